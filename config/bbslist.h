@@ -1,0 +1,35 @@
+// The BBS list: entries that name a BBS's file lists by a file-name mask.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings.h"
+
+namespace config {
+
+struct KeywordLine {
+  static constexpr std::size_t kMaxKeywords = 10;
+  static constexpr std::size_t kMaxKeywordLength = 20;
+  std::vector<std::string> keywords;  // lower case
+  std::string line;
+};
+
+void SetKeywords(KeywordLine& record, std::string_view list);  // words split at byte 255
+void SetKeywordLine(KeywordLine& record, std::string_view line);
+std::string KeywordValue(const KeywordLine& record, std::string_view keyword);
+
+// Both already in upper case.
+bool MatchFileMask(std::string_view name, std::string_view mask);
+
+std::string FileBaseName(std::string_view name);
+std::string FileExtension(std::string_view name);
+
+// Reads the list and fills `bbs`, `settings.BBSList` and `addressFound`
+// from the first entry whose mask matches `viewedName` (the first
+// argument as typed). BbsAddress is parsed from BbsAddressText always.
+void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
+                 CurrentBbs& bbs, Settings& settings, bool& addressFound,
+                 const MessageSink& sink);
+
+}  // namespace config

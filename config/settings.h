@@ -1,0 +1,52 @@
+// The configuration file: the keyword table and the settings taken from it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/textfile.h"
+#include "fido/address.h"
+
+namespace config {
+
+struct ConfigTable {
+  static constexpr std::size_t kMaxEntries = 200;
+  std::vector<std::string> entries;  // keyword in lower case, byte 255, value
+  bool ok = false;
+};
+
+struct Settings {
+  std::string Name;
+  std::string Address;
+  fido::FidoAddress OwnAddress;
+  std::string NetMail;
+  std::string Attrib;
+  std::string Picture;
+  std::string BBSList;
+  std::string Flag;
+  int CodePage = 0;  // 437 or 866 when set to one of them, else 0
+};
+
+// The BBS the requests go to.
+struct CurrentBbs {
+  std::string ToName = "SysOp...";
+  std::string BbsAddressText;
+  fido::FidoAddress BbsAddress;
+  std::uint16_t Cps = 230;
+  bool FromList = false;
+};
+
+void ReadConfig(const std::string& fileName, ConfigTable& table, const MessageSink& sink);
+std::string ConfigText(std::string_view keyword, std::string_view def, const ConfigTable& table);
+std::uint16_t ConfigNumber(std::string_view keyword, std::uint16_t def, const ConfigTable& table);
+void FreeConfig(ConfigTable& table);
+
+// Takes the settings out of the table in their order, with their defaults:
+// Name, Address (and OwnAddress), NetMail (and its "/"), Attrib, Cps,
+// Picture, BBSList, Flag; then CodePage.
+void TakeSettings(const ConfigTable& table, std::string_view version,
+                  std::string_view programDir, std::string_view programBase,
+                  Settings& settings, CurrentBbs& bbs);
+
+}  // namespace config

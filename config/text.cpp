@@ -1,0 +1,73 @@
+#include "config/text.h"
+
+#include <array>
+
+namespace config {
+
+unsigned char FoldLower(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+  switch (c) {
+    case 0x80: return 0x87;
+    case 0x8E: return 0x84;
+    case 0x8F: return 0x86;
+    case 0x90: return 0x82;
+    case 0x92: return 0x91;
+    case 0x99: return 0x94;
+    case 0x9A: return 0x81;
+    case 0xA5: return 0xA4;
+    default: return c;
+  }
+}
+
+std::string FoldLower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(FoldLower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+namespace {
+// 0x81..0xA7 of code page 437 to their capitals.
+constexpr std::array<unsigned char, 0xA7 - 0x81 + 1> kUpperHigh = {
+    0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45,  // 81-8A
+    0x49, 0x49, 0x49, 0x8E, 0x8F, 0x90, 0x92, 0x92, 0x4F, 0x99,  // 8B-94
+    0x4F, 0x55, 0x55, 0x59, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E,  // 95-9E
+    0x9F, 0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5, 0x41, 0x4F,        // 9F-A7
+};
+}  // namespace
+
+unsigned char FoldUpper(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (c >= 0x81 && c <= 0xA7) return kUpperHigh[c - 0x81];
+  return c;
+}
+
+std::string FoldUpper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(FoldUpper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string ExpandTabs(std::string_view s, int stop, std::size_t limit) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  for (char c : s) {
+    if (c == '\t') {
+      std::size_t next = (out.size() / stop + 1) * stop;
+      if (next > limit) break;
+      out.append(next - out.size(), ' ');
+    } else {
+      if (out.size() >= limit) break;
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string_view TrimControl(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace config

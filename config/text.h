@@ -1,0 +1,25 @@
+// Byte-string helpers shared by every reader of text: case folding of the
+// PC code page, tab expansion and trimming.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace config {
+
+// Lower case for keywords and switches: A-Z and the eight accented
+// capitals of code page 437; every other byte unchanged.
+unsigned char FoldLower(unsigned char c);
+std::string FoldLower(std::string_view s);
+
+// Upper case of code page 437 (used on any code page, as DOS did).
+unsigned char FoldUpper(unsigned char c);
+std::string FoldUpper(std::string_view s);
+
+// Tabs to blanks with stops every `stop` columns, counted from 0. A tab
+// that would take the output past `limit` characters ends the line.
+std::string ExpandTabs(std::string_view s, int stop, std::size_t limit = 255);
+
+// Removes bytes of code 0..32 from both ends.
+std::string_view TrimControl(std::string_view s);
+
+}  // namespace config

@@ -1,0 +1,59 @@
+#include "config/textreader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace config {
+
+TextReader::TextReader(int fd, std::size_t bufferSize) : fd_(fd), buf_(bufferSize) {}
+
+bool TextReader::Fill() {
+  if (eof_ || error_) return false;
+  for (;;) {
+    ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    if (n > 0) {
+      pos_ = 0;
+      len_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    error_ = errno;
+    return false;
+  }
+}
+
+TextReader::Result TextReader::ReadLine(std::string& line) {
+  line.clear();
+  if (ended_) return Result::End;
+  if (pos_ == len_ && !Fill()) return error_ ? Result::Error : Result::End;
+  if (buf_[pos_] == 0x1A) {
+    ended_ = true;
+    return Result::End;
+  }
+  for (;;) {
+    if (pos_ == len_ && !Fill()) return error_ ? Result::Error : Result::Line;
+    const char* start = buf_.data() + pos_;
+    std::size_t avail = len_ - pos_;
+    // Scan for the first CR or Ctrl-Z in what is buffered.
+    std::size_t i = 0;
+    while (i < avail && start[i] != '\r' && start[i] != 0x1A) ++i;
+    if (line.size() < kMaxLine) line.append(start, std::min(i, kMaxLine - line.size()));
+    pos_ += i;
+    if (i == avail) continue;
+    if (start[i] == 0x1A) {
+      ended_ = true;
+      return Result::Line;
+    }
+    ++pos_;  // the CR
+    if (pos_ == len_ && !Fill()) return error_ ? Result::Error : Result::Line;
+    if (buf_[pos_] == '\n') ++pos_;
+    return Result::Line;
+  }
+}
+
+}  // namespace config
