@@ -1,0 +1,139 @@
+#include "app/program.h"
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "app/session.h"
+#include "app/startup.h"
+#include "config/stop.h"
+#include "ui/curses_terminal.h"
+#include "viewer/keyloop.h"
+
+namespace app {
+
+namespace {
+
+// A console line: every byte shown as its PC glyph, so nothing from a file
+// reaches the terminal as a control character.
+void PrintConsoleLine(std::string_view bytes, ui::CodePage cp, std::FILE* to = stdout) {
+  std::string out;
+  std::mbstate_t st{};
+  char buf[MB_LEN_MAX];
+  for (char b : bytes) {
+    const wchar_t wc = static_cast<wchar_t>(ui::GlyphOf(static_cast<std::uint8_t>(b), cp));
+    const std::size_t n = std::wcrtomb(buf, wc, &st);
+    if (n == static_cast<std::size_t>(-1)) {
+      out.push_back('?');
+      st = std::mbstate_t{};
+    } else {
+      out.append(buf, n);
+    }
+  }
+  out.push_back('\n');
+  std::fputs(out.c_str(), to);
+  std::fflush(to);
+}
+
+// The terminal's size before it is taken; false when there is none.
+bool TerminalSize(int& rows, int& cols) {
+  struct winsize ws = {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  rows = ws.ws_row;
+  cols = ws.ws_col;
+  return true;
+}
+
+int ExitCodeOf(int error) {
+  if (error <= 0) return 1;
+  return error > 255 ? 255 : error;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  ui::CodePage cp =
+      ChooseCodePage(0, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first.empty()) {
+    for (const std::string& l : UsageLines()) PrintConsoleLine(l, cp);
+    return 1;
+  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string switchText = CollectSwitches(args);
+  const ui::Palette palette = SwitchOn(switchText, "dn", false) ? DnPalette() : DefaultPalette();
+
+  const config::MessageSink console = [&cp](std::string_view line) { PrintConsoleLine(line, cp); };
+  Configured configured;
+  try {
+    const std::string programPath = ProgramPath(argv[0], std::getenv("PATH"));
+    if (!ReadConfiguration(configured, programPath, first, console)) return 0;
+  } catch (const config::IoErrorStop& e) {
+    std::fprintf(stderr, "zembrik: %s: %s\n", e.file.c_str(), std::strerror(e.error));
+    return ExitCodeOf(e.error);
+  }
+  cp = ChooseCodePage(configured.settings.CodePage, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                      std::getenv("LANG"));
+
+  int rows = 0, cols = 0;
+  if (!TerminalSize(rows, cols)) {
+    std::fprintf(stderr, "zembrik: needs a terminal of at least 80 columns and 25 rows\n");
+    return 1;
+  }
+  if (rows < 25 || cols < 80) {
+    std::fprintf(stderr,
+                 "zembrik: the terminal has %d columns and %d rows; at least 80 columns and 25 rows "
+                 "are needed\n",
+                 cols, rows);
+    return 1;
+  }
+
+  ui::CursesTerminal::InstallSignalHandlers();
+  ui::CursesTerminal terminal(cp);
+  Session s(terminal);
+  s.codePage = cp;
+  s.switchText = switchText;
+  s.palette = palette;
+  TakeConfiguration(s, std::move(configured));
+  // Messages of the text-file routines now go to the current window.
+  const config::MessageSink inWindow = [&s](std::string_view line) { s.screen.WriteLine(line); };
+  (void)inWindow;
+
+  try {
+    std::string error;
+    if (!StartViewer(s, first, error)) {
+      s.store.reset();
+      terminal.Close();
+      PrintConsoleLine(error, cp);
+      return 1;
+    }
+    const viewer::KeyTable table = BuildKeyTable(s);
+    viewer::KeyLoop(terminal, s.screen, table);
+    Shutdown(s);
+    terminal.Present(s.screen);
+    return 0;
+  } catch (const config::FatalCondition& f) {
+    ShowFatal(s, f.message);
+    return 1;
+  } catch (const config::IoErrorStop& e) {
+    s.store.reset();
+    terminal.Close();
+    std::fprintf(stderr, "zembrik: %s: %s\n", e.file.c_str(), std::strerror(e.error));
+    return ExitCodeOf(e.error);
+  } catch (const ui::Interrupted& i) {
+    s.store.reset();
+    return 128 + i.signal;
+  }
+}
+
+}  // namespace app

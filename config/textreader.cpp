@@ -6,7 +6,8 @@
 
 namespace config {
 
-TextReader::TextReader(int fd, std::size_t bufferSize) : fd_(fd), buf_(bufferSize) {}
+TextReader::TextReader(int fd, std::size_t bufferSize, bool lfEndsLine)
+    : fd_(fd), buf_(bufferSize), lfEndsLine_(lfEndsLine) {}
 
 bool TextReader::Fill() {
   if (eof_ || error_) return false;
@@ -41,7 +42,11 @@ TextReader::Result TextReader::ReadLine(std::string& line) {
     std::size_t avail = len_ - pos_;
     // Scan for the first CR or Ctrl-Z in what is buffered.
     std::size_t i = 0;
-    while (i < avail && start[i] != '\r' && start[i] != 0x1A) ++i;
+    if (lfEndsLine_) {
+      while (i < avail && start[i] != '\r' && start[i] != 0x1A && start[i] != '\n') ++i;
+    } else {
+      while (i < avail && start[i] != '\r' && start[i] != 0x1A) ++i;
+    }
     if (line.size() < kMaxLine) line.append(start, std::min(i, kMaxLine - line.size()));
     pos_ += i;
     if (i == avail) continue;
@@ -49,7 +54,8 @@ TextReader::Result TextReader::ReadLine(std::string& line) {
       ended_ = true;
       return Result::Line;
     }
-    ++pos_;  // the CR
+    ++pos_;  // the CR (or the LF)
+    if (start[i] == '\n') return Result::Line;
     if (pos_ == len_ && !Fill()) return error_ ? Result::Error : Result::Line;
     if (buf_[pos_] == '\n') ++pos_;
     return Result::Line;

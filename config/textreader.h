@@ -11,8 +11,9 @@ class TextReader {
  public:
   enum class Result { Line, End, Error };
 
-  // Reads from `fd`, which stays owned by the caller.
-  explicit TextReader(int fd, std::size_t bufferSize = 8192);
+  // Reads from `fd`, which stays owned by the caller. With `lfEndsLine` a
+  // lone LF ends a line too (files written by Linux editors).
+  explicit TextReader(int fd, std::size_t bufferSize = 8192, bool lfEndsLine = false);
 
   // The next line into `line`; End when no byte is left or the next byte
   // is Ctrl-Z; Error with `error` set when the read fails.
@@ -28,6 +29,7 @@ class TextReader {
   std::vector<char> buf_;
   std::size_t pos_ = 0, len_ = 0;
   bool eof_ = false;
+  bool lfEndsLine_;
   bool ended_ = false;  // Ctrl-Z seen
   int error_ = 0;
 };

@@ -1,0 +1,209 @@
+#include "ui/curses_terminal.h"
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+
+#include <curses.h>
+
+namespace ui {
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void OnStopSignal(int sig) { g_signal = sig; }
+
+// PC colour numbers to curses colour numbers.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+}  // namespace
+
+void CursesTerminal::InstallSignalHandlers() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a blocked read returns at once
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+int CursesTerminal::PendingSignal() { return g_signal; }
+
+CursesTerminal::CursesTerminal(CodePage cp) : cp_(cp), decoder_(cp) {
+  initscr();
+  open_ = true;
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);  // sequences are decoded by our own table
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  curs_set(0);
+  if (has_colors()) {
+    start_color();
+    coloursOn_ = true;
+    colours16_ = COLORS >= 16 && COLOR_PAIRS >= 257;
+  }
+  AddTerminfoKeys();
+}
+
+CursesTerminal::~CursesTerminal() { Close(); }
+
+void CursesTerminal::Close() {
+  if (!open_) return;
+  open_ = false;
+  curs_set(1);
+  endwin();
+  std::fflush(stdout);
+}
+
+void CursesTerminal::AddTerminfoKeys() {
+  struct Cap {
+    const char* name;
+    Key key;
+  };
+  static const Cap caps[] = {
+      {"kcuu1", Key::Ext(scan::Up)},       {"kcud1", Key::Ext(scan::Down)},
+      {"kcub1", Key::Ext(scan::Left)},     {"kcuf1", Key::Ext(scan::Right)},
+      {"khome", Key::Ext(scan::Home)},     {"kend", Key::Ext(scan::End)},
+      {"kpp", Key::Ext(scan::PgUp)},       {"knp", Key::Ext(scan::PgDn)},
+      {"kich1", Key::Ext(scan::Ins)},      {"kdch1", Key::Ext(scan::Del)},
+      {"kcbt", Key::Ext(scan::ShiftTab)},  {"kf1", Key::Ext(scan::F1)},
+      {"kf2", Key::Ext(scan::F2)},         {"kf3", Key::Ext(scan::F3)},
+      {"kf4", Key::Ext(scan::F4)},         {"kf5", Key::Ext(scan::F5)},
+      {"kf6", Key::Ext(scan::F6)},         {"kf7", Key::Ext(scan::F7)},
+      {"kf8", Key::Ext(scan::F8)},         {"kf9", Key::Ext(scan::F9)},
+      {"kf10", Key::Ext(scan::F10)},       {"kHOM5", Key::Ext(scan::CtrlHome)},
+      {"kEND5", Key::Ext(scan::CtrlEnd)},  {"kPRV5", Key::Ext(scan::CtrlPgUp)},
+      {"kNXT5", Key::Ext(scan::CtrlPgDn)}, {"kLFT5", Key::Ext(scan::CtrlLeft)},
+      {"kRIT5", Key::Ext(scan::CtrlRight)},
+  };
+  for (const Cap& c : caps) {
+    const char* s = tigetstr(const_cast<char*>(c.name));
+    // Only escape sequences: a key that sends a plain byte (kbs, say) is
+    // decoded as that byte already.
+    if (s == nullptr || s == reinterpret_cast<char*>(-1) || s[0] != '\033' || s[1] == '\0') continue;
+    decoder_.AddSequence(s, c.key);
+  }
+}
+
+int CursesTerminal::Rows() const { return LINES; }
+int CursesTerminal::Columns() const { return COLS; }
+
+short CursesTerminal::PairOf(unsigned attr, unsigned& extra) {
+  extra = 0;
+  if (!coloursOn_) {
+    // No colours: reverse video for light backgrounds keeps bars visible.
+    if ((attr >> 4) & 0x7) extra = A_REVERSE;
+    return 0;
+  }
+  unsigned fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
+  if (colours16_) {
+    short pair = static_cast<short>(attr + 1);
+    if (!pairMade_[pair]) {
+      init_pair(pair, static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
+                static_cast<short>(kCursesColour[bg & 7] + (bg & 8)));
+      pairMade_[pair] = true;
+    }
+    return pair;
+  }
+  // Eight colours: a bright foreground is bold; a bright background takes
+  // its dark colour.
+  if (fg & 8) extra = A_BOLD;
+  short pair = static_cast<short>(1 + (bg & 7) * 8 + (fg & 7));
+  if (!pairMade_[pair]) {
+    init_pair(pair, kCursesColour[fg & 7], kCursesColour[bg & 7]);
+    pairMade_[pair] = true;
+  }
+  return pair;
+}
+
+void CursesTerminal::Present(const Screen& screen) {
+  if (!open_) return;
+  const int rows = std::min(screen.rows(), LINES);
+  const int cols = std::min(screen.columns(), COLS);
+  for (int y = 1; y <= rows; ++y) {
+    for (int x = 1; x <= cols; ++x) {
+      const Cell& c = screen.at(x, y);
+      wchar_t wc[2] = {static_cast<wchar_t>(GlyphOf(c.ch, cp_)), L'\0'};
+      unsigned extra = 0;
+      short pair = PairOf(c.attr, extra);
+      cchar_t cc;
+      setcchar(&cc, wc, extra, pair, nullptr);
+      mvwadd_wch(stdscr, y - 1, x - 1, &cc);
+    }
+  }
+  if (screen.cursor.visible && screen.Contains(screen.cursor.col, screen.cursor.row)) {
+    wmove(stdscr, screen.cursor.row - 1, screen.cursor.col - 1);
+    curs_set(1);
+  } else {
+    curs_set(0);
+  }
+  wrefresh(stdscr);
+}
+
+Key CursesTerminal::ReadKey(const Screen& screen) {
+  Present(screen);
+  int quickErrors = 0;
+  for (;;) {
+    if (g_signal) throw Interrupted{g_signal};
+    if (!pending_.empty()) {
+      KeyDecode d = decoder_.Decode(pending_, true);
+      if (d.status == KeyDecode::Status::NeedMore) {
+        wtimeout(stdscr, 25);
+        int ch = wgetch(stdscr);
+        if (ch == ERR) d = decoder_.Decode(pending_, false);
+        else if (ch >= 0 && ch <= 255) { pending_.push_back(static_cast<char>(ch)); continue; }
+        else continue;
+      }
+      if (d.status == KeyDecode::Status::NeedMore) continue;
+      pending_.erase(0, std::max<std::size_t>(1, d.consumed));
+      if (d.status == KeyDecode::Status::Key) return d.key;
+      continue;
+    }
+    wtimeout(stdscr, 100);
+    const long before = NowMs();
+    int ch = wgetch(stdscr);
+    if (ch == ERR) {
+      // A closed terminal answers at once, again and again.
+      if (NowMs() - before < 5) {
+        if (++quickErrors > 50) throw Interrupted{SIGHUP};
+      } else {
+        quickErrors = 0;
+      }
+      continue;
+    }
+    quickErrors = 0;
+    if (ch == KEY_RESIZE) {
+      clearok(curscr, TRUE);
+      werase(stdscr);
+      Present(screen);
+      continue;
+    }
+    if (ch >= 0 && ch <= 255) pending_.push_back(static_cast<char>(ch));
+  }
+}
+
+void CursesTerminal::Bell() {
+  if (!open_) return;
+  std::fputs("\a", stdout);
+  std::fflush(stdout);
+}
+
+void CursesTerminal::Pause(const Screen& screen, int ms) {
+  Present(screen);
+  napms(ms);
+}
+
+}  // namespace ui

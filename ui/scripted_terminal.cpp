@@ -1,0 +1,1 @@
+#include "ui/scripted_terminal.h"

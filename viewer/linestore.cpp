@@ -1,0 +1,185 @@
+#include "viewer/linestore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "config/stop.h"
+
+namespace viewer {
+
+namespace {
+constexpr std::size_t kPageBytes =
+    static_cast<std::size_t>(LineStore::kRecordsPerPage) * LineStore::kRecordSize;
+constexpr int kPages = (LineStore::kRecords + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
+
+// Opens the swap file for this program alone: never through a link, and
+// never one that another running program holds, which must keep its lines.
+int OpenSwapFile(const std::string& name) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st, now;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return -1;
+    }
+    // The name may have been removed (by the program that held it) while
+    // we waited for the lock: then ours is an orphan and we try again.
+    if (::lstat(name.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  return -1;
+}
+}  // namespace
+
+LineStore::Created LineStore::Create(const std::string& swapName, std::size_t budgetBytes) {
+  Created r;
+  const std::size_t pages = std::min<std::size_t>(budgetBytes / kPageBytes, kPages);
+  std::unique_ptr<LineStore> s(new LineStore());
+  try {
+    s->memory_.resize(pages * kPageBytes);
+    s->slots_.resize(pages);
+    s->slotOfPage_.assign(kPages, -1);
+    s->onDisk_.assign(kPages, false);
+  } catch (const std::bad_alloc&) {
+    r.error = "Insufficient memory to allocate array";
+    return r;
+  }
+  s->swapName_ = swapName;
+  s->fd_ = OpenSwapFile(swapName);
+  if (s->fd_ < 0) {
+    s->swapName_.clear();  // not ours: never delete it
+    r.error = "File creation error";
+    return r;
+  }
+  if (pages < 1) {
+    r.error = "Number of in-RAM pages less than 1";
+    return r;  // the destructor removes the swap file again
+  }
+  r.store = std::move(s);
+  return r;
+}
+
+LineStore::~LineStore() { Dispose(); }
+
+void LineStore::Dispose() {
+  if (fd_ >= 0) {
+    ::unlink(swapName_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool LineStore::Flush(Slot& s, int index) {
+  if (!s.dirty) return true;
+  const std::uint8_t* data = memory_.data() + static_cast<std::size_t>(index) * kPageBytes;
+  const off_t at = static_cast<off_t>(s.page) * static_cast<off_t>(kPageBytes);
+  std::size_t done = 0;
+  while (done < kPageBytes) {
+    ssize_t n = ::pwrite(fd_, data + done, kPageBytes - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  onDisk_[s.page] = true;
+  s.dirty = false;
+  return true;
+}
+
+int LineStore::SlotOf(int page) {
+  if (page == lastPage_) return lastSlot_;
+  if (fd_ < 0) return -1;
+  int index = slotOfPage_[page];
+  if (index < 0) {
+    // The least recently used slot makes room.
+    index = 0;
+    for (int i = 1; i < static_cast<int>(slots_.size()); ++i)
+      if (slots_[i].used < slots_[index].used) index = i;
+    Slot& s = slots_[index];
+    if (s.page >= 0) {
+      if (!Flush(s, index)) return -1;
+      slotOfPage_[s.page] = -1;
+    }
+    std::uint8_t* data = memory_.data() + static_cast<std::size_t>(index) * kPageBytes;
+    if (onDisk_[page]) {
+      const off_t at = static_cast<off_t>(page) * static_cast<off_t>(kPageBytes);
+      std::size_t done = 0;
+      while (done < kPageBytes) {
+        ssize_t n = ::pread(fd_, data + done, kPageBytes - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          s.page = -1;
+          return -1;
+        }
+        done += static_cast<std::size_t>(n);
+      }
+    } else {
+      std::memset(data, 0, kPageBytes);
+    }
+    s.page = page;
+    s.dirty = false;
+    slotOfPage_[page] = index;
+  }
+  slots_[index].used = ++clock_;
+  lastPage_ = page;
+  lastSlot_ = index;
+  return index;
+}
+
+bool LineStore::Write(int n, std::string_view text) {
+  if (n < 1 || n > kRecords) return false;
+  const int page = (n - 1) / kRecordsPerPage;
+  const int index = SlotOf(page);
+  if (index < 0) {
+    lastPage_ = -1;
+    return false;
+  }
+  std::uint8_t* rec = memory_.data() + static_cast<std::size_t>(index) * kPageBytes +
+                      static_cast<std::size_t>((n - 1) % kRecordsPerPage) * kRecordSize;
+  const std::size_t len = std::min<std::size_t>(text.size(), kMaxText);
+  rec[0] = static_cast<std::uint8_t>(len);
+  std::memcpy(rec + 1, text.data(), len);
+  slots_[index].dirty = true;
+  return true;
+}
+
+bool LineStore::Read(int n, std::string& text) {
+  text.clear();
+  if (n < 1 || n > kRecords) return false;
+  const int page = (n - 1) / kRecordsPerPage;
+  const int index = SlotOf(page);
+  if (index < 0) {
+    lastPage_ = -1;
+    return false;
+  }
+  const std::uint8_t* rec = memory_.data() + static_cast<std::size_t>(index) * kPageBytes +
+                            static_cast<std::size_t>((n - 1) % kRecordsPerPage) * kRecordSize;
+  const std::size_t len = std::min<std::size_t>(rec[0], kMaxText);
+  text.assign(reinterpret_cast<const char*>(rec + 1), len);
+  return true;
+}
+
+void WriteStoredLine(LineStore& store, int n, std::string_view text) {
+  if (!store.Write(n, text)) throw config::FatalCondition{"Error while writing to swap file"};
+}
+
+std::string ReadStoredLine(LineStore& store, int n) {
+  std::string s;
+  if (!store.Read(n, s)) throw config::FatalCondition{"Error while reading from swap file"};
+  return s;
+}
+
+}  // namespace viewer

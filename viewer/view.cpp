@@ -1,0 +1,136 @@
+#include "viewer/view.h"
+
+#include "fido/address.h"
+#include "viewer/status.h"
+
+namespace viewer {
+
+std::string RightAligned(long value, int width) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+void DrawRow(Viewer& v, int r) {
+  const ViewState& s = v.view;
+  const int n = s.TopLine + r - 1;
+  std::string text;
+  if (n <= s.LineCount) text = ReadStoredLine(v.store, n);
+  std::uint8_t marker = 0;
+  if (!text.empty() && (static_cast<std::uint8_t>(text[0]) == MarkQueued ||
+                        static_cast<std::uint8_t>(text[0]) == MarkRequested)) {
+    marker = static_cast<std::uint8_t>(text[0]);
+    text.erase(0, 1);
+  }
+  if (static_cast<int>(text.size()) < s.LeftColumn) text.clear();
+  else text.erase(0, s.LeftColumn - 1);
+  const bool cursor = r == s.CursorRow;
+  const ui::Palette& p = v.palette;
+  std::uint8_t attr;
+  if (marker == MarkQueued) attr = cursor ? p.CursorQueuedAttr : p.QueuedAttr;
+  else if (marker == MarkRequested) attr = cursor ? p.CursorRequestedAttr : p.RequestedAttr;
+  else attr = cursor ? p.CursorAttr : p.TextAttr;
+  text.resize(LineStore::kMaxText, ' ');
+  v.screen.WriteAt(2, r + 1, text, attr);
+  v.screen.WriteAt(60, 1, "Col" + RightAligned(s.CurrentLine(), 6), p.HeaderAttr);
+}
+
+void RedrawPage(Viewer& v) {
+  if (v.view.LeftColumn < 1) v.view.LeftColumn = 1;
+  for (int r = 1; r <= v.view.PageRows; ++r) DrawRow(v, r);
+}
+
+void LineUp(Viewer& v) {
+  ViewState& s = v.view;
+  if (s.CursorRow > 1) {
+    --s.CursorRow;
+    ShowStatus(v);
+    DrawRow(v, s.CursorRow + 1);
+    DrawRow(v, s.CursorRow);
+  } else if (s.TopLine > 1) {
+    v.screen.ScrollDown();
+    --s.TopLine;
+    ShowStatus(v);
+    DrawRow(v, 2);
+    DrawRow(v, 1);
+  }
+}
+
+void LineDown(Viewer& v) {
+  ViewState& s = v.view;
+  if (s.CurrentLine() >= s.LineCount) return;
+  if (s.CursorRow == s.PageRows) {
+    v.screen.ScrollUp();
+    ++s.TopLine;
+    ShowStatus(v);
+    DrawRow(v, s.CursorRow);
+    DrawRow(v, s.CursorRow - 1);
+  } else {
+    ++s.CursorRow;
+    ShowStatus(v);
+    DrawRow(v, s.CursorRow - 1);
+    DrawRow(v, s.CursorRow);
+  }
+}
+
+void PageUp(Viewer& v) {
+  ViewState& s = v.view;
+  if (s.TopLine <= 1) return;
+  const int t = s.TopLine - s.PageRows;
+  s.TopLine = t > 1 ? t : 1;
+  RedrawPage(v);
+  ShowStatus(v);
+}
+
+void PageDown(Viewer& v) {
+  ViewState& s = v.view;
+  const int t = s.TopLine + s.PageRows;
+  const int last = s.LineCount - s.PageRows + 1;
+  if (t < s.LineCount - s.PageRows) s.TopLine = t;
+  else s.TopLine = last < 1 ? 1 : last;
+  RedrawPage(v);
+  ShowStatus(v);
+}
+
+void GoTop(Viewer& v) {
+  ViewState& s = v.view;
+  if (s.TopLine <= 1) return;
+  s.TopLine = 1;
+  s.LeftColumn = 1;
+  s.CursorRow = 1;
+  RedrawPage(v);
+  ShowStatus(v);
+}
+
+void GoBottom(Viewer& v) {
+  ViewState& s = v.view;
+  const int last = s.LineCount - s.PageRows + 1;
+  if (s.TopLine >= last) return;
+  s.TopLine = last;
+  s.LeftColumn = 1;
+  s.CursorRow = s.PageRows;
+  RedrawPage(v);
+  ShowStatus(v);
+}
+
+void ShowTotal(Viewer& v) {
+  v.screen.WriteAt(69, 1, " Total" + RightAligned(v.view.LineCount, 6), v.palette.HeaderAttr);
+}
+
+void ShowBottomLine(Viewer& v) {
+  const config::CurrentBbs& b = v.bbs;
+  std::string line;
+  if (b.FromList && b.Cps != 0) {
+    line = "CPS " + RightAligned(b.Cps, 6);
+    line.resize(11, ' ');
+  } else {
+    line.assign(11, ' ');
+  }
+  line += "  To " + b.ToName + "   ";
+  line += "  Address " + fido::FormatAddress(b.BbsAddress);
+  if (b.FromList) line += "*";
+  line.resize(80, ' ');
+  v.screen.WriteAt(1, v.screen.rows(), line, v.palette.HeaderAttr);
+}
+
+}  // namespace viewer

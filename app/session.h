@@ -1,0 +1,53 @@
+// Everything one run of the program shares, created by the program entry
+// (or by a test) and handed on by reference.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "config/settings.h"
+#include "config/textfile.h"
+#include "ui/codepage.h"
+#include "ui/palette.h"
+#include "ui/screen.h"
+#include "ui/terminal.h"
+#include "viewer/linestore.h"
+#include "viewer/view.h"
+
+namespace app {
+
+inline constexpr const char* Version = "1.08/Test";
+
+struct Session {
+  explicit Session(ui::Terminal& t)
+      : terminal(t), screen(t.Rows(), t.Columns() < 80 ? 80 : t.Columns()) {}
+
+  ui::Terminal& terminal;
+  ui::Screen screen;
+  ui::Palette palette;
+  ui::CodePage codePage = ui::CodePage::Cp437;
+  std::string switchText;
+
+  config::Settings settings;
+  config::CurrentBbs bbs;
+  config::NamedTextFile requestLog;
+
+  viewer::ViewState view;
+  viewer::FileEntry currentEntry;
+  std::unique_ptr<viewer::LineStore> store;
+  std::size_t storeBudget = viewer::LineStore::kDefaultBudget;
+  std::string swapName = viewer::LineStore::kSwapName;
+  bool addressFound = false;
+  std::string foundAddressText;
+  std::string viewedFileName;
+
+  std::string requestLine;
+  std::string searchText;
+
+  bool mainWindowOpen = false;
+
+  viewer::Viewer viewer() {
+    return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
+  }
+};
+
+}  // namespace app

@@ -1,0 +1,52 @@
+// A terminal for tests: keys from a script, a record of what happened.
+#pragma once
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+
+#include "ui/terminal.h"
+
+namespace ui {
+
+// Thrown when the program asks for a key the script does not hold.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the key script ran out") {}
+};
+
+class ScriptedTerminal : public Terminal {
+ public:
+  ScriptedTerminal(int rows = 25, int columns = 80) : rows_(rows), columns_(columns) {}
+
+  void Push(Key k) { keys_.push_back(k); }
+  void Push(std::initializer_list<Key> ks) { keys_.insert(keys_.end(), ks); }
+  void Type(std::string_view chars) {
+    for (char c : chars) keys_.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+  }
+  std::size_t pendingKeys() const { return keys_.size(); }
+
+  int Rows() const override { return rows_; }
+  int Columns() const override { return columns_; }
+  void Present(const Screen&) override { ++presents; }
+  Key ReadKey(const Screen&) override {
+    ++presents;
+    if (keys_.empty()) throw ScriptExhausted();
+    Key k = keys_.front();
+    keys_.pop_front();
+    ++keysRead;
+    return k;
+  }
+  void Bell() override { ++bells; }
+  void Pause(const Screen&, int ms) override {
+    ++pauses;
+    pausedMs += ms;
+  }
+
+  int presents = 0, bells = 0, pauses = 0, pausedMs = 0, keysRead = 0;
+
+ private:
+  int rows_, columns_;
+  std::deque<Key> keys_;
+};
+
+}  // namespace ui

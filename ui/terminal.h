@@ -1,0 +1,29 @@
+// What the program needs of a terminal: show the screen, read PC keys,
+// ring the bell, wait.
+#pragma once
+#include "ui/key.h"
+#include "ui/screen.h"
+
+namespace ui {
+
+// Thrown out of ReadKey when SIGTERM, SIGHUP or SIGINT arrived: the run
+// ends in order, as after a normal end.
+struct Interrupted {
+  int signal = 0;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  virtual int Rows() const = 0;
+  virtual int Columns() const = 0;
+  // Shows exactly the cells of `screen` (and its cursor).
+  virtual void Present(const Screen& screen) = 0;
+  // Shows `screen`, then waits for the next key.
+  virtual Key ReadKey(const Screen& screen) = 0;
+  virtual void Bell() = 0;
+  // Shows `screen` and waits `ms` milliseconds (window animation).
+  virtual void Pause(const Screen& screen, int ms) = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,32 @@
+// The viewer's command loop: each key is looked up in a table that the
+// program builds, so the viewer needs to know nothing of the commands.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+
+#include "ui/key.h"
+#include "ui/screen.h"
+#include "ui/terminal.h"
+
+namespace viewer {
+
+enum class After { Continue, EndLoop };
+using Command = std::function<After()>;
+
+class KeyTable {
+ public:
+  void BindExtended(std::initializer_list<std::uint8_t> scans, Command c);
+  void BindChars(std::initializer_list<std::uint8_t> chars, Command c);
+  const Command* Find(ui::Key k) const;
+
+ private:
+  std::map<std::uint16_t, Command> commands_;  // extended keys at 0x100 + scan
+};
+
+// Reads keys and runs their commands until one ends the loop; keys that
+// are not in the table are ignored.
+void KeyLoop(ui::Terminal& terminal, const ui::Screen& screen, const KeyTable& table);
+
+}  // namespace viewer

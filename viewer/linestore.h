@@ -1,0 +1,73 @@
+// The viewed lines: 64000 fixed records of 79 bytes (a length byte and up
+// to 78 characters), found by arithmetic. Pages of records stay in memory
+// up to a budget; the rest lives in the swap file.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viewer {
+
+inline constexpr std::uint8_t MarkQueued = 0xFF;
+inline constexpr std::uint8_t MarkRequested = 0xFE;
+
+class LineStore {
+ public:
+  static constexpr int kRecords = 64000;
+  static constexpr int kRecordSize = 79;
+  static constexpr int kMaxText = 78;
+  static constexpr int kRecordsPerPage = 128;
+  static constexpr std::size_t kDefaultBudget = 1u << 20;
+  static constexpr const char* kSwapName = "TmpView.$$$";
+
+  // Creation fails with one of the three console messages.
+  struct Created {
+    std::unique_ptr<LineStore> store;
+    std::string error;  // empty on success
+  };
+  static Created Create(const std::string& swapName = kSwapName,
+                        std::size_t budgetBytes = kDefaultBudget);
+
+  ~LineStore();  // closes and deletes the swap file
+  LineStore(const LineStore&) = delete;
+  LineStore& operator=(const LineStore&) = delete;
+
+  // Line n (1..64000). False when the swap file fails.
+  bool Write(int n, std::string_view text);
+  bool Read(int n, std::string& text);
+
+  // Closes and deletes the swap file; later calls do nothing.
+  void Dispose();
+
+  const std::string& swapName() const { return swapName_; }
+  int pagesInMemory() const { return static_cast<int>(slots_.size()); }
+
+ private:
+  LineStore() = default;
+  struct Slot {
+    int page = -1;
+    bool dirty = false;
+    std::uint64_t used = 0;
+  };
+  // The memory slot holding `page`, loading it first; -1 on failure.
+  int SlotOf(int page);
+  bool Flush(Slot& s, int index);
+
+  std::string swapName_;
+  int fd_ = -1;
+  std::vector<std::uint8_t> memory_;  // slots × page bytes
+  std::vector<Slot> slots_;
+  std::vector<int> slotOfPage_;
+  std::vector<bool> onDisk_;
+  std::uint64_t clock_ = 0;
+  int lastPage_ = -1, lastSlot_ = -1;
+};
+
+// The store's operations as the viewer uses them: a failure ends the run
+// through the fatal path.
+void WriteStoredLine(LineStore& store, int n, std::string_view text);
+std::string ReadStoredLine(LineStore& store, int n);
+
+}  // namespace viewer

@@ -1,0 +1,55 @@
+// The viewer's screen: the text rows of the main window, the line
+// indicator on the top row, the bottom line, and the moves through the file.
+#pragma once
+#include <string>
+
+#include "config/settings.h"
+#include "ui/palette.h"
+#include "ui/screen.h"
+#include "viewer/linestore.h"
+
+namespace viewer {
+
+struct ViewState {
+  int TopLine = 1;
+  int CursorRow = 1;
+  int LeftColumn = 1;
+  int LineCount = 0;
+  int PageRows = 23;
+  int CurrentLine() const { return TopLine + CursorRow - 1; }
+};
+
+struct FileEntry {
+  bool Valid = false;
+  std::string FileName;
+  long SizeBytes = 0;
+  std::string Description;
+};
+
+// What the viewer's operations work on, handed in by the program.
+struct Viewer {
+  ui::Screen& screen;
+  const ui::Palette& palette;
+  LineStore& store;
+  ViewState& view;
+  const config::CurrentBbs& bbs;
+  FileEntry& currentEntry;
+};
+
+void DrawRow(Viewer& v, int r);
+void RedrawPage(Viewer& v);
+void LineUp(Viewer& v);
+void LineDown(Viewer& v);
+void PageUp(Viewer& v);
+void PageDown(Viewer& v);
+void GoTop(Viewer& v);
+void GoBottom(Viewer& v);
+
+// " Total" and the line count at row 1, column 69.
+void ShowTotal(Viewer& v);
+void ShowBottomLine(Viewer& v);
+
+// The decimal text of `value` right-aligned in `width` (never cut).
+std::string RightAligned(long value, int width);
+
+}  // namespace viewer
