@@ -1,0 +1,155 @@
+#include "config/bbslist.h"
+
+#include <algorithm>
+
+#include "config/text.h"
+
+namespace config {
+
+namespace {
+
+bool IsWordGap(char c) { return c == ' ' || c == '\t'; }
+
+// The words of `s`, separated by any run of blanks and tabs.
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsWordGap(s[i])) ++i;
+    std::size_t start = i;
+    while (i < s.size() && !IsWordGap(s[i])) ++i;
+    if (i > start) words.push_back(s.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string_view FirstWord(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsWordGap(s[i])) ++i;
+  std::size_t start = i;
+  while (i < s.size() && !IsWordGap(s[i])) ++i;
+  return s.substr(start, i - start);
+}
+
+struct NameParts {
+  std::string base;
+  std::string ext;
+};
+
+// Base padded with blanks to 8 (a longer one kept whole), extension of at
+// most 3 characters.
+NameParts SplitName(std::string_view name) {
+  NameParts p;
+  std::size_t dot = name.find('.');
+  p.base = std::string(name.substr(0, dot));
+  if (dot != std::string_view::npos) p.ext = std::string(name.substr(dot + 1, 3));
+  if (p.base.size() < 8) p.base.resize(8, ' ');
+  return p;
+}
+
+// "?" takes one character out of both texts at its place, "*" up to eight
+// from its place on, only the first "*" counting.
+void ApplyWildcards(std::string& mask, std::string& name) {
+  for (std::size_t p; (p = mask.find('?')) != std::string::npos;) {
+    mask.erase(p, 1);
+    if (p < name.size()) name.erase(p, 1);
+  }
+  std::size_t p = mask.find('*');
+  if (p != std::string::npos) {
+    mask.erase(p, 8);
+    if (p < name.size()) name.erase(p, 8);
+  }
+}
+
+}  // namespace
+
+void SetKeywords(KeywordLine& record, std::string_view list) {
+  record.keywords.clear();
+  std::size_t i = 0;
+  while (i < list.size() && record.keywords.size() < KeywordLine::kMaxKeywords) {
+    std::size_t end = list.find('\xFF', i);
+    if (end == std::string_view::npos) end = list.size();
+    if (end > i) {
+      record.keywords.push_back(
+          FoldLower(list.substr(i, std::min(end - i, KeywordLine::kMaxKeywordLength))));
+    }
+    i = end + 1;
+  }
+}
+
+void SetKeywordLine(KeywordLine& record, std::string_view line) {
+  record.line = ExpandTabs(line, 4);
+}
+
+std::string KeywordValue(const KeywordLine& record, std::string_view keyword) {
+  const std::string key = FoldLower(keyword);
+  if (key.empty()) return {};
+  // Found anywhere, also inside a longer word or the mask.
+  std::size_t p = FoldLower(record.line).find(key);
+  if (p == std::string::npos) return {};
+
+  std::vector<std::string_view> words = Words(std::string_view(record.line).substr(p));
+  std::string acc;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string folded = FoldLower(words[i]);
+    if (std::find(record.keywords.begin(), record.keywords.end(), folded) != record.keywords.end())
+      break;
+    acc = std::string(TrimControl(acc));
+    acc.push_back(' ');
+    acc.append(words[i]);
+  }
+  return std::string(TrimControl(acc));
+}
+
+bool MatchFileMask(std::string_view name, std::string_view mask) {
+  NameParts m = SplitName(mask);
+  NameParts n = SplitName(name);
+  ApplyWildcards(m.base, n.base);
+  ApplyWildcards(m.ext, n.ext);
+  return m.base == n.base && m.ext == n.ext;
+}
+
+std::string FileBaseName(std::string_view name) {
+  return std::string(name.substr(0, name.find('.')));
+}
+
+std::string FileExtension(std::string_view name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  return std::string(name.substr(dot + 1, 3));
+}
+
+void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
+                 CurrentBbs& bbs, Settings& settings, bool& addressFound,
+                 const MessageSink& sink) {
+  NamedTextFile file;
+  BindText(listFileName, file);
+  OpenText(file, sink);
+  std::string entry;
+  bool matched = false;
+  if (file.result == 0) {
+    const std::string name = FoldUpper(viewedName);
+    std::string line;
+    while (!matched && ReadText(file, line)) {
+      entry = line.substr(0, line.find(';'));
+      matched = MatchFileMask(name, FoldUpper(FirstWord(entry)));
+      bbs.FromList = matched;
+    }
+    CloseText(file);
+  }
+
+  if (matched) {
+    addressFound = true;
+    KeywordLine record;
+    SetKeywords(record, "cps\xFFName\xFF" "Aka");
+    SetKeywordLine(record, entry);
+    bbs.ToName = KeywordValue(record, "Name");
+    std::string log = KeywordValue(record, "BBSList");
+    if (!log.empty()) settings.BBSList = log;
+    bbs.BbsAddressText = KeywordValue(record, "AKA");
+    if (auto cps = fido::ParseNumber(KeywordValue(record, "CPS"))) bbs.Cps = *cps;
+  }
+  bbs.BbsAddress = fido::ParseAddress(bbs.BbsAddressText);
+}
+
+}  // namespace config

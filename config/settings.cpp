@@ -1,0 +1,89 @@
+#include "config/settings.h"
+
+#include "config/text.h"
+
+namespace config {
+
+namespace {
+
+constexpr char kSeparator = '\xFF';  // between keyword and value in an entry
+
+}  // namespace
+
+void ReadConfig(const std::string& fileName, ConfigTable& table, const MessageSink& sink) {
+  table.entries.clear();
+  table.entries.reserve(ConfigTable::kMaxEntries);
+  table.ok = true;
+
+  NamedTextFile file;
+  BindText(fileName, file);
+  OpenText(file, sink);
+  if (file.result != 0) {
+    table.ok = false;
+    return;
+  }
+  std::string raw;
+  while (ReadText(file, raw)) {
+    std::string expanded = ExpandTabs(raw, 4);
+    std::string_view line = TrimControl(expanded);
+    if (line.empty() || line.front() == ';' || line.front() == '%') continue;
+    line = line.substr(0, line.find(';'));
+    std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) continue;
+    // The table is full: later entries are read and dropped, so a
+    // setting given only after them keeps its default.
+    if (table.entries.size() >= ConfigTable::kMaxEntries) continue;
+    std::string entry = FoldLower(line.substr(0, blank));
+    entry.push_back(kSeparator);
+    entry.append(TrimControl(line.substr(blank + 1)));
+    table.entries.push_back(std::move(entry));
+  }
+  CloseText(file);
+}
+
+std::string ConfigText(std::string_view keyword, std::string_view def, const ConfigTable& table) {
+  const std::string key = FoldLower(keyword);
+  std::string_view result = def;
+  for (const std::string& entry : table.entries) {
+    std::string_view e = entry;
+    std::size_t sep = e.find(kSeparator);
+    if (e.substr(0, sep) != key) continue;
+    result = sep == std::string_view::npos ? std::string_view() : e.substr(sep + 1);
+  }
+  return std::string(result);
+}
+
+std::uint16_t ConfigNumber(std::string_view keyword, std::uint16_t def, const ConfigTable& table) {
+  std::string t = ConfigText(keyword, "", table);
+  if (t.empty()) return def;
+  return fido::ParseNumber(t).value_or(def);
+}
+
+void FreeConfig(ConfigTable& table) {
+  table.entries.clear();
+  table.entries.shrink_to_fit();
+}
+
+void TakeSettings(const ConfigTable& table, std::string_view version,
+                  std::string_view programDir, std::string_view programBase,
+                  Settings& settings, CurrentBbs& bbs) {
+  settings.Name = ConfigText("Name", "River Ozazo " + std::string(version), table);
+
+  settings.Address = ConfigText("Address", "", table);
+  settings.OwnAddress = fido::ParseAddress(settings.Address);
+
+  settings.NetMail = ConfigText("NetMail", "", table);
+  if (!settings.NetMail.empty() && settings.NetMail.back() != '/') settings.NetMail.push_back('/');
+
+  settings.Attrib = ConfigText("Attrib", "Pvt Loc FReq", table);
+  bbs.Cps = ConfigNumber("Cps", 230, table);
+  settings.Picture = ConfigText("Picture", "[[F" + std::string(10, ' ') + "[0000] [[D", table);
+  settings.BBSList =
+      ConfigText("BBSList", std::string(programDir) + std::string(programBase) + ".frq", table);
+  settings.Flag = ConfigText("Flag", "", table);
+
+  const auto page = fido::ParseNumber(ConfigText("CodePage", "", table));
+  settings.CodePage = page && (*page == 437 || *page == 866) ? *page : 0;
+}
+
+}  // namespace config

@@ -1,0 +1,193 @@
+#include "config/textfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "config/stop.h"
+#include "config/text.h"
+
+namespace config {
+
+namespace {
+
+constexpr std::size_t kFlushSize = 8192;
+
+// A name holding a NUL byte would silently name another file.
+bool UsableName(const std::string& name) { return name.find('\0') == std::string::npos; }
+
+// Opens `name` with `flags`; -1 with errno set on failure.
+int OpenName(const std::string& name, int flags) {
+  if (!UsableName(name)) {
+    errno = EINVAL;
+    return -1;
+  }
+  for (;;) {
+    int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// Writes all of `data`; false with errno set on failure.
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void Flush(NamedTextFile& file) {
+  if (file.out.empty()) return;
+  bool ok = WriteAll(file.fd, file.out);
+  int error = errno;
+  file.out.clear();  // what failed is not written twice
+  if (!ok) throw IoErrorStop{file.name, error};
+}
+
+// Closes whatever is open without a word, dropping the reader.
+void Release(NamedTextFile& file) {
+  file.reader.reset();
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  file.writing = false;
+  file.out.clear();
+}
+
+void Opened(NamedTextFile& file, int fd, bool writing) {
+  file.fd = fd;
+  file.writing = writing;
+  file.out.clear();
+  file.result = 0;
+}
+
+}  // namespace
+
+NamedTextFile::~NamedTextFile() {
+  if (fd >= 0 && writing && !out.empty()) WriteAll(fd, out);
+  Release(*this);
+}
+
+void BindText(std::string_view name, NamedTextFile& file) { file.name = std::string(name); }
+
+void OpenText(NamedTextFile& file, const MessageSink& sink) {
+  if (file.fd >= 0) Release(file);
+  int fd = OpenName(file.name, O_RDONLY);
+  if (fd >= 0) {
+    // A directory opens on Linux but cannot be read as text.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      fd = -1;
+      errno = EISDIR;
+    }
+  }
+  if (fd < 0) {
+    file.result = errno;
+    if (sink) sink(std::string("\x04 Not open ") + file.name);
+    return;
+  }
+  Opened(file, fd, false);
+  // The program's own files may come from a Linux editor: a lone LF ends a line too.
+  file.reader = std::make_unique<TextReader>(fd, 8192, true);
+}
+
+void CreateText(NamedTextFile& file, const MessageSink& sink) {
+  if (file.fd >= 0) Release(file);
+  int fd = OpenName(file.name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) {
+    file.result = errno;
+    if (sink) sink("Not greate " + file.name);
+    return;
+  }
+  Opened(file, fd, true);
+}
+
+void AppendText(NamedTextFile& file, const MessageSink& sink) {
+  if (file.fd >= 0) Release(file);
+  int fd = OpenName(file.name, O_WRONLY | O_APPEND);
+  if (fd < 0) {
+    CreateText(file, sink);
+    CloseText(file);
+    fd = OpenName(file.name, O_WRONLY | O_APPEND);
+  }
+  if (fd < 0) {
+    file.result = errno;
+    return;
+  }
+  Opened(file, fd, true);
+}
+
+bool ReadText(NamedTextFile& file, std::string& line) {
+  if (!file.reader) throw IoErrorStop{file.name, EBADF};
+  switch (file.reader->ReadLine(line)) {
+    case TextReader::Result::Line: return true;
+    case TextReader::Result::End: return false;
+    case TextReader::Result::Error: break;
+  }
+  throw IoErrorStop{file.name, file.reader->error()};
+}
+
+void WriteText(NamedTextFile& file, std::string_view text) {
+  if (file.fd < 0 || !file.writing) throw IoErrorStop{file.name, EBADF};
+  file.out.append(text);
+  if (file.out.size() >= kFlushSize) Flush(file);
+}
+
+void WriteTextLine(NamedTextFile& file, std::string_view text) {
+  WriteText(file, text);
+  WriteText(file, "\r\n");
+}
+
+void CloseText(NamedTextFile& file) {
+  // Nothing is open after a failed open or create: nothing to close.
+  if (file.fd < 0) {
+    Release(file);
+    return;
+  }
+  int error = 0;
+  if (file.writing && !file.out.empty()) {
+    if (!WriteAll(file.fd, file.out)) error = errno;
+  }
+  file.out.clear();
+  file.reader.reset();
+  // The descriptor is gone after close whatever it reports, EINTR included.
+  if (::close(file.fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  file.fd = -1;
+  file.writing = false;
+  if (error != 0) throw IoErrorStop{file.name, error};
+}
+
+std::string FindWithoutCase(std::string_view dir, std::string_view name) {
+  std::string fallback = std::string(dir) + std::string(name);
+  std::string where = dir.empty() ? std::string(".") : std::string(dir);
+  if (!UsableName(where) || name.empty()) return fallback;
+
+  DIR* d = ::opendir(where.c_str());
+  if (d == nullptr) return fallback;
+  const std::string folded = FoldLower(name);
+  std::vector<std::string> candidates;
+  bool exact = false;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (entry == name) {
+      exact = true;
+      break;
+    }
+    if (entry.size() == name.size() && FoldLower(entry) == folded) candidates.emplace_back(entry);
+  }
+  ::closedir(d);
+  if (exact || candidates.empty()) return fallback;
+  return std::string(dir) + *std::min_element(candidates.begin(), candidates.end());
+}
+
+}  // namespace config

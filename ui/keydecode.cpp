@@ -1,0 +1,321 @@
+#include "ui/keydecode.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// A parameter string longer than this is junk, not a key; it is dropped
+// rather than waited for.
+constexpr std::size_t kLongestSequence = 64;
+
+// The longest terminal sequence looked up in the table.
+constexpr std::size_t kLongestEntry = 32;
+
+std::uint8_t At(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+
+// How far a run of bytes reaches.
+enum class Shape {
+  Complete,    // `length` bytes form one unit
+  Incomplete,  // the bytes run out before the unit ends
+  Malformed,   // `length` bytes are junk; the byte after them starts afresh
+};
+
+struct Extent {
+  Shape shape;
+  std::size_t length = 0;
+};
+
+struct Utf8 {
+  Extent extent;
+  char32_t c = 0;
+};
+
+// One UTF-8 character at the start of `s`. An overlong form, a surrogate or
+// a value past U+10FFFF is junk as a whole; a missing continuation byte
+// makes junk of the bytes before it only.
+Utf8 ReadUtf8(std::string_view s) {
+  std::uint8_t lead = At(s, 0);
+  std::size_t n = 0;
+  char32_t c = 0;
+  if (lead >= 0xC0 && lead < 0xE0) {
+    n = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    n = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    n = 4;
+    c = lead & 0x07;
+  } else {
+    return {{Shape::Malformed, 1}};
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i >= s.size()) return {{Shape::Incomplete, s.size()}};
+    if ((At(s, i) & 0xC0) != 0x80) return {{Shape::Malformed, i}};
+    c = (c << 6) | (At(s, i) & 0x3F);
+  }
+  constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+    return {{Shape::Malformed, n}};
+  }
+  return {{Shape::Complete, n}, c};
+}
+
+// ESC [ ... : parameter and intermediate bytes up to a final byte. Two
+// shapes differ from that: the linux console's F-keys ESC [ [ letter, and
+// the rxvt shifted keys ending in '$' after plain numbers. ESC [ M carries
+// three raw bytes of a mouse report.
+Extent CsiExtent(std::string_view s) {
+  if (s.size() < 3) return {Shape::Incomplete};
+  if (s[2] == '[') {
+    if (s.size() < 4) return {Shape::Incomplete};
+    std::uint8_t c = At(s, 3);
+    if (c >= 0x40 && c <= 0x7E) return {Shape::Complete, 4};
+    return {Shape::Malformed, 3};
+  }
+  if (s[2] == 'M') {
+    if (s.size() < 6) return {Shape::Incomplete};
+    return {Shape::Complete, 6};
+  }
+  bool plain = true;  // only digits and ';' so far
+  for (std::size_t i = 2; i < s.size(); ++i) {
+    if (i >= kLongestSequence) return {Shape::Malformed, i};
+    std::uint8_t c = At(s, i);
+    if (c >= 0x30 && c <= 0x3F) {
+      if (c > '9' && c != ';') plain = false;
+    } else if (c == '$' && plain) {
+      return {Shape::Complete, i + 1};
+    } else if (c >= 0x20 && c <= 0x2F) {
+      plain = false;
+    } else if (c >= 0x40 && c <= 0x7E) {
+      return {Shape::Complete, i + 1};
+    } else {
+      return {Shape::Malformed, i};
+    }
+  }
+  return {Shape::Incomplete};
+}
+
+// ESC O, optional parameter bytes, a final byte.
+Extent Ss3Extent(std::string_view s) {
+  for (std::size_t i = 2; i < s.size(); ++i) {
+    if (i >= kLongestSequence) return {Shape::Malformed, i};
+    std::uint8_t c = At(s, i);
+    if (c >= 0x30 && c <= 0x3F) continue;
+    if (c >= 0x40 && c <= 0x7E) return {Shape::Complete, i + 1};
+    return {Shape::Malformed, i};
+  }
+  return {Shape::Incomplete};
+}
+
+Extent Shifted(Extent e, std::size_t by) {
+  if (e.shape != Shape::Incomplete) e.length += by;
+  return e;
+}
+
+// The unit that an ESC at the start of `s` begins. ESC before anything
+// else is a key with Alt, itself a unit: ESC and a byte, ESC and a UTF-8
+// character, or ESC and a whole sequence (rxvt's Alt-arrows).
+Extent EscExtent(std::string_view s) {
+  if (s.size() < 2) return {Shape::Incomplete};
+  std::uint8_t next = At(s, 1);
+  if (next == '[') return CsiExtent(s);
+  if (next == 'O') return Ss3Extent(s);
+  if (next == 0x1B) {
+    if (s.size() < 3) return {Shape::Incomplete};
+    if (At(s, 2) == 0x1B) return {Shape::Complete, 2};
+    return Shifted(EscExtent(s.substr(1)), 1);
+  }
+  if (next >= 0x80) return Shifted(ReadUtf8(s.substr(1)).extent, 1);
+  return {Shape::Complete, 2};
+}
+
+// The byte a typed character stands for. Cyrillic letters come from code
+// page 866 whatever is shown, so the command letters answer on either.
+// A glyph of a control byte gives none: a typed arrow symbol must not turn
+// into Esc, Enter or Backspace.
+std::optional<std::uint8_t> TypedByte(char32_t c, CodePage display) {
+  bool cyrillic = (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451;
+  std::optional<std::uint8_t> b = ByteOf(c, cyrillic ? CodePage::Cp866 : display);
+  if (b && (*b < 0x20 || *b == 0x7F)) return std::nullopt;
+  return b;
+}
+
+KeyDecode Made(Key key, std::size_t consumed) {
+  return {KeyDecode::Status::Key, consumed, key};
+}
+
+KeyDecode Ignored(std::size_t consumed) { return {KeyDecode::Status::Ignored, consumed, {}}; }
+
+KeyDecode NeedMore() { return {KeyDecode::Status::NeedMore, 0, {}}; }
+
+struct Builtin {
+  const char* sequence;
+  Key key;
+};
+
+// The sequences of xterm, VT220, rxvt, screen/tmux and the linux console.
+const Builtin kBuiltins[] = {
+    {"\x1b[A", Key::Ext(scan::Up)},
+    {"\x1b[B", Key::Ext(scan::Down)},
+    {"\x1b[C", Key::Ext(scan::Right)},
+    {"\x1b[D", Key::Ext(scan::Left)},
+    {"\x1bOA", Key::Ext(scan::Up)},
+    {"\x1bOB", Key::Ext(scan::Down)},
+    {"\x1bOC", Key::Ext(scan::Right)},
+    {"\x1bOD", Key::Ext(scan::Left)},
+    {"\x1b[1;5D", Key::Ext(scan::CtrlLeft)},
+    {"\x1b[1;5C", Key::Ext(scan::CtrlRight)},
+    {"\x1bOd", Key::Ext(scan::CtrlLeft)},
+    {"\x1bOc", Key::Ext(scan::CtrlRight)},
+
+    {"\x1b[H", Key::Ext(scan::Home)},
+    {"\x1bOH", Key::Ext(scan::Home)},
+    {"\x1b[1~", Key::Ext(scan::Home)},
+    {"\x1b[7~", Key::Ext(scan::Home)},
+    {"\x1b[F", Key::Ext(scan::End)},
+    {"\x1bOF", Key::Ext(scan::End)},
+    {"\x1b[4~", Key::Ext(scan::End)},
+    {"\x1b[8~", Key::Ext(scan::End)},
+    {"\x1b[1;5H", Key::Ext(scan::CtrlHome)},
+    {"\x1b[7^", Key::Ext(scan::CtrlHome)},
+    {"\x1b[1;5F", Key::Ext(scan::CtrlEnd)},
+    {"\x1b[8^", Key::Ext(scan::CtrlEnd)},
+
+    {"\x1b[2~", Key::Ext(scan::Ins)},
+    {"\x1b[3~", Key::Ext(scan::Del)},
+    {"\x1b[5~", Key::Ext(scan::PgUp)},
+    {"\x1b[6~", Key::Ext(scan::PgDn)},
+    {"\x1b[5;5~", Key::Ext(scan::CtrlPgUp)},
+    {"\x1b[5^", Key::Ext(scan::CtrlPgUp)},
+    {"\x1b[6;5~", Key::Ext(scan::CtrlPgDn)},
+    {"\x1b[6^", Key::Ext(scan::CtrlPgDn)},
+
+    {"\x1bOP", Key::Ext(scan::F1)},
+    {"\x1bOQ", Key::Ext(scan::F2)},
+    {"\x1bOR", Key::Ext(scan::F3)},
+    {"\x1bOS", Key::Ext(scan::F4)},
+    {"\x1b[11~", Key::Ext(scan::F1)},
+    {"\x1b[12~", Key::Ext(scan::F2)},
+    {"\x1b[13~", Key::Ext(scan::F3)},
+    {"\x1b[14~", Key::Ext(scan::F4)},
+    {"\x1b[[A", Key::Ext(scan::F1)},
+    {"\x1b[[B", Key::Ext(scan::F2)},
+    {"\x1b[[C", Key::Ext(scan::F3)},
+    {"\x1b[[D", Key::Ext(scan::F4)},
+    {"\x1b[[E", Key::Ext(scan::F5)},
+    {"\x1b[15~", Key::Ext(scan::F5)},
+    {"\x1b[17~", Key::Ext(scan::F6)},
+    {"\x1b[18~", Key::Ext(scan::F7)},
+    {"\x1b[19~", Key::Ext(scan::F8)},
+    {"\x1b[20~", Key::Ext(scan::F9)},
+    {"\x1b[21~", Key::Ext(scan::F10)},
+    {"\x1b[18;2~", Key::Ext(scan::ShiftF7)},
+    {"\x1b[31~", Key::Ext(scan::ShiftF7)},
+
+    {"\x1b[Z", Key::Ext(scan::ShiftTab)},
+
+    // Ctrl-Enter and Ctrl-Shift-Enter, as xterm's modifyOtherKeys and the
+    // CSI-u terminals send them.
+    {"\x1b[27;5;13~", Key::Char(chr::CtrlEnter)},
+    {"\x1b[27;6;13~", Key::Char(chr::CtrlEnter)},
+    {"\x1b[13;5u", Key::Char(chr::CtrlEnter)},
+    {"\x1b[13;6u", Key::Char(chr::CtrlEnter)},
+
+    // The numeric keypad in application mode, which the keypad-transmit
+    // string of terminfo switches on.
+    {"\x1bOM", Key::Char(chr::Enter)},
+    {"\x1bOj", Key::Char('*')},
+    {"\x1bOk", Key::Char('+')},
+    {"\x1bOl", Key::Char(',')},
+    {"\x1bOm", Key::Char('-')},
+    {"\x1bOn", Key::Char('.')},
+    {"\x1bOo", Key::Char('/')},
+    {"\x1bOp", Key::Char('0')},
+    {"\x1bOq", Key::Char('1')},
+    {"\x1bOr", Key::Char('2')},
+    {"\x1bOs", Key::Char('3')},
+    {"\x1bOt", Key::Char('4')},
+    {"\x1bOu", Key::Char('5')},
+    {"\x1bOv", Key::Char('6')},
+    {"\x1bOw", Key::Char('7')},
+    {"\x1bOx", Key::Char('8')},
+    {"\x1bOy", Key::Char('9')},
+    {"\x1bOX", Key::Char('=')},
+};
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(CodePage display) : display_(display) {
+  for (const Builtin& b : kBuiltins) sequences_[b.sequence] = b.key;
+}
+
+void KeyDecoder::AddSequence(std::string sequence, Key key) {
+  if (sequence.empty() || sequence.size() > kLongestEntry) return;
+  sequences_[std::move(sequence)] = key;
+}
+
+KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
+  if (pending.empty()) return NeedMore();
+
+  // The longest table entry the bytes begin with, and whether they are the
+  // beginning of a longer one.
+  std::size_t matched = 0;
+  Key matched_key;
+  for (std::size_t n = 1; n <= std::min(pending.size(), kLongestEntry); ++n) {
+    auto it = sequences_.find(pending.substr(0, n));
+    if (it != sequences_.end()) {
+      matched = n;
+      matched_key = it->second;
+    }
+  }
+  auto after = sequences_.upper_bound(pending);
+  bool prefix = after != sequences_.end() && after->first.starts_with(pending);
+  if (prefix && more) return NeedMore();
+
+  std::uint8_t lead = At(pending, 0);
+  if (lead == 0x1B) {
+    Extent e = EscExtent(pending);
+    // An entry shorter than the sequence around it is not that sequence.
+    if (matched > 0 && (e.shape != Shape::Complete || matched >= e.length)) {
+      return Made(matched_key, matched);
+    }
+    switch (e.shape) {
+      case Shape::Complete:
+      case Shape::Malformed:
+        return Ignored(e.length);
+      case Shape::Incomplete:
+        if (more) return NeedMore();
+        if (pending.size() == 1) return Made(Key::Char(chr::Esc), 1);
+        return Ignored(pending.size());
+    }
+  }
+  if (matched > 0) return Made(matched_key, matched);
+
+  if (lead == 0x00) return Ignored(1);  // Ctrl-Space
+  if (lead == 0x7F || lead == 0x08) return Made(Key::Char(chr::Backspace), 1);
+  if (lead < 0x80) return Made(Key::Char(lead), 1);
+
+  Utf8 u = ReadUtf8(pending);
+  switch (u.extent.shape) {
+    case Shape::Malformed:
+      return Ignored(u.extent.length);
+    case Shape::Incomplete:
+      if (more) return NeedMore();
+      return Ignored(pending.size());
+    case Shape::Complete:
+      break;
+  }
+  std::optional<std::uint8_t> b = TypedByte(u.c, display_);
+  if (!b) return Ignored(u.extent.length);
+  return Made(Key::Char(*b), u.extent.length);
+}
+
+}  // namespace ui

@@ -1,0 +1,314 @@
+#include "config/bbslist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/text.h"
+#include "tests/config/temp_dir.h"
+
+namespace config {
+namespace {
+
+using testing::DosLines;
+using testing::Messages;
+using testing::TempDir;
+
+// An entry holding a NUL byte and a byte 0xFF in the name.
+std::string OddEntry() {
+  static constexpr char kEntry[] = "FILES.TXT Name J\0e\xFF Aka 2:1/1\r\n";
+  return std::string(kEntry, sizeof kEntry - 1);
+}
+
+struct MaskCase {
+  const char* mask;  // as written in the list
+  const char* name;
+  bool match;
+};
+
+TEST(MatchFileMaskTest, DosMasksOnWholeNames) {
+  const MaskCase cases[] = {
+      {"FILES.TXT", "FILES.TXT", true},
+      {"files.txt", "FILES.TXT", true},
+      {"*.TXT", "FILES.TXT", true},
+      {"F?LES.TXT", "FILES.TXT", true},
+      {"FILE?.TXT", "FILES.TXT", true},
+      {"??????.TXT", "FILES.TXT", true},
+      {"*.*", "FILES.TXT", true},
+      {"FILES", "FILES.TXT", false},
+      {"*", "FILES.TXT", false},
+      {"*.ZIP", "FILES.TXT", false},
+      {"FILE?.TXT", "FILE.TXT", true},
+      {"A*B.TXT", "AXYZ.TXT", true},
+      {"*.*", "C:\\LISTS\\FILES.TXT", false},
+      {"C:\\LISTS\\FILES.TXT", "C:\\LISTS\\FILES.TXT", true},
+      {"*.*", "/SRV/LISTS/FILES.TXT", false},
+      // Further corners of the same rules.
+      {"FILES.TXT", "FILES.TX", false},
+      {"FILES.TX?", "FILES.TX", true},
+      {"FILES.T*", "FILES.TXT", true},
+      {"FILES.TXTX", "FILES.TXT", true},  // the extension counts 3 characters
+      {"FILES.TXT", "FILES.TXTX", true},
+      {"*", "FILES", true},
+      {"F*.TXT", "FI.TXT", true},
+      {"F*.TXT", "GI.TXT", false},
+      {"????????.???", "A.B", true},
+      {"FILES.TXT", "FILEZ.TXT", false},
+      {"LONGNAME1.TXT", "LONGNAME1.TXT", true},
+      {"LONGNAME.TXT", "LONGNAME1.TXT", false},
+      {"*.TXT", "LONGNAME1.TXT", false},
+      {"", "FILES.TXT", false},
+      {"", "", true},
+      {"FILES.", "FILES", true},
+      {"FILES.TXT", "FILES   .TXT", true},  // a base is padded with blanks
+  };
+  for (const MaskCase& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " against " + c.name);
+    EXPECT_EQ(MatchFileMask(c.name, FoldUpper(c.mask)), c.match);
+  }
+}
+
+struct ValueCase {
+  const char* line;
+  const char* keyword;
+  const char* value;
+};
+
+TEST(KeywordValueTest, ReadsValuesUpToTheNextStopWord) {
+  const ValueCase cases[] = {
+      {"FILES.TXT   Name John   Doe  Aka 2:123/45", "Name", "John Doe"},
+      {"FILES.TXT Name John BBSList C:\\LOG\\JOHN.FRQ Aka 2:123/45", "Name",
+       "John BBSList C:\\LOG\\JOHN.FRQ"},
+      {"FILES.TXT Name John BBSList C:\\LOG\\JOHN.FRQ Aka 2:123/45", "BBSList",
+       "C:\\LOG\\JOHN.FRQ"},
+      {"FILES.TXT Name John BBSList C:\\LOG\\JOHN.FRQ Aka 2:123/45", "AKA", "2:123/45"},
+      {"NAMES.TXT Name John Aka 2:123/45", "Name", ""},
+      {"FILES.TXT Name Makarov Aka 2:123/45", "AKA", ""},
+      {"FILES.TXT Aka: 2:123/45", "AKA", "2:123/45"},
+      {"FILES.TXT Nameless Bob Aka 1:2/3", "Name", "Bob"},
+      {"FILES.TXT\tName\tJohn\t\tDoe\tCps\t960", "Name", "John Doe"},
+      {"FILES.TXT\tName\tJohn\t\tDoe\tCps\t960", "CPS", "960"},
+      {"files.txt NAME john doe cps 300", "Name", "john doe"},
+      {"FILES.TXT Name John CPS 960", "cps", "960"},
+      {"FILES.TXT Name John", "Aka", ""},
+      {"FILES.TXT Name", "Name", ""},
+      {"FILES.TXT Name Aka 2:5/6", "Name", ""},
+      {"FILES.TXT Aka 2:5/6 Name John Doe", "Aka", "2:5/6"},
+      {"FILES.TXT Name John \x01 Doe", "Name", "John Doe"},  // trimmed before the next word
+      {"", "Name", ""},
+      {"FILES.TXT Name John", "", ""},
+  };
+  KeywordLine record;
+  SetKeywords(record, "cps\xFFName\xFF" "Aka");
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " / " + c.keyword);
+    SetKeywordLine(record, c.line);
+    EXPECT_EQ(KeywordValue(record, c.keyword), c.value);
+  }
+}
+
+TEST(SetKeywordsTest, KeepsTenWordsOfTwentyCharacters) {
+  KeywordLine record;
+  std::string list = "ThisKeywordIsFarTooLongToKeep";
+  for (int i = 0; i < 14; ++i) list += "\xFF\xFFw" + std::to_string(i);
+  SetKeywords(record, list);
+  ASSERT_EQ(record.keywords.size(), KeywordLine::kMaxKeywords);
+  EXPECT_EQ(record.keywords[0], "thiskeywordisfartool");
+  EXPECT_EQ(record.keywords[1], "w0");
+  EXPECT_EQ(record.keywords[9], "w8");
+}
+
+TEST(SetKeywordLineTest, LongLineStaysWithinATextOfItsSize) {
+  KeywordLine record;
+  SetKeywordLine(record, std::string(300, '\t') + "x");
+  EXPECT_LE(record.line.size(), 255u);
+}
+
+TEST(FileNamePartsTest, BaseAndExtension) {
+  struct Case {
+    const char* name;
+    const char* base;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"FILES.TXT", "FILES", "TXT"}, {"ARCHIVE.TAR.GZ", "ARCHIVE", "TAR"},
+      {"README", "README", ""},      {"A.LONGEXT", "A", "LON"},
+      {".profile", "", "pro"},       {"name.", "name", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileBaseName(c.name), c.base);
+    EXPECT_EQ(FileExtension(c.name), c.ext);
+  }
+}
+
+// What ReadBbsList leaves behind, starting from the state the
+// configuration step gives it.
+struct ListResult {
+  CurrentBbs bbs;
+  Settings settings;
+  bool addressFound = false;
+  std::vector<std::string> messages;
+};
+
+ListResult ReadList(const std::string& bytes, std::string_view viewed) {
+  TempDir tmp;
+  ListResult r;
+  r.bbs.Cps = 300;
+  r.settings.BBSList = "/opt/fido/zembrik.frq";
+  Messages messages;
+  ReadBbsList(tmp.Write("Zembrik.Lst", bytes), viewed, r.bbs, r.settings, r.addressFound,
+              messages.sink());
+  r.messages = messages.lines;
+  return r;
+}
+
+TEST(ReadBbsListTest, FirstMatchingEntryWins) {
+  ListResult r = ReadList(DosLines({
+                              ";",
+                              "; known boards",
+                              "OTHER.TXT Name Wrong One Aka 9:9/9 Cps 1",
+                              "files.* BBSList /var/log/john.frq Name John Doe Aka 2:123/45.6 Cps 960"
+                              " ; main line",
+                              "*.TXT Name Second Aka 3:3/3 Cps 2",
+                          }),
+                          "files.txt");
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_TRUE(r.bbs.FromList);
+  EXPECT_TRUE(r.addressFound);
+  EXPECT_EQ(r.bbs.ToName, "John Doe");
+  EXPECT_EQ(r.bbs.BbsAddressText, "2:123/45.6");
+  EXPECT_EQ(r.bbs.BbsAddress, (fido::FidoAddress{2, 123, 45, 6}));
+  EXPECT_EQ(r.bbs.Cps, 960);
+  EXPECT_EQ(r.settings.BBSList, "/var/log/john.frq");
+}
+
+TEST(ReadBbsListTest, EntryFieldsEvenWhenMissingOrUnreadable) {
+  struct Case {
+    const char* entry;
+    const char* toName;
+    const char* addressText;
+    std::uint16_t cps;
+    const char* bbsList;
+  };
+  const Case cases[] = {
+      {"FILES.TXT Cps fast", "", "", 300, "/opt/fido/zembrik.frq"},
+      {"FILES.TXT Cps 0", "", "", 0, "/opt/fido/zembrik.frq"},
+      {"FILES.TXT Cps $3C0", "", "", 960, "/opt/fido/zembrik.frq"},
+      {"FILES.TXT Name Joe", "Joe", "", 300, "/opt/fido/zembrik.frq"},
+      {"FILES.TXT BBSList", "", "", 300, "/opt/fido/zembrik.frq"},
+      // "BBSList" does not end the value of "Cps", which then does not read.
+      {"FILES.TXT Cps 960 BBSList /x.frq", "", "", 300, "/x.frq"},
+      {"FILES.TXT Aka 2:5/6;Name Cut", "", "2:5/6", 300, "/opt/fido/zembrik.frq"},
+      {"FILES.TXT;Name Cut", "", "", 300, "/opt/fido/zembrik.frq"},
+      {"\t  FILES.TXT Name Indented", "Indented", "", 300, "/opt/fido/zembrik.frq"},
+      {"FILES.TXT\tName Tabbed", "Tabbed", "", 300, "/opt/fido/zembrik.frq"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ListResult r = ReadList(DosLines({c.entry}), "files.txt");
+    EXPECT_TRUE(r.bbs.FromList);
+    EXPECT_TRUE(r.addressFound);
+    EXPECT_EQ(r.bbs.ToName, c.toName);
+    EXPECT_EQ(r.bbs.BbsAddressText, c.addressText);
+    EXPECT_EQ(r.bbs.BbsAddress, fido::ParseAddress(c.addressText));
+    EXPECT_EQ(r.bbs.Cps, c.cps);
+    EXPECT_EQ(r.settings.BBSList, c.bbsList);
+  }
+}
+
+TEST(ReadBbsListTest, NoMatchLeavesTheBbsAsItWas) {
+  ListResult r = ReadList(DosLines({"OTHER.TXT Name X Aka 1:1/1", "", "; FILES.TXT Name Y",
+                                    ";FILES.TXT Name Z", "FILES.ZIP Name W"}),
+                          "files.txt");
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_FALSE(r.bbs.FromList);
+  EXPECT_FALSE(r.addressFound);
+  EXPECT_EQ(r.bbs.ToName, "SysOp...");
+  EXPECT_EQ(r.bbs.BbsAddressText, "");
+  EXPECT_EQ(r.bbs.BbsAddress, (fido::FidoAddress{0, 0, 0, 0}));
+  EXPECT_EQ(r.bbs.Cps, 300);
+  EXPECT_EQ(r.settings.BBSList, "/opt/fido/zembrik.frq");
+}
+
+TEST(ReadBbsListTest, AddressIsParsedFromItsTextMatchedOrNot) {
+  TempDir tmp;
+  CurrentBbs bbs;
+  bbs.BbsAddressText = "2:5020/1042";
+  Settings settings;
+  bool found = false;
+  Messages messages;
+  ReadBbsList(tmp.Write("Zembrik.Lst", DosLines({"OTHER.TXT Aka 1:1/1"})), "files.txt", bbs,
+              settings, found, messages.sink());
+  EXPECT_EQ(bbs.BbsAddress, (fido::FidoAddress{2, 5020, 1042, 0}));
+}
+
+TEST(ReadBbsListTest, ViewedNameMatchesAsTyped) {
+  struct Case {
+    const char* viewed;
+    bool fromList;
+  };
+  const Case cases[] = {
+      {"files.txt", true},
+      {"FILES.TXT", true},
+      {"Files.Txt", true},
+      {"lists/files.txt", false},
+      {"./files.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewed);
+    ListResult r = ReadList(DosLines({"FILES.TXT Name Joe"}), c.viewed);
+    EXPECT_EQ(r.bbs.FromList, c.fromList);
+    EXPECT_EQ(r.addressFound, c.fromList);
+  }
+}
+
+TEST(ReadBbsListTest, MissingListWritesItsLineAndMatchesNothing) {
+  TempDir tmp;
+  const std::string name = tmp.path("Zembrik.Lst");
+  CurrentBbs bbs;
+  Settings settings;
+  bool found = false;
+  Messages messages;
+  EXPECT_NO_THROW(ReadBbsList(name, "files.txt", bbs, settings, found, messages.sink()));
+  ASSERT_EQ(messages.lines.size(), 1u);
+  EXPECT_EQ(messages.lines[0], "\x04 Not open " + name);
+  EXPECT_FALSE(bbs.FromList);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(bbs.ToName, "SysOp...");
+  EXPECT_EQ(bbs.BbsAddress, (fido::FidoAddress{0, 0, 0, 0}));
+}
+
+TEST(ReadBbsListTest, AnyBytesReadWithoutFault) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool fromList;
+  };
+  const Case cases[] = {
+      {"noise", testing::BinaryNoise(100000), false},
+      {"NUL bytes", std::string(3000, '\0'), false},
+      {"0xFF bytes", std::string(3000, '\xFF'), false},
+      {"long line before the entry",
+       std::string(10000, 'F') + "\r\n" + std::string(10000, '\t') + "\r\nFILES.TXT Name Joe\r\n",
+       true},
+      {"entry with NUL and 0xFF", OddEntry(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListResult r = ReadList(c.bytes, "files.txt");
+    EXPECT_EQ(r.bbs.FromList, c.fromList);
+    EXPECT_LE(r.bbs.ToName.size(), 255u);
+  }
+}
+
+TEST(ReadBbsListTest, NulAndHighBytesStayInTheName) {
+  ListResult r = ReadList(OddEntry(), "files.txt");
+  EXPECT_EQ(r.bbs.ToName, std::string("J\0e\xFF", 4));
+  EXPECT_EQ(r.bbs.BbsAddress, (fido::FidoAddress{2, 1, 1, 0}));
+}
+
+}  // namespace
+}  // namespace config

@@ -1,0 +1,479 @@
+#include "ui/keydecode.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+void PrintTo(const Key& k, std::ostream* os) {
+  *os << (k.extended() ? "Ext(0x" : "Char(0x") << std::hex << int(k.extended() ? k.scan : k.ch)
+      << ")";
+}
+
+void PrintTo(KeyDecode::Status s, std::ostream* os) {
+  *os << (s == KeyDecode::Status::Key       ? "Key"
+          : s == KeyDecode::Status::Ignored ? "Ignored"
+                                            : "NeedMore");
+}
+
+namespace {
+
+using Status = KeyDecode::Status;
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  const char* digits = "0123456789abcdef";
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Status status;
+  Key key;
+  std::size_t consumed;
+};
+
+Case K(const char* name, std::string bytes, Key key) {
+  std::size_t n = bytes.size();
+  return {name, std::move(bytes), Status::Key, key, n};
+}
+Case I(const char* name, std::string bytes) {
+  std::size_t n = bytes.size();
+  return {name, std::move(bytes), Status::Ignored, {}, n};
+}
+Case I(const char* name, std::string bytes, std::size_t consumed) {
+  return {name, std::move(bytes), Status::Ignored, {}, consumed};
+}
+
+Key E(std::uint8_t s) { return Key::Ext(s); }
+Key C(std::uint8_t c) { return Key::Char(c); }
+
+void ExpectDecodes(const KeyDecoder& d, const Case& c, std::string_view bytes, bool more) {
+  KeyDecode r = d.Decode(bytes, more);
+  SCOPED_TRACE(Hex(bytes) + (more ? " (more)" : " (no more)"));
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.consumed, c.consumed);
+  if (c.status == Status::Key) {
+    EXPECT_EQ(r.key, c.key);
+  }
+}
+
+// Every unit of a terminal's input, with display code page 437.
+const std::vector<Case> kUnits = {
+    // Cursor keys, CSI and SS3 forms.
+    K("Up", "\x1b[A", E(scan::Up)),
+    K("Down", "\x1b[B", E(scan::Down)),
+    K("Right", "\x1b[C", E(scan::Right)),
+    K("Left", "\x1b[D", E(scan::Left)),
+    K("Ss3Up", "\x1bOA", E(scan::Up)),
+    K("Ss3Down", "\x1bOB", E(scan::Down)),
+    K("Ss3Right", "\x1bOC", E(scan::Right)),
+    K("Ss3Left", "\x1bOD", E(scan::Left)),
+    K("CtrlLeft", "\x1b[1;5D", E(scan::CtrlLeft)),
+    K("CtrlRight", "\x1b[1;5C", E(scan::CtrlRight)),
+    K("RxvtCtrlLeft", "\x1bOd", E(scan::CtrlLeft)),
+    K("RxvtCtrlRight", "\x1bOc", E(scan::CtrlRight)),
+    // Home and End in their four spellings each, and with Ctrl.
+    K("HomeCsi", "\x1b[H", E(scan::Home)),
+    K("HomeSs3", "\x1bOH", E(scan::Home)),
+    K("HomeVt220", "\x1b[1~", E(scan::Home)),
+    K("HomeRxvt", "\x1b[7~", E(scan::Home)),
+    K("EndCsi", "\x1b[F", E(scan::End)),
+    K("EndSs3", "\x1bOF", E(scan::End)),
+    K("EndVt220", "\x1b[4~", E(scan::End)),
+    K("EndRxvt", "\x1b[8~", E(scan::End)),
+    K("CtrlHome", "\x1b[1;5H", E(scan::CtrlHome)),
+    K("CtrlHomeRxvt", "\x1b[7^", E(scan::CtrlHome)),
+    K("CtrlEnd", "\x1b[1;5F", E(scan::CtrlEnd)),
+    K("CtrlEndRxvt", "\x1b[8^", E(scan::CtrlEnd)),
+    // The editing block.
+    K("Ins", "\x1b[2~", E(scan::Ins)),
+    K("Del", "\x1b[3~", E(scan::Del)),
+    K("PgUp", "\x1b[5~", E(scan::PgUp)),
+    K("PgDn", "\x1b[6~", E(scan::PgDn)),
+    K("CtrlPgUp", "\x1b[5;5~", E(scan::CtrlPgUp)),
+    K("CtrlPgUpRxvt", "\x1b[5^", E(scan::CtrlPgUp)),
+    K("CtrlPgDn", "\x1b[6;5~", E(scan::CtrlPgDn)),
+    K("CtrlPgDnRxvt", "\x1b[6^", E(scan::CtrlPgDn)),
+    // Function keys.
+    K("F1Ss3", "\x1bOP", E(scan::F1)),
+    K("F2Ss3", "\x1bOQ", E(scan::F2)),
+    K("F3Ss3", "\x1bOR", E(scan::F3)),
+    K("F4Ss3", "\x1bOS", E(scan::F4)),
+    K("F1Vt220", "\x1b[11~", E(scan::F1)),
+    K("F2Vt220", "\x1b[12~", E(scan::F2)),
+    K("F3Vt220", "\x1b[13~", E(scan::F3)),
+    K("F4Vt220", "\x1b[14~", E(scan::F4)),
+    K("F1Linux", "\x1b[[A", E(scan::F1)),
+    K("F2Linux", "\x1b[[B", E(scan::F2)),
+    K("F3Linux", "\x1b[[C", E(scan::F3)),
+    K("F4Linux", "\x1b[[D", E(scan::F4)),
+    K("F5Linux", "\x1b[[E", E(scan::F5)),
+    K("F5", "\x1b[15~", E(scan::F5)),
+    K("F6", "\x1b[17~", E(scan::F6)),
+    K("F7", "\x1b[18~", E(scan::F7)),
+    K("F8", "\x1b[19~", E(scan::F8)),
+    K("F9", "\x1b[20~", E(scan::F9)),
+    K("F10", "\x1b[21~", E(scan::F10)),
+    K("ShiftF7", "\x1b[18;2~", E(scan::ShiftF7)),
+    K("ShiftF7Rxvt", "\x1b[31~", E(scan::ShiftF7)),
+    K("ShiftTab", "\x1b[Z", E(scan::ShiftTab)),
+    // Enter and Ctrl-Enter.
+    K("Enter", "\r", C(chr::Enter)),
+    K("CtrlJ", "\n", C(chr::CtrlEnter)),
+    K("CtrlEnterModifyOtherKeys", "\x1b[27;5;13~", C(chr::CtrlEnter)),
+    K("CtrlShiftEnterModifyOtherKeys", "\x1b[27;6;13~", C(chr::CtrlEnter)),
+    K("CtrlEnterCsiU", "\x1b[13;5u", C(chr::CtrlEnter)),
+    K("CtrlShiftEnterCsiU", "\x1b[13;6u", C(chr::CtrlEnter)),
+    K("KeypadEnter", "\x1bOM", C(chr::Enter)),
+    K("KeypadZero", "\x1bOp", C('0')),
+    K("KeypadPlus", "\x1bOk", C('+')),
+    // Control bytes.
+    K("Tab", "\t", C(chr::Tab)),
+    K("BackspaceDel", "\x7f", C(chr::Backspace)),
+    K("BackspaceCtrlH", "\x08", C(chr::Backspace)),
+    K("CtrlA", "\x01", C(0x01)),
+    K("CtrlC", "\x03", C(0x03)),
+    K("CtrlQ", "\x11", C(0x11)),
+    K("CtrlR", "\x12", C(0x12)),
+    K("CtrlS", "\x13", C(0x13)),
+    K("CtrlZ", "\x1a", C(0x1A)),
+    K("Ctrl1C", "\x1c", C(0x1C)),
+    K("Ctrl1D", "\x1d", C(0x1D)),
+    K("Ctrl1E", "\x1e", C(0x1E)),
+    K("Ctrl1F", "\x1f", C(0x1F)),
+    I("CtrlSpace", std::string(1, '\0')),
+    // Printable ASCII.
+    K("Space", " ", C(chr::Space)),
+    K("LetterG", "g", C('g')),
+    K("CapitalG", "G", C('G')),
+    K("Digit", "0", C('0')),
+    K("Tilde", "~", C('~')),
+    K("Bracket", "[", C('[')),
+    // Known keys with modifiers the program does not use.
+    I("ShiftUp", "\x1b[1;2A"),
+    I("CtrlUp", "\x1b[1;5A"),
+    I("AltHome", "\x1b[1;3H"),
+    I("AltPgUp", "\x1b[5;3~"),
+    I("CtrlF5", "\x1b[15;5~"),
+    I("ShiftF1", "\x1b[1;2P"),
+    I("ShiftF1OldXterm", "\x1bO2P"),
+    I("ShiftEnter", "\x1b[27;2;13~"),
+    I("CtrlF1Rxvt", "\x1b[11^"),
+    I("ShiftDelRxvt", "\x1b[3$"),
+    I("ShiftInsRxvt", "\x1b[2$"),
+    // Reports and markers that are no keys.
+    I("FocusIn", "\x1b[I"),
+    I("FocusOut", "\x1b[O"),
+    I("PasteStart", "\x1b[200~"),
+    I("PasteEnd", "\x1b[201~"),
+    I("MouseSgr", "\x1b[<0;10;5M"),
+    I("MouseX10", "\x1b[M !!"),
+    I("DeviceAttributes", "\x1b[?1;2c"),
+    I("CsiWithIntermediate", "\x1b[2 q"),
+    I("UnknownSs3", "\x1bOE"),
+    I("UnknownSs3Lower", "\x1bOz"),
+    I("UnknownLinux", "\x1b[[Z"),
+    // Alt with a key.
+    I("AltG", "\x1bg"),
+    I("AltShiftG", "\x1bG"),
+    I("AltEnter", "\x1b\r"),
+    I("AltBackspace", "\x1b\x7f"),
+    I("AltCyrillic", "\x1b\xd0\xbf"),
+    I("AltUpRxvt", "\x1b\x1b[A"),
+    I("AltAltG", "\x1b\x1bg"),
+    I("AltEsc", "\x1b\x1b\x1b", 2),
+    I("AltStrayByte", "\x1b\x80"),
+    I("AltBadUtf8", "\x1b\xd0" "a", 2),
+    I("Ss3Broken", "\x1bO\r", 2),
+    I("CsiBroken", "\x1b[1\r", 3),
+    // UTF-8: Cyrillic from code page 866, the rest from 437.
+    K("CyrillicPe", "\xd0\xbf", C(0xAF)),
+    K("CyrillicCapitalPe", "\xd0\x9f", C(0x8F)),
+    K("CyrillicDe", "\xd0\xb4", C(0xA4)),
+    K("CyrillicCapitalDe", "\xd0\x94", C(0x84)),
+    K("CyrillicTe", "\xd1\x82", C(0xE2)),
+    K("CyrillicCapitalA", "\xd0\x90", C(0x80)),
+    K("CyrillicYo", "\xd1\x91", C(0xF1)),
+    K("CyrillicCapitalYo", "\xd0\x81", C(0xF0)),
+    K("SharpS", "\xc3\x9f", C(0xE1)),
+    K("EAcute", "\xc3\xa9", C(0x82)),
+    K("CCedilla", "\xc3\x87", C(0x80)),
+    K("NoBreakSpace", "\xc2\xa0", C(0xFF)),
+    K("BoxVertical", "\xe2\x94\x82", C(0xB3)),
+    I("UkrainianYe", "\xd0\x84"),
+    I("Euro", "\xe2\x82\xac"),
+    I("Emoji", "\xf0\x9f\x98\x80"),
+    I("ArrowGlyph", "\xe2\x86\x90"),
+    I("SmileGlyph", "\xe2\x98\xba"),
+    I("HouseGlyph", "\xe2\x8c\x82"),
+    I("C1Control", "\xc2\x85"),
+    // Invalid UTF-8: the bad bytes only.
+    I("StrayContinuation", "\x80"),
+    I("StrayContinuationHigh", "\xbf"),
+    I("OverlongTwo", "\xc0\xaf"),
+    I("OverlongTwoHigh", "\xc1\xbf"),
+    I("OverlongThree", "\xe0\x80\xaf"),
+    I("Surrogate", "\xed\xa0\x80"),
+    I("BeyondUnicode", "\xf4\x90\x80\x80"),
+    I("LeadF8", "\xf8"),
+    I("LeadFF", "\xff"),
+    I("TruncatedThenLead", "\xd0\xd0\xbf", 1),
+    I("TruncatedThenAscii", "\xd0" "a", 1),
+    I("TruncatedThreeThenAscii", "\xe2\x94" "a", 2),
+    I("TruncatedFourThenAscii", "\xf0\x9f\x98" "a", 3),
+};
+
+class UnitTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UnitTest, DecodesWhateverFollows) {
+  const Case& c = GetParam();
+  KeyDecoder d(CodePage::Cp437);
+  ExpectDecodes(d, c, c.bytes, true);
+  ExpectDecodes(d, c, c.bytes, false);
+  // A following key does not change the first one.
+  for (std::string after : {"x", "\x1b[B", "\r"}) {
+    ExpectDecodes(d, c, c.bytes + after, true);
+    ExpectDecodes(d, c, c.bytes + after, false);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, UnitTest, ::testing::ValuesIn(kUnits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyDecoderTest, ExtendedAndCharacterCodesStayApart) {
+  KeyDecoder d;
+  KeyDecode ctrl_pgup = d.Decode("\x1b[5;5~", false);
+  KeyDecode de = d.Decode("\xd0\x94", false);
+  ASSERT_EQ(ctrl_pgup.status, Status::Key);
+  ASSERT_EQ(de.status, Status::Key);
+  EXPECT_EQ(ctrl_pgup.key.scan, de.key.ch);
+  EXPECT_NE(ctrl_pgup.key, de.key);
+}
+
+// The display code page decides the characters outside Cyrillic only.
+const std::vector<Case> kUnits866 = {
+    K("CyrillicPe", "\xd0\xbf", C(0xAF)),
+    K("CyrillicCapitalDe", "\xd0\x94", C(0x84)),
+    K("CyrillicYo", "\xd1\x91", C(0xF1)),
+    K("UkrainianYe", "\xd0\x84", C(0xF2)),
+    K("Numero", "\xe2\x84\x96", C(0xFC)),
+    K("BoxVertical", "\xe2\x94\x82", C(0xB3)),
+    K("LetterG", "g", C('g')),
+    I("SharpS", "\xc3\x9f"),
+    I("EAcute", "\xc3\xa9"),
+};
+
+class Unit866Test : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Unit866Test, DecodesForCodePage866) {
+  const Case& c = GetParam();
+  KeyDecoder d(CodePage::Cp866);
+  ExpectDecodes(d, c, c.bytes, true);
+  ExpectDecodes(d, c, c.bytes + "x", false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, Unit866Test, ::testing::ValuesIn(kUnits866),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes that stop in the middle of something: they wait while more may
+// come, and resolve when nothing does.
+struct Partial {
+  const char* name;
+  std::string bytes;
+  Status resolved;
+  Key key;
+};
+
+const std::vector<Partial> kPartials = {
+    {"LoneEsc", "\x1b", Status::Key, C(chr::Esc)},
+    {"CsiStart", "\x1b[", Status::Ignored, {}},
+    {"CsiParameter", "\x1b[1", Status::Ignored, {}},
+    {"CsiSemicolon", "\x1b[1;", Status::Ignored, {}},
+    {"CsiModifier", "\x1b[1;5", Status::Ignored, {}},
+    {"ModifiedEnter", "\x1b[27;5;13", Status::Ignored, {}},
+    {"CsiU", "\x1b[13;5", Status::Ignored, {}},
+    {"PasteMarker", "\x1b[200", Status::Ignored, {}},
+    {"Ss3Start", "\x1bO", Status::Ignored, {}},
+    {"Ss3Parameter", "\x1bO2", Status::Ignored, {}},
+    {"LinuxStart", "\x1b[[", Status::Ignored, {}},
+    {"MouseX10", "\x1b[M", Status::Ignored, {}},
+    {"MouseX10Part", "\x1b[M !", Status::Ignored, {}},
+    {"MouseSgr", "\x1b[<0;1", Status::Ignored, {}},
+    {"EscEsc", "\x1b\x1b", Status::Ignored, {}},
+    {"EscCsiStart", "\x1b\x1b[", Status::Ignored, {}},
+    {"EscCsiPart", "\x1b\x1b[1;", Status::Ignored, {}},
+    {"AltUtf8", "\x1b\xd0", Status::Ignored, {}},
+    {"AltUtf8Four", "\x1b\xf0\x9f\x98", Status::Ignored, {}},
+    {"Utf8Two", "\xd0", Status::Ignored, {}},
+    {"Utf8Three", "\xe2\x94", Status::Ignored, {}},
+    {"Utf8Four", "\xf0\x9f", Status::Ignored, {}},
+};
+
+class PartialTest : public ::testing::TestWithParam<Partial> {};
+
+TEST_P(PartialTest, WaitsThenResolvesWhole) {
+  const Partial& p = GetParam();
+  KeyDecoder d;
+  SCOPED_TRACE(Hex(p.bytes));
+  EXPECT_EQ(d.Decode(p.bytes, true).status, Status::NeedMore);
+  KeyDecode r = d.Decode(p.bytes, false);
+  EXPECT_EQ(r.status, p.resolved);
+  EXPECT_EQ(r.consumed, p.bytes.size());
+  if (p.resolved == Status::Key) {
+    EXPECT_EQ(r.key, p.key);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, PartialTest, ::testing::ValuesIn(kPartials),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No beginning of a sequence, cut off by the Esc time, is ever Esc: Esc
+// ends the program.
+TEST(KeyDecoderTest, CutSequencesWaitAndNeverBecomeEsc) {
+  KeyDecoder d;
+  for (const Case& c : kUnits) {
+    if (c.bytes.size() < 3 || c.bytes[0] != '\x1b' || c.consumed != c.bytes.size()) continue;
+    for (std::size_t n = 2; n < c.bytes.size(); ++n) {
+      std::string_view cut = std::string_view(c.bytes).substr(0, n);
+      SCOPED_TRACE(std::string(c.name) + ": " + Hex(cut));
+      EXPECT_EQ(d.Decode(cut, true).status, Status::NeedMore);
+      KeyDecode r = d.Decode(cut, false);
+      EXPECT_EQ(r.status, Status::Ignored);
+      EXPECT_EQ(r.consumed, n);
+    }
+  }
+}
+
+struct Decoded {
+  Status status;
+  Key key;
+  friend bool operator==(const Decoded&, const Decoded&) = default;
+};
+
+void PrintTo(const Decoded& d, std::ostream* os) {
+  ui::PrintTo(d.status, os);
+  if (d.status == Status::Key) {
+    *os << ' ';
+    ui::PrintTo(d.key, os);
+  }
+}
+
+Decoded Got(Key k) { return {Status::Key, k}; }
+const Decoded kIgnored{Status::Ignored, {}};
+
+// Decodes a whole buffer that holds everything that came.
+std::vector<Decoded> DecodeAll(const KeyDecoder& d, std::string_view bytes) {
+  std::vector<Decoded> out;
+  while (!bytes.empty()) {
+    KeyDecode r = d.Decode(bytes, false);
+    if (r.consumed == 0 || r.consumed > bytes.size()) {
+      ADD_FAILURE() << "consumed " << r.consumed << " of " << Hex(bytes);
+      break;
+    }
+    out.push_back({r.status, r.status == Status::Key ? r.key : Key{}});
+    bytes.remove_prefix(r.consumed);
+  }
+  return out;
+}
+
+// Feeds the bytes one at a time, as a slow line would bring them, and
+// flushes what is left when the line falls silent.
+std::vector<Decoded> DecodeByteByByte(const KeyDecoder& d, std::string_view bytes) {
+  std::vector<Decoded> out;
+  std::string pending;
+  auto drain = [&](bool more) {
+    while (!pending.empty()) {
+      KeyDecode r = d.Decode(pending, more);
+      if (r.status == Status::NeedMore) {
+        if (!more) ADD_FAILURE() << "NeedMore without more for " << Hex(pending);
+        return;
+      }
+      if (r.consumed == 0 || r.consumed > pending.size()) {
+        ADD_FAILURE() << "consumed " << r.consumed << " of " << Hex(pending);
+        pending.clear();
+        return;
+      }
+      out.push_back({r.status, r.status == Status::Key ? r.key : Key{}});
+      pending.erase(0, r.consumed);
+    }
+  };
+  for (char c : bytes) {
+    pending += c;
+    drain(true);
+  }
+  drain(false);
+  return out;
+}
+
+const std::string kBurst =
+    "\x1b[A" "g" "\xd0\xbf" "\x1b[1;5H" "\r" "\x1b[200~" "ab" "\x1b[201~" "\x1bx" "\x03"
+    "\x7f" "\x1b[I" "\n" "\xd0" "N" "\x1b[[A" "\x1b\x1b[B" "\x1bOP" "\x1b[18;2~" "\x1b";
+
+const std::vector<Decoded> kBurstKeys = {
+    Got(E(scan::Up)),       Got(C('g')),           Got(C(0xAF)),
+    Got(E(scan::CtrlHome)), Got(C(chr::Enter)),    kIgnored,
+    Got(C('a')),            Got(C('b')),           kIgnored,
+    kIgnored,               Got(C(0x03)),          Got(C(chr::Backspace)),
+    kIgnored,               Got(C(chr::CtrlEnter)), kIgnored,
+    Got(C('N')),            Got(E(scan::F1)),      kIgnored,
+    Got(E(scan::F1)),       Got(E(scan::ShiftF7)), Got(C(chr::Esc)),
+};
+
+TEST(KeyDecoderTest, DecodesABurstKeyAfterKey) {
+  KeyDecoder d;
+  EXPECT_EQ(DecodeAll(d, kBurst), kBurstKeys);
+}
+
+TEST(KeyDecoderTest, BytesArrivingOneByOneGiveTheSameKeys) {
+  KeyDecoder d;
+  EXPECT_EQ(DecodeByteByByte(d, kBurst), kBurstKeys);
+}
+
+TEST(KeyDecoderTest, AnEscFollowedByAKeyInTimeIsAltNotEsc) {
+  KeyDecoder d;
+  EXPECT_EQ(DecodeAll(d, "\x1bq"), std::vector<Decoded>{kIgnored});
+  EXPECT_EQ(DecodeAll(d, "\x1b"), std::vector<Decoded>{Got(C(chr::Esc))});
+}
+
+TEST(KeyDecoderTest, AnAddedSequenceReplacesTheBuiltIn) {
+  KeyDecoder d;
+  d.AddSequence("\x1bOP", E(scan::F5));
+  ExpectDecodes(d, K("F1", "\x1bOP", E(scan::F5)), "\x1bOP", true);
+  // The other spellings of F1 stay.
+  ExpectDecodes(d, K("F1", "\x1b[11~", E(scan::F1)), "\x1b[11~", true);
+  // Another decoder keeps its own table.
+  KeyDecoder fresh;
+  ExpectDecodes(fresh, K("F1", "\x1bOP", E(scan::F1)), "\x1bOP", true);
+}
+
+TEST(KeyDecoderTest, AddedSequencesAreDecoded) {
+  KeyDecoder d;
+  d.AddSequence("\x1b[2$", E(scan::Ins));
+  d.AddSequence("\x1b[25~", E(scan::F3));
+  d.AddSequence("\x7f", E(scan::Del));
+  ExpectDecodes(d, K("Ins", "\x1b[2$", E(scan::Ins)), "\x1b[2$x", true);
+  ExpectDecodes(d, K("F3", "\x1b[25~", E(scan::F3)), "\x1b[25~", false);
+  ExpectDecodes(d, K("Del", "\x7f", E(scan::Del)), "\x7f", true);
+  EXPECT_EQ(d.Decode("\x1b[25", true).status, Status::NeedMore);
+}
+
+TEST(KeyDecoderTest, AnAddedSequenceDoesNotCutALongerOne) {
+  KeyDecoder d;
+  d.AddSequence("\x1b[1", E(scan::F9));
+  ExpectDecodes(d, I("ShiftUp", "\x1b[1;2A"), "\x1b[1;2A", true);
+  ExpectDecodes(d, K("CtrlHome", "\x1b[1;5H", E(scan::CtrlHome)), "\x1b[1;5H", true);
+  EXPECT_EQ(d.Decode("\x1b[1", true).status, Status::NeedMore);
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,144 @@
+#include "viewer/linestore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/stop.h"
+#include "tests/support/tempdir.h"
+
+namespace viewer {
+namespace {
+
+using testsupport::TempDir;
+
+constexpr std::size_t kPageBytes = LineStore::kRecordsPerPage * LineStore::kRecordSize;
+
+std::string LineFor(int n) {
+  std::string s = "line " + std::to_string(n) + " ";
+  s.resize(10 + n % 69, static_cast<char>('a' + n % 26));
+  return s;
+}
+
+TEST(LineStore, KeepsEveryRecordAcrossPagesWithTwoPagesInMemory) {
+  TempDir dir;
+  auto c = LineStore::Create(dir / "swap", 2 * kPageBytes);
+  ASSERT_TRUE(c.store) << c.error;
+  LineStore& s = *c.store;
+  EXPECT_EQ(s.pagesInMemory(), 2);
+  // Records on both sides of every page boundary, written out of order.
+  for (int n = 1; n <= 1000; n += 1) ASSERT_TRUE(s.Write(n, LineFor(n)));
+  for (int n : {LineStore::kRecords, LineStore::kRecords - 1, 128, 129, 257}) {
+    ASSERT_TRUE(s.Write(n, "rewritten " + std::to_string(n)));
+  }
+  std::string text;
+  for (int n = 1000; n >= 1; --n) {
+    ASSERT_TRUE(s.Read(n, text));
+    const bool rewritten = n == 128 || n == 129 || n == 257;
+    EXPECT_EQ(text, rewritten ? "rewritten " + std::to_string(n) : LineFor(n)) << n;
+  }
+  ASSERT_TRUE(s.Read(LineStore::kRecords, text));
+  EXPECT_EQ(text, "rewritten 64000");
+  // Never written: empty, whether its page was on disk or not.
+  for (int n : {1001, 5000, 63000}) {
+    ASSERT_TRUE(s.Read(n, text));
+    EXPECT_EQ(text, "") << n;
+  }
+}
+
+TEST(LineStore, CutsTextTo78AndKeepsMarkerBytes) {
+  TempDir dir;
+  auto c = LineStore::Create(dir / "swap", LineStore::kDefaultBudget);
+  ASSERT_TRUE(c.store);
+  std::string t(100, 'x');
+  t[0] = static_cast<char>(MarkQueued);
+  ASSERT_TRUE(c.store->Write(7, t));
+  std::string back;
+  ASSERT_TRUE(c.store->Read(7, back));
+  EXPECT_EQ(back, t.substr(0, 78));
+  EXPECT_FALSE(c.store->Read(0, back));
+  EXPECT_FALSE(c.store->Write(64001, "x"));
+}
+
+TEST(LineStore, SwapFileIsPrivateAndGoesAwayOnDispose) {
+  TempDir dir;
+  const std::string name = dir / "TmpView.$$$";
+  auto c = LineStore::Create(name, kPageBytes);
+  ASSERT_TRUE(c.store);
+  struct stat st;
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (int n = 1; n <= 600; ++n) ASSERT_TRUE(c.store->Write(n, LineFor(n)));
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);  // pages went out to the file
+  c.store->Dispose();
+  EXPECT_FALSE(std::filesystem::exists(name));
+  std::string text;
+  EXPECT_FALSE(c.store->Read(1, text));
+}
+
+TEST(LineStore, ASecondStoreInTheSameDirectoryLeavesTheFirstAlone) {
+  TempDir dir;
+  const std::string name = dir / "TmpView.$$$";
+  auto first = LineStore::Create(name, kPageBytes);
+  ASSERT_TRUE(first.store);
+  for (int n = 1; n <= 600; ++n) ASSERT_TRUE(first.store->Write(n, LineFor(n)));
+  const auto sizeBefore = std::filesystem::file_size(name);
+  auto second = LineStore::Create(name, kPageBytes);
+  EXPECT_FALSE(second.store);
+  EXPECT_EQ(second.error, "File creation error");
+  EXPECT_EQ(std::filesystem::file_size(name), sizeBefore);
+  std::string text;
+  for (int n = 1; n <= 600; ++n) {
+    ASSERT_TRUE(first.store->Read(n, text));
+    ASSERT_EQ(text, LineFor(n));
+  }
+}
+
+TEST(LineStore, NeverOpensThroughASymbolicLink) {
+  TempDir dir;
+  const std::string target = dir.Write("precious", "keep me");
+  const std::string name = dir / "TmpView.$$$";
+  ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+  auto c = LineStore::Create(name, kPageBytes);
+  EXPECT_FALSE(c.store);
+  EXPECT_EQ(c.error, "File creation error");
+  EXPECT_EQ(testsupport::ReadAll(target), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(name));  // not ours to delete
+}
+
+TEST(LineStore, CreationMessages) {
+  TempDir dir;
+  auto tiny = LineStore::Create(dir / "swap", kPageBytes - 1);
+  EXPECT_FALSE(tiny.store);
+  EXPECT_EQ(tiny.error, "Number of in-RAM pages less than 1");
+  EXPECT_FALSE(std::filesystem::exists(dir / "swap"));
+  auto nowhere = LineStore::Create(dir / "missing/swap", kPageBytes);
+  EXPECT_EQ(nowhere.error, "File creation error");
+}
+
+TEST(LineStore, StoredLineOperationsStopTheRunOnFailure) {
+  TempDir dir;
+  auto c = LineStore::Create(dir / "swap", kPageBytes);
+  ASSERT_TRUE(c.store);
+  c.store->Dispose();
+  try {
+    ReadStoredLine(*c.store, 1);
+    FAIL();
+  } catch (const config::FatalCondition& f) {
+    EXPECT_EQ(f.message, "Error while reading from swap file");
+  }
+  try {
+    // Another page than the one last used, so the store must reach the file.
+    WriteStoredLine(*c.store, 5000, "x");
+    FAIL();
+  } catch (const config::FatalCondition& f) {
+    EXPECT_EQ(f.message, "Error while writing to swap file");
+  }
+}
+
+}  // namespace
+}  // namespace viewer
