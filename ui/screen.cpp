@@ -180,16 +180,25 @@ void Screen::WriteLine(std::string_view text) {
   int& row = windows_.empty() ? baseTextRow_ : windows_.back().textRow;
   const Rect in = Interior();
   const std::uint8_t attr = InteriorAttr();
-  for (char ch : text) {
-    if (col > in.width()) {
-      col = 1;
-      if (row == in.height()) ScrollUp(); else ++row;
+  // The window scrolls only when a line needs the row below its last.
+  auto newLine = [&] {
+    col = 1;
+    ++row;
+  };
+  auto ensureRow = [&] {
+    if (row > in.height()) {
+      ScrollUp();
+      row = in.height();
     }
+  };
+  for (char ch : text) {
+    if (col > in.width()) newLine();
+    ensureRow();
     at(in.x1 + col - 1, in.y1 + row - 1) = Cell{static_cast<std::uint8_t>(ch), attr};
     ++col;
   }
-  col = 1;
-  if (row == in.height()) ScrollUp(); else ++row;
+  if (text.empty()) ensureRow();
+  newLine();
 }
 
 }  // namespace ui

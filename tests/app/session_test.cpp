@@ -1,0 +1,283 @@
+// Real key sequences through the viewer's loop on a scripted terminal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/session.h"
+#include "app/startup.h"
+#include "config/stop.h"
+#include "tests/support/tempdir.h"
+#include "ui/scripted_terminal.h"
+#include "viewer/keyloop.h"
+
+namespace app {
+namespace {
+
+using ui::Key;
+namespace sc = ui::scan;
+
+std::string NumberedLines(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+class ViewerSession : public testing::Test {
+ protected:
+  void SetUp() override {
+    s.swapName = dir / "TmpView.$$$";
+    s.palette = DefaultPalette();
+  }
+
+  void Start(const std::string& bytes) {
+    const std::string file = dir.Write("list.txt", bytes);
+    std::string error;
+    ASSERT_TRUE(StartViewer(s, file, error)) << error;
+  }
+
+  // Runs the keys, then Esc, through the loop.
+  void Run(std::initializer_list<Key> keys) {
+    term.Push(keys);
+    term.Push(Key::Char(ui::chr::Esc));
+    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+    EXPECT_EQ(term.pendingKeys(), 0u);
+  }
+
+  int Col() const { return std::stoi(s.screen.TextAt(63, 1, 6)); }
+  std::string Row(int r) const { return s.screen.TextAt(2, r + 1, 78); }
+
+  testsupport::TempDir dir;
+  ui::ScriptedTerminal term{25, 80};
+  Session s{term};
+};
+
+TEST_F(ViewerSession, NavigationEdgeCases) {
+  const Key up = Key::Ext(sc::Up), down = Key::Ext(sc::Down), pgUp = Key::Ext(sc::PgUp),
+            pgDn = Key::Ext(sc::PgDn), home = Key::Ext(sc::Home), end = Key::Ext(sc::End);
+  struct Case {
+    const char* what;
+    int lines;
+    std::vector<Key> keys;
+    int top, row;
+  };
+  std::vector<Key> down9(9, down), down30(30, down), down29(29, down);
+  auto join = [](std::vector<Key> a, const std::vector<Key>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"empty file: nothing moves", 0,
+       {down, pgDn, end, Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn), up, pgUp, home}, 1, 1},
+      {"short file: Down stops on the last line", 10, down30, 1, 10},
+      {"short file: PgDn and End keep the top", 10,
+       {pgDn, end, Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn)}, 1, 1},
+      {"End on 100 lines", 100, {end}, 78, 23},
+      {"End twice", 100, {end, end}, 78, 23},
+      {"End from top line 77", 100, join(join({pgDn, pgDn, pgDn}, down29), {end}), 78, 23},
+      {"Ctrl-End on the last page does nothing", 100, {Key::Ext(sc::CtrlPgDn), up, Key::Ext(sc::CtrlEnd)}, 78, 22},
+      {"PgDn stops at the last full page", 100, {pgDn, pgDn, pgDn, pgDn, pgDn, pgDn}, 78, 1},
+      {"PgDn three times", 100, {pgDn, pgDn, pgDn}, 70, 1},
+      {"Home on the first page does nothing", 100, down9, 1, 10},
+      {"Home from further down", 100, join(join(down9, {pgDn}), {home}), 1, 1},
+      {"Ctrl-Home and Ctrl-PgUp", 100, {pgDn, Key::Ext(sc::CtrlHome), pgDn, Key::Ext(sc::CtrlPgUp)}, 1, 1},
+      {"PgUp from top line 5 keeps the row", 100, join(join(down9, down9), join(down9, {pgUp})), 1, 23},
+      {"Up at the top does nothing", 100, {up, up}, 1, 1},
+      {"Up on row 1 scrolls back", 100, join({pgDn}, {up}), 23, 1},
+      {"ignored keys", 100,
+       {Key::Ext(sc::Left), Key::Ext(sc::Right), Key::Char(0x12), Key::Char(0x03), Key::Char('W'),
+        Key::Ext(sc::F3), Key::Ext(0x84 - 0x80)},
+       1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir d;
+    ui::ScriptedTerminal t{25, 80};
+    Session x{t};
+    x.swapName = d / "TmpView.$$$";
+    std::string error;
+    ASSERT_TRUE(StartViewer(x, d.Write("l.txt", NumberedLines(c.lines)), error));
+    for (Key k : c.keys) t.Push(k);
+    t.Push(Key::Char(ui::chr::Esc));
+    viewer::KeyLoop(t, x.screen, BuildKeyTable(x));
+    EXPECT_EQ(x.view.TopLine, c.top);
+    EXPECT_EQ(x.view.CursorRow, c.row);
+    EXPECT_EQ(x.screen.TextAt(60, 1, 9), "Col" + viewer::RightAligned(c.top + c.row - 1, 6));
+    // The cursor row, and only it, is in the cursor colour.
+    for (int r = 1; r <= 23; ++r)
+      ASSERT_EQ(x.screen.at(2, r + 1).attr, r == c.row ? x.palette.CursorAttr : x.palette.TextAttr) << r;
+    // The rows show the lines from the top line on.
+    const int n = c.top;
+    if (n <= c.lines) EXPECT_EQ(x.screen.TextAt(2, 2, 9), ("line " + std::to_string(n) + "    ").substr(0, 9));
+    else EXPECT_EQ(x.screen.TextAt(2, 2, 78), std::string(78, ' '));
+  }
+}
+
+TEST_F(ViewerSession, DownOnTheBottomRowScrollsByOneLine) {
+  Start(NumberedLines(40));
+  for (int i = 0; i < 23; ++i) term.Push(Key::Ext(sc::Down));
+  term.Push(Key::Char(ui::chr::Esc));
+  viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+  EXPECT_EQ(s.view.TopLine, 2);
+  EXPECT_EQ(s.view.CursorRow, 23);
+  EXPECT_EQ(Row(1).substr(0, 7), "line 2 ");
+  EXPECT_EQ(Row(22).substr(0, 8), "line 23 ");
+  EXPECT_EQ(Row(23).substr(0, 8), "line 24 ");
+  EXPECT_EQ(s.screen.at(2, 23).attr, s.palette.TextAttr);
+  EXPECT_EQ(s.screen.at(2, 24).attr, s.palette.CursorAttr);
+  // The frame stays where it was.
+  EXPECT_EQ(s.screen.at(1, 24).ch, 0xB3);
+  EXPECT_EQ(s.screen.at(80, 2).ch, 0xB3);
+  EXPECT_EQ(Col(), 24);
+}
+
+TEST_F(ViewerSession, MarkedLinesShowInTheirColoursWithoutTheMarker) {
+  Start("\xFF" "queued.zip 1\r\n\xFE" "requested.zip 2\r\nplain\r\n");
+  Run({});
+  EXPECT_EQ(Row(1).substr(0, 12), "queued.zip 1");
+  EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.CursorQueuedAttr);
+  EXPECT_EQ(Row(2).substr(0, 15), "requested.zip 2");
+  EXPECT_EQ(s.screen.at(2, 3).attr, s.palette.RequestedAttr);
+  Run({Key::Ext(sc::Down)});
+  EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.QueuedAttr);
+  EXPECT_EQ(s.screen.at(2, 3).attr, s.palette.CursorRequestedAttr);
+  EXPECT_EQ(s.screen.at(79, 3).attr, s.palette.CursorRequestedAttr);  // the whole row
+}
+
+TEST_F(ViewerSession, TopRowAndBottomLineForAnAddressFoundInTheText) {
+  Start("Welcome\r\nCall 2:463/1234.5 now\r\n");
+  EXPECT_EQ(s.bbs.BbsAddressText, "2:463/1234.5");
+  EXPECT_EQ(s.screen.TextAt(60, 1, 21), "Col     1 Total     2");
+  EXPECT_EQ(s.screen.at(69, 1).attr, s.palette.HeaderAttr);
+  std::string bottom = std::string(11, ' ') + "  To SysOp...     Address 2:463/1234.5";
+  bottom.resize(80, ' ');
+  EXPECT_EQ(s.screen.TextAt(1, 25, 80), bottom);
+  EXPECT_EQ(s.screen.at(80, 25).attr, s.palette.HeaderAttr);
+  // The frame under the top row keeps its corner.
+  EXPECT_EQ(s.screen.at(1, 1).ch, 0xD5);
+}
+
+TEST_F(ViewerSession, EmptyFileShowsTotalZeroAndABlankPage) {
+  Start("");
+  EXPECT_EQ(s.screen.TextAt(69, 1, 12), " Total     0");
+  EXPECT_EQ(Row(1), std::string(78, ' '));
+  EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.CursorAttr);
+  EXPECT_EQ(s.screen.at(2, 3).attr, s.palette.TextAttr);
+  EXPECT_EQ(s.screen.TextAt(1, 25, 50), std::string(11, ' ') + "  To SysOp...     Address 0:0/0.0" +
+                                           std::string(6, ' '));
+}
+
+TEST_F(ViewerSession, DnSchemeColours) {
+  s.palette = DnPalette();
+  Start("a\r\nb\r\n");
+  EXPECT_EQ(s.screen.at(2, 2).attr, 0x30);
+  EXPECT_EQ(s.screen.at(2, 3).attr, 0x8F);
+  EXPECT_EQ(s.screen.at(1, 2).attr, 0x8F);  // frame
+  EXPECT_EQ(s.screen.at(70, 1).attr, 0x70);
+}
+
+TEST_F(ViewerSession, F10EndsTheLoopAndShutdownRemovesTheSwapFile) {
+  Start(NumberedLines(3));
+  EXPECT_TRUE(std::filesystem::exists(s.swapName));
+  term.Push(Key::Ext(sc::F10));
+  term.Push(Key::Char('x'));  // never read
+  viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+  EXPECT_EQ(term.pendingKeys(), 1u);
+  Shutdown(s);
+  EXPECT_FALSE(std::filesystem::exists(s.swapName));
+  EXPECT_EQ(s.screen.windowCount(), 0);
+  EXPECT_TRUE(s.screen.cursor.visible);
+  // What lay beneath the main window is back.
+  EXPECT_EQ(s.screen.at(1, 1), (ui::Cell{' ', 0x07}));
+}
+
+TEST_F(ViewerSession, AFileThatCannotBeOpenedEndsThroughTheFatalLine) {
+  std::string error;
+  try {
+    StartViewer(s, "/?", error);
+    FAIL() << "started";
+  } catch (const config::FatalCondition& f) {
+    EXPECT_TRUE(std::filesystem::exists(s.swapName));
+    term.Push(Key::Char('q'));
+    ShowFatal(s, f.message);
+  }
+  EXPECT_EQ(term.keysRead, 1);
+  EXPECT_FALSE(std::filesystem::exists(s.swapName));
+  EXPECT_EQ(s.screen.windowCount(), 0);
+}
+
+TEST_F(ViewerSession, FatalLineIsWrittenInTheMainWindow) {
+  Start(NumberedLines(3));
+  // Look at the screen when the key is read, before the window closes.
+  struct Peek : ui::ScriptedTerminal {
+    std::string seen;
+    ui::Key ReadKey(const ui::Screen& screen) override {
+      seen = screen.TextAt(2, 2, 67);
+      return ui::Key::Char(' ');
+    }
+  } peek;
+  Session x{peek};
+  x.swapName = dir / "other.$$$";
+  std::string error;
+  ASSERT_TRUE(StartViewer(x, dir / "list.txt", error));
+  ShowFatal(x, "Error while reading from swap file");
+  EXPECT_EQ(peek.seen, "Error while reading from swap file. Press any key to return to DOS.");
+}
+
+TEST_F(ViewerSession, RecognisedBbsFromTheListOnTheBottomLine) {
+  struct Case {
+    const char* lst;
+    const char* bottom;
+  };
+  const Case cases[] = {
+      {"FILES.TXT Name Sergey Volkov Aka 2:5020/1234 Cps 1600\r\n",
+       "CPS   1600   To Sergey Volkov     Address 2:5020/1234.0*"},
+      {"files.txt Name Olga Aka 2:463/77 Cps 0\r\n",
+       "             To Olga     Address 2:463/77.0*"},
+      {"F?LES.* Name X Aka 2:1/2.3 Cps $3C0\r\n", "CPS    960   To X     Address 2:1/2.3*"},
+      {"FILES.TXT Name N Cps fast\r\n", "CPS    230   To N     Address 0:0/0.0*"},
+      {"OTHER.TXT Name N Aka 2:1/1\r\n", "             To SysOp...     Address 2:463/1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lst);
+    testsupport::TempDir d;
+    d.Write("Zembrik.CFG", "Name Test\r\nCps 230\r\n");
+    d.Write("ZEMBRIK.LST", c.lst);
+    const std::string list = d.Write("FILES.TXT", "at 2:463/1 now\r\n");
+    ui::ScriptedTerminal t{25, 80};
+    Session x{t};
+    x.swapName = d / "TmpView.$$$";
+    Configured conf;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadConfiguration(conf, d / "zembrik", "FILES.TXT",
+                                  [&lines](std::string_view l) { lines.emplace_back(l); }));
+    EXPECT_TRUE(lines.empty());
+    TakeConfiguration(x, std::move(conf));
+    std::string error;
+    ASSERT_TRUE(StartViewer(x, list, error));
+    std::string bottom = c.bottom;
+    bottom.resize(80, ' ');
+    EXPECT_EQ(x.screen.TextAt(1, 25, 80), bottom);
+  }
+}
+
+TEST(Configuration, MissingFilesGiveTheirLines) {
+  testsupport::TempDir d;
+  std::vector<std::string> lines;
+  const config::MessageSink sink = [&lines](std::string_view l) { lines.emplace_back(l); };
+  Configured conf;
+  EXPECT_FALSE(ReadConfiguration(conf, d / "zembrik", "FILES.TXT", sink));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "\x04 Not open " + (d / "zembrik.CFG"));
+  lines.clear();
+  d.Write("zembrik.cfg", "Name Joe\r\n");
+  EXPECT_TRUE(ReadConfiguration(conf, d / "zembrik", "FILES.TXT", sink));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "\x04 Not open " + (d / "zembrik.Lst"));
+  EXPECT_EQ(conf.settings.Name, "Joe");
+  EXPECT_EQ(conf.settings.BBSList, d / "zembrik.frq");
+  EXPECT_FALSE(conf.bbs.FromList);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,92 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/tempdir.h"
+
+namespace app {
+namespace {
+
+TEST(SwitchOn, IsAPlainSubstringSearch) {
+  struct Case {
+    std::vector<std::string> args;
+    bool dn;
+  };
+  const Case cases[] = {
+      {{"list.txt", "/DN"}, true},   {{"list.txt", "/dn"}, true},
+      {{"list.txt", "/x/dn"}, true}, {{"list.txt", "/dnx"}, true},
+      {{"list.txt", "/dn-"}, false}, {{"list.txt", "/dn", "/dn-"}, false},
+      {{"list.txt", "dn"}, false},   {{"list.txt"}, false},
+      {{"/dn"}, true},  // the file name is an argument like the others
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(SwitchOn(CollectSwitches(c.args), "dn", false), c.dn);
+  }
+  EXPECT_TRUE(SwitchOn("", "dn", true));
+  EXPECT_TRUE(SwitchOn("/\x90X", "\x82x", false));  // folded as code page 437
+  EXPECT_EQ(CollectSwitches({"f", std::string(300, '/')}).size(), 255u);
+}
+
+TEST(ProgramPath, DirectoryAndBase) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"/usr/local/bin/zembrik", "/usr/local/bin/", "zembrik"},
+      {"/opt/fido/Zembrik.exe", "/opt/fido/", "Zembrik"},
+      {"./zembrik", "./", "zembrik"},
+      {"zembrik", "", "zembrik"},
+      {"/x/a.b.c", "/x/", "a"},
+      {"/x/name.123456789012345", "/x/", "name2345"},
+      {"dir.d/prog", "dir.d/", "prog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ProgramDir(c.path), c.dir);
+    EXPECT_EQ(ProgramBase(c.path), c.base);
+  }
+  EXPECT_EQ(ProgramBase("/" + std::string(70, 'n')), std::string(64, 'n'));
+}
+
+TEST(ProgramPath, ResolvedOnPathWithoutFollowingLinks) {
+  testsupport::TempDir a, b;
+  const std::string exe = b.Write("zembrik", "#!/bin/sh\n");
+  std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+  a.Write("zembrik", "not executable");
+  std::filesystem::create_symlink(exe, a / "linked");
+  const std::string path = a.path().string() + ":" + b.path().string();
+  EXPECT_EQ(ProgramPath("zembrik", path.c_str()), exe);
+  // A link on PATH is taken as found: its directory is where the files are.
+  std::filesystem::permissions(a / "linked", std::filesystem::perms::owner_all);
+  EXPECT_EQ(ProgramPath("linked", path.c_str()), a / "linked");
+  EXPECT_EQ(ProgramPath("./zembrik", path.c_str()), "./zembrik");
+  EXPECT_EQ(ProgramPath("nowhere", path.c_str()), "nowhere");
+}
+
+TEST(ChooseCodePage, SettingThenLocale) {
+  using ui::CodePage;
+  EXPECT_EQ(ChooseCodePage(866, nullptr, nullptr, "en_US.UTF-8"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(437, "ru_RU.UTF-8", nullptr, nullptr), CodePage::Cp437);
+  EXPECT_EQ(ChooseCodePage(850, nullptr, nullptr, "ru_RU.UTF-8"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(0, nullptr, nullptr, "uk_UA.UTF-8"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(0, nullptr, "be_BY", "en_GB"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(0, "C.UTF-8", nullptr, "ru_RU.UTF-8"), CodePage::Cp437);  // LC_ALL first
+  EXPECT_EQ(ChooseCodePage(0, "", "", "ru"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(0, nullptr, nullptr, "rw_RW"), CodePage::Cp437);
+  EXPECT_EQ(ChooseCodePage(0, nullptr, nullptr, nullptr), CodePage::Cp437);
+}
+
+TEST(Usage, FourLines) {
+  EXPECT_EQ(UsageLines(), (std::vector<std::string>{"Zembrik  Ver. 1.08/Test", "       ",
+                                                    "       Zembrik.exe   Namefile.ext",
+                                                    "       "}));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,131 @@
+#include "ui/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ui {
+namespace {
+
+// A screen full of distinct cells, so any cell put back wrong shows.
+Screen Patterned(int rows = 25, int cols = 80) {
+  Screen s(rows, cols);
+  for (int y = 1; y <= rows; ++y)
+    for (int x = 1; x <= cols; ++x)
+      s.at(x, y) = Cell{static_cast<std::uint8_t>('A' + (x + y) % 26),
+                        static_cast<std::uint8_t>((x * 7 + y) & 0xFF)};
+  return s;
+}
+
+std::vector<Cell> AllCells(const Screen& s) {
+  std::vector<Cell> v;
+  for (int y = 1; y <= s.rows(); ++y)
+    for (int x = 1; x <= s.columns(); ++x) v.push_back(s.at(x, y));
+  return v;
+}
+
+const WindowSpec kHelpLike{Rect{16, 3, 65, 23}, " Version 1.08/Test & only bug ", 0x30, 0x31, 0x1B};
+
+TEST(Window, DrawsFrameHeaderInteriorAndShadow) {
+  Screen s = Patterned();
+  s.OpenWindow(kHelpLike);
+  EXPECT_EQ(s.at(16, 3), (Cell{0xD5, 0x30}));
+  EXPECT_EQ(s.at(65, 3), (Cell{0xB8, 0x30}));
+  EXPECT_EQ(s.at(16, 23), (Cell{0xD4, 0x30}));
+  EXPECT_EQ(s.at(65, 23), (Cell{0xBE, 0x30}));
+  EXPECT_EQ(s.at(40, 23), (Cell{0xCD, 0x30}));
+  EXPECT_EQ(s.at(16, 10), (Cell{0xB3, 0x30}));
+  EXPECT_EQ(s.at(17, 4), (Cell{' ', 0x1B}));
+  // The header of 30 characters starts at 16 + (50 - 30) / 2.
+  EXPECT_EQ(s.TextAt(26, 3, 30), " Version 1.08/Test & only bug ");
+  EXPECT_EQ(s.at(26, 3).attr, 0x31);
+  EXPECT_EQ(s.at(25, 3).ch, 0xCD);
+  // Shadow: characters kept, attribute 0x07, on 66-67 of rows 4-23 and
+  // row 24 from 18 to 67.
+  const Screen before = Patterned();
+  for (int y = 4; y <= 23; ++y)
+    for (int x : {66, 67}) EXPECT_EQ(s.at(x, y), (Cell{before.at(x, y).ch, 0x07})) << x << "," << y;
+  for (int x = 18; x <= 67; ++x) EXPECT_EQ(s.at(x, 24), (Cell{before.at(x, 24).ch, 0x07})) << x;
+  EXPECT_EQ(s.at(17, 24), before.at(17, 24));
+  EXPECT_EQ(s.at(66, 3), before.at(66, 3));
+  EXPECT_EQ(s.at(68, 10), before.at(68, 10));
+  EXPECT_EQ(s.at(40, 25), before.at(40, 25));
+}
+
+TEST(Window, CloseRestoresEveryCellIncludingTheShadowEvenWhenAnimated) {
+  for (bool animated : {false, true}) {
+    SCOPED_TRACE(animated);
+    Screen s = Patterned();
+    int steps = 0;
+    if (animated) s.animationStep = [&steps](const Screen&) { ++steps; };
+    const auto before = AllCells(s);
+    s.OpenWindow(kHelpLike);
+    s.WriteInWindow(1, 1, "scribble", 0x4E);
+    s.OpenWindow(WindowSpec{Rect{30, 10, 50, 15}, "inner", 0x30, 0x30, 0x1B});
+    s.ScrollUp();
+    s.CloseWindow();
+    s.CloseWindow();
+    EXPECT_EQ(AllCells(s), before);
+    if (animated) {
+      EXPECT_GT(steps, 4);
+    }
+    EXPECT_EQ(s.windowCount(), 0);
+  }
+}
+
+TEST(Window, ShadowOnlyWhereItFits) {
+  Screen s(25, 80);
+  EXPECT_TRUE(s.HasShadow(Rect{16, 3, 65, 23}));
+  EXPECT_TRUE(s.HasShadow(Rect{1, 1, 78, 24}));
+  EXPECT_FALSE(s.HasShadow(Rect{1, 1, 79, 24}));  // right column + 2 > 80
+  EXPECT_FALSE(s.HasShadow(Rect{1, 1, 70, 25}));  // bottom row not above the last
+  EXPECT_FALSE(s.HasShadow(Rect{1, 1, 80, 25}));
+  s.shadows = false;
+  EXPECT_FALSE(s.HasShadow(Rect{16, 3, 65, 23}));
+}
+
+TEST(Window, HeaderIsCutToTheWidthLessTwo) {
+  Screen s(25, 80);
+  s.OpenWindow(WindowSpec{Rect{10, 5, 19, 8}, "0123456789ABC", 0x30, 0x30, 0x1B});
+  EXPECT_EQ(s.TextAt(10, 5, 10), "\xD5" "01234567" "\xB8");
+}
+
+TEST(Window, RelativeWritesScrollAndConsoleLinesStayInTheInterior) {
+  Screen s = Patterned();
+  const Cell outside = s.at(31, 10);
+  s.OpenWindow(WindowSpec{Rect{30, 10, 40, 13}, "", 0x30, 0x30, 0x1B});
+  EXPECT_EQ(s.Interior(), (Rect{31, 11, 39, 12}));
+  s.WriteInWindow(1, 1, "abcdefghijKL", 0x1F);  // 9 columns fit
+  EXPECT_EQ(s.TextAt(31, 11, 9), "abcdefghi");
+  EXPECT_EQ(s.at(40, 11).ch, 0xB3);
+  s.WriteInWindow(1, 2, "second", 0x1F);
+  s.ScrollUp();
+  EXPECT_EQ(s.TextAt(31, 11, 6), "second");
+  EXPECT_EQ(s.TextAt(31, 12, 9), std::string(9, ' '));
+  s.ScrollDown();
+  EXPECT_EQ(s.TextAt(31, 11, 9), std::string(9, ' '));
+  EXPECT_EQ(s.TextAt(31, 12, 6), "second");
+  s.ClearWindow();
+  s.WriteLine("one");
+  s.WriteLine("two");
+  s.WriteLine("three");  // scrolls: the interior has two rows
+  EXPECT_EQ(s.TextAt(31, 11, 3), "two");
+  EXPECT_EQ(s.TextAt(31, 12, 5), "three");
+  EXPECT_EQ(s.at(31, 11).attr, 0x1B);
+  s.CloseWindow();
+  EXPECT_EQ(s.at(31, 10), outside);
+}
+
+TEST(Screen, AbsoluteWritesAreCutAtTheEdge) {
+  Screen s(25, 80);
+  s.WriteAt(78, 25, "xyz!", 0x70);
+  EXPECT_EQ(s.TextAt(78, 25, 3), "xyz");
+  s.WriteAt(-1, 1, "abc", 0x70);
+  EXPECT_EQ(s.at(1, 1).ch, 'c');
+  s.WriteAt(1, 26, "never", 0x70);
+  s.WriteAt(1, 0, "never", 0x70);
+  EXPECT_EQ(s.at(2, 1).ch, ' ');
+}
+
+}  // namespace
+}  // namespace ui
