@@ -105,9 +105,6 @@ int Run(int argc, char** argv) {
   s.switchText = switchText;
   s.palette = palette;
   TakeConfiguration(s, std::move(configured));
-  // Messages of the text-file routines now go to the current window.
-  const config::MessageSink inWindow = [&s](std::string_view line) { s.screen.WriteLine(line); };
-  (void)inWindow;
 
   try {
     std::string error;

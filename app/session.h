@@ -19,7 +19,13 @@ inline constexpr const char* Version = "1.08/Test";
 
 struct Session {
   explicit Session(ui::Terminal& t)
-      : terminal(t), screen(t.Rows(), t.Columns() < 80 ? 80 : t.Columns()) {}
+      : terminal(t), screen(t.Rows(), t.Columns() < 80 ? 80 : t.Columns()) {
+    // Once the screen is ours, the text-file routines write their lines
+    // at the cursor of the current window.
+    messages = [this](std::string_view line) { screen.WriteLine(line); };
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   ui::Terminal& terminal;
   ui::Screen screen;
@@ -30,6 +36,7 @@ struct Session {
   config::Settings settings;
   config::CurrentBbs bbs;
   config::NamedTextFile requestLog;
+  config::MessageSink messages;
 
   viewer::ViewState view;
   viewer::FileEntry currentEntry;

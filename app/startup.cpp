@@ -22,7 +22,8 @@ std::string CollectSwitches(const std::vector<std::string>& args) {
 
 bool SwitchOn(std::string_view switchText, std::string_view name, bool def) {
   const std::string text = config::FoldLower(switchText);
-  const std::string n = "/" + config::FoldLower(name);
+  std::string n(1, '/');
+  n += config::FoldLower(name);
   if (text.find(n + "-") != std::string::npos) return false;
   if (text.find(n) != std::string::npos) return true;
   return def;
@@ -52,7 +53,7 @@ std::string ProgramPath(std::string_view argv0, const char* pathVariable) {
   while (true) {
     const std::size_t colon = path.find(':');
     std::string dir(path.substr(0, colon));
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     std::string candidate = dir + "/" + std::string(argv0);
     struct stat st;
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
