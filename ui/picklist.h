@@ -1,0 +1,34 @@
+// A pick list: items in a framed window, one per row, scrolled with the
+// keys, ended with Enter (Select) or Esc (Quit).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ui/screen.h"
+#include "ui/terminal.h"
+
+namespace ui {
+
+struct PickColours {
+  std::uint8_t window = 0x1B;     // item rows
+  std::uint8_t frame = 0x30;
+  std::uint8_t header = 0x30;
+  std::uint8_t highlight = 0x30;  // the highlighted item
+  std::uint8_t alternate1 = 0x30;  // unused by this program
+  std::uint8_t alternate2 = 0x30;
+};
+
+enum class PickCommand { Select, Quit };
+
+// Item texts come from `itemText` (1-based) each time an item is drawn.
+// `frame` gives the window's corners; its bottom row is shrunk to the
+// items. `choice` is the highlighted item in and out (0 or beyond the
+// count starts at 1). The window is removed before returning.
+PickCommand PickWindow(Screen& screen, Terminal& terminal,
+                       const std::function<std::string(int)>& itemText, int count, Rect frame,
+                       bool framed, const PickColours& colours, std::string_view header,
+                       int& choice);
+
+}  // namespace ui
