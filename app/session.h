@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "config/textfile.h"
+#include "request/requestlist.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
@@ -47,13 +48,18 @@ struct Session {
   std::string foundAddressText;
   std::string viewedFileName;
 
+  request::RequestList requestList;
   std::string requestLine;
+  int pickChoice = 1;
   std::string searchText;
 
   bool mainWindowOpen = false;
 
   viewer::Viewer viewer() {
     return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
+  }
+  request::Marking marking() {
+    return request::Marking{viewer(), terminal, requestList, requestLine, {}, pickChoice};
   }
 };
 

@@ -174,6 +174,23 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   t.BindExtended({sc::PgDn}, move(viewer::PageDown));
   t.BindExtended({sc::Home, sc::CtrlHome, sc::CtrlPgUp}, move(viewer::GoTop));
   t.BindExtended({sc::End, sc::CtrlEnd, sc::CtrlPgDn}, move(viewer::GoBottom));
+  auto mark = [&s](void (*op)(request::Marking&)) {
+    return [&s, op] {
+      request::Marking m = s.marking();
+      op(m);
+      return After::Continue;
+    };
+  };
+  t.BindExtended({sc::Ins}, mark(request::ToggleMark));
+  t.BindChars({ui::chr::Space}, mark(request::ToggleMark));
+  t.BindChars({ui::chr::CtrlEnter}, [&s] {
+    request::Marking m = s.marking();
+    request::ToggleMark(m);
+    viewer::Viewer v = s.viewer();
+    viewer::ShowBottomLine(v);
+    return After::Continue;
+  });
+  t.BindChars({'L', 'l', 0x84, 0xA4, 'V', 'v', 0x8C, 0xAC}, mark(request::EditRequestList));
   t.BindExtended({sc::F10}, [] { return After::EndLoop; });
   t.BindChars({ui::chr::Esc}, [] { return After::EndLoop; });
   return t;

@@ -5,7 +5,7 @@
 
 namespace viewer {
 
-std::string RightAligned(long value, int width) {
+std::string RightAligned(long long value, int width) {
   std::string s = std::to_string(value);
   if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
   return s;

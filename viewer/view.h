@@ -22,7 +22,7 @@ struct ViewState {
 struct FileEntry {
   bool Valid = false;
   std::string FileName;
-  long SizeBytes = 0;
+  long long SizeBytes = 0;
   std::string Description;
 };
 
@@ -50,6 +50,6 @@ void ShowTotal(Viewer& v);
 void ShowBottomLine(Viewer& v);
 
 // The decimal text of `value` right-aligned in `width` (never cut).
-std::string RightAligned(long value, int width);
+std::string RightAligned(long long value, int width);
 
 }  // namespace viewer

@@ -153,8 +153,9 @@ TEST_F(ViewerSession, TopRowAndBottomLineForAnAddressFoundInTheText) {
   bottom.resize(80, ' ');
   EXPECT_EQ(s.screen.TextAt(1, 25, 80), bottom);
   EXPECT_EQ(s.screen.at(80, 25).attr, s.palette.HeaderAttr);
-  // The frame under the top row keeps its corner.
-  EXPECT_EQ(s.screen.at(1, 1).ch, 0xD5);
+  // No file entry on the cursor line: the status line is blank.
+  EXPECT_EQ(s.screen.TextAt(1, 1, 59), std::string(59, ' '));
+  EXPECT_EQ(s.screen.at(1, 1).attr, s.palette.HeaderAttr);
 }
 
 TEST_F(ViewerSession, EmptyFileShowsTotalZeroAndABlankPage) {

@@ -1,0 +1,108 @@
+#include "request/requestlist.h"
+
+#include "ui/picklist.h"
+#include "viewer/linestore.h"
+#include "viewer/status.h"
+
+namespace request {
+
+using viewer::LineStore;
+using viewer::MarkQueued;
+using viewer::MarkRequested;
+
+void RequestList::Remove(std::uint16_t line) {
+  for (int i = 1; i <= count; ++i) {
+    if (slots[i] == line) {
+      slots[i] = slots[count];
+      --count;
+      return;
+    }
+  }
+}
+
+void ToggleMark(Marking& m) {
+  viewer::ViewState& s = m.v.view;
+  const int n = s.CurrentLine();
+  const std::string text = viewer::ReadStoredLine(m.v.store, n);
+  const std::uint8_t first = text.empty() ? 0 : static_cast<std::uint8_t>(text[0]);
+  if (first == MarkQueued) {
+    UnqueueLine(m, n, text);
+    return;
+  }
+  if (first == MarkRequested) {
+    m.terminal.Bell();
+    return;
+  }
+  viewer::FileEntry entry;
+  viewer::ParseEntry(text, entry);
+  // The list has room for a hundred lines.
+  if (!entry.Valid || m.list.Full()) {
+    m.terminal.Bell();
+    return;
+  }
+  if (m.requestLine.size() + entry.FileName.size() + 1 <= 71) {
+    QueueLine(m, text);
+    return;
+  }
+  m.terminal.Bell();
+  if (m.requestDialog) {
+    m.requestDialog();
+    viewer::ShowBottomLine(m.v);
+  }
+}
+
+void QueueLine(Marking& m, const std::string& text) {
+  viewer::ViewState& s = m.v.view;
+  m.list.Append(static_cast<std::uint16_t>(s.CurrentLine()));
+  std::string marked(1, static_cast<char>(MarkQueued));
+  marked += text.substr(0, LineStore::kMaxText);
+  marked.resize(std::min<std::size_t>(marked.size(), LineStore::kMaxText));
+  viewer::WriteStoredLine(m.v.store, s.CurrentLine(), marked);
+  viewer::DrawRow(m.v, s.CursorRow);
+  viewer::LineDown(m.v);
+}
+
+void UnqueueLine(Marking& m, int lineNumber, const std::string& text) {
+  std::string plain = text.substr(0, LineStore::kMaxText);
+  if (!plain.empty()) plain.erase(0, 1);
+  viewer::WriteStoredLine(m.v.store, lineNumber, plain);
+  viewer::DrawRow(m.v, m.v.view.CursorRow);
+  if (m.list.count == 0) return;
+  m.list.Remove(static_cast<std::uint16_t>(lineNumber));
+}
+
+std::string RequestItemText(Marking& m, int item) {
+  std::string text = viewer::ReadStoredLine(m.v.store, m.list.slots[item]);
+  if (!text.empty()) text.erase(0, 1);
+  return text;
+}
+
+void EditRequestList(Marking& m) {
+  if (m.list.count == 0) return;
+  const int count = m.list.count;
+  ui::Rect frame{3, 2, 77, 24};
+  if (count <= 20) {
+    frame.y1 = 11 - count / 2;
+    frame.y2 = 13 + count / 2;
+  }
+  const ui::Palette& p = m.v.palette;
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr,
+                                p.HeaderAttr, p.FrameAttr, p.HeaderAttr};
+  ui::Screen& screen = m.v.screen;
+  const bool explode = screen.explode;
+  screen.explode = false;
+  ui::PickCommand command;
+  do {
+    command = ui::PickWindow(
+        screen, m.terminal, [&m](int item) { return RequestItemText(m, item); }, m.list.count,
+        frame, true, colours, " List file ( Delete - Enter) ", m.pickChoice);
+    if (command == ui::PickCommand::Select) {
+      const int line = m.list.slots[m.pickChoice];
+      UnqueueLine(m, line, viewer::ReadStoredLine(m.v.store, line));
+      viewer::RedrawPage(m.v);
+    }
+  } while (command != ui::PickCommand::Quit && m.list.count != 0);
+  screen.explode = explode;
+}
+
+}  // namespace request

@@ -1,0 +1,213 @@
+// Marking lines and the list editor, through the viewer's loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "app/startup.h"
+#include "tests/support/tempdir.h"
+#include "ui/scripted_terminal.h"
+#include "viewer/keyloop.h"
+
+namespace app {
+namespace {
+
+using ui::Key;
+namespace sc = ui::scan;
+
+const Key kSpace = Key::Char(' '), kDown = Key::Ext(sc::Down), kUp = Key::Ext(sc::Up),
+          kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B);
+
+std::string Entries(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "F" + std::to_string(i) + ".ZIP " + std::to_string(i * 100) + " x\r\n";
+  return s;
+}
+
+// A terminal that can look at the screen whenever a key is read.
+struct Watching : ui::ScriptedTerminal {
+  std::function<void(const ui::Screen&)> onRead;
+  Key ReadKey(const ui::Screen& screen) override {
+    if (onRead) onRead(screen);
+    return ui::ScriptedTerminal::ReadKey(screen);
+  }
+};
+
+class Marking : public testing::Test {
+ protected:
+  void SetUp() override { s.swapName = dir / "TmpView.$$$"; }
+  void Start(const std::string& bytes) {
+    std::string error;
+    ASSERT_TRUE(StartViewer(s, dir.Write("list.txt", bytes), error)) << error;
+  }
+  void Run(const std::vector<Key>& keys) {
+    for (Key k : keys) term.Push(k);
+    term.Push(kEsc);
+    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+    ASSERT_EQ(term.pendingKeys(), 0u);
+  }
+  std::string Stored(int n) { return viewer::ReadStoredLine(*s.store, n); }
+  std::vector<int> List() const {
+    return std::vector<int>(s.requestList.slots.begin() + 1,
+                            s.requestList.slots.begin() + 1 + s.requestList.count);
+  }
+
+  testsupport::TempDir dir;
+  Watching term;
+  Session s{term};
+};
+
+TEST_F(Marking, SpaceTwiceMarksThenUnmarks) {
+  Start(Entries(5));
+  Run({kSpace});
+  EXPECT_EQ(Stored(1), "\xFF" "F1.ZIP 100 x");
+  EXPECT_EQ(List(), std::vector<int>{1});
+  EXPECT_EQ(s.view.CursorRow, 2);
+  EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.QueuedAttr);
+  EXPECT_EQ(s.screen.TextAt(2, 2, 6), "F1.ZIP");
+  Run({kUp});
+  EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.CursorQueuedAttr);
+  Run({kSpace});
+  EXPECT_EQ(Stored(1), "F1.ZIP 100 x");
+  EXPECT_EQ(List(), std::vector<int>{});
+  EXPECT_EQ(s.view.CursorRow, 1);
+  EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.CursorAttr);
+  EXPECT_EQ(term.bells, 0);
+}
+
+TEST_F(Marking, InsAndCtrlEnterToggleToo) {
+  Start(Entries(5));
+  Run({Key::Ext(sc::Ins), Key::Char(0x0A)});
+  EXPECT_EQ(List(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(s.view.CursorRow, 3);
+}
+
+TEST_F(Marking, RefusalsRingTheBellAndChangeNothing) {
+  Start("\xFE" "DONE.ZIP 100\r\nHeader line\r\nREADME 100\r\n");
+  Run({kSpace, kDown, kSpace, kDown, kSpace});
+  EXPECT_EQ(term.bells, 3);
+  EXPECT_EQ(s.requestList.count, 0);
+  EXPECT_EQ(Stored(1), "\xFE" "DONE.ZIP 100");
+  EXPECT_EQ(Stored(2), "Header line");
+  EXPECT_EQ(s.view.CursorRow, 3);
+}
+
+TEST_F(Marking, EmptyFileRefuses) {
+  Start("");
+  Run({kSpace});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.requestList.count, 0);
+}
+
+TEST_F(Marking, TheRequestLineLeavesRoomFor71Characters) {
+  Start("ABCDEF.ZIP 1\r\nABCDEFG.ZIP 1\r\n");
+  s.requestLine.assign(60, 'r');
+  Run({kSpace});  // 60 + 10 + 1 = 71
+  EXPECT_EQ(s.requestList.count, 1);
+  EXPECT_EQ(term.bells, 0);
+  Run({kSpace});  // 60 + 11 + 1 = 72
+  EXPECT_EQ(s.requestList.count, 1);
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(Stored(2), "ABCDEFG.ZIP 1");
+}
+
+TEST_F(Marking, ALineOf78ComesBackAt77) {
+  std::string line = "LONG.ZIP 5 " + std::string(67, 'd');
+  ASSERT_EQ(line.size(), 78u);
+  Start(line + "\r\n");
+  Run({kSpace});
+  EXPECT_EQ(Stored(1).size(), 78u);
+  Run({kSpace});
+  EXPECT_EQ(Stored(1), line.substr(0, 77));
+}
+
+TEST_F(Marking, TheLastLineShowsMarkedAndTheCursorStays) {
+  Start(Entries(3));
+  Run({kDown, kDown, kSpace});
+  EXPECT_EQ(s.view.CursorRow, 3);
+  EXPECT_EQ(s.screen.at(2, 4).attr, s.palette.CursorQueuedAttr);
+}
+
+TEST_F(Marking, ARemovedSlotTakesTheLastEntry) {
+  Start(Entries(40));
+  // Up to the top line by line, then down to `line`, and Space.
+  auto toggle = [this](int line) {
+    std::vector<Key> keys(45, kUp);
+    keys.insert(keys.end(), line - 1, kDown);
+    keys.push_back(kSpace);
+    Run(keys);
+  };
+  for (int line : {10, 20, 30, 40}) toggle(line);
+  EXPECT_EQ(List(), (std::vector<int>{10, 20, 30, 40}));
+  toggle(20);
+  EXPECT_EQ(List(), (std::vector<int>{10, 40, 30}));
+  EXPECT_EQ(Stored(20), "F20.ZIP 2000 x");
+}
+
+TEST_F(Marking, AHundredAndFirstMarkIsRefused) {
+  Start(Entries(101));
+  Run(std::vector<Key>(101, kSpace));
+  EXPECT_EQ(s.requestList.count, 100);
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(Stored(101), "F101.ZIP 10100 x");
+}
+
+TEST_F(Marking, ListEditorWithOneEntry) {
+  Start(Entries(3));
+  Run({kSpace});
+  std::vector<std::string> rows;
+  term.onRead = [&rows](const ui::Screen& sc) {
+    if (sc.windowCount() < 2) return;  // the list is not open
+    rows.clear();
+    for (int r = 10; r <= 14; ++r) rows.push_back(sc.TextAt(3, r, 75));
+  };
+  const auto before = s.screen.TextAt(1, 1, 80);
+  Run({Key::Char('L'), kEnter});
+  ASSERT_EQ(rows.size(), 5u);  // as seen when Enter was read
+  EXPECT_EQ(rows[1].substr(0, 1), "\xD5");
+  EXPECT_NE(rows[1].find(" List file ( Delete - Enter) "), std::string::npos);
+  EXPECT_EQ(rows[2], "\xB3" "F1.ZIP 100 x" + std::string(61, ' ') + "\xB3");
+  EXPECT_EQ(rows[3].substr(0, 1), "\xD4");
+  EXPECT_EQ(s.requestList.count, 0);
+  EXPECT_EQ(Stored(1), "F1.ZIP 100 x");
+  EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.TextAttr);
+  EXPECT_EQ(s.screen.windowCount(), 1);  // only the main window is left
+  EXPECT_EQ(s.screen.TextAt(1, 1, 80), before);
+}
+
+TEST_F(Marking, ListEditorWith25EntriesScrollsWithTheHint) {
+  Start(Entries(30));
+  Run(std::vector<Key>(25, kSpace));
+  std::string bottom, top;
+  term.onRead = [&](const ui::Screen& sc) {
+    if (sc.windowCount() < 2) return;
+    top = sc.TextAt(3, 2, 75);
+    bottom = sc.TextAt(3, 24, 75);
+  };
+  Run({Key::Char('v'), kEsc});
+  EXPECT_EQ(top.substr(0, 1), "\xD5");
+  EXPECT_EQ(bottom.substr(0, 1), "\xD4");
+  EXPECT_EQ(bottom.substr(60, 13), "  \x19 for more ");
+  EXPECT_EQ(s.requestList.count, 25);  // Esc leaves the list as it was
+}
+
+TEST_F(Marking, RemovingTheHighlightedLastItemStartsAgainAtTheFirst) {
+  Start(Entries(5));
+  Run({kSpace, kSpace, kSpace});
+  Run({Key::Char(0xA4), Key::Ext(sc::End), kEnter, kEsc});
+  EXPECT_EQ(List(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(s.pickChoice, 1);
+}
+
+TEST_F(Marking, ListEditorOnAnEmptyListDoesNothing) {
+  Start(Entries(3));
+  const int presents = term.presents;
+  Run({Key::Char('L')});
+  EXPECT_EQ(term.bells, 0);
+  EXPECT_EQ(s.screen.windowCount(), 1);
+  EXPECT_EQ(term.presents - presents, 2);  // the two key reads, nothing drawn between
+}
+
+}  // namespace
+}  // namespace app

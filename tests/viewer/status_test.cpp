@@ -1,0 +1,160 @@
+#include "viewer/status.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tests/support/tempdir.h"
+#include "viewer/loader.h"
+
+namespace viewer {
+namespace {
+
+TEST(ParseEntry, NameAndSize) {
+  struct Case {
+    const char* line;
+    bool valid;
+    long long size;  // -99 when it must stay as it was
+  };
+  const Case cases[] = {
+      {"FILE.ZIP 1234 01-01-97 Text", true, 1234},
+      {"FILE.ZIP 12K 01-01-97 Text", true, 12288},
+      {"FILE.ZIP 1.5k", true, 1536},
+      {"FILE.ZIP 0.3K", true, 307},
+      {"README 100", false, 100},
+      {"ABC 100", true, 100},
+      {"AB 100", false, 100},
+      {"NAME. 100", true, 100},
+      {".PROFILE 1", false, 1},
+      {"VERYLONGNAME.ZIP 1", false, 1},
+      {"EIGHTCHR.ZIP 1", true, 1},
+      {"A.B.C 5", true, 5},
+      {"NAME.HTML 5", false, 5},
+      {"FILE,1.ZIP 5", false, 5},
+      {"FILE?.ZIP 5", false, 5},
+      {"FILE.ZIP 12,345", false, -99},
+      {"FILE.ZIP 1e3", true, 1000},
+      {"FILE.ZIP 1E+2K", true, 102400},
+      {"FILE.ZIP 1e", false, -99},
+      {"FILE.ZIP -5", true, -5},
+      {"FILE.ZIP +7", true, 7},
+      {"FILE.ZIP .", true, 0},
+      {"FILE.ZIP .5K", true, 512},
+      {"FILE.ZIP 5.", true, 5},
+      {"FILE.ZIP -2.9", true, -2},
+      {"FILE.ZIP K", false, -99},
+      {"FILE.ZIP", false, -99},
+      {"   FILE.ZIP     77   ", true, 77},
+      {"FILE.ZIP 1e-999", true, 0},
+      {"FILE.ZIP 4700000000", true, 4700000000LL},
+      {"FILE.ZIP 1e999", true, std::numeric_limits<long long>::max()},
+      {"FILE.ZIP -1e999", true, -std::numeric_limits<long long>::max()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FileEntry e;
+    e.SizeBytes = -99;
+    ParseEntry(c.line, e);
+    EXPECT_EQ(e.Valid, c.valid);
+    EXPECT_EQ(e.SizeBytes, c.size);
+  }
+  // Only the first 78 characters count.
+  FileEntry e;
+  ParseEntry(std::string(77, ' ') + "X 5", e);
+  EXPECT_EQ(e.FileName, "X");
+  EXPECT_FALSE(e.Valid);
+}
+
+TEST(DescribeEntry, TakesTheTextAfterTheDateCounterOrBracket) {
+  struct Case {
+    const char* line;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"NAME.ZIP 100 01-01-97 12 Hello world", "Hello world"},
+      {"NAME.ZIP 100 01-01-97 [12] Hello", "Hello"},
+      {"NAME.ZIP 100 01-01-97 Hello", "NAME.ZIP 100 01-01-97 Hello"},
+      {"NAME.ZIP 100 01-01-97 Text of it", "Text of it"},
+      {"NAME.ZIP 100 01-01-97 $1F Hex counter", "Hex counter"},
+      {"A.ZIP 1", "A.ZIP 1"},
+      {"X.ZIP 1 d] ", ""},
+      {"NAME.ZIP   100   01-01-97   Spaced   out  ", "Spaced   out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FileEntry e;
+    e.Description = "old";
+    DescribeEntry(c.line, e);
+    EXPECT_EQ(e.Description, c.description);
+  }
+}
+
+TEST(TransferTime, ShowsOnlyTheLastHourDigit) {
+  EXPECT_EQ(TransferTime(5), "0:00:05");
+  EXPECT_EQ(TransferTime(3599), "0:59:59");
+  EXPECT_EQ(TransferTime(3600 + 61), "1:01:01");
+  EXPECT_EQ(TransferTime(36000), "0:00:00");
+  EXPECT_EQ(TransferTime(256LL * 3600 + 7), "6:00:07");
+  EXPECT_EQ(TransferTime(-5), "0:00:00");
+}
+
+// A loaded list to show the status of.
+struct Shown {
+  explicit Shown(const std::string& bytes) {
+    auto c = LineStore::Create(dir / "swap", 64 * 1024);
+    store = std::move(c.store);
+    Viewer v = view();
+    bool found = false;
+    std::string t, n;
+    LoadFile(v, dir.Write("l.txt", bytes), found, t, n);
+  }
+  Viewer view() { return Viewer{screen, palette, *store, state, bbs, entry}; }
+  std::string TopRow(int count) const { return screen.TextAt(1, 1, count); }
+  testsupport::TempDir dir;
+  ui::Screen screen{25, 80};
+  ui::Palette palette;
+  std::unique_ptr<LineStore> store;
+  ViewState state;
+  config::CurrentBbs bbs;
+  FileEntry entry;
+};
+
+TEST(ShowStatus, Layouts) {
+  Shown s("file.zip 1234 01-01-97 Text\r\nNOTE on this\r\n\xFF" "big.arj 36000\r\n");
+  Viewer v = s.view();
+  s.bbs.Cps = 230;
+  ShowStatus(v);
+  EXPECT_EQ(s.TopRow(35), " FILE.ZIP        1234  Time 0:00:05");
+  EXPECT_EQ(s.screen.at(1, 1).attr, s.palette.HeaderAttr);
+  EXPECT_TRUE(s.entry.Valid);
+  EXPECT_EQ(s.entry.FileName, "file.zip");
+
+  // A valid line while Cps is 0 leaves the old time standing after column 20.
+  s.bbs.Cps = 0;
+  ShowStatus(v);
+  EXPECT_EQ(s.TopRow(35), "FILE.ZIP        12344  Time 0:00:05");
+
+  // Not an entry: 59 blanks; the line indicator is not touched.
+  s.screen.WriteAt(60, 1, "Col     9", s.palette.HeaderAttr);
+  s.state.CursorRow = 2;
+  ShowStatus(v);
+  EXPECT_EQ(s.TopRow(68), std::string(59, ' ') + "Col     9");
+  EXPECT_FALSE(s.entry.Valid);
+
+  // A queued line shows as the bare line; Cps 1 and 36000 bytes is 10 hours.
+  s.state.CursorRow = 3;
+  s.bbs.Cps = 1;
+  ShowStatus(v);
+  EXPECT_EQ(s.TopRow(35), " BIG.ARJ        36000  Time 0:00:00");
+}
+
+TEST(ShowStatus, LongSizesAreNotCut) {
+  Shown s("A.ZIP 123456789012\r\n");
+  Viewer v = s.view();
+  s.bbs.Cps = 0;
+  ShowStatus(v);
+  EXPECT_EQ(s.TopRow(24), "A.ZIP       123456789012");
+}
+
+}  // namespace
+}  // namespace viewer
