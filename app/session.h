@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "config/textfile.h"
+#include "fido/clock.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
@@ -54,6 +55,7 @@ struct Session {
   std::string searchText;
 
   bool mainWindowOpen = false;
+  fido::Clock clock = fido::SystemNow;
 
   viewer::Viewer viewer() {
     return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
