@@ -1,6 +1,7 @@
 // Everything one run of the program shares, created by the program entry
 // (or by a test) and handed on by reference.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "ui/screen.h"
 #include "ui/terminal.h"
 #include "viewer/linestore.h"
+#include "viewer/search.h"
 #include "viewer/view.h"
 
 namespace app {
@@ -52,7 +54,8 @@ struct Session {
   request::RequestList requestList;
   std::string requestLine;
   int pickChoice = 1;
-  std::string searchText;
+  viewer::SearchState search;
+  std::string firstArgument;  // the viewed file's name as typed
 
   bool mainWindowOpen = false;
   fido::Clock clock = fido::SystemNow;
@@ -60,8 +63,11 @@ struct Session {
   viewer::Viewer viewer() {
     return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
   }
+  // The request dialog, and the request writer its Done runs.
+  std::function<void()> requestDialog;
+  std::function<void()> createRequest;
   request::Marking marking() {
-    return request::Marking{viewer(), terminal, requestList, requestLine, {}, pickChoice};
+    return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice};
   }
 };
 

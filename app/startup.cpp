@@ -7,7 +7,11 @@
 #include "config/settings.h"
 #include "config/text.h"
 #include "fido/address.h"
+#include "request/bbsentry.h"
+#include "request/dialog.h"
+#include "viewer/help.h"
 #include "viewer/loader.h"
+#include "viewer/search.h"
 #include "viewer/status.h"
 
 namespace app {
@@ -133,6 +137,12 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   scr.explode = true;
   scr.animationStep = [&t = s.terminal](const ui::Screen& screen) { t.Pause(screen, 3); };
   s.view.PageRows = scr.rows() - 2;
+  s.firstArgument = fileName;
+  s.requestDialog = [&s] {
+    request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,
+                             s.createRequest};
+    request::RequestDialog(d);
+  };
 
   scr.OpenWindow(ui::WindowSpec{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
                                 s.palette.HeaderAttr, s.palette.TextAttr});
@@ -183,20 +193,49 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   };
   t.BindExtended({sc::Ins}, mark(request::ToggleMark));
   t.BindChars({ui::chr::Space}, mark(request::ToggleMark));
-  t.BindChars({ui::chr::CtrlEnter}, [&s] {
-    request::Marking m = s.marking();
-    request::ToggleMark(m);
+  t.BindChars({'L', 'l', 0x84, 0xA4, 'V', 'v', 0x8C, 0xAC}, mark(request::EditRequestList));
+  auto dialogThenBottomLine = [&s] {
+    if (s.requestDialog) s.requestDialog();
     viewer::Viewer v = s.viewer();
     viewer::ShowBottomLine(v);
     return After::Continue;
+  };
+  t.BindChars({ui::chr::Enter}, dialogThenBottomLine);
+  t.BindChars({ui::chr::CtrlEnter}, [&s, dialogThenBottomLine] {
+    request::Marking m = s.marking();
+    request::ToggleMark(m);
+    return dialogThenBottomLine();
   });
-  t.BindChars({'L', 'l', 0x84, 0xA4, 'V', 'v', 0x8C, 0xAC}, mark(request::EditRequestList));
+  auto find = [&s](void (*op)(viewer::Viewer&, ui::Terminal&, viewer::SearchState&)) {
+    return [&s, op] {
+      viewer::Viewer v = s.viewer();
+      op(v, s.terminal, s.search);
+      return After::Continue;
+    };
+  };
+  t.BindExtended({sc::F7}, find(viewer::FindDialog));
+  t.BindChars({'F', 'f', 0x80, 0xA0}, find(viewer::FindDialog));
+  t.BindExtended({sc::ShiftF7}, find(viewer::FindNext));
+  t.BindChars({'N', 'n', 0x92, 0xE2}, find(viewer::FindNext));
+  t.BindExtended({sc::F1}, [&s] {
+    viewer::Viewer v = s.viewer();
+    viewer::ShowHelp(v, s.terminal, Version);
+    return After::Continue;
+  });
+  t.BindExtended({sc::F5}, [&s] {
+    request::AppendBbsEntry(s.bbs, s.firstArgument, s.terminal, s.messages);
+    return After::Continue;
+  });
   t.BindExtended({sc::F10}, [] { return After::EndLoop; });
   t.BindChars({ui::chr::Esc}, [] { return After::EndLoop; });
   return t;
 }
 
 void Shutdown(Session& s) {
+  if (!s.requestLine.empty() && s.requestDialog) {
+    s.screen.ClearWindow();
+    s.requestDialog();
+  }
   if (s.store) s.store->Dispose();
   s.store.reset();
   if (s.mainWindowOpen) {

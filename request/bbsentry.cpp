@@ -1,0 +1,41 @@
+#include "request/bbsentry.h"
+
+namespace request {
+
+namespace {
+void AppendPadded(std::string& line, std::string_view value, std::size_t width) {
+  line += value;
+  if (value.size() < width) line.append(width - value.size(), ' ');
+}
+}  // namespace
+
+std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
+  std::string line;
+  AppendPadded(line, mask, 15);
+  line += " Name ";
+  AppendPadded(line, bbs.ToName, 20);
+  line += " Aka ";
+  AppendPadded(line, bbs.BbsAddressText, 20);
+  line += " Cps ";
+  AppendPadded(line, std::to_string(bbs.Cps), 20);
+  return line;
+}
+
+void AppendBbsEntry(config::CurrentBbs& bbs, std::string_view firstArgument, ui::Terminal& terminal,
+                    const config::MessageSink& messages, std::string_view listName) {
+  if (bbs.FromList) {
+    terminal.Bell();
+    return;
+  }
+  config::NamedTextFile list;
+  config::BindText(config::FindWithoutCase("", listName), list);
+  config::AppendText(list, messages);
+  // A list that could not be had has not saved the BBS: F5 may try again.
+  if (list.result != 0 || list.fd < 0) return;
+  config::WriteTextLine(list, ";");
+  config::WriteTextLine(list, BbsEntryLine(firstArgument, bbs));
+  config::CloseText(list);
+  bbs.FromList = true;
+}
+
+}  // namespace request

@@ -1,0 +1,254 @@
+// Search, help and F5 through the viewer's loop.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "app/startup.h"
+#include "config/bbslist.h"
+#include "tests/support/tempdir.h"
+#include "ui/scripted_terminal.h"
+#include "viewer/keyloop.h"
+
+namespace app {
+namespace {
+
+using ui::Key;
+namespace sc = ui::scan;
+
+const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kF7 = Key::Ext(sc::F7),
+          kShiftF7 = Key::Ext(sc::ShiftF7), kDown = Key::Ext(sc::Down);
+
+struct Watching : ui::ScriptedTerminal {
+  std::function<void(const ui::Screen&)> onRead;
+  Key ReadKey(const ui::Screen& screen) override {
+    if (onRead) onRead(screen);
+    return ui::ScriptedTerminal::ReadKey(screen);
+  }
+};
+
+std::vector<ui::Cell> AllCells(const ui::Screen& s) {
+  std::vector<ui::Cell> v;
+  for (int y = 1; y <= s.rows(); ++y)
+    for (int x = 1; x <= s.columns(); ++x) v.push_back(s.at(x, y));
+  return v;
+}
+
+class Commands : public testing::Test {
+ protected:
+  void SetUp() override {
+    s.swapName = dir / "TmpView.$$$";
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+  }
+  void TearDown() override { std::filesystem::current_path(old); }
+  void Start(const std::string& bytes, const std::string& name = "list.txt") {
+    std::string error;
+    dir.Write(name, bytes);
+    ASSERT_TRUE(StartViewer(s, name, error)) << error;
+  }
+  void Run(const std::vector<Key>& keys) {
+    for (Key k : keys) term.Push(k);
+    term.Push(kEsc);
+    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+    ASSERT_EQ(term.pendingKeys(), 0u);
+  }
+  static std::vector<Key> Typed(std::string_view text) {
+    std::vector<Key> k;
+    for (char c : text) k.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+    return k;
+  }
+  static std::vector<Key> Join(std::vector<std::vector<Key>> parts) {
+    std::vector<Key> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  }
+  int Line() const { return s.view.CurrentLine(); }
+
+  testsupport::TempDir dir;
+  std::filesystem::path old;
+  Watching term;
+  Session s{term};
+};
+
+std::string Lines(int n, int zipAt = 0, int zipAt2 = 0) {
+  std::string t;
+  for (int i = 1; i <= n; ++i)
+    t += (i == zipAt || i == zipAt2 ? "FILE" + std::to_string(i) + ".Zip 1" : "line " + std::to_string(i)) + "\r\n";
+  return t;
+}
+
+TEST_F(Commands, SearchFindsFoldedTextBelowTheCurrentLine) {
+  Start(Lines(100, 1, 50));
+  Run(Join({{kF7}, Typed("zIP"), {kEnter}}));
+  // The hit on the current line is not found; line 50 is below the page
+  // and is shown in the third row.
+  EXPECT_EQ(Line(), 50);
+  EXPECT_EQ(s.view.TopLine, 48);
+  EXPECT_EQ(s.view.CursorRow, 3);
+  EXPECT_EQ(s.search.SearchText, "zIP");
+  EXPECT_EQ(s.screen.at(2, 4).attr, s.palette.CursorAttr);
+  // Nothing further: silent, nothing moves.
+  const int bells = term.bells;
+  Run({kShiftF7});
+  EXPECT_EQ(Line(), 50);
+  EXPECT_EQ(term.bells, bells);
+  EXPECT_EQ(s.search.SearchLine, 100);
+}
+
+TEST_F(Commands, AHitOnThePageKeepsTheTopLine) {
+  Start(Lines(100, 10));
+  Run(Join({{kF7}, Typed("zip"), {kEnter}}));
+  EXPECT_EQ(s.view.TopLine, 1);
+  EXPECT_EQ(s.view.CursorRow, 10);
+}
+
+TEST_F(Commands, EscKeepsTheOldTextAndShiftF7UsesIt) {
+  Start(Lines(100, 10, 20));
+  Run(Join({{kF7}, Typed("zip"), {kEnter}}));
+  ASSERT_EQ(Line(), 10);
+  Run(Join({{kF7}, Typed("line"), {kEsc}}));
+  EXPECT_EQ(s.search.SearchText, "zip");
+  EXPECT_EQ(Line(), 10);
+  Run({Key::Char('n')});
+  EXPECT_EQ(Line(), 20);
+}
+
+TEST_F(Commands, ShiftF7WithoutATextOpensTheWindow) {
+  Start(Lines(30, 7));
+  std::string header;
+  term.onRead = [&](const ui::Screen& sc) {
+    if (sc.windowCount() > 1) header = sc.TextAt(5, 7, 72);
+  };
+  Run(Join({{kShiftF7}, Typed("zip"), {kEnter}}));
+  EXPECT_NE(header.find(" Find String "), std::string::npos);
+  EXPECT_EQ(Line(), 7);
+}
+
+TEST_F(Commands, AnEmptyTextFindsNothingAndTheWindowOpensAgain) {
+  Start(Lines(30, 7));
+  Run({kF7, kEnter});
+  EXPECT_EQ(Line(), 1);
+  int windows = 0;
+  term.onRead = [&](const ui::Screen& sc) {
+    if (sc.windowCount() > 1) ++windows;
+  };
+  Run(Join({{kShiftF7}, Typed("zip"), {kEnter}}));
+  EXPECT_GT(windows, 0);
+  EXPECT_EQ(Line(), 7);
+}
+
+TEST_F(Commands, FirstKeyReplacesOrKeepsAndBlanksAreTrimmed) {
+  Start(Lines(30, 7, 9));
+  Run(Join({{kF7}, Typed("  zip  "), {kEnter}}));
+  EXPECT_EQ(s.search.SearchText, "zip");
+  EXPECT_EQ(Line(), 7);
+  Run(Join({{kF7}, Typed("9"), {kEnter}}));  // a letter first: the old text goes
+  EXPECT_EQ(s.search.SearchText, "9");
+  EXPECT_EQ(Line(), 9);
+  Run({Key::Ext(sc::Home)});
+  Run(Join({{kF7, Key::Ext(sc::End)}, Typed(".zip"), {kEnter}}));  // End first: kept
+  EXPECT_EQ(s.search.SearchText, "9.zip");
+  EXPECT_EQ(Line(), 9);
+}
+
+TEST_F(Commands, AHitInTheLastLineShowsBlankRowsAndPgDnGoesBack) {
+  Start(Lines(100, 100));
+  Run(Join({{kF7}, Typed("zip"), {kEnter}}));
+  EXPECT_EQ(s.view.TopLine, 98);
+  EXPECT_EQ(s.view.CursorRow, 3);
+  EXPECT_EQ(s.screen.TextAt(2, 2, 7), "line 98");
+  EXPECT_EQ(s.screen.TextAt(2, 5, 78), std::string(78, ' '));
+  EXPECT_EQ(s.screen.TextAt(2, 24, 78), std::string(78, ' '));
+  Run({Key::Ext(sc::PgDn)});
+  EXPECT_EQ(s.view.TopLine, 78);
+}
+
+TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {
+  Start(Lines(40, 3));
+  Run({kDown, kDown});
+  const auto before = AllCells(s.screen);
+  std::vector<ui::Cell> shown;
+  std::string header, row1, row18;
+  term.onRead = [&](const ui::Screen& sc) {
+    if (sc.windowCount() < 2) return;
+    shown = AllCells(sc);
+    header = sc.TextAt(26, 3, 30);
+    row1 = sc.TextAt(17, 4, 48);
+    row18 = sc.TextAt(17, 21, 48);
+  };
+  Run({Key::Ext(sc::F1), kEsc});  // Esc closes the help, the next Esc ends
+  EXPECT_EQ(header, " Version 1.08/Test & only bug ");
+  EXPECT_EQ(row1, " Scroll up        <Up>" + std::string(26, ' '));
+  EXPECT_EQ(row18, "-New file         <F3>        <CtrlK>D  <AltF>  ");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[(24 - 1) * 80 + (67 - 1)].attr, 0x07);  // the shadow's corner
+  EXPECT_EQ(AllCells(s.screen), before);
+  // F1 F1: the second closes the window and is not a command.
+  int opened = 0;
+  term.onRead = [&](const ui::Screen& sc) { opened += sc.windowCount() > 1; };
+  Run({Key::Ext(sc::F1), Key::Ext(sc::F1)});
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(AllCells(s.screen), before);
+}
+
+TEST_F(Commands, F5AppendsTheBbsOnceAndTheListReadsItBack) {
+  Start(Lines(3), "FILES.TXT");
+  s.bbs.ToName = "John Doe";
+  s.bbs.BbsAddressText = "2:123/45.0";
+  s.bbs.Cps = 960;
+  Run({Key::Ext(sc::F5), Key::Ext(sc::F5)});
+  const std::string line = "FILES.TXT" + std::string(7, ' ') + "Name John Doe" + std::string(13, ' ') +
+                           "Aka 2:123/45.0" + std::string(11, ' ') + "Cps 960" + std::string(17, ' ');
+  ASSERT_EQ(line.size(), 91u);
+  EXPECT_EQ(testsupport::ReadAll(dir / "Zembrik.Lst"), ";\r\n" + line + "\r\n");
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_TRUE(s.bbs.FromList);
+  // A later run recognises it.
+  config::CurrentBbs bbs;
+  config::Settings settings;
+  bool found = false;
+  config::ReadBbsList(dir / "Zembrik.Lst", "FILES.TXT", bbs, settings, found, nullptr);
+  EXPECT_TRUE(bbs.FromList);
+  EXPECT_EQ(bbs.ToName, "John Doe");
+  EXPECT_EQ(bbs.BbsAddressText, "2:123/45.0");
+  EXPECT_EQ(bbs.Cps, 960);
+}
+
+TEST_F(Commands, F5WithAnEmptyNameALongArgumentAndAnExistingList) {
+  const std::string arg = "lists/bbs/FILES.TXT.1";
+  std::filesystem::create_directories(dir / "lists/bbs");
+  dir.Write("zembrik.lst", "; mine\r\n");  // found whatever its letter case
+  Start(Lines(3), arg);
+  s.bbs.ToName = "";
+  Run({Key::Ext(sc::F5)});
+  EXPECT_EQ(testsupport::ReadAll(dir / "zembrik.lst"),
+            "; mine\r\n;\r\n" + arg + " Name " + std::string(20, ' ') + " Aka " + std::string(20, ' ') +
+                " Cps 230" + std::string(17, ' ') + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
+}
+
+TEST_F(Commands, F5ForABbsFromTheListOnlyRingsTheBell) {
+  Start(Lines(3));
+  s.bbs.FromList = true;
+  Run({Key::Ext(sc::F5)});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
+}
+
+TEST_F(Commands, F5ThatCannotWriteTheListDoesNotClaimTheBbs) {
+  Start(Lines(3));
+  std::filesystem::create_directory(dir / "Zembrik.Lst");  // no file can be made under that name
+  std::vector<std::string> lines;
+  s.messages = [&lines](std::string_view l) { lines.emplace_back(l); };
+  Run({Key::Ext(sc::F5)});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("Not greate ", 0), 0u);
+  EXPECT_FALSE(s.bbs.FromList);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,230 @@
+// The request dialog through the viewer's loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "app/startup.h"
+#include "fido/address.h"
+#include "tests/support/tempdir.h"
+#include "ui/scripted_terminal.h"
+#include "viewer/keyloop.h"
+
+namespace app {
+namespace {
+
+using ui::Key;
+namespace sc = ui::scan;
+
+const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kDown = Key::Ext(sc::Down),
+          kDone = Key::Char(0x0A), kPgDn = Key::Ext(sc::PgDn), kBackspace = Key::Char(0x08),
+          kEnd = Key::Ext(sc::End);
+
+struct Watching : ui::ScriptedTerminal {
+  std::function<void(const ui::Screen&)> onRead;
+  Key ReadKey(const ui::Screen& screen) override {
+    if (onRead) onRead(screen);
+    return ui::ScriptedTerminal::ReadKey(screen);
+  }
+};
+
+class Dialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    s.swapName = dir / "TmpView.$$$";
+    s.settings.Name = "Ivan Petrov";
+    s.settings.Address = "2:123/45.6";
+    s.settings.OwnAddress = fido::ParseAddress(s.settings.Address);
+    s.bbs.ToName = "SysOp...";
+    std::string error;
+    ASSERT_TRUE(StartViewer(s, dir.Write("list.txt", "A.ZIP 1\r\nB.ZIP 2\r\n"), error));
+    // A stand-in for the request writer: what it was asked, then the line emptied.
+    s.createRequest = [this] {
+      created.push_back(s.requestLine);
+      s.requestLine.clear();
+    };
+  }
+  // Opens the dialog with Enter, runs `keys` in it, then Esc in the viewer.
+  void Dialogue(const std::vector<Key>& keys) {
+    term.Push(kEnter);
+    for (Key k : keys) term.Push(k);
+    term.Push(kEsc);
+    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+    ASSERT_EQ(term.pendingKeys(), 0u);
+  }
+  static std::vector<Key> Typed(std::string_view text) {
+    std::vector<Key> k;
+    for (char c : text) k.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+    return k;
+  }
+  static std::vector<Key> Join(std::vector<std::vector<Key>> parts) {
+    std::vector<Key> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  }
+  static std::vector<Key> Erase(int n) {
+    std::vector<Key> k{kEnd};
+    k.insert(k.end(), n, kBackspace);
+    return k;
+  }
+
+  testsupport::TempDir dir;
+  Watching term;
+  Session s{term};
+  std::vector<std::string> created;
+};
+
+TEST_F(Dialog, TheWindowAsItIsShown) {
+  std::vector<std::string> rows;
+  std::vector<std::uint8_t> attrs;
+  term.onRead = [&](const ui::Screen& sc) {
+    if (sc.windowCount() < 2 || !rows.empty()) return;
+    for (int r = 5; r <= 16; ++r) rows.push_back(sc.TextAt(1, r, 80));
+    attrs = {sc.at(5, 11).attr, sc.at(14, 11).attr, sc.at(5, 7).attr, sc.at(4, 15).attr, sc.at(3, 9).attr};
+  };
+  s.bbs.BbsAddressText = "2:5020/1";
+  Dialogue({kEsc});
+  ASSERT_EQ(rows.size(), 12u);
+  const std::string header = "\xCD\xB9 Ivan Petrov 2:123/45.6 \xCC\xCD";  // 29 characters
+  EXPECT_EQ(rows[0].substr(2 + (75 - 29) / 2, 29), header);
+  EXPECT_EQ(rows[0].substr(2, 1), "\xD5");
+  EXPECT_EQ(rows[4].substr(2, 75),
+            "\xC3" + std::string(33, '\xC4') + "\xB4 To \xC3" + std::string(34, '\xC4') + "\xB4");
+  EXPECT_EQ(rows[6].substr(4, 18), "Address  2:5020/1 ");
+  EXPECT_EQ(rows[7].substr(4, 17), "Name     SysOp...");
+  EXPECT_EQ(rows[8].substr(4, 10), "CPS    230");
+  EXPECT_EQ(rows[10].substr(3, 66), " Ctrl-Enter for create FRQ, ESC - Abort , PgUp/PgDn save & return ");
+  EXPECT_EQ(attrs[0], s.palette.EntryPromptAttr);
+  EXPECT_EQ(attrs[1], s.palette.EntryFieldAttr);
+  EXPECT_EQ(attrs[2], s.palette.EntryEditAttr);  // the request line is edited first
+  EXPECT_EQ(attrs[3], s.palette.HeaderAttr);
+  EXPECT_EQ(attrs[4], s.palette.FrameAttr);
+  EXPECT_EQ(s.screen.windowCount(), 1);
+}
+
+TEST_F(Dialog, EveryExitCompletesTheAddress) {
+  struct Case {
+    const char* text;
+    std::vector<Key> keys;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"2:123/45", {kEsc}, "2:123/45.0"},
+      {"456", {kEsc}, "2:123/456.0"},
+      {"3:0/0.5", {kEsc}, "3:123/45.5"},
+      {"2:5020/1234", Join({{kDown}, Erase(20), {kPgDn}}), "2:123/45.0"},
+      {"garbage", {Key::Ext(sc::PgUp)}, "2:123/45.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    s.bbs.BbsAddressText = c.text;
+    Dialogue(c.keys);
+    EXPECT_EQ(s.bbs.BbsAddressText, c.after);
+    EXPECT_EQ(fido::FormatAddress(s.bbs.BbsAddress), c.after);
+  }
+  EXPECT_TRUE(created.empty());
+}
+
+TEST_F(Dialog, DoneWithARequestLineCreatesTheRequest) {
+  Dialogue(Join({Typed("README.TXT FILES.ZIP"), {kDone}}));
+  EXPECT_EQ(created, std::vector<std::string>{"README.TXT FILES.ZIP"});
+  EXPECT_EQ(s.requestLine, "");
+}
+
+TEST_F(Dialog, DoneWithABlankLineCreatesNothing) {
+  Dialogue(Join({Typed("   "), {kDone}}));
+  Dialogue({Key::Char(0x0B), Key::Char(0x04)});  // Ctrl-K Ctrl-D with the line empty
+  EXPECT_TRUE(created.empty());
+}
+
+TEST_F(Dialog, CtrlKCtrlDIsDoneToo) {
+  Dialogue(Join({Typed("X.ZIP"), {Key::Char(0x0B), Key::Char(0x04)}}));
+  EXPECT_EQ(created, std::vector<std::string>{"X.ZIP"});
+}
+
+TEST_F(Dialog, PgDnKeepsEveryEditAndCreatesNothing) {
+  Dialogue(Join({Typed("A.ZIP"), {kDown}, Typed("2:1/2"), {kDown}, Erase(10), Typed("Olga"), {kDown},
+                 Erase(5), Typed("960"), {kPgDn}}));
+  EXPECT_EQ(s.requestLine, "A.ZIP");
+  EXPECT_EQ(s.bbs.BbsAddressText, "2:1/2.0");
+  EXPECT_EQ(s.bbs.ToName, "Olga");
+  EXPECT_EQ(s.bbs.Cps, 960);
+  EXPECT_TRUE(created.empty());
+  // The bottom line shows the new BBS after the dialog.
+  EXPECT_EQ(s.screen.TextAt(12, 25, 9), "  To Olga");
+}
+
+TEST_F(Dialog, EscKeepsFieldsLeftBefore) {
+  Dialogue(Join({Typed("A.ZIP"), {kDown}, Erase(10), Typed("2:9/9"), {kEsc}}));
+  EXPECT_EQ(s.requestLine, "A.ZIP");       // left before Esc: kept
+  EXPECT_EQ(s.bbs.BbsAddressText, "2:123/45.0");  // being edited: back to what it was, then completed
+}
+
+TEST_F(Dialog, ALongSysOpNameIsCutTo35WhenShown) {
+  s.bbs.ToName = std::string(40, 'n');
+  Dialogue({kEsc});
+  EXPECT_EQ(s.bbs.ToName, std::string(35, 'n'));
+}
+
+TEST_F(Dialog, CpsOutOfRangeOrEmptyIsRefusedWithTheTone) {
+  const std::vector<Key> toCps{kDown, kDown, kDown};
+  struct Case {
+    const char* what;
+    std::vector<Key> typed;
+  };
+  const Case cases[] = {{"above 5000", Join({Erase(5), Typed("5001")})}, {"emptied", Erase(5)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.bbs.Cps = 230;
+    const int bells = term.bells;
+    // PgDn and Done are refused, Esc leaves the old value.
+    Dialogue(Join({toCps, c.typed, {kPgDn, kDone, kEsc}}));
+    EXPECT_EQ(term.bells - bells, 2);
+    EXPECT_EQ(s.bbs.Cps, 230);
+  }
+  Dialogue(Join({toCps, Erase(5), Typed("5000"), {kPgDn}}));
+  EXPECT_EQ(s.bbs.Cps, 5000);
+}
+
+TEST_F(Dialog, ALongNameCutsTheHeader) {
+  s.settings.Name = std::string(80, 'N');
+  std::string top;
+  term.onRead = [&](const ui::Screen& sc) {
+    if (sc.windowCount() > 1) top = sc.TextAt(3, 5, 75);
+  };
+  Dialogue({kEsc});
+  EXPECT_EQ(top, "\xD5\xCD\xB9 " + std::string(70, 'N') + "\xB8");
+}
+
+TEST_F(Dialog, ARefusedMarkAndCtrlEnterOpenTheDialog) {
+  s.requestLine.assign(70, 'r');
+  int opened = 0;
+  bool inWindow = false;
+  term.onRead = [&](const ui::Screen& sc) {
+    const bool now = sc.windowCount() > 1;
+    if (now && !inWindow) ++opened;
+    inWindow = now;
+  };
+  // Ctrl-Enter on a line refused for the request line's length: twice.
+  term.Push({Key::Char(0x0A), kEsc, kEsc, kEsc});
+  viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.requestList.count, 0);
+}
+
+TEST_F(Dialog, ShutdownOffersAPendingRequestLine) {
+  s.requestLine = "PENDING.ZIP";
+  std::string text;
+  term.onRead = [&](const ui::Screen& sc) {
+    if (sc.windowCount() > 1) text = sc.TextAt(2, 3, 78);  // a text row beside the window
+  };
+  term.Push(kDone);
+  Shutdown(s);
+  EXPECT_EQ(text, std::string(78, ' '));  // the text area was blanked
+  EXPECT_EQ(created, std::vector<std::string>{"PENDING.ZIP"});
+}
+
+}  // namespace
+}  // namespace app

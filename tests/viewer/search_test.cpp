@@ -1,0 +1,55 @@
+#include "viewer/search.h"
+
+#include <gtest/gtest.h>
+
+namespace viewer {
+namespace {
+
+TEST(FoldedPattern, FindsTheLeftmostFoldedMatch) {
+  struct Case {
+    const char* pattern;
+    const char* line;
+    std::size_t at;
+  };
+  constexpr std::size_t no = std::string_view::npos;
+  const Case cases[] = {
+      {"zip", "FILE.ZIP 100", 5},
+      {"ZIP", "file.zip 100", 5},
+      {"Zip", "zIp zip", 0},
+      {"zip", "FILE.ZI", no},
+      {"", "anything", no},
+      {"abc", "ab", no},
+      {"aab", "aaab", 1},
+      {"abab", "ababcabab", 0},
+      {"cabab", "ababcabab", 4},
+      {"1.2", "v1-2 v1.2", 6},
+      {"a b", "xa  b a b", 6},
+      {"\x84", "\x8E", 0},          // 0x84 folds to 0x8E
+      {"\xA0", "A", 0},             // and 0xA0 to "A"
+      {"\x83", "\xA0", 0},          // two letters folding to the same one
+      {"\xE0", "\xE0", 0},          // bytes outside the table match themselves
+      {"\xE0", "\xE1", no},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.line);
+    EXPECT_EQ(FoldedPattern(c.pattern).Find(c.line), c.at);
+  }
+}
+
+TEST(FoldedPattern, AgreesWithAPlainScan) {
+  // Many small texts over a tiny alphabet: every shift of the skip table is used.
+  const std::string alphabet = "abAB";
+  for (int seed = 1; seed < 400; ++seed) {
+    std::string line, pattern;
+    unsigned x = static_cast<unsigned>(seed) * 2654435761u;
+    for (int i = 0; i < 12; ++i, x = x * 1103515245u + 12345u) line += alphabet[(x >> 16) % 4];
+    for (int i = 0; i < 1 + seed % 4; ++i, x = x * 1103515245u + 12345u) pattern += alphabet[(x >> 16) % 4];
+    std::string ul = line, up = pattern;
+    for (char& c : ul) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FoldedPattern(pattern).Find(line), ul.find(up)) << pattern << " in " << line;
+  }
+}
+
+}  // namespace
+}  // namespace viewer

@@ -1,0 +1,20 @@
+#include "viewer/popup.h"
+
+#include <new>
+
+#include "config/stop.h"
+
+namespace viewer {
+
+void OpenPopup(ui::Screen& screen, const ui::WindowSpec& spec) {
+  const ui::Rect& f = spec.frame;
+  if (!screen.Contains(f.x1, f.y1) || !screen.Contains(f.x2, f.y2) || f.x2 - f.x1 < 1 || f.y2 - f.y1 < 1)
+    throw config::FatalCondition{"Window manager's data corrupted"};
+  try {
+    screen.OpenWindow(spec);
+  } catch (const std::bad_alloc&) {
+    throw config::FatalCondition{"Insufficient memory"};
+  }
+}
+
+}  // namespace viewer

@@ -1,0 +1,38 @@
+// Forward search through the viewed lines, letters folded to upper case.
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "ui/terminal.h"
+#include "viewer/view.h"
+
+namespace viewer {
+
+struct SearchState {
+  std::string SearchText;
+  int SearchLine = 0;  // where the last search stopped
+  int LastMatch = 0;   // TopLine + CursorRow once the last hit was shown
+};
+
+// Asks for the text in a small window; searches unless cancelled.
+void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s);
+// The next hit of the same text, or the dialog when there is none yet.
+void FindNext(Viewer& v, ui::Terminal& terminal, SearchState& s);
+void SearchForward(Viewer& v, SearchState& s);
+
+// A pattern folded to upper case with its skip table.
+class FoldedPattern {
+ public:
+  explicit FoldedPattern(std::string_view text);
+  // The 0-based position of the first match in `line` (folded as it is
+  // compared), or npos. An empty pattern never matches.
+  std::size_t Find(std::string_view line) const;
+  std::size_t size() const { return pattern_.size(); }
+
+ private:
+  std::string pattern_;
+  std::array<std::size_t, 256> skip_{};
+};
+
+}  // namespace viewer
