@@ -1,0 +1,252 @@
+// Loading a 64000-line BBS file list into the line store, and drawing a
+// page from the loaded store, on a session with a scripted terminal.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/session.h"
+#include "ui/scripted_terminal.h"
+#include "viewer/linestore.h"
+#include "viewer/loader.h"
+#include "viewer/view.h"
+
+namespace {
+
+constexpr int kLines = 64000;
+
+// A deterministic file list in DOS form: a box-drawn banner, areas with
+// separators, entries "NAME.EXT  size  date  description" (some with tabs,
+// counters, code page 866 descriptions), continuation lines, about 9 % of
+// lines longer than 78 and a few longer than 255, CR LF, a final Ctrl-Z.
+// No FidoNet address, so the loader looks for one in every line.
+class ListWriter {
+ public:
+  explicit ListWriter(std::uint32_t seed) : rng_(seed) {}
+
+  std::string Generate(int lines) {
+    Banner();
+    int left = 0;
+    bool tabs = false;
+    while (count_ < lines - 2) {
+      if (left <= 0) {
+        Area();
+        left = Pick(20, 400);
+        tabs = Chance(15);
+      }
+      Entry(tabs);
+      for (int c = Pick(0, 3); c > 0 && count_ < lines - 2; --c) Continuation();
+      --left;
+    }
+    while (count_ < lines - 1) Line("");
+    Line("End of list");
+    out_ += '\x1A';
+    return out_;
+  }
+
+ private:
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool Chance(int percent) { return Pick(0, 999) < percent * 10; }
+  bool ChancePerMille(int perMille) { return Pick(0, 999) < perMille; }
+
+  void Line(const std::string& text) {
+    out_ += text;
+    out_ += "\r\n";
+    ++count_;
+  }
+
+  std::string Word(bool cyrillic) {
+    static const char* const english[] = {
+        "utility", "program", "for",    "DOS",     "and",     "Windows", "with",  "full",
+        "source",  "code",    "new",    "release", "fixed",   "bugs",    "tosser", "mailer",
+        "nodelist", "editor", "viewer", "game",    "door",    "BBS",     "FidoNet", "points",
+        "modem",   "driver",  "patch",  "update",  "archive", "manager", "v2.04g", "OS/2"};
+    if (!cyrillic) return english[Pick(0, 31)];
+    // Small letters of code page 866: 0xA0-0xAF and 0xE0-0xEF.
+    std::string w;
+    for (int n = Pick(3, 10); n > 0; --n) {
+      const int k = Pick(0, 31);
+      w += static_cast<char>(k < 16 ? 0xA0 + k : 0xE0 + k - 16);
+    }
+    return w;
+  }
+
+  // Words up to `target` characters (at least one word).
+  std::string Words(int target, bool cyrillic) {
+    std::string s = Word(cyrillic);
+    for (;;) {
+      const std::string w = Word(cyrillic);
+      if (static_cast<int>(s.size() + 1 + w.size()) > target) return s;
+      s += " " + w;
+    }
+  }
+
+  int DescriptionWidth(int used) {
+    if (ChancePerMille(3)) return Pick(260, 400);
+    if (Chance(9)) return Pick(80, 240) - used;
+    return 78 - used - Pick(1, 4);
+  }
+
+  void Banner() {
+    const std::string bar(76, '\xCD');
+    Line("\xC9" + bar + "\xBB");
+    for (const char* t : {"      The Black Cat Station BBS  -  complete file list",
+                          "      +7-095-555-0123   24h   V.34 28800"}) {
+      std::string row = t;
+      row.resize(76, ' ');
+      Line("\xBA" + row + "\xBA");
+    }
+    Line("\xC8" + bar + "\xBC");
+    Line("");
+  }
+
+  void Area() {
+    ++area_;
+    const std::string sep(78, Chance(50) ? '\xC4' : '=');
+    Line("");
+    Line(sep);
+    Line(" Area " + std::to_string(area_) + " : Utilities and archivers");
+    Line(sep);
+    Line("");
+  }
+
+  void Entry(bool tabs) {
+    static const char* const ext[] = {"ZIP", "ZIP", "ARJ", "RAR", "LZH", "EXE", "TXT", "GIF"};
+    std::string name = "FILE" + std::to_string(Pick(0, 9999));
+    name += std::string(".") + ext[Pick(0, 7)];
+    name.resize(12, ' ');
+    const int bytes = Pick(100, 4000000);
+    std::string size = Chance(30) ? std::to_string(bytes / 1024 + 1) + "K" : std::to_string(bytes);
+    size.insert(0, size.size() < 8 ? 8 - size.size() : 0, ' ');
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d-%02d-%02d", Pick(1, 12), Pick(1, 28), Pick(94, 98));
+    std::string head = name + (tabs ? "\t" : " ") + size + " " + date + " ";
+    if (Chance(20)) head += "[" + std::to_string(Pick(0, 99)) + "] ";
+    Line(head + Words(DescriptionWidth(static_cast<int>(head.size())), Chance(15)));
+  }
+
+  void Continuation() {
+    const int kind = Pick(0, 3);
+    const std::string lead = kind == 0 ? std::string(31, ' ')
+                             : kind == 1 ? std::string(30, ' ') + "| "
+                             : kind == 2 ? "| "
+                                         : "\t\t\t\t ";
+    Line(lead + Words(DescriptionWidth(kind == 3 ? 33 : static_cast<int>(lead.size())), Chance(15)));
+  }
+
+  std::mt19937 rng_;
+  std::string out_;
+  int count_ = 0;
+  int area_ = 0;
+};
+
+// The generated list in a directory of its own, which also holds the swap
+// files; removed at the end.
+struct Workspace {
+  Workspace() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zembrik-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir = pattern;
+    list = dir + "/list64k.txt";
+    const std::string bytes = ListWriter(1).Generate(kLines);
+    size = bytes.size();
+    std::ofstream(list, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ~Workspace() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string dir, list;
+  std::size_t size = 0;
+};
+
+const Workspace& Files() {
+  static const Workspace w;
+  return w;
+}
+
+// What the program's start-up puts together before loading: the main
+// window over the whole screen and an empty store with the default budget.
+struct Viewing {
+  Viewing() {
+    s.swapName = Files().dir + "/TmpView.$$$";
+    ui::Screen& scr = s.screen;
+    scr.explode = false;
+    s.view.PageRows = scr.rows() - 2;
+    scr.OpenWindow(ui::WindowSpec{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
+                                  s.palette.HeaderAttr, s.palette.TextAttr});
+    s.mainWindowOpen = true;
+    auto created = viewer::LineStore::Create(s.swapName, viewer::LineStore::kDefaultBudget);
+    if (!created.store) std::abort();
+    s.store = std::move(created.store);
+  }
+  void Load() {
+    viewer::Viewer v = s.viewer();
+    viewer::LoadFile(v, Files().list, s.addressFound, s.foundAddressText, s.viewedFileName);
+  }
+
+  ui::ScriptedTerminal term{25, 80};
+  app::Session s{term};
+};
+
+void BM_LoadFile(benchmark::State& state) {
+  const Workspace& files = Files();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto viewing = std::make_unique<Viewing>();
+    state.ResumeTiming();
+    viewing->Load();
+    benchmark::DoNotOptimize(viewing->s.view.LineCount);
+    state.PauseTiming();
+    if (viewing->s.view.LineCount != kLines) state.SkipWithError("not every line was loaded");
+    viewing.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.size));
+  state.counters["file_MB"] = static_cast<double>(files.size) / 1e6;
+  state.counters["lines"] = kLines;
+}
+
+Viewing& Loaded() {
+  static Viewing v;
+  static const bool loaded = (v.Load(), true);
+  (void)loaded;
+  return v;
+}
+
+// The same page again and again: every record is in memory.
+void BM_RedrawPageSame(benchmark::State& state) {
+  Viewing& l = Loaded();
+  l.s.view.TopLine = kLines / 2;
+  viewer::Viewer v = l.s.viewer();
+  for (auto _ : state) viewer::RedrawPage(v);
+  benchmark::DoNotOptimize(l.s.screen.at(2, 2));
+}
+
+// Pages far apart across the file, so records come back from the swap file.
+void BM_RedrawPageScattered(benchmark::State& state) {
+  Viewing& l = Loaded();
+  viewer::Viewer v = l.s.viewer();
+  const int pages = kLines - l.s.view.PageRows;
+  int top = 1;
+  for (auto _ : state) {
+    top = (top + 23 * 1553) % pages + 1;
+    l.s.view.TopLine = top;
+    viewer::RedrawPage(v);
+  }
+  benchmark::DoNotOptimize(l.s.screen.at(2, 2));
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadFile)->Name("LoadFile")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawPageSame)->Name("RedrawPage/same_page")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawPageScattered)->Name("RedrawPage/scattered_pages")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,419 @@
+// The built program in a real terminal: each test has a private tmux
+// server and a directory of its own holding a copy of the program, so the
+// configuration beside it is the one the test wrote.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmux.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Columns;
+
+constexpr const char* kSwap = "TmpView.$$$";
+constexpr const char* kSession = "a";
+
+// The normal screen gets a mark first; after the program the shell says
+// how it ended and whether the terminal modes are as they were. The shell
+// then stays, so the pane can still be asked about its cursor and screen.
+std::string Wrapped(const std::string& command) {
+  return "echo BEFORE-MARK; s=$(stty -g); " + command +
+         "; echo EXIT=$?; [ \"$s\" = \"$(stty -g)\" ] && echo MODES-KEPT; echo END-MARK; exec sleep 60";
+}
+
+std::string NumberedLines(int n, int width) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) {
+    std::string num = std::to_string(i);
+    s += "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num + "\r\n";
+  }
+  return s;
+}
+
+std::string LineLabel(int i, int width) {
+  std::string num = std::to_string(i);
+  return "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num;
+}
+
+std::string ColText(int n) {
+  std::string num = std::to_string(n);
+  return "Col" + std::string(6 - num.size(), ' ') + num;
+}
+
+std::string Repeat(const std::string& glyph, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += glyph;
+  return s;
+}
+
+std::string Row(const std::vector<std::string>& rows, int r) {
+  return r - 1 < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
+}
+
+class E2e : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(ZEMBRIK_BINARY, dir / "zembrik");
+    fs::permissions(dir / "zembrik", fs::perms::owner_all);
+  }
+
+  void WriteConfig(const std::string& lst = "") {
+    dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\n");
+    dir.Write("zembrik.lst", lst);
+  }
+
+  bool SwapExists() const { return fs::exists(dir / kSwap); }
+
+  // Starts the script and waits for the program's first screen.
+  std::vector<std::string> StartOn(const std::string& script) {
+    EXPECT_TRUE(tmux.Start(kSession, dir.path().string(), script));
+    auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+      return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25;
+    });
+    EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
+    return rows.value_or(std::vector<std::string>{});
+  }
+
+  // Waits until the top row shows the line indicator `col` and text row 1
+  // shows `firstRow`.
+  std::vector<std::string> AfterKeys(std::initializer_list<std::string> keys, int col,
+                                     const std::string& firstRow) {
+    tmux.Keys(kSession, keys);
+    auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
+      return Columns(Row(r, 1), 60, 9) == ColText(col) && Columns(Row(r, 2), 2, 78).starts_with(firstRow);
+    });
+    EXPECT_TRUE(rows.has_value()) << "waiting for " << ColText(col) << " and " << firstRow << "\n"
+                                  << tmux.LastSeen();
+    return rows.value_or(std::vector<std::string>{});
+  }
+
+  // The normal screen once the wrapping shell has had its say, without
+  // its last line.
+  std::vector<std::string> WaitForExitLine(const std::string& session = kSession) {
+    auto lines = tmux.WaitForLine(session, "END-MARK");
+    EXPECT_TRUE(lines.has_value()) << tmux.LastSeen();
+    if (!lines || lines->back() != "END-MARK") return lines.value_or(std::vector<std::string>{});
+    lines->pop_back();
+    return *lines;
+  }
+
+  // The normal screen is back, the terminal as it was, the swap file gone.
+  void ExpectOrderlyEnd(const std::vector<std::string>& lines, const std::string& exitLine) {
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "BEFORE-MARK");
+    EXPECT_EQ(lines[lines.size() - 2], exitLine);
+    EXPECT_EQ(lines.back(), "MODES-KEPT");
+    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag}"), "0 1");
+    EXPECT_FALSE(SwapExists());
+  }
+
+  testsupport::TempDir dir;
+  e2e::Tmux tmux;
+};
+
+// --- usage text ---
+
+TEST(E2eUsage, NoFileNamedPrintsTheFourUsageLinesAndExitsOne) {
+  const std::string usage =
+      "Zembrik  Ver. 1.08/Test\n"
+      "       \n"
+      "       Zembrik.exe   Namefile.ext\n"
+      "       \n";
+  const e2e::ProgramResult none = e2e::RunProgram({ZEMBRIK_BINARY});
+  EXPECT_EQ(none.out, usage);
+  EXPECT_EQ(none.status, 1);
+
+  const e2e::ProgramResult empty = e2e::RunProgram({ZEMBRIK_BINARY, ""});
+  EXPECT_EQ(empty.out, usage);
+  EXPECT_EQ(empty.status, 1);
+}
+
+// --- the first screen ---
+
+TEST_F(E2e, FirstScreenOfAListNamedInTheBbsList) {
+  WriteConfig("; known systems\r\nLIST.TXT  Name Sergey Volkov  Aka 2:5020/1234  Cps 1600\r\n");
+  std::string text = "ARJ260.EXE      249K  12-05-97  ARJ 2.60 archiver\r\n"
+                     "PKZ204G.EXE     202K  01-02-93  PKZIP 2.04g\r\n"
+                     "   Area: ARCHIVERS\r\n";
+  for (int i = 4; i <= 12; ++i) text += "FILE" + std::to_string(i) + ".ZIP  12K  a file\r\n";
+  dir.Write("list.txt", text);
+
+  const std::vector<std::string> rows = StartOn("exec ./zembrik list.txt");
+  ASSERT_EQ(rows.size(), 25u);
+  // The status line of the cursor line, the top frame after it where the
+  // status line ends, the line indicator and the total.
+  EXPECT_EQ(Columns(rows[0], 1, 35), " ARJ260.EXE    254976  Time 0:02:39");
+  EXPECT_EQ(Columns(rows[0], 36, 24), Repeat("═", 24));
+  EXPECT_EQ(Columns(rows[0], 60, 9), "Col     1");
+  EXPECT_EQ(Columns(rows[0], 69, 12), " Total    12");
+  for (int r = 2; r <= 24; ++r) {
+    EXPECT_EQ(Columns(rows[static_cast<std::size_t>(r - 1)], 1, 1), "│") << "row " << r;
+    EXPECT_EQ(Columns(rows[static_cast<std::size_t>(r - 1)], 80, 1), "│") << "row " << r;
+  }
+  EXPECT_EQ(Columns(rows[1], 2, 49), "ARJ260.EXE      249K  12-05-97  ARJ 2.60 archiver");
+  EXPECT_EQ(Columns(rows[12], 2, 21), "FILE12.ZIP  12K  a fi");
+  EXPECT_EQ(Columns(rows[13], 2, 78), std::string(78, ' '));
+
+  const std::string& bottom = rows[24];
+  EXPECT_TRUE(bottom.starts_with("CPS   1600 ")) << bottom;
+  EXPECT_NE(bottom.find("To Sergey Volkov"), std::string::npos) << bottom;
+  EXPECT_NE(bottom.find("Address 2:5020/1234.0"), std::string::npos) << bottom;
+  EXPECT_TRUE(bottom.ends_with("*")) << bottom;
+
+  // The status line follows the cursor; a line that is no file entry
+  // blanks it up to the line indicator.
+  auto next = AfterKeys({"Down"}, 2, "ARJ260.EXE");
+  EXPECT_EQ(Columns(Row(next, 1), 1, 35), " PKZ204G.EXE   206848  Time 0:02:09");
+  next = AfterKeys({"Down"}, 3, "ARJ260.EXE");
+  EXPECT_EQ(Columns(Row(next, 1), 1, 59), std::string(59, ' '));
+}
+
+TEST_F(E2e, FirstScreenTakesTheAddressFromTheText) {
+  WriteConfig("OTHER.TXT Name Olga Kim Aka 2:463/77 Cps 960\r\n");
+  dir.Write("list.txt", "Files of a point\r\nDate: 01/02/97\r\nCall 2:463/1234.5 now\r\nor 2:5020/1\r\n");
+
+  const std::vector<std::string> rows = StartOn("exec ./zembrik list.txt");
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(Columns(rows[0], 69, 12), " Total     4");
+  EXPECT_EQ(Columns(rows[3], 2, 21), "Call 2:463/1234.5 now");
+
+  const std::string& bottom = rows[24];
+  EXPECT_EQ(bottom.substr(0, 11), std::string(11, ' ')) << bottom;
+  EXPECT_NE(bottom.find("To SysOp..."), std::string::npos) << bottom;
+  EXPECT_NE(bottom.find("Address 2:463/1234.5"), std::string::npos) << bottom;
+  EXPECT_EQ(bottom.find('*'), std::string::npos) << bottom;
+  EXPECT_EQ(bottom.find("CPS"), std::string::npos) << bottom;
+}
+
+// Terminal colour numbers (ANSI order: 4 is blue, 6 cyan, 8 dark grey).
+struct Colours {
+  const char* arguments;
+  int frameFg, frameBg, headerFg, headerBg, textFg, textBg;
+};
+
+class E2eColours : public E2e, public testing::WithParamInterface<Colours> {};
+
+TEST_P(E2eColours, FrameHeaderCursorAndTextRowsInTheirPalette) {
+  const Colours& c = GetParam();
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(30, 3));
+  StartOn(std::string("exec ./zembrik ") + c.arguments);
+
+  const auto rows = tmux.ColouredScreen(kSession);
+  ASSERT_EQ(rows.size(), 25u);
+  auto cell = [&](int col, int row) { return rows[static_cast<std::size_t>(row - 1)].at(static_cast<std::size_t>(col - 1)); };
+  ASSERT_GE(rows[0].size(), 80u);
+  ASSERT_GE(rows[2].size(), 80u);
+  // The status line of a line that is no file entry: blanks.
+  EXPECT_EQ(cell(1, 1).glyph, " ");
+  EXPECT_EQ(cell(1, 1).fg, c.headerFg);
+  EXPECT_EQ(cell(1, 1).bg, c.headerBg);
+  EXPECT_EQ(cell(1, 3).glyph, "│");
+  EXPECT_EQ(cell(1, 3).fg, c.frameFg);
+  EXPECT_EQ(cell(1, 3).bg, c.frameBg);
+  EXPECT_EQ(cell(60, 1).glyph, "C");
+  EXPECT_EQ(cell(60, 1).fg, c.headerFg);
+  EXPECT_EQ(cell(60, 1).bg, c.headerBg);
+  // The cursor line is black on cyan in both schemes.
+  EXPECT_EQ(cell(2, 2).glyph, "L");
+  EXPECT_EQ(cell(2, 2).fg, 0);
+  EXPECT_EQ(cell(2, 2).bg, 6);
+  EXPECT_EQ(cell(2, 3).glyph, "L");
+  EXPECT_EQ(cell(2, 3).fg, c.textFg);
+  EXPECT_EQ(cell(2, 3).bg, c.textBg);
+  ASSERT_FALSE(rows[24].empty());
+  EXPECT_EQ(cell(1, 25).fg, c.headerFg);
+  EXPECT_EQ(cell(1, 25).bg, c.headerBg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, E2eColours,
+                         testing::Values(Colours{"list.txt", 0, 6, 0, 6, 14, 4},
+                                         Colours{"list.txt /dn", 15, 8, 0, 7, 15, 8}));
+
+// --- keys ---
+
+TEST_F(E2e, KeysMoveThroughAHundredLines) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(100, 3));
+  StartOn("exec ./zembrik list.txt");
+
+  AfterKeys({"NPage"}, 24, "Line 024");
+  AfterKeys({"NPage", "NPage"}, 70, "Line 070");
+  // Paging stops at the last full page.
+  AfterKeys({"NPage", "NPage"}, 78, "Line 078");
+  auto rows = AfterKeys({"Home"}, 1, "Line 001");
+  rows = AfterKeys({"End"}, 100, "Line 078");
+  EXPECT_EQ(Columns(Row(rows, 24), 2, 8), "Line 100");
+  EXPECT_EQ(Columns(Row(rows, 1), 69, 12), " Total   100");
+  AfterKeys({"Up"}, 99, "Line 078");
+  AfterKeys({"Home"}, 1, "Line 001");
+  AfterKeys({"Down", "Down", "Down"}, 4, "Line 001");
+  // Home on the first page leaves the cursor where it is.
+  AfterKeys({"Home", "Down"}, 5, "Line 001");
+  // Down on the last text row scrolls by one line.
+  std::initializer_list<std::string> downs = {"Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                                              "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                                              "Down", "Down", "Down", "Down", "Down"};
+  rows = AfterKeys(downs, 24, "Line 002");
+  EXPECT_EQ(Columns(Row(rows, 24), 2, 8), "Line 024");
+  // PgUp keeps the cursor row: line 1 at the top, the cursor on row 23.
+  AfterKeys({"PPage"}, 23, "Line 001");
+}
+
+// --- ways out ---
+
+class E2eEndKey : public E2e, public testing::WithParamInterface<const char*> {};
+
+TEST_P(E2eEndKey, EndsTheRunAndRestoresTheNormalScreen) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  StartOn(Wrapped("./zembrik list.txt"));
+
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "1");
+  struct stat st = {};
+  ASSERT_EQ(::lstat((dir / kSwap).c_str(), &st), 0) << "no swap file while running";
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  tmux.Keys(kSession, {GetParam()});
+  const std::vector<std::string> lines = WaitForExitLine();
+  ExpectOrderlyEnd(lines, "EXIT=0");
+  EXPECT_EQ(lines.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, E2eEndKey, testing::Values("Escape", "F10"));
+
+TEST_F(E2e, FileThatCannotBeOpenedEndsThroughTheFatalMessage) {
+  WriteConfig();
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik '/?'")));
+  // Not a full first screen: the message waits for a key in the main window.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "Error while trying to open file. Press any key to return to DOS."))
+      << tmux.LastSeen();
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "1");
+  EXPECT_TRUE(SwapExists());
+  for (const std::string& l : tmux.Transcript(kSession)) EXPECT_FALSE(l.starts_with("EXIT="));
+
+  tmux.Keys(kSession, {"Space"});
+  const std::vector<std::string> lines = WaitForExitLine();
+  ExpectOrderlyEnd(lines, "EXIT=1");
+}
+
+struct StopSignal {
+  int signal;
+  int exitCode;
+};
+
+class E2eSignal : public E2e, public testing::WithParamInterface<StopSignal> {};
+
+TEST_P(E2eSignal, EndsInOrderWithCodeOfTheSignal) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  StartOn("echo BEFORE-MARK; exec ./zembrik list.txt");
+  ASSERT_TRUE(SwapExists());
+
+  const int pid = tmux.PanePid(kSession);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, GetParam().signal), 0);
+  const std::optional<int> code = tmux.WaitForExit(kSession);
+  ASSERT_TRUE(code.has_value()) << "still running or killed by the signal: " << tmux.LastSeen();
+  EXPECT_EQ(*code, GetParam().exitCode);
+
+  const std::vector<std::string> lines = tmux.Transcript(kSession);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "BEFORE-MARK");
+  for (const std::string& l : lines) EXPECT_EQ(l.find("Total"), std::string::npos) << l;
+  EXPECT_FALSE(SwapExists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, E2eSignal,
+                         testing::Values(StopSignal{SIGTERM, 143}, StopSignal{SIGHUP, 129},
+                                         StopSignal{SIGINT, 130}));
+
+TEST_F(E2e, SigtermLeavesTheTerminalModesAsTheyWere) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  StartOn(Wrapped("./zembrik list.txt"));
+
+  int pid = 0;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  const std::vector<std::string> lines = WaitForExitLine();
+  ExpectOrderlyEnd(lines, "EXIT=143");
+}
+
+// --- refusals before the screen is taken ---
+
+TEST_F(E2e, NoConfigurationGivesOneLineAndCodeZero) {
+  dir.Write("list.txt", NumberedLines(5, 3));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt")));
+  const std::vector<std::string> lines = WaitForExitLine();
+  EXPECT_EQ(lines, (std::vector<std::string>{"BEFORE-MARK", "♦ Not open ./zembrik.CFG", "EXIT=0",
+                                             "MODES-KEPT"}));
+  EXPECT_FALSE(SwapExists());
+
+  // Started by its full path, with no terminal: the same line, and not a
+  // single control sequence.
+  const std::string program = dir / "zembrik";
+  const e2e::ProgramResult r = e2e::RunProgram({program, "list.txt"}, dir.path().string());
+  EXPECT_EQ(r.out, "♦ Not open " + program + ".CFG\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(SwapExists());
+}
+
+struct Size {
+  int cols, rows;
+};
+
+class E2eSmallTerminal : public E2e, public testing::WithParamInterface<Size> {};
+
+TEST_P(E2eSmallTerminal, GetsOneLineOnTheNormalScreenAndCodeOne) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(5, 3));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt"), GetParam().cols,
+                         GetParam().rows));
+  const std::vector<std::string> lines = WaitForExitLine();
+  ASSERT_EQ(lines.size(), 4u) << tmux.LastSeen();
+  EXPECT_EQ(lines[0], "BEFORE-MARK");
+  EXPECT_NE(lines[1].find("80"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("25"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "EXIT=1");
+  EXPECT_EQ(lines[3], "MODES-KEPT");
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
+  EXPECT_FALSE(SwapExists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 25}, Size{80, 24}));
+
+// --- two programs in one directory ---
+
+TEST_F(E2e, SecondProgramLeavesTheFirstOnesSwapFileAlone) {
+  WriteConfig();
+  // More lines than the memory budget holds, so the first program pages.
+  dir.Write("list.txt", NumberedLines(20000, 5));
+  StartOn(Wrapped("./zembrik list.txt"));
+  const std::string before = testsupport::ReadAll(dir / kSwap);
+  ASSERT_GT(before.size(), 0u);
+
+  ASSERT_TRUE(tmux.Start("b", dir.path().string(), Wrapped("./zembrik list.txt")));
+  const std::vector<std::string> second = WaitForExitLine("b");
+  EXPECT_EQ(second, (std::vector<std::string>{"BEFORE-MARK", "File creation error", "EXIT=1",
+                                              "MODES-KEPT"}));
+  EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
+
+  // The first program still reads its paged lines back.
+  auto rows = AfterKeys({"End"}, 20000, LineLabel(19978, 5));
+  EXPECT_EQ(Columns(Row(rows, 24), 2, 10), LineLabel(20000, 5));
+  AfterKeys({"Home"}, 1, LineLabel(1, 5));
+  AfterKeys({"NPage"}, 24, LineLabel(24, 5));
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd(WaitForExitLine(), "EXIT=0");
+}
+
+}  // namespace
