@@ -1,5 +1,6 @@
 #include "config/textreader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -40,13 +41,12 @@ TextReader::Result TextReader::ReadLine(std::string& line) {
     if (pos_ == len_ && !Fill()) return error_ ? Result::Error : Result::Line;
     const char* start = buf_.data() + pos_;
     std::size_t avail = len_ - pos_;
-    // Scan for the first CR or Ctrl-Z in what is buffered.
-    std::size_t i = 0;
-    if (lfEndsLine_) {
-      while (i < avail && start[i] != '\r' && start[i] != 0x1A && start[i] != '\n') ++i;
-    } else {
-      while (i < avail && start[i] != '\r' && start[i] != 0x1A) ++i;
-    }
+    // The line ends at the first CR, Ctrl-Z (or LF) in what is buffered.
+    std::size_t i = avail;
+    if (const void* cr = std::memchr(start, '\r', avail)) i = static_cast<const char*>(cr) - start;
+    if (const void* z = std::memchr(start, 0x1A, i)) i = static_cast<const char*>(z) - start;
+    if (lfEndsLine_)
+      if (const void* lf = std::memchr(start, '\n', i)) i = static_cast<const char*>(lf) - start;
     if (line.size() < kMaxLine) line.append(start, std::min(i, kMaxLine - line.size()));
     pos_ += i;
     if (i == avail) continue;

@@ -95,7 +95,8 @@ static Rect StepRect(const Rect& full, int k, int n) {
 void Screen::Animate(const Window& w, bool opening) {
   if (!explode || !animationStep) return;
   const Rect& f = w.spec.frame;
-  const int n = std::max(1, f.height() / 2);
+  // A few steps are enough to be seen and keep opening quick.
+  const int n = std::max(2, f.height() / 4);
   for (int i = 1; i < n; ++i) {
     const int k = opening ? i : n - i;
     Restore(w.saved, w.beneath);

@@ -27,6 +27,7 @@ std::string StoredLineOf(std::string_view textLine) {
 }
 
 std::optional<std::string> DetectAddress(std::string_view line) {
+  if (line.find(':') == std::string_view::npos) return std::nullopt;
   std::string w(line);
   std::size_t c = w.find(':');
   while (c != std::string::npos) {
@@ -79,7 +80,10 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
     if (r == config::TextReader::Result::End) break;
     if (r == config::TextReader::Result::Error)
       throw config::FatalCondition{"Error while trying to read file"};
-    const std::string stored = StoredLineOf(line);
+    // Most lines have no tab: they are stored as they are, cut to 78.
+    std::string expanded;
+    std::string_view stored = std::string_view(line).substr(0, LineStore::kMaxText);
+    if (line.find('\t') != std::string::npos) stored = expanded = StoredLineOf(line);
     WriteStoredLine(v.store, s.LineCount + 1, stored);
     if (!addressFound && !v.bbs.FromList) {
       if (auto found = DetectAddress(stored)) {

@@ -86,14 +86,15 @@ TEST_F(Dialog, TheWindowAsItIsShown) {
   s.bbs.BbsAddressText = "2:5020/1";
   Dialogue({kEsc});
   ASSERT_EQ(rows.size(), 12u);
-  const std::string header = "\xCD\xB9 Ivan Petrov 2:123/45.6 \xCC\xCD";  // 29 characters
-  EXPECT_EQ(rows[0].substr(2 + (75 - 29) / 2, 29), header);
+  const std::string header = "\xCD\xB9 Ivan Petrov 2:123/45.6 \xCC\xCD";  // 28 characters
+  EXPECT_EQ(rows[0].substr(2 + (75 - 28) / 2, 28), header);
+  EXPECT_EQ(rows[0].substr(2 + (75 - 28) / 2 - 1, 1), "\xCD");
   EXPECT_EQ(rows[0].substr(2, 1), "\xD5");
   EXPECT_EQ(rows[4].substr(2, 75),
             "\xC3" + std::string(33, '\xC4') + "\xB4 To \xC3" + std::string(34, '\xC4') + "\xB4");
   EXPECT_EQ(rows[6].substr(4, 18), "Address  2:5020/1 ");
   EXPECT_EQ(rows[7].substr(4, 17), "Name     SysOp...");
-  EXPECT_EQ(rows[8].substr(4, 10), "CPS    230");
+  EXPECT_EQ(rows[8].substr(4, 12), "CPS      230");
   EXPECT_EQ(rows[10].substr(3, 66), " Ctrl-Enter for create FRQ, ESC - Abort , PgUp/PgDn save & return ");
   EXPECT_EQ(attrs[0], s.palette.EntryPromptAttr);
   EXPECT_EQ(attrs[1], s.palette.EntryFieldAttr);
@@ -199,13 +200,8 @@ TEST_F(Dialog, ALongNameCutsTheHeader) {
 
 TEST_F(Dialog, ARefusedMarkAndCtrlEnterOpenTheDialog) {
   s.requestLine.assign(70, 'r');
-  int opened = 0;
-  bool inWindow = false;
-  term.onRead = [&](const ui::Screen& sc) {
-    const bool now = sc.windowCount() > 1;
-    if (now && !inWindow) ++opened;
-    inWindow = now;
-  };
+  int opened = 0;  // each dialog reads one Esc
+  term.onRead = [&](const ui::Screen& sc) { opened += sc.windowCount() > 1; };
   // Ctrl-Enter on a line refused for the request line's length: twice.
   term.Push({Key::Char(0x0A), kEsc, kEsc, kEsc});
   viewer::KeyLoop(term, s.screen, BuildKeyTable(s));

@@ -78,7 +78,7 @@ TEST_F(Marking, SpaceTwiceMarksThenUnmarks) {
 
 TEST_F(Marking, InsAndCtrlEnterToggleToo) {
   Start(Entries(5));
-  Run({Key::Ext(sc::Ins), Key::Char(0x0A)});
+  Run({Key::Ext(sc::Ins), Key::Char(0x0A), kEsc});  // Ctrl-Enter then opens the dialog
   EXPECT_EQ(List(), (std::vector<int>{1, 2}));
   EXPECT_EQ(s.view.CursorRow, 3);
 }
@@ -106,7 +106,10 @@ TEST_F(Marking, TheRequestLineLeavesRoomFor71Characters) {
   Run({kSpace});  // 60 + 10 + 1 = 71
   EXPECT_EQ(s.requestList.count, 1);
   EXPECT_EQ(term.bells, 0);
-  Run({kSpace});  // 60 + 11 + 1 = 72
+  int dialogs = 0;
+  term.onRead = [&dialogs](const ui::Screen& sc) { dialogs += sc.windowCount() > 1; };
+  Run({kSpace, kEsc});  // 60 + 11 + 1 = 72: refused, and the dialog opens
+  EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(s.requestList.count, 1);
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(Stored(2), "ABCDEFG.ZIP 1");

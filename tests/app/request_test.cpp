@@ -1,0 +1,163 @@
+// The request writer through the viewer's loop: marked lines, G, the
+// messages, the log and the flag file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "app/startup.h"
+#include "config/stop.h"
+#include "fido/address.h"
+#include "tests/support/tempdir.h"
+#include "ui/scripted_terminal.h"
+#include "viewer/keyloop.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadAll;
+using ui::Key;
+
+const Key kSpace = Key::Char(' '), kG = Key::Char('G'), kEsc = Key::Char(0x1B);
+
+std::string Entries(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "F" + std::to_string(i) + ".ZIP " + std::to_string(i * 100) + " [0] d" + std::to_string(i) + "\r\n";
+  return s;
+}
+
+class Request : public testing::Test {
+ protected:
+  void SetUp() override {
+    s.swapName = dir / "TmpView.$$$";
+    s.settings.Name = "Ivan Petrov";
+    s.settings.Address = "2:5020/9999.1";
+    s.settings.OwnAddress = fido::ParseAddress(s.settings.Address);
+    s.settings.NetMail = netMail;
+    fs::create_directory(netMail);
+    s.settings.Attrib = "Pvt Loc FReq";
+    s.settings.Picture = "{{F {{D";
+    s.settings.BBSList = dir / "zembrik.frq";
+    s.settings.Flag = dir / "netmail.flg";
+    config::BindText(s.settings.BBSList, s.requestLog);
+    s.bbs.ToName = "Sysop Name";
+    s.bbs.BbsAddressText = "2:5020/1234";
+    s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
+    s.clock = [] { return fido::DateTime{2024, 3, 5, 14, 5, 9, 42}; };
+    s.messages = [this](std::string_view l) { shown.emplace_back(l); };
+  }
+  void Start(const std::string& bytes) {
+    std::string error;
+    ASSERT_TRUE(StartViewer(s, dir.Write("list.txt", bytes), error)) << error;
+  }
+  void Run(const std::vector<Key>& keys) {
+    for (Key k : keys) term.Push(k);
+    term.Push(kEsc);
+    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+    ASSERT_EQ(term.pendingKeys(), 0u);
+  }
+  std::vector<std::string> MessageFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(netMail)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string Subject(int number) const {
+    const std::string f = ReadAll(netMail + std::to_string(number) + ".msg").substr(72, 72);
+    return f.substr(0, f.find('\0'));
+  }
+
+  testsupport::TempDir dir;
+  const std::string netMail = dir / "netmail/";
+  ui::ScriptedTerminal term;
+  Session s{term};
+  std::vector<std::string> shown;
+};
+
+TEST_F(Request, GWritesTheMarkedLines) {
+  Start(Entries(6));
+  Run({kSpace, kSpace, kSpace, kSpace, kSpace});
+  ASSERT_EQ(s.requestList.count, 5);
+  const std::string bottom = s.screen.TextAt(1, 25, 80);
+  Run({kG});
+
+  EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Subject(2), "F1.ZIP F2.ZIP F3.ZIP F4.ZIP ");
+  EXPECT_EQ(Subject(3), "F5.ZIP ");
+  const std::string msg = ReadAll(netMail + "2.msg");
+  EXPECT_NE(msg.find("\x01" "DESC F4.ZIP       d4\r"), std::string::npos);
+  EXPECT_TRUE(msg.ends_with(std::string("\r\0", 2)));
+
+  // The lines show as requested; the cursor stays on line 6.
+  EXPECT_EQ(s.view.CursorRow, 6);
+  for (int row = 2; row <= 6; ++row) EXPECT_EQ(s.screen.at(2, row).attr, s.palette.RequestedAttr) << row;
+  EXPECT_EQ(s.screen.at(2, 7).attr, s.palette.CursorAttr);
+  EXPECT_EQ(s.screen.TextAt(1, 25, 80), bottom);
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1), "\xFE" "F1.ZIP 100 [0] d1");
+  EXPECT_EQ(s.requestList.count, 0);
+
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\nF2.ZIP d2\r\nF3.ZIP d3\r\nF4.ZIP d4\r\nF5.ZIP d5\r\n");
+  EXPECT_EQ(ReadAll(dir / "netmail.flg"), "14:05:09 - Ruvud NetMail - create Zembrik 1.08/Test");
+  EXPECT_TRUE(shown.empty());
+
+  // A requested line cannot be marked again, and G then has nothing to do.
+  Run({Key::Ext(ui::scan::Up), kSpace, kG});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(MessageFiles().size(), 2u);
+}
+
+TEST_F(Request, GAndTheLettersOnItsKey) {
+  Start(Entries(5));
+  int expected = 0;
+  for (int key : {0x47, 0x67, 0x8F, 0xAF}) {  // G, g, and П, п of code page 866
+    Run({kSpace, Key::Char(static_cast<std::uint8_t>(key))});
+    EXPECT_EQ(MessageFiles().size(), static_cast<std::size_t>(++expected)) << key;
+    EXPECT_EQ(s.requestList.count, 0);
+  }
+}
+
+TEST_F(Request, TheRequestLineGoesFirst) {
+  Start(Entries(2));
+  s.requestLine = "A.ZIP B.ZIP";
+  Run({kSpace, kG});
+  EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Subject(2), "A.ZIP B.ZIP");
+  EXPECT_EQ(Subject(3), "F1.ZIP ");
+  EXPECT_EQ(s.requestLine, "");
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\n");
+}
+
+TEST_F(Request, AMissingNetMailDirectoryStopsTheRun) {
+  s.settings.NetMail = dir / "gone/";
+  Start(Entries(3));
+  Run({kSpace, kSpace});
+  term.Push(kG);
+  try {
+    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+    FAIL() << "no stop";
+  } catch (const config::IoErrorStop& e) {
+    EXPECT_EQ(e.file, dir / "gone/2.msg");
+    EXPECT_EQ(e.error, ENOENT);
+  }
+  EXPECT_FALSE(fs::exists(dir / "gone"));
+  EXPECT_TRUE(MessageFiles().empty());
+  EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
+  EXPECT_FALSE(fs::exists(dir / "netmail.flg"));
+}
+
+TEST_F(Request, ALogThatCannotBeCreatedIsShownAndTheRequestGoesOn) {
+  config::BindText(dir / "nodir/zembrik.frq", s.requestLog);
+  Start(Entries(3));
+  Run({kSpace, kSpace, kG});
+  EXPECT_EQ(MessageFiles(), std::vector<std::string>{"2.msg"});
+  EXPECT_EQ(shown, std::vector<std::string>(2, "Not greate " + dir / "nodir/zembrik.frq"));
+  EXPECT_EQ(s.requestList.count, 0);
+  EXPECT_TRUE(fs::exists(dir / "netmail.flg"));
+}
+
+}  // namespace
+}  // namespace app

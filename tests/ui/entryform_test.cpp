@@ -1,0 +1,551 @@
+#include "ui/entryform.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/scripted_terminal.h"
+
+namespace ui {
+namespace {
+
+using Keys = std::vector<Key>;
+
+constexpr std::uint8_t kCtrlD = 0x04, kCtrlE = 0x05, kCtrlK = 0x0B, kCtrlQ = 0x11,
+                       kCtrlX = 0x18;
+
+const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right),
+          kHome = Key::Ext(scan::Home), kEnd = Key::Ext(scan::End), kUp = Key::Ext(scan::Up),
+          kDown = Key::Ext(scan::Down), kPgUp = Key::Ext(scan::PgUp),
+          kPgDn = Key::Ext(scan::PgDn), kShiftTab = Key::Ext(scan::ShiftTab),
+          kCtrlLeft = Key::Ext(scan::CtrlLeft), kCtrlRight = Key::Ext(scan::CtrlRight),
+          kDel = Key::Ext(scan::Del), kIns = Key::Ext(scan::Ins), kF1 = Key::Ext(scan::F1),
+          kBs = Key::Char(chr::Backspace), kTab = Key::Char(chr::Tab),
+          kEnter = Key::Char(chr::Enter), kCtrlEnter = Key::Char(chr::CtrlEnter),
+          kEsc = Key::Char(chr::Esc);
+Key C(std::uint8_t c) { return Key::Char(c); }
+
+Keys T(std::string_view chars) {
+  Keys k;
+  for (char c : chars) k.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+  return k;
+}
+Keys operator+(Keys a, const Keys& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+Keys Times(int n, Key k) { return Keys(static_cast<std::size_t>(n), k); }
+
+constexpr std::uint8_t kPrompt = 0x2A, kField = 0x3B, kEdit = 0x4C;
+const EntryColours kColours{kPrompt, kField, kEdit};
+
+// A screen full of distinct cells, so any cell drawn out of place shows.
+Screen Patterned() {
+  Screen s(25, 80);
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x)
+      s.at(x, y) = Cell{static_cast<std::uint8_t>('a' + (x + y) % 26),
+                        static_cast<std::uint8_t>((x * 5 + y) & 0x1F)};
+  return s;
+}
+
+struct Watching : ScriptedTerminal {
+  std::vector<Screen> seen;
+  Key ReadKey(const Screen& screen) override {
+    seen.push_back(screen);
+    return ScriptedTerminal::ReadKey(screen);
+  }
+};
+
+// The request dialog's form: the request line, address, name and speed.
+struct Dialog {
+  std::string requestLine;
+  std::string address = "2:123/45";
+  std::string name = "Ivan Petrov";
+  std::uint16_t cps = 2400;
+  Screen screen = Patterned();
+  const Screen before = screen;
+  Watching term;
+
+  FormExit Run(const Keys& keys) {
+    EntryForm form(kColours);
+    form.AddText("", 7, 3, std::string(250, 'X'), 7, 5, 70, requestLine);
+    form.AddText("Address ", 11, 5, "", 11, 14, 35, address);
+    form.AddText("Name    ", 12, 5, "", 12, 14, 35, name);
+    form.AddNumber("CPS    ", 13, 5, "99999", 13, 14, 0, 5000, cps);
+    for (Key k : keys) term.Push(k);
+    const FormExit exit = form.Run(screen, term);
+    EXPECT_EQ(term.pendingKeys(), 0u) << "the form ended before its last key";
+    return exit;
+  }
+  const Screen& last() const { return term.seen.back(); }
+};
+
+// The row of the field being edited at the last key read.
+int EditedRow(const Dialog& d) { return d.last().cursor.row; }
+
+bool FieldIn(const Screen& s, int row, int col, int width, std::uint8_t attr) {
+  for (int x = col; x < col + width; ++x)
+    if (s.at(x, row).attr != attr) return false;
+  return true;
+}
+
+std::string Padded(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+TEST(EntryForm, DrawsPromptsAndFieldsInTheirColours) {
+  Dialog d;
+  EXPECT_EQ(d.Run({kEsc}), FormExit::Quit);
+  ASSERT_EQ(d.term.seen.size(), 1u);
+  const Screen& v = d.term.seen[0];
+  const struct {
+    int row, col;
+    std::string text;
+  } prompts[] = {{11, 5, "Address "}, {12, 5, "Name    "}, {13, 5, "CPS    "}};
+  for (const auto& p : prompts) {
+    SCOPED_TRACE(p.text);
+    EXPECT_EQ(v.TextAt(p.col, p.row, static_cast<int>(p.text.size())), p.text);
+    for (int x = p.col; x < p.col + static_cast<int>(p.text.size()); ++x)
+      EXPECT_EQ(v.at(x, p.row).attr, kPrompt) << x;
+    EXPECT_EQ(v.at(p.col - 1, p.row), d.before.at(p.col - 1, p.row));
+  }
+  // Between prompt and field nothing is drawn.
+  EXPECT_EQ(v.at(13, 11), d.before.at(13, 11));
+  EXPECT_EQ(v.at(12, 13), d.before.at(12, 13));
+  EXPECT_EQ(v.at(13, 13), d.before.at(13, 13));
+  // The empty prompt of the request line writes nothing.
+  EXPECT_EQ(v.at(3, 7), d.before.at(3, 7));
+  EXPECT_EQ(v.at(4, 7), d.before.at(4, 7));
+
+  const struct {
+    int row, col, width;
+    std::string text;
+    std::uint8_t attr;
+  } fields[] = {{7, 5, 70, "", kEdit},
+                {11, 14, 35, "2:123/45", kField},
+                {12, 14, 35, "Ivan Petrov", kField},
+                {13, 14, 5, "2400", kField}};
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.row);
+    EXPECT_EQ(v.TextAt(f.col, f.row, f.width), Padded(f.text, f.width));
+    EXPECT_TRUE(FieldIn(v, f.row, f.col, f.width, f.attr));
+    EXPECT_EQ(v.at(f.col + f.width, f.row), d.before.at(f.col + f.width, f.row));
+  }
+  EXPECT_TRUE(v.cursor.visible);
+  EXPECT_EQ(v.cursor.col, 5);
+  EXPECT_EQ(v.cursor.row, 7);
+
+  EXPECT_FALSE(d.screen.cursor.visible);
+  EXPECT_TRUE(FieldIn(d.screen, 7, 5, 70, kField));
+}
+
+TEST(EntryForm, MovesBetweenFieldsWithoutWrapping) {
+  const struct {
+    const char* what;
+    Keys keys;
+    int row, col;  // the cursor: at the end of the text of the field entered
+  } cases[] = {
+      {"starts in the first field", {}, 7, 5},
+      {"Down", {kDown}, 11, 22},
+      {"Enter", {kEnter}, 11, 22},
+      {"Tab", {kTab}, 11, 22},
+      {"Ctrl-X", {C(kCtrlX)}, 11, 22},
+      {"twice", {kDown, kTab}, 12, 25},
+      {"to the last", {kDown, kEnter, C(kCtrlX)}, 13, 18},
+      {"no wrap past the last", Times(6, kDown), 13, 18},
+      {"Enter stays at the last", Times(3, kDown) + Times(3, kEnter), 13, 18},
+      {"Up at the first stays", {kUp}, 7, 5},
+      {"Shift-Tab at the first stays", {kShiftTab, C(kCtrlE)}, 7, 5},
+      {"Up", {kDown, kDown, kUp}, 11, 22},
+      {"Shift-Tab", {kDown, kDown, kShiftTab}, 11, 22},
+      {"Ctrl-E", {kDown, kDown, C(kCtrlE)}, 11, 22},
+      {"no wrap past the first", Times(3, kDown) + Times(5, kUp), 7, 5},
+  };
+  const int rows[] = {7, 11, 12, 13};
+  const int cols[] = {5, 14, 14, 14};
+  const int widths[] = {70, 35, 35, 5};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialog d;
+    EXPECT_EQ(d.Run(c.keys + Keys{kEsc}), FormExit::Quit);
+    EXPECT_EQ(EditedRow(d), c.row);
+    EXPECT_EQ(d.last().cursor.col, c.col);
+    EXPECT_TRUE(d.last().cursor.visible);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(FieldIn(d.last(), rows[i], cols[i], widths[i], rows[i] == c.row ? kEdit : kField))
+          << rows[i];
+    EXPECT_EQ(d.address, "2:123/45");
+    EXPECT_EQ(d.name, "Ivan Petrov");
+    EXPECT_EQ(d.cps, 2400);
+    EXPECT_EQ(d.term.bells, 0);
+  }
+}
+
+TEST(EntryForm, StoresOnLeavingAndQuitRestoresOnlyTheFieldBeingEdited) {
+  const struct {
+    const char* what;
+    Keys keys;  // Esc follows them when the exit is Quit
+    FormExit exit;
+    std::string requestLine, address, name;
+    std::uint16_t cps;
+  } cases[] = {
+      {"Esc in the field typed into", T("README"), FormExit::Quit, "", "2:123/45", "Ivan Petrov",
+       2400},
+      {"left, then Esc", T("README") + Keys{kDown}, FormExit::Quit, "README", "2:123/45",
+       "Ivan Petrov", 2400},
+      {"left upwards", Keys{kDown} + T("X") + Keys{kUp}, FormExit::Quit, "", "2:123/45X",
+       "Ivan Petrov", 2400},
+      {"entered again: its value on entry", Keys{kDown} + T("X") + Keys{kUp, kDown} + T("Y"),
+       FormExit::Quit, "", "2:123/45X", "Ivan Petrov", 2400},
+      {"the next field typed into", Keys{kDown} + T("X") + Keys{kDown} + T("Z"), FormExit::Quit,
+       "", "2:123/45X", "Ivan Petrov", 2400},
+      {"a number typed, then Esc", Times(3, kDown) + Times(4, kBs) + T("1200"), FormExit::Quit,
+       "", "2:123/45", "Ivan Petrov", 2400},
+      {"a number left upwards", Times(3, kDown) + Times(4, kBs) + T("1200") + Keys{kUp},
+       FormExit::Quit, "", "2:123/45", "Ivan Petrov", 1200},
+      {"Ctrl-Enter", T("A.ZIP") + Keys{kCtrlEnter}, FormExit::Done, "A.ZIP", "2:123/45",
+       "Ivan Petrov", 2400},
+      {"Ctrl-K Ctrl-D", T("A.ZIP") + Keys{C(kCtrlK), C(kCtrlD)}, FormExit::Done, "A.ZIP",
+       "2:123/45", "Ivan Petrov", 2400},
+      {"Ctrl-K Ctrl-Q", T("A.ZIP") + Keys{C(kCtrlK), C(kCtrlQ)}, FormExit::Done, "A.ZIP",
+       "2:123/45", "Ivan Petrov", 2400},
+      {"Ctrl-K d", T("A.ZIP") + Keys{C(kCtrlK), C('d')}, FormExit::Done, "A.ZIP", "2:123/45",
+       "Ivan Petrov", 2400},
+      {"Ctrl-K Q", T("A.ZIP") + Keys{C(kCtrlK), C('Q')}, FormExit::Done, "A.ZIP", "2:123/45",
+       "Ivan Petrov", 2400},
+      {"PgUp", Keys{kDown} + T("!") + Keys{kPgUp}, FormExit::PageUp, "", "2:123/45!",
+       "Ivan Petrov", 2400},
+      {"PgDn", Keys{kDown, kDown} + T("!") + Keys{kPgDn}, FormExit::PageDown, "", "2:123/45",
+       "Ivan Petrov!", 2400},
+      {"Done in the number field", Times(3, kDown) + Times(4, kBs) + T("4800") + Keys{kCtrlEnter},
+       FormExit::Done, "", "2:123/45", "Ivan Petrov", 4800},
+      {"Ctrl-K then another key: both dropped", T("A") + Keys{C(kCtrlK)} + T("x") + Keys{kPgDn},
+       FormExit::PageDown, "A", "2:123/45", "Ivan Petrov", 2400},
+      {"Ctrl-K then Esc: both dropped", T("A") + Keys{C(kCtrlK), kEsc, kPgDn}, FormExit::PageDown,
+       "A", "2:123/45", "Ivan Petrov", 2400},
+      {"Ctrl-K alone is no Done", Keys{C(kCtrlK), C(kCtrlK), C(kCtrlD)} + T("B"),
+       FormExit::Quit, "", "2:123/45", "Ivan Petrov", 2400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialog d;
+    EXPECT_EQ(d.Run(c.exit == FormExit::Quit ? c.keys + Keys{kEsc} : c.keys), c.exit);
+    EXPECT_EQ(d.requestLine, c.requestLine);
+    EXPECT_EQ(d.address, c.address);
+    EXPECT_EQ(d.name, c.name);
+    EXPECT_EQ(d.cps, c.cps);
+    EXPECT_EQ(d.term.bells, 0);
+    EXPECT_FALSE(d.screen.cursor.visible);
+  }
+}
+
+TEST(EntryForm, NumberFieldRefusesBadValues) {
+  const struct {
+    std::string typed;  // into the emptied field
+    bool accepted;
+    std::uint16_t value;
+  } values[] = {
+      {"5000", true, 5000}, {"0", true, 0},       {"00042", true, 42},  {"12a3", true, 123},
+      {"5001", false, 0},   {"", false, 0},       {"99999", false, 0},  {"65536", false, 0},
+      {"70000", false, 0},  {"x", false, 0},
+  };
+  const struct {
+    const char* what;
+    Keys keys;
+    FormExit exit;  // when accepted; Esc follows
+  } leaving[] = {
+      {"Up", {kUp}, FormExit::Quit},
+      {"Shift-Tab", {kShiftTab}, FormExit::Quit},
+      {"Ctrl-E", {C(kCtrlE)}, FormExit::Quit},
+      {"Ctrl-Enter", {kCtrlEnter}, FormExit::Done},
+      {"Ctrl-K Ctrl-D", {C(kCtrlK), C(kCtrlD)}, FormExit::Done},
+      {"PgUp", {kPgUp}, FormExit::PageUp},
+      {"PgDn", {kPgDn}, FormExit::PageDown},
+  };
+  for (const auto& v : values) {
+    for (const auto& l : leaving) {
+      SCOPED_TRACE(testing::Message() << '"' << v.typed << "\" " << l.what);
+      Dialog d;
+      const Keys keys = Times(3, kDown) + Times(4, kBs) + T(v.typed) + l.keys;
+      if (v.accepted) {
+        const bool ends = l.exit != FormExit::Quit;
+        EXPECT_EQ(d.Run(ends ? keys : keys + Keys{kEsc}), l.exit);
+        EXPECT_EQ(d.cps, v.value);
+        EXPECT_EQ(d.term.bells, 0);
+        // Shown again as its digits from the left.
+        EXPECT_EQ(d.screen.TextAt(14, 13, 5), Padded(std::to_string(v.value), 5));
+      } else {
+        EXPECT_EQ(d.Run(keys + Keys{kEsc}), FormExit::Quit);
+        EXPECT_EQ(d.cps, 2400);
+        EXPECT_EQ(d.term.bells, 1);
+        EXPECT_EQ(EditedRow(d), 13);
+        EXPECT_TRUE(FieldIn(d.last(), 13, 14, 5, kEdit));
+        EXPECT_EQ(d.screen.TextAt(14, 13, 5), "2400 ");
+      }
+    }
+  }
+}
+
+TEST(EntryForm, RefusedNumberCanBeMended) {
+  Dialog d;
+  EXPECT_EQ(d.Run(Times(3, kDown) + Times(4, kBs) + T("6000") + Keys{kCtrlEnter, kPgDn} +
+                  Times(4, kBs) + T("300") + Keys{kCtrlEnter}),
+            FormExit::Done);
+  EXPECT_EQ(d.term.bells, 2);
+  EXPECT_EQ(d.cps, 300);
+}
+
+TEST(EntryForm, EnterAtTheLastFieldNeitherChecksNorStores) {
+  Dialog d;
+  EXPECT_EQ(d.Run(Times(3, kDown) + Times(4, kBs) + T("12") + Keys{kEnter, kEsc}),
+            FormExit::Quit);
+  EXPECT_EQ(d.term.bells, 0);
+  EXPECT_EQ(d.cps, 2400);
+}
+
+TEST(EntryForm, VariablesLongerThanTheCapacityAreCutWhenDrawn) {
+  const std::string name = "Aleksandr Sergeevich Pushkin-Obolenskiy!";
+  ASSERT_EQ(name.size(), 40u);
+  Dialog d;
+  d.name = name;
+  d.address = std::string(36, '7');
+  d.requestLine = std::string(300, 'R');
+  EXPECT_EQ(d.Run({kEsc}), FormExit::Quit);
+  EXPECT_EQ(d.name, name.substr(0, 35));
+  EXPECT_EQ(d.address, std::string(35, '7'));
+  EXPECT_EQ(d.requestLine, std::string(250, 'R'));
+  const Screen& v = d.term.seen[0];
+  EXPECT_EQ(v.TextAt(14, 12, 35), name.substr(0, 35));
+  EXPECT_EQ(v.at(49, 12), d.before.at(49, 12));
+}
+
+// The request line: 250 characters in 70 columns.
+TEST(EntryForm, WideFieldScrollsSideways) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text.push_back(static_cast<char>(0x21 + i % 90));
+  const std::string more = std::string(" ") + std::string(149, 'z');
+  const std::string full = text + more;
+  // Backspace on the last position of the full field takes the one before.
+  const std::string shortened = full.substr(0, 149) + full.substr(249);
+  const struct {
+    const char* what;
+    Keys keys;
+    const std::string& content;  // the field's text
+    std::size_t first;           // the character in the first cell
+    int cursorCol;
+  } steps[] = {
+      {"entered at the end", {}, text, 31, 74},
+      {"Home", {kHome}, text, 0, 5},
+      {"Right to the edge", Times(69, kRight), text, 0, 74},
+      {"one more", {kRight}, text, 1, 74},
+      {"End", {kEnd}, text, 31, 74},
+      {"filled up: the cursor on the last", T(more), full, 180, 74},
+      {"full: refused", T("q"), full, 180, 74},
+      {"Ctrl-Left", {kCtrlLeft}, full, 101, 5},
+      {"End again", {kEnd}, full, 180, 74},
+      {"Backspace pulls the text back", Times(100, kBs), shortened, 81, 73},
+  };
+  Dialog d;
+  d.requestLine = text;
+  Keys keys;
+  std::vector<std::size_t> at;
+  for (const auto& s : steps) {
+    keys = keys + s.keys;
+    at.push_back(keys.size());
+  }
+  EXPECT_EQ(d.Run(keys + Keys{kDown, kEsc}), FormExit::Quit);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].what);
+    const Screen& v = d.term.seen[at[i]];
+    EXPECT_EQ(v.TextAt(5, 7, 70), Padded(steps[i].content.substr(steps[i].first), 70));
+    EXPECT_EQ(v.cursor.col, steps[i].cursorCol);
+    EXPECT_EQ(v.at(75, 7), d.before.at(75, 7));
+  }
+  EXPECT_EQ(d.requestLine, shortened);
+  // Left, the field shows its start again.
+  EXPECT_EQ(d.screen.TextAt(5, 7, 70), shortened.substr(0, 70));
+  EXPECT_TRUE(FieldIn(d.screen, 7, 5, 70, kField));
+}
+
+TEST(EntryForm, EditingKeysInAField) {
+  const std::string w = "ONE TWO THREE";
+  const std::string full(35, 'f');
+  const struct {
+    const char* what;
+    std::string start;
+    Keys keys;
+    std::string text;
+  } cases[] = {
+      {"typing adds at the end", w, T("X"), "ONE TWO THREEX"},
+      {"Home", w, Keys{kHome} + T("X"), "XONE TWO THREE"},
+      {"Left", w, Keys{kLeft} + T("X"), "ONE TWO THREXE"},
+      {"Left stops at the start", w, Keys{kHome, kLeft} + T("X"), "XONE TWO THREE"},
+      {"Right", w, Keys{kHome, kRight} + T("X"), "OXNE TWO THREE"},
+      {"Right stops at the end", w, Keys{kRight} + T("X"), "ONE TWO THREEX"},
+      {"End", w, Keys{kHome, kEnd} + T("X"), "ONE TWO THREEX"},
+      {"Ctrl-Left", w, Keys{kCtrlLeft} + T("X"), "ONE TWO XTHREE"},
+      {"Ctrl-Left twice", w, Keys{kCtrlLeft, kCtrlLeft} + T("X"), "ONE XTWO THREE"},
+      {"Ctrl-Right", w, Keys{kHome, kCtrlRight} + T("X"), "ONE XTWO THREE"},
+      {"Ctrl-Right to the end", w, Keys{kHome, kCtrlRight, kCtrlRight, kCtrlRight} + T("X"),
+       "ONE TWO THREEX"},
+      {"Del", w, {kHome, kDel}, "NE TWO THREE"},
+      {"Del at the end", w, {kDel}, w},
+      {"Backspace", w, {kBs}, "ONE TWO THRE"},
+      {"0x7F is Backspace", w, {C(0x7F), C(0x7F)}, "ONE TWO THR"},
+      {"Backspace at the start", w, {kHome, kBs}, w},
+      {"overwrite", w, Keys{kIns, kHome} + T("AB"), "ABE TWO THREE"},
+      {"Ins twice", w, Keys{kIns, kIns, kHome} + T("AB"), "ABONE TWO THREE"},
+      {"keys a field does not use", w,
+       Keys{kF1, Key::Ext(scan::CtrlHome), Key::Ext(scan::CtrlEnd), C(0x01), C(kCtrlD), C(0x13),
+            C(0x19)} +
+           T("X"),
+       "ONE TWO THREEX"},
+      {"any bytes", "", T("\xE0\xFF\x80"), "\xE0\xFF\x80"},
+      {"the capacity", "", T(std::string(40, 'f')), full},
+      {"a full field refuses insert", full, Keys{kHome} + T("X"), full},
+      {"the cursor stops on the last of a full field", full, Keys{kIns} + T("X"),
+       full.substr(0, 34) + "X"},
+      {"Del on the last of a full field", full, {kEnd, kDel}, full.substr(0, 34)},
+      {"room again after Del", full, Keys{kDel} + T("XY"), full.substr(0, 34) + "X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.start;
+    EntryForm form(kColours);
+    form.AddText("Name    ", 12, 5, "", 12, 14, 35, text);
+    Watching t;
+    for (Key k : c.keys + Keys{kCtrlEnter}) t.Push(k);
+    Screen s(25, 80);
+    EXPECT_EQ(form.Run(s, t), FormExit::Done);
+    EXPECT_EQ(t.pendingKeys(), 0u);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(EntryForm, FullFieldAsWideAsItsCapacityDoesNotScroll) {
+  Dialog d;
+  d.address = "2:5020/1234.56 Moscow Station 12345";
+  ASSERT_EQ(d.address.size(), 35u);
+  EXPECT_EQ(d.Run({kDown, kEsc}), FormExit::Quit);
+  EXPECT_EQ(d.last().TextAt(14, 11, 35), d.address);
+  EXPECT_EQ(d.last().cursor.col, 48);
+}
+
+TEST(EntryForm, NumberFieldTakesDigitsOnly) {
+  const struct {
+    Keys keys;
+    std::uint16_t value;
+  } cases[] = {
+      {T("1a2 3-"), 123},
+      {T("24000") + Keys{kHome} + T("9"), 24000},  // five digits: full
+      {T("2400") + Keys{kHome, kDel} + T("1"), 1400},
+      {T("2400") + Keys{kIns, kHome} + T("3"), 3400},
+      {T("2400") + Keys{kBs, kBs, kBs} + T("x7"), 27},
+  };
+  for (const auto& c : cases) {
+    std::uint16_t cps = 0;
+    EntryForm form(kColours);
+    form.AddNumber("CPS    ", 13, 5, "99999", 13, 14, 0, 65535, cps);
+    Watching t;
+    for (Key k : Keys{kBs} + c.keys + Keys{kCtrlEnter}) t.Push(k);
+    Screen s(25, 80);
+    EXPECT_EQ(form.Run(s, t), FormExit::Done);
+    EXPECT_EQ(t.pendingKeys(), 0u);
+    EXPECT_EQ(cps, c.value);
+  }
+}
+
+// The variable holds 16 bits, whatever range the form was given.
+TEST(EntryForm, NumbersBeyondSixteenBitsAreRefused) {
+  const struct {
+    std::string typed;
+    bool accepted;
+  } cases[] = {{"65535", true}, {"065535", true}, {"65536", false}, {"131072", false},
+               {"99999", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::uint16_t value = 7;
+    EntryForm form(kColours);
+    form.AddNumber("", 1, 1, "999999", 1, 1, 0, 200000, value);
+    Watching t;
+    for (Key k : Keys{kBs} + T(c.typed) + Keys{kCtrlEnter, kEsc}) t.Push(k);
+    Screen s(25, 80);
+    form.Run(s, t);
+    EXPECT_EQ(t.bells, c.accepted ? 0 : 1);
+    EXPECT_EQ(value, c.accepted ? 65535 : 7);
+    EXPECT_EQ(t.pendingKeys(), c.accepted ? 1u : 0u);
+  }
+}
+
+TEST(EntryForm, InsertModeCarriesToTheNextField) {
+  Dialog d;
+  EXPECT_EQ(d.Run(Keys{kIns, kDown, kHome} + T("3") + Keys{kUp, kEsc}), FormExit::Quit);
+  EXPECT_EQ(d.address, "3:123/45");
+}
+
+TEST(EntryForm, CursorHiddenWhenTheKeysRunOut) {
+  std::string text = "x";
+  EntryForm form(kColours);
+  form.AddText("", 1, 1, "", 1, 1, 10, text);
+  ScriptedTerminal t;
+  t.Type("abc");
+  Screen s(25, 80);
+  EXPECT_THROW(form.Run(s, t), ScriptExhausted);
+  EXPECT_FALSE(s.cursor.visible);
+  EXPECT_EQ(text, "x");
+}
+
+// Any bytes and any keys: the cursor stays in a field, capacities hold.
+TEST(EntryForm, AnyKeysAnyBytes) {
+  std::mt19937 rng(77);
+  const Key pool[] = {kLeft, kRight, kHome, kEnd, kUp, kDown, kShiftTab, kCtrlLeft, kCtrlRight,
+                      kDel, kIns, kF1, kBs, kTab, kEnter, C(kCtrlX), C(kCtrlE), C(kCtrlK),
+                      C('5'), C('0'), C(' '), C(0x7F)};
+  auto bytes = [&](std::size_t most) {
+    std::string s;
+    const std::size_t n = rng() % most;
+    for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(rng() % 256));
+    return s;
+  };
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    Dialog d;
+    d.requestLine = bytes(300);
+    d.address = bytes(60);
+    d.name = bytes(60);
+    d.cps = static_cast<std::uint16_t>(rng());
+    Keys keys;
+    for (int i = 0; i < 400; ++i) {
+      if (rng() % 2) {
+        keys.push_back(pool[rng() % std::size(pool)]);
+      } else {
+        const auto c = static_cast<std::uint8_t>(rng() % 256);
+        // None that ends the form, alone or after Ctrl-K.
+        const std::string_view enders("\x1B\x0A\x04\x11" "dDqQ", 8);
+        if (c != 0 && enders.find(static_cast<char>(c)) == std::string_view::npos)
+          keys.push_back(C(c));
+      }
+    }
+    // F1 ends a Ctrl-K still waiting.
+    d.Run(keys + Keys{kF1, kEsc});
+    for (const Screen& v : d.term.seen) {
+      const auto& c = v.cursor;
+      const bool inField = (c.row == 7 && c.col >= 5 && c.col <= 74) ||
+                           ((c.row == 11 || c.row == 12) && c.col >= 14 && c.col <= 48) ||
+                           (c.row == 13 && c.col >= 14 && c.col <= 18);
+      ASSERT_TRUE(c.visible && inField) << c.col << "," << c.row;
+    }
+    EXPECT_LE(d.requestLine.size(), 250u);
+    EXPECT_LE(d.address.size(), 35u);
+    EXPECT_LE(d.name.size(), 35u);
+    EXPECT_FALSE(d.screen.cursor.visible);
+  }
+}
+
+}  // namespace
+}  // namespace ui

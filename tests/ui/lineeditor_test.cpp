@@ -1,0 +1,423 @@
+#include "ui/lineeditor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/scripted_terminal.h"
+
+namespace ui {
+namespace {
+
+using Keys = std::vector<Key>;
+
+constexpr std::uint8_t kCtrlA = 0x01, kCtrlD = 0x04, kCtrlF = 0x06, kCtrlG = 0x07,
+                       kCtrlL = 0x0C, kCtrlP = 0x10, kCtrlQ = 0x11, kCtrlR = 0x12,
+                       kCtrlS = 0x13, kCtrlT = 0x14, kCtrlX = 0x18, kCtrlY = 0x19;
+
+const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right),
+          kHome = Key::Ext(scan::Home), kEnd = Key::Ext(scan::End),
+          kCtrlLeft = Key::Ext(scan::CtrlLeft), kCtrlRight = Key::Ext(scan::CtrlRight),
+          kDel = Key::Ext(scan::Del), kIns = Key::Ext(scan::Ins),
+          kCtrlEnd = Key::Ext(scan::CtrlEnd), kCtrlHome = Key::Ext(scan::CtrlHome),
+          kF1 = Key::Ext(scan::F1), kBs = Key::Char(chr::Backspace), kDelChar = Key::Char(0x7F),
+          kEnter = Key::Char(chr::Enter), kEsc = Key::Char(chr::Esc);
+Key C(std::uint8_t c) { return Key::Char(c); }
+
+Keys T(std::string_view chars) {
+  Keys k;
+  for (char c : chars) k.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+  return k;
+}
+Keys operator+(Keys a, const Keys& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The Find window's field: row 9 from column 7, 67 characters in 68 cells.
+LineEditorSpec FindField() { return LineEditorSpec{9, 7, 68, 67, 0x1B, 0x03}; }
+
+// A screen full of distinct cells, so any cell drawn outside the field shows.
+Screen Patterned() {
+  Screen s(25, 80);
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x)
+      s.at(x, y) = Cell{static_cast<std::uint8_t>('A' + (x + y) % 26),
+                        static_cast<std::uint8_t>((x * 7 + y) & 0x7F)};
+  return s;
+}
+
+// Keeps the screen as it was at each key read.
+struct Watching : ScriptedTerminal {
+  std::vector<Screen> seen;
+  std::function<void(const Screen&)> onRead;
+  bool keep = true;
+  Key ReadKey(const Screen& screen) override {
+    if (keep) seen.push_back(screen);
+    if (onRead) onRead(screen);
+    return ScriptedTerminal::ReadKey(screen);
+  }
+};
+
+struct Outcome {
+  EditExit exit;
+  std::string text;
+};
+
+Outcome Edit(std::string text, const Keys& keys, Key last, Watching& t, Screen& s,
+             const LineEditorSpec& field = FindField()) {
+  for (Key k : keys) t.Push(k);
+  t.Push(last);
+  const EditExit exit = EditLine(s, t, field, text);
+  EXPECT_EQ(t.pendingKeys(), 0u) << "the edit ended before its last key";
+  return {exit, text};
+}
+
+Outcome Edit(std::string text, const Keys& keys, Key last) {
+  Watching t;
+  Screen s(25, 80);
+  return Edit(std::move(text), keys, last, t, s);
+}
+
+struct Case {
+  const char* what;
+  std::string start;
+  Keys keys;       // Enter is pressed after them
+  std::string text;  // accepted
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Edit(c.start, c.keys, kEnter);
+    EXPECT_EQ(o.exit, EditExit::Accepted);
+    EXPECT_EQ(o.text, c.text);
+  }
+}
+
+TEST(LineEditor, FirstKeyReplacesOrKeeps) {
+  RunCases({
+      {"a typed first key replaces", "OLD", T("x"), "x"},
+      {"the second character adds", "OLD", T("ab"), "ab"},
+      {"Enter alone keeps", "OLD", {}, "OLD"},
+      {"End first keeps", "OLD", Keys{kEnd} + T("x"), "OLDx"},
+      {"Left first keeps", "OLD", Keys{kLeft} + T("x"), "OLxD"},
+      {"Ins first keeps", "OLD", Keys{kIns} + T("x"), "OLDx"},
+      {"Backspace first keeps", "OLD", Keys{kBs} + T("x"), "OLx"},
+      {"Ctrl-Q S first keeps", "OLD", Keys{C(kCtrlQ), C('S')} + T("x"), "xOLD"},
+      {"characters after a command never clear", "OLD", Keys{kLeft, kRight} + T("ab"), "OLDab"},
+      {"Ctrl-P first then a control byte replaces", "OLD", {C(kCtrlP), C(0x01)}, "\x01"},
+      {"Ctrl-P first then a letter replaces", "OLD", Keys{C(kCtrlP)} + T("zy"), "zy"},
+      {"F1 first does nothing, the next character replaces", "OLD", Keys{kF1} + T("x"), "x"},
+      {"an unused control key first does nothing", "OLD", Keys{C(0x02)} + T("x"), "x"},
+      {"Ctrl-Q with an unknown letter first does nothing", "OLD",
+       Keys{C(kCtrlQ), C('z')} + T("x"), "x"},
+      {"Ctrl-P then an extended key first does nothing", "OLD",
+       Keys{C(kCtrlP), kLeft} + T("x"), "x"},
+  });
+}
+
+TEST(LineEditor, CursorMoves) {
+  const std::string w = "ONE TWO  THREE";
+  RunCases({
+      {"Home", "OLD", Keys{kHome} + T("x"), "xOLD"},
+      {"Ctrl-Q S", "OLD", Keys{C(kCtrlQ), C('S')} + T("x"), "xOLD"},
+      {"Ctrl-Q s", "OLD", Keys{C(kCtrlQ), C('s')} + T("x"), "xOLD"},
+      {"Ctrl-Q Ctrl-S", "OLD", Keys{C(kCtrlQ), C(kCtrlS)} + T("x"), "xOLD"},
+      {"End", "OLD", Keys{kHome, kEnd} + T("x"), "OLDx"},
+      {"Ctrl-Q D", "OLD", Keys{kHome, C(kCtrlQ), C('D')} + T("x"), "OLDx"},
+      {"Ctrl-Q d", "OLD", Keys{kHome, C(kCtrlQ), C('d')} + T("x"), "OLDx"},
+      {"Ctrl-Q Ctrl-D", "OLD", Keys{kHome, C(kCtrlQ), C(kCtrlD)} + T("x"), "OLDx"},
+      {"Left", "OLD", Keys{kLeft, kLeft} + T("x"), "OxLD"},
+      {"Ctrl-S", "OLD", Keys{C(kCtrlS), C(kCtrlS)} + T("x"), "OxLD"},
+      {"Left stops at the start", "OLD", Keys{kHome, kLeft} + T("x"), "xOLD"},
+      {"Right", "OLD", Keys{kHome, kRight} + T("x"), "OxLD"},
+      {"Ctrl-D", "OLD", Keys{kHome, C(kCtrlD), C(kCtrlD)} + T("x"), "OLxD"},
+      {"Right stops at the end", "OLD", Keys{kRight, kRight} + T("x"), "OLDx"},
+      {"Ctrl-Left from the end", w, Keys{kCtrlLeft} + T("x"), "ONE TWO  xTHREE"},
+      {"Ctrl-Left twice", w, Keys{kCtrlLeft, kCtrlLeft} + T("x"), "ONE xTWO  THREE"},
+      {"Ctrl-A inside a word", w, Keys{kLeft, kLeft, C(kCtrlA)} + T("x"), "ONE TWO  xTHREE"},
+      {"Ctrl-A stops at the start", w, Keys{C(kCtrlA), C(kCtrlA), C(kCtrlA), C(kCtrlA)} + T("x"),
+       "xONE TWO  THREE"},
+      {"Ctrl-Right from the start", w, Keys{kHome, kCtrlRight} + T("x"), "ONE xTWO  THREE"},
+      {"Ctrl-F over two blanks", w, Keys{kHome, C(kCtrlF), C(kCtrlF)} + T("x"),
+       "ONE TWO  xTHREE"},
+      {"Ctrl-Right from a blank", w, Keys{kHome, kCtrlRight, kLeft, kCtrlRight} + T("x"),
+       "ONE xTWO  THREE"},
+      {"Ctrl-Right stops at the end", w,
+       Keys{kHome, kCtrlRight, kCtrlRight, kCtrlRight, kCtrlRight} + T("x"), "ONE TWO  THREEx"},
+  });
+}
+
+TEST(LineEditor, Deleting) {
+  const std::string w = "ONE TWO  THREE";
+  RunCases({
+      {"Backspace", "OLD", {kLeft, kBs}, "OD"},
+      {"0x7F is Backspace too", "OLD", {kDelChar}, "OL"},
+      {"Backspace at the start", "OLD", {kHome, kBs}, "OLD"},
+      {"Del", "OLD", {kHome, kDel}, "LD"},
+      {"Ctrl-G", "OLD", {kHome, C(kCtrlG), C(kCtrlG)}, "D"},
+      {"Del at the end", "OLD", {kDel}, "OLD"},
+      {"Ctrl-T at the start", w, {kHome, C(kCtrlT)}, "TWO  THREE"},
+      {"Ctrl-T inside a word", w, {kHome, kCtrlRight, kRight, C(kCtrlT)}, "ONE TTHREE"},
+      {"Ctrl-T on blanks", w, {kHome, kCtrlRight, kLeft, C(kCtrlT)}, "ONETWO  THREE"},
+      {"Ctrl-T at the end", w, {C(kCtrlT)}, w},
+      {"Ctrl-End", "OLD", Keys{kHome, kRight, kCtrlEnd} + T("x"), "Ox"},
+      {"Ctrl-Q Y", "OLD", {kHome, kRight, C(kCtrlQ), C('Y')}, "O"},
+      {"Ctrl-Q y", "OLD", {kHome, kRight, C(kCtrlQ), C('y')}, "O"},
+      {"Ctrl-Q Ctrl-Y", "OLD", {kHome, kRight, C(kCtrlQ), C(kCtrlY)}, "O"},
+      {"Ctrl-Home", "OLD", Keys{kLeft, kCtrlHome} + T("x"), "xD"},
+      {"Ctrl-Y", "OLD", Keys{kEnd, C(kCtrlY)} + T("x"), "x"},
+      {"Ctrl-X", "OLD", Keys{kEnd, C(kCtrlX)} + T("x"), "x"},
+      {"cleared and accepted empty", "OLD", {C(kCtrlY)}, ""},
+  });
+}
+
+TEST(LineEditor, RestoreInsertAndOverwrite) {
+  RunCases({
+      {"Ctrl-R after typing", "OLD", Keys{kEnd} + T("xy") + Keys{C(kCtrlR)} + T("z"), "OLDz"},
+      {"Ctrl-R after the text was replaced", "OLD", T("new") + Keys{C(kCtrlR)}, "OLD"},
+      {"Ctrl-Q L after clearing", "OLD", {C(kCtrlY), C(kCtrlQ), C('L')}, "OLD"},
+      {"Ctrl-Q l", "OLD", {kHome, kCtrlEnd, C(kCtrlQ), C('l')}, "OLD"},
+      {"Ctrl-Q Ctrl-L", "OLD", {kHome, kDel, C(kCtrlQ), C(kCtrlL)}, "OLD"},
+      {"overwrite", "OLD", Keys{kHome, kIns} + T("ab"), "abD"},
+      {"overwrite past the end adds", "OLD", Keys{kHome, kIns} + T("abcd"), "abcd"},
+      {"Ins twice is insert again", "OLD", Keys{kHome, kIns, kIns} + T("a"), "aOLD"},
+      {"Backspace in overwrite deletes", "OLD", {kIns, kBs}, "OL"},
+  });
+}
+
+TEST(LineEditor, LiteralNextKeyAndPrefixes) {
+  RunCases({
+      {"Ctrl-P Ctrl-P", "OLD", {kEnd, C(kCtrlP), C(kCtrlP)}, "OLD\x10"},
+      {"Ctrl-P Enter", "OLD", {kEnd, C(kCtrlP), kEnter}, "OLD\r"},
+      {"Ctrl-P Esc", "OLD", {kEnd, C(kCtrlP), kEsc}, "OLD\x1B"},
+      {"Ctrl-P Ctrl-Y", "OLD", {kEnd, C(kCtrlP), C(kCtrlY)}, "OLD\x19"},
+      {"Ctrl-P Ctrl-Q", "OLD", Keys{kEnd, C(kCtrlP), C(kCtrlQ)} + T("x"), "OLD\x11x"},
+      {"Ctrl-P 0x7F", "OLD", {kEnd, C(kCtrlP), kDelChar}, "OLD\x7F"},
+      {"Ctrl-P in overwrite", "OLD", {kHome, kIns, C(kCtrlP), C(0x01)}, "\x01LD"},
+      {"Ctrl-P then an extended key: both dropped", "OLD",
+       Keys{kEnd, C(kCtrlP), kLeft} + T("x"), "OLDx"},
+      {"Ctrl-Q then a letter it does not know", "OLD", Keys{kEnd, C(kCtrlQ), C('z')} + T("x"),
+       "OLDx"},
+      {"Ctrl-Q then an arrow", "OLD", Keys{kEnd, C(kCtrlQ), kLeft} + T("x"), "OLDx"},
+      {"Ctrl-Q then Enter: dropped", "OLD", {kEnd, C(kCtrlQ), kEnter}, "OLD"},
+      {"Ctrl-Q Ctrl-Q: dropped", "OLD", Keys{kEnd, C(kCtrlQ), C(kCtrlQ)} + T("S"), "OLDS"},
+      {"keys it does not use", "OLD",
+       Keys{kEnd, kF1, Key::Ext(scan::Up), Key::Ext(scan::PgDn), Key::Ext(scan::F10),
+            C(chr::Tab), C(chr::CtrlEnter), C(0x02), C(0x1C)} +
+           T("x"),
+       "OLDx"},
+      {"high bytes are characters", "", T("\xE0\xFF\x80\xA0"), "\xE0\xFF\x80\xA0"},
+      {"blanks trimmed from both ends", "OLD", T("  a  b  "), "a  b"},
+      {"blanks only give empty", "OLD", T("   "), ""},
+      {"control bytes are not trimmed", "", {C(kCtrlP), C(0x01), C(' '), C('a')}, "\x01 a"},
+  });
+}
+
+TEST(LineEditor, EscRestoresTheStartingText) {
+  const struct {
+    const char* what;
+    std::string start;
+    Keys keys;
+  } cases[] = {
+      {"typed over", "OLD", T("new")},
+      {"cleared", "OLD", {C(kCtrlY)}},
+      {"blanks kept", "  pad  ", Keys{kEnd} + T("x")},
+      {"longer than the cap", std::string(80, 'q'), Keys{kHome} + T("x")},
+      {"nothing pressed", "OLD", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Edit(c.start, c.keys, kEsc);
+    EXPECT_EQ(o.exit, EditExit::Cancelled);
+    EXPECT_EQ(o.text, c.start);
+  }
+}
+
+TEST(LineEditor, SixtySevenCharacterCap) {
+  const std::string full(67, 'a');
+  RunCases({
+      {"typing stops at 67", "", T(std::string(70, 'a')), full},
+      {"insert into a full text is refused", full, Keys{kHome} + T("b"), full},
+      {"overwrite in a full text", full, Keys{kHome, kIns} + T("b"),
+       std::string("b") + full.substr(1)},
+      {"overwrite at the end of a full text is refused", full, Keys{kIns} + T("b"), full},
+      {"Ctrl-P into a full text is refused", full, {kEnd, C(kCtrlP), C(0x01)}, full},
+      {"a first character still replaces a full text", full, T("b"), "b"},
+      {"room again after Backspace", full, Keys{kBs} + T("bc"), full.substr(1) + "b"},
+      {"a longer text is cut", std::string(80, 'q'), {}, std::string(67, 'q')},
+      {"Ctrl-R gives the cut text", std::string(80, 'q'), T("x") + Keys{C(kCtrlR)},
+       std::string(67, 'q')},
+  });
+}
+
+TEST(LineEditor, DrawsTheFieldAndTheCursor) {
+  Screen s = Patterned();
+  const Screen before = s;
+  Watching t;
+  const Outcome o = Edit("OLD", {kLeft, kHome}, kEnter, t, s);
+  EXPECT_EQ(o.text, "OLD");
+  ASSERT_EQ(t.seen.size(), 3u);
+  const Screen& v = t.seen[0];
+  EXPECT_EQ(v.TextAt(7, 9, 68), std::string("OLD") + std::string(65, ' '));
+  for (int x = 7; x <= 74; ++x) EXPECT_EQ(v.at(x, 9).attr, 0x1B) << x;
+  EXPECT_EQ(v.at(6, 9), before.at(6, 9));
+  EXPECT_EQ(v.at(75, 9), before.at(75, 9));
+  EXPECT_EQ(v.at(7, 8), before.at(7, 8));
+  EXPECT_EQ(v.at(7, 10), before.at(7, 10));
+
+  const int cursors[] = {10, 9, 7};
+  for (std::size_t i = 0; i < t.seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(t.seen[i].cursor.visible);
+    EXPECT_EQ(t.seen[i].cursor.col, cursors[i]);
+    EXPECT_EQ(t.seen[i].cursor.row, 9);
+  }
+  EXPECT_FALSE(s.cursor.visible);
+}
+
+TEST(LineEditor, ControlCharactersInTheirOwnAttribute) {
+  Screen s = Patterned();
+  Watching t;
+  const std::string text = std::string("A\x01", 2) + std::string(1, '\0') + "\x1F\x7F\xE0 ";
+  Edit(text, {}, kEsc, t, s);
+  ASSERT_EQ(t.seen.size(), 1u);
+  const std::uint8_t attrs[] = {0x1B, 0x03, 0x03, 0x03, 0x1B, 0x1B, 0x1B, 0x1B};
+  for (std::size_t i = 0; i < std::size(attrs); ++i) {
+    SCOPED_TRACE(i);
+    const Cell cell = t.seen[0].at(7 + static_cast<int>(i), 9);
+    EXPECT_EQ(cell.attr, attrs[i]);
+    EXPECT_EQ(cell.ch, i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ');
+  }
+  // A control byte put in with Ctrl-P is drawn the same way.
+  Watching t2;
+  Edit("AB", {kLeft, C(kCtrlP), C(0x07)}, kEnter, t2, s);
+  ASSERT_EQ(t2.seen.size(), 4u);
+  EXPECT_EQ(t2.seen[3].at(8, 9), (Cell{0x07, 0x03}));
+  EXPECT_EQ(t2.seen[3].at(9, 9), (Cell{'B', 0x1B}));
+}
+
+TEST(LineEditor, TheFieldShowsTheResultAfterwards) {
+  const struct {
+    Keys keys;
+    Key last;
+    std::string shown;
+  } cases[] = {
+      {T("  ab  "), kEnter, "ab"},
+      {T("  ab  "), kEsc, "OLD"},
+  };
+  for (const auto& c : cases) {
+    Screen s = Patterned();
+    Watching t;
+    Edit("OLD", c.keys, c.last, t, s);
+    EXPECT_EQ(s.TextAt(7, 9, 68), c.shown + std::string(68 - c.shown.size(), ' '));
+    EXPECT_FALSE(s.cursor.visible);
+  }
+}
+
+TEST(LineEditor, ScrollsSidewaysInANarrowField) {
+  const LineEditorSpec narrow{5, 20, 10, 67, 0x1B, 0x03};
+  const std::string abc = "ABCDEFGHIJKLMNO";
+  const struct {
+    const char* what;
+    Keys keys;
+    std::string shown;  // the ten cells at the last key read
+    int cursorCol;
+  } cases[] = {
+      {"nine characters fit with the cursor", T("ABCDEFGHI"), "ABCDEFGHI ", 29},
+      {"the tenth scrolls by one", T("ABCDEFGHIJ"), "BCDEFGHIJ ", 29},
+      {"fifteen", T(abc), "GHIJKLMNO ", 29},
+      {"Home shows the start", T(abc) + Keys{kHome}, "ABCDEFGHIJ", 20},
+      {"Home then End", T(abc) + Keys{kHome, kEnd}, "GHIJKLMNO ", 29},
+      {"left to the edge scrolls back one", T(abc) + Keys{kHome, kEnd} + Keys(10, kLeft),
+       "FGHIJKLMNO", 20},
+      {"deleting pulls the text back", T(abc) + Keys{kBs, kBs, kBs}, "DEFGHIJKL ", 29},
+      {"deleting it all", T(abc) + Keys{kHome, kCtrlEnd}, "          ", 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s = Patterned();
+    const Screen before = s;
+    Watching t;
+    Edit("", c.keys, kEsc, t, s, narrow);
+    const Screen& v = t.seen.back();
+    EXPECT_EQ(v.TextAt(20, 5, 10), c.shown);
+    EXPECT_EQ(v.cursor.col, c.cursorCol);
+    EXPECT_EQ(v.cursor.row, 5);
+    EXPECT_EQ(v.at(30, 5), before.at(30, 5));
+    EXPECT_EQ(v.at(19, 5), before.at(19, 5));
+  }
+}
+
+TEST(LineEditor, SixtySevenFitInSixtyEight) {
+  Screen s = Patterned();
+  Watching t;
+  const std::string text = "0123456789012345678901234567890123456789012345678901234567890123456";
+  ASSERT_EQ(text.size(), 67u);
+  Edit("", T(text), kEnter, t, s);
+  const Screen& v = t.seen.back();
+  EXPECT_EQ(v.TextAt(7, 9, 68), text + " ");
+  EXPECT_EQ(v.cursor.col, 74);
+}
+
+TEST(LineEditor, CursorHiddenWhenTheKeysRunOut) {
+  Screen s(25, 80);
+  Watching t;
+  t.Push(kEnd);
+  std::string text = "OLD";
+  EXPECT_THROW(EditLine(s, t, FindField(), text), ScriptExhausted);
+  EXPECT_FALSE(s.cursor.visible);
+  EXPECT_EQ(text, "OLD");
+}
+
+// Any bytes and any keys: the cursor stays in the field, the cap holds.
+TEST(LineEditor, AnyKeysAnyBytes) {
+  std::mt19937 rng(20240501);
+  const Key pool[] = {kLeft, kRight, kHome, kEnd, kCtrlLeft, kCtrlRight, kDel, kIns, kCtrlEnd,
+                      kCtrlHome, kF1, kBs, kDelChar, C(kCtrlA), C(kCtrlD), C(kCtrlF),
+                      C(kCtrlG), C(kCtrlP), C(kCtrlQ), C(kCtrlR), C(kCtrlS), C(kCtrlT),
+                      C(kCtrlX), C(kCtrlY), C('s'), C('d'), C('y'), C('l'), C(' ')};
+  const LineEditorSpec fields[] = {FindField(), {1, 75, 10, 67, 0x1B, 0x03},
+                                  {25, 1, 1, 5, 0x1B, 0x03}, {3, 3, 0, 3, 0x1B, 0x03}};
+  for (int round = 0; round < 40; ++round) {
+    const LineEditorSpec& field = fields[round % std::size(fields)];
+    SCOPED_TRACE(round);
+    std::string text;
+    const std::size_t length = rng() % 100;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(rng() % 256));
+    Screen s(25, 80);
+    Watching t;
+    t.keep = false;
+    bool inField = true;
+    t.onRead = [&](const Screen& v) {
+      inField = inField && v.cursor.visible && v.cursor.row == field.row &&
+                v.cursor.col >= field.col && v.cursor.col < field.col + std::max(field.width, 1);
+    };
+    for (int i = 0; i < 300; ++i) {
+      const unsigned pick = rng() % 3;
+      if (pick == 0) {
+        t.Push(pool[rng() % std::size(pool)]);
+      } else {
+        const auto c = static_cast<std::uint8_t>(rng() % 256);
+        if (c != chr::Enter && c != chr::Esc && c != 0) t.Push(Key::Char(c));
+      }
+    }
+    // An extended key ends any Ctrl-P or Ctrl-Q still waiting.
+    t.Push(kF1);
+    t.Push(kEnter);
+    EXPECT_EQ(EditLine(s, t, field, text), EditExit::Accepted);
+    EXPECT_EQ(t.pendingKeys(), 0u);
+    EXPECT_TRUE(inField);
+    EXPECT_LE(text.size(), field.maxLength);
+    EXPECT_TRUE(text.empty() || (text.front() != ' ' && text.back() != ' '));
+    EXPECT_FALSE(s.cursor.visible);
+  }
+}
+
+}  // namespace
+}  // namespace ui
