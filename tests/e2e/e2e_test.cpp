@@ -235,7 +235,10 @@ TEST_P(E2eColours, FrameHeaderCursorAndTextRowsInTheirPalette) {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, E2eColours,
                          testing::Values(Colours{"list.txt", 0, 6, 0, 6, 14, 4},
-                                         Colours{"list.txt /dn", 15, 8, 0, 7, 15, 8}));
+                                         Colours{"list.txt /dn", 15, 8, 0, 7, 15, 8}),
+                         [](const testing::TestParamInfo<Colours>& i) {
+                           return std::string(i.index == 0 ? "Default" : "Dn");
+                         });
 
 // --- keys ---
 
@@ -265,6 +268,69 @@ TEST_F(E2e, KeysMoveThroughAHundredLines) {
   EXPECT_EQ(Columns(Row(rows, 24), 2, 8), "Line 024");
   // PgUp keeps the cursor row: line 1 at the top, the cursor on row 23.
   AfterKeys({"PPage"}, 23, "Line 001");
+}
+
+// --- marking, the list editor, search ---
+
+std::string FileEntries(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "FILE" + std::to_string(i) + ".ZIP " + std::to_string(i * 1000) + " 01-01-26 File " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+TEST_F(E2e, MarkingAndTheListEditor) {
+  WriteConfig();
+  dir.Write("list.txt", FileEntries(10));
+  StartOn("exec ./zembrik list.txt");
+  // The status line shows the entry under the cursor, with its time at 230 cps.
+  auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Columns(Row(r, 1), 1, 35) == " FILE1.ZIP       1000  Time 0:00:04";
+  });
+  ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+  AfterKeys({"Space", "Space"}, 3, "FILE1.ZIP");
+  auto coloured = tmux.ColouredScreen(kSession);
+  ASSERT_GE(coloured.size(), 4u);
+  // Queued lines in yellow on blue, the cursor line in black on cyan.
+  EXPECT_EQ(coloured[1].at(1).fg, 11);
+  EXPECT_EQ(coloured[1].at(1).bg, 4);
+  EXPECT_EQ(coloured[2].at(1).fg, 11);
+  EXPECT_EQ(coloured[3].at(1).bg, 6);
+  tmux.Keys(kSession, {"l"});
+  rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Row(r, 10).find(" List file ( Delete - Enter) ") != std::string::npos;
+  });
+  ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+  EXPECT_EQ(Columns(Row(*rows, 11), 4, 9), "FILE1.ZIP");
+  EXPECT_EQ(Columns(Row(*rows, 12), 4, 9), "FILE2.ZIP");
+  // Enter takes the first line off the list; Esc leaves the editor.
+  tmux.Keys(kSession, {"Enter"});
+  rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Row(r, 10).find(" List file ") != std::string::npos && Columns(Row(r, 11), 4, 9) == "FILE2.ZIP" &&
+           Row(r, 12).find("FILE") == std::string::npos;
+  });
+  ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Row(r, 10).find(" List file ") == std::string::npos;
+  });
+  ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+  coloured = tmux.ColouredScreen(kSession);
+  EXPECT_EQ(coloured[1].at(1).fg, 14);  // line 1 plain again
+  EXPECT_EQ(coloured[2].at(1).fg, 11);  // line 2 still queued
+}
+
+TEST_F(E2e, SearchFindsTheNextLineHoldingTheText) {
+  WriteConfig();
+  std::string text = NumberedLines(60, 3);
+  text += "here is the Needle at last\r\n";
+  dir.Write("list.txt", text);
+  StartOn("exec ./zembrik list.txt");
+  tmux.Keys(kSession, {"F7"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " Find String ")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"n", "E", "e", "d", "L", "e", "Enter"});
+  // The hit is below the page: shown in the third text row.
+  auto rows = AfterKeys({}, 61, "Line 059");
+  EXPECT_EQ(Columns(Row(rows, 4), 2, 26), "here is the Needle at last");
 }
 
 // --- ways out ---
@@ -334,7 +400,10 @@ TEST_P(E2eSignal, EndsInOrderWithCodeOfTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, E2eSignal,
                          testing::Values(StopSignal{SIGTERM, 143}, StopSignal{SIGHUP, 129},
-                                         StopSignal{SIGINT, 130}));
+                                         StopSignal{SIGINT, 130}),
+                         [](const testing::TestParamInfo<StopSignal>& i) {
+                           return std::string(i.param.exitCode == 143 ? "Term" : i.param.exitCode == 129 ? "Hup" : "Int");
+                         });
 
 TEST_F(E2e, SigtermLeavesTheTerminalModesAsTheyWere) {
   WriteConfig();
@@ -389,7 +458,10 @@ TEST_P(E2eSmallTerminal, GetsOneLineOnTheNormalScreenAndCodeOne) {
   EXPECT_FALSE(SwapExists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 25}, Size{80, 24}));
+INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 25}, Size{80, 24}),
+                         [](const testing::TestParamInfo<Size>& i) {
+                           return std::string(i.index == 0 ? "Narrow" : "Short");
+                         });
 
 // --- two programs in one directory ---
 
