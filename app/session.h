@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "fido/clock.h"
+#include "fido/writer.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
@@ -68,6 +69,10 @@ struct Session {
   std::function<void()> createRequest;
   request::Marking marking() {
     return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice};
+  }
+  fido::RequestContext request() {
+    return fido::RequestContext{settings, viewer(), requestList, requestLine,
+                                requestLog, messages, clock, Version};
   }
 };
 

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "config/text.h"
 #include "fido/address.h"
+#include "fido/writer.h"
 #include "request/bbsentry.h"
 #include "request/dialog.h"
 #include "viewer/help.h"
@@ -138,6 +139,10 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   scr.animationStep = [&t = s.terminal](const ui::Screen& screen) { t.Pause(screen, 3); };
   s.view.PageRows = scr.rows() - 2;
   s.firstArgument = fileName;
+  s.createRequest = [&s] {
+    fido::RequestContext r = s.request();
+    fido::CreateRequest(r);
+  };
   s.requestDialog = [&s] {
     request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,
                              s.createRequest};
@@ -224,6 +229,12 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   });
   t.BindExtended({sc::F5}, [&s] {
     request::AppendBbsEntry(s.bbs, s.firstArgument, s.terminal, s.messages);
+    return After::Continue;
+  });
+  // The request writer: G and the letter on its key of a Russian keyboard.
+  t.BindChars({'G', 'g', 0x8F, 0xAF}, [&s] {
+    fido::RequestContext r = s.request();
+    fido::CreateRequest(r);
     return After::Continue;
   });
   t.BindExtended({sc::F10}, [] { return After::EndLoop; });

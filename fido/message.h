@@ -1,0 +1,95 @@
+// Stored messages: the 190-byte header, the date text, the attribute word,
+// the serial, and the numbered files of the NetMail directory.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fido/clock.h"
+
+namespace fido {
+
+inline constexpr std::size_t kMsgHeaderSize = 190;
+
+// The highest number a message file gets: message numbers are 16-bit words.
+inline constexpr int kMaxMsgNumber = 65535;
+
+struct MsgHeader {
+  std::string FromName;  // at most 35 characters are kept
+  std::string ToName;    // at most 35
+  std::string Subject;   // at most 71
+  std::string Date;      // right-aligned in 19 characters
+  std::uint16_t TimesRead = 0;
+  std::uint16_t DestNode = 0;
+  std::uint16_t OrigNode = 0;
+  std::uint16_t Cost = 0;
+  std::uint16_t OrigNet = 0;
+  std::uint16_t DestNet = 0;
+  std::uint16_t ReplyTo = 0;
+  std::uint16_t Attribute = 0;
+  std::uint16_t NextReply = 0;
+};
+
+// The 190 bytes, words least significant byte first.
+std::string BuildMsgHeader(const MsgHeader& h);
+
+// "dd Mon yy  hh:mm:ss", always 19 characters.
+std::string MsgDate(const DateTime& now);
+
+// The OR of the bits of the attribute names in `attrib`, any letter case;
+// unknown words add nothing.
+std::uint16_t ParseAttributes(std::string_view attrib);
+
+// Eight upper-case hex digits: the packed DOS date, then the time value.
+std::string MsgSerial(const DateTime& now);
+// The same as one number, and its eight digits.
+std::uint32_t MsgSerialValue(const DateTime& now);
+std::string SerialText(std::uint32_t serial);
+
+// The NetMail setting with a "/" unless it is empty or ends in one.
+std::string MsgDirPrefix(std::string_view netMail);
+
+// The highest message number in the directory, at least 1: regular files
+// (links to them too) whose names end in ".msg" in any case and do not
+// begin with "."; the part before the first "." read by the number rule,
+// compared as a signed 16-bit value. A highwater mark in "1.msg" (its
+// reply-to word) counts as a number too, so the tosser sends what follows.
+std::uint16_t HighestMsgNumber(std::string_view netMail);
+
+// Gives `from` the name `to` unless `to` exists, trying from `first` on:
+// a rename that does not replace, a second link, or the name taken
+// exclusively and then renamed over. 0, EEXIST on a clash, else the error.
+enum class Placing { Rename, Link, Reserve };
+int PlaceWithoutReplacing(const std::string& from, const std::string& to,
+                          Placing first = Placing::Rename);
+
+// A message being written under a hidden name in the NetMail directory,
+// so a tosser never sees half of it. Dropped unfinished, the hidden file
+// is removed.
+class PendingMessage {
+ public:
+  // The next number after HighestMsgNumber. Stops the run with
+  // IoErrorStop (naming the message file) when the directory cannot take
+  // the file.
+  static PendingMessage Begin(std::string_view netMail);
+
+  PendingMessage(PendingMessage&& other) noexcept;
+  PendingMessage& operator=(PendingMessage&&) = delete;
+  ~PendingMessage();
+
+  // Writes `bytes`, then gives the file the name "N.msg", never replacing
+  // a file: on a clash the next number is taken. Returns the name. An
+  // error removes the hidden file and stops the run with IoErrorStop.
+  std::string Finish(std::string_view bytes);
+
+ private:
+  PendingMessage() = default;
+  void Discard();
+
+  std::string prefix_;
+  std::string tempName_;
+  int number_ = 0;
+  int fd_ = -1;
+};
+
+}  // namespace fido

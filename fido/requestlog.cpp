@@ -1,0 +1,120 @@
+#include "fido/requestlog.h"
+
+#include "config/bbslist.h"
+
+namespace fido {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 255;
+
+void TwoDigits(std::string& out, int v) {
+  out += static_cast<char>('0' + v / 10 % 10);
+  out += static_cast<char>('0' + v % 10);
+}
+
+std::string PaddedTo(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+struct Macros {
+  const viewer::FileEntry& entry;
+  std::string_view bbsAddressText;
+  const DateTime& now;
+
+  std::string Text(char letter, bool overwriting) const {
+    switch (letter) {
+      case 'F': case 'f': return entry.FileName;
+      case 'N': case 'n': return PaddedTo(config::FileBaseName(entry.FileName), 3);
+      case 'E': case 'e': return PaddedTo(config::FileExtension(entry.FileName), 8);
+      case 'D': case 'd': return entry.Description;
+      case 'A': case 'a': return std::string(bbsAddressText);
+      case 'T': return ClockTime(now);
+      case 't': return ClockDate(now);
+      case '|': return overwriting ? "\r\n " : "\r\n";
+      default: return {};
+    }
+  }
+};
+
+// Expands every macro of `opener` from left to right. The search goes on
+// after each inserted text, so an opener the text holds (or one it forms
+// with what follows) stays as it is.
+void ExpandMacros(std::string& line, std::string_view opener, bool overwriting, const Macros& m) {
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t i = line.find(opener, from);
+    if (i == std::string::npos) return;
+    if (i + 2 >= line.size()) {
+      line.erase(i);  // an opener with no letter after it
+      return;
+    }
+    const std::string text = m.Text(line[i + 2], overwriting);
+    std::size_t room = 3;
+    if (overwriting && text.size() > room) room = text.size();
+    line.replace(i, room, text);  // fewer where the line ends sooner
+    if (line.size() > kMaxLine) line.resize(kMaxLine);
+    from = i + text.size();
+  }
+}
+
+}  // namespace
+
+std::string ClockTime(const DateTime& now) {
+  std::string s;
+  TwoDigits(s, now.hour);
+  s += ':';
+  TwoDigits(s, now.minute);
+  return s;
+}
+
+std::string ClockTimeWithSeconds(const DateTime& now) {
+  std::string s = ClockTime(now);
+  s += ':';
+  TwoDigits(s, now.second);
+  return s;
+}
+
+std::string ClockDate(const DateTime& now) {
+  std::string s;
+  TwoDigits(s, now.day);
+  s += '.';
+  TwoDigits(s, now.month);
+  s += '.';
+  TwoDigits(s, now.year % 100);
+  return s;
+}
+
+std::string ExpandPicture(std::string_view picture, const viewer::FileEntry& entry,
+                          std::string_view bbsAddressText, const DateTime& now) {
+  std::string line(picture.substr(0, kMaxLine));
+  for (char& c : line)
+    if (c == '_') c = ' ';
+  const Macros m{entry, bbsAddressText, now};
+  ExpandMacros(line, "{{", false, m);
+  ExpandMacros(line, "[[", true, m);
+  return line;
+}
+
+void AppendLogLine(config::NamedTextFile& log, std::string_view line, const config::MessageSink& sink) {
+  config::AppendText(log, sink);
+  if (log.result != 0 || log.fd < 0) return;
+  config::WriteTextLine(log, line);
+  config::CloseText(log);
+}
+
+void WriteFlagFile(std::string_view flag, std::string_view version, const DateTime& now,
+                   const config::MessageSink& sink) {
+  config::NamedTextFile file;
+  config::BindText(flag, file);
+  config::CreateText(file, sink);
+  if (file.result != 0 || file.fd < 0) return;
+  std::string text = ClockTimeWithSeconds(now);
+  text += " - Ruvud NetMail - create Zembrik ";
+  text += version;
+  config::WriteText(file, text);
+  config::CloseText(file);
+}
+
+}  // namespace fido

@@ -1,0 +1,142 @@
+// The request writer in a real terminal: lines marked in tmux, G, and the
+// messages handed to a real tosser (crashmail, through crashmail-check).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmux.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadAll;
+
+constexpr const char* kSession = "r";
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view p(path);
+  while (true) {
+    const std::size_t colon = p.find(':');
+    const std::string dir(p.substr(0, colon));
+    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    p.remove_prefix(colon + 1);
+  }
+}
+
+std::string CrashmailCheck() {
+  const char* env = std::getenv("ZEMBRIK_CRASHMAIL_CHECK");
+  return env != nullptr && *env != '\0' ? env : ZEMBRIK_CRASHMAIL_CHECK;
+}
+
+std::vector<std::string> MessageFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RequestE2e : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(ZEMBRIK_BINARY, dir / "zembrik");
+    fs::permissions(dir / "zembrik", fs::perms::owner_all);
+    fs::create_directory(netMail);
+    dir.Write("zembrik.lst", "");
+    std::string list = "Files of The Test BBS, 2:5020/1234\r\n";
+    for (int i = 1; i <= 6; ++i)
+      list += "FILE" + std::to_string(i) + ".ZIP  " + std::to_string(i) + "2K  01-02-97  file number " +
+              std::to_string(i) + "\r\n";
+    dir.Write("list.txt", list);
+  }
+
+  void Configure(const std::string& netMailSetting) {
+    dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + netMailSetting +
+                                 "\r\nBBSList " + dir / "zembrik.frq" + "\r\nFlag " + dir / "netmail.flg" + "\r\n");
+  }
+
+  // Starts the program in tmux, waits for its first screen, and marks
+  // FILE1 to FILE5 (the first line names the BBS).
+  void StartAndMark() {
+    ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
+                           "s=$(stty -g); ./zembrik list.txt; echo EXIT=$?; "
+                           "[ \"$s\" = \"$(stty -g)\" ] && echo MODES-KEPT; echo END-MARK; exec sleep 60"));
+    ASSERT_TRUE(tmux.WaitForText(kSession, "Total")) << tmux.LastSeen();
+    tmux.Keys(kSession, {"Down", "Space", "Space", "Space", "Space", "Space"});
+    // The cursor has gone down with each mark.
+    ASSERT_TRUE(tmux.WaitForText(kSession, "Col     7")) << tmux.LastSeen();
+  }
+
+  // The shell's lines after the program, up to its end mark.
+  std::vector<std::string> AfterTheProgram() {
+    auto lines = tmux.WaitForLine(kSession, "END-MARK");
+    EXPECT_TRUE(lines.has_value()) << tmux.LastSeen();
+    return lines.value_or(std::vector<std::string>{});
+  }
+
+  testsupport::TempDir dir;
+  const std::string netMail = dir / "netmail";
+  e2e::Tmux tmux;
+};
+
+TEST_F(RequestE2e, MarkedLinesReachTheTosser) {
+  const std::string check = CrashmailCheck();
+  if (::access(check.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "crashmail-check not found at " << check << " (set ZEMBRIK_CRASHMAIL_CHECK)";
+  if (!OnPath("crashmail") || !OnPath("python3"))
+    GTEST_SKIP() << "crashmail-check needs crashmail (apt-get install crashmail) and python3";
+
+  Configure(netMail);
+  StartAndMark();
+  tmux.Keys(kSession, {"G"});
+  // The flag file comes last.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(dir / "netmail.flg"); })) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  const std::vector<std::string> lines = AfterTheProgram();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=0"), lines.end());
+
+  EXPECT_EQ(MessageFiles(netMail), (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq"),
+            "FILE1.ZIP    [0000] file number 1\r\nFILE2.ZIP    [0000] file number 2\r\n"
+            "FILE3.ZIP    [0000] file number 3\r\nFILE4.ZIP    [0000] file number 4\r\n"
+            "FILE5.ZIP    [0000] file number 5\r\n");
+  EXPECT_EQ(ReadAll(dir / "netmail.flg").size(), 51u);
+
+  const e2e::ProgramResult r = e2e::RunProgram({check, netMail});
+  std::cout << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("== 2.msg: EXPORTED"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("== 3.msg: EXPORTED"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("subject \"FILE1.ZIP FILE2.ZIP FILE3.ZIP FILE4.ZIP \""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("subject \"FILE5.ZIP \""), std::string::npos) << r.out;
+}
+
+TEST_F(RequestE2e, AMissingNetMailDirectoryStopsWithItsErrorNumber) {
+  Configure(dir / "gone");
+  StartAndMark();
+  tmux.Keys(kSession, {"G"});
+  const std::vector<std::string> lines = AfterTheProgram();
+  ASSERT_GE(lines.size(), 3u);
+  const std::string stop = "zembrik: " + dir / "gone/2.msg" + ": No such file or directory";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), stop), lines.end()) << tmux.LastSeen();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=2"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "MODES-KEPT"), lines.end());
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
+  EXPECT_FALSE(fs::exists(dir / "gone"));
+  EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
+  EXPECT_FALSE(fs::exists(dir / "netmail.flg"));
+  EXPECT_FALSE(fs::exists(dir / "TmpView.$$$"));
+}
+
+}  // namespace
