@@ -149,7 +149,7 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
     request::RequestDialog(d);
   };
 
-  scr.OpenWindow(ui::WindowSpec{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
+  scr.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
                                 s.palette.HeaderAttr, s.palette.TextAttr});
   s.mainWindowOpen = true;
 

@@ -179,7 +179,7 @@ struct Viewing {
     ui::Screen& scr = s.screen;
     scr.explode = false;
     s.view.PageRows = scr.rows() - 2;
-    scr.OpenWindow(ui::WindowSpec{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
+    scr.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
                                   s.palette.HeaderAttr, s.palette.TextAttr});
     s.mainWindowOpen = true;
     auto created = viewer::LineStore::Create(s.swapName, viewer::LineStore::kDefaultBudget);

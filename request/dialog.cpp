@@ -14,7 +14,7 @@ void RequestDialog(DialogContext& d) {
   header += ' ';
   header += fido::FormatAddress(d.settings.OwnAddress);
   header += " \xCC\xCD";
-  viewer::OpenPopup(d.screen, ui::WindowSpec{ui::Rect{3, 5, 77, 15}, header, p.FrameAttr,
+  viewer::OpenPopup(d.screen, ui::WindowLayout{ui::Rect{3, 5, 77, 15}, header, p.FrameAttr,
                                              p.HeaderAttr, p.TextAttr});
   ui::FormExit exit;
   {

@@ -110,7 +110,7 @@ void Follow(Line& l, int width) {
   if (l.pos >= l.offset + w) l.offset = l.pos - w + 1;
 }
 
-void Draw(Screen& screen, const LineEditorSpec& field, const std::string& text,
+void Draw(Screen& screen, const LineEditorField& field, const std::string& text,
           std::size_t offset) {
   for (int i = 0; i < field.width; ++i) {
     const std::size_t at = offset + static_cast<std::size_t>(i);
@@ -173,7 +173,7 @@ struct CursorGuard {
 
 }  // namespace
 
-EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorSpec& field,
+EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorField& field,
                   std::string& text) {
   // A text longer than the cap is edited cut; Esc still gives back all of it.
   const std::string start = text.substr(0, std::min(text.size(), field.maxLength));

@@ -9,7 +9,7 @@
 
 namespace ui {
 
-struct LineEditorSpec {
+struct LineEditorField {
   int row = 1, col = 1;         // screen position of the field
   int width = 68;               // cells drawn
   std::size_t maxLength = 67;   // characters beyond are refused
@@ -23,6 +23,6 @@ enum class EditExit { Accepted, Cancelled };
 // first key that is a character clears the old text. Enter accepts (blanks
 // trimmed from both ends); Esc restores the text it started with. The
 // cursor is shown only while editing.
-EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorSpec& spec, std::string& text);
+EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorField& layout, std::string& text);
 
 }  // namespace ui

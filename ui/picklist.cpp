@@ -100,7 +100,7 @@ PickCommand PickWindow(Screen& screen, Terminal& terminal,
   const int width = std::max(0, win.x2 - win.x1 - 1);
   const bool scrolls = count > view.rows;
 
-  WindowSpec shape;
+  WindowLayout shape;
   shape.frame = win;
   if (framed) shape.header = std::string(header);
   shape.frameAttr = colours.frame;

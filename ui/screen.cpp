@@ -47,9 +47,9 @@ bool Screen::HasShadow(const Rect& f) const {
   return shadows && f.x2 + 2 <= columns_ && f.y2 < rows_;
 }
 
-void Screen::DrawFrame(const Rect& r, const WindowSpec& spec, bool withHeader) {
-  Fill(Rect{r.x1 + 1, r.y1 + 1, r.x2 - 1, r.y2 - 1}, Cell{' ', spec.interiorAttr});
-  const std::uint8_t fa = spec.frameAttr;
+void Screen::DrawFrame(const Rect& r, const WindowLayout& layout, bool withHeader) {
+  Fill(Rect{r.x1 + 1, r.y1 + 1, r.x2 - 1, r.y2 - 1}, Cell{' ', layout.interiorAttr});
+  const std::uint8_t fa = layout.frameAttr;
   for (int x = r.x1 + 1; x < r.x2; ++x) {
     if (Contains(x, r.y1)) at(x, r.y1) = Cell{kFrame[1], fa};
     if (Contains(x, r.y2)) at(x, r.y2) = Cell{kFrame[1], fa};
@@ -62,12 +62,12 @@ void Screen::DrawFrame(const Rect& r, const WindowSpec& spec, bool withHeader) {
   if (Contains(r.x2, r.y1)) at(r.x2, r.y1) = Cell{kFrame[2], fa};
   if (Contains(r.x1, r.y2)) at(r.x1, r.y2) = Cell{kFrame[4], fa};
   if (Contains(r.x2, r.y2)) at(r.x2, r.y2) = Cell{kFrame[5], fa};
-  if (withHeader && !spec.header.empty()) {
-    std::string h = spec.header;
+  if (withHeader && !layout.header.empty()) {
+    std::string h = layout.header;
     const int room = std::max(0, r.width() - 2);
     if (static_cast<int>(h.size()) > room) h.resize(room);
     const int start = r.x1 + (r.width() - static_cast<int>(h.size())) / 2;
-    WriteAt(start, r.y1, h, spec.headerAttr);
+    WriteAt(start, r.y1, h, layout.headerAttr);
   }
 }
 
@@ -94,21 +94,21 @@ static Rect StepRect(const Rect& full, int k, int n) {
 
 void Screen::Animate(const Window& w, bool opening) {
   if (!explode || !animationStep) return;
-  const Rect& f = w.spec.frame;
+  const Rect& f = w.layout.frame;
   // A few steps are enough to be seen and keep opening quick.
   const int n = std::max(2, f.height() / 4);
   for (int i = 1; i < n; ++i) {
     const int k = opening ? i : n - i;
     Restore(w.saved, w.beneath);
-    DrawFrame(StepRect(f, k, n), w.spec, false);
+    DrawFrame(StepRect(f, k, n), w.layout, false);
     animationStep(*this);
   }
 }
 
-void Screen::OpenWindow(const WindowSpec& spec) {
+void Screen::OpenWindow(const WindowLayout& layout) {
   Window w;
-  w.spec = spec;
-  const Rect& f = spec.frame;
+  w.layout = layout;
+  const Rect& f = layout.frame;
   w.saved = f;
   const bool shadow = HasShadow(f);
   if (shadow) {
@@ -117,7 +117,7 @@ void Screen::OpenWindow(const WindowSpec& spec) {
   }
   w.beneath = Save(w.saved);
   Animate(w, true);
-  DrawFrame(f, spec, true);
+  DrawFrame(f, layout, true);
   if (shadow) DrawShadow(f);
   windows_.push_back(std::move(w));
 }
@@ -133,12 +133,12 @@ void Screen::CloseWindow() {
 
 Rect Screen::Interior() const {
   if (windows_.empty()) return Rect{1, 1, columns_, rows_};
-  const Rect& f = windows_.back().spec.frame;
+  const Rect& f = windows_.back().layout.frame;
   return Rect{f.x1 + 1, f.y1 + 1, f.x2 - 1, f.y2 - 1};
 }
 
 std::uint8_t Screen::InteriorAttr() const {
-  return windows_.empty() ? 0x07 : windows_.back().spec.interiorAttr;
+  return windows_.empty() ? 0x07 : windows_.back().layout.interiorAttr;
 }
 
 void Screen::WriteInWindow(int col, int row, std::string_view text, std::uint8_t attr) {

@@ -27,7 +27,7 @@ struct Rect {
 // The six frame bytes: ╒ ═ ╕ │ ╘ ╛.
 inline constexpr std::uint8_t kFrame[6] = {0xD5, 0xCD, 0xB8, 0xB3, 0xD4, 0xBE};
 
-struct WindowSpec {
+struct WindowLayout {
   Rect frame;            // the window including its frame
   std::string header;    // centred in the top frame row
   std::uint8_t frameAttr = 0x30;
@@ -64,7 +64,7 @@ class Screen {
   // Opens a window over what is on the screen, which is kept and put back
   // by CloseWindow. The new window becomes the current one; its interior
   // is cleared and the text cursor goes to its top left.
-  void OpenWindow(const WindowSpec& spec);
+  void OpenWindow(const WindowLayout& layout);
   void CloseWindow();
   int windowCount() const { return static_cast<int>(windows_.size()); }
   bool HasShadow(const Rect& frame) const;
@@ -94,7 +94,7 @@ class Screen {
 
  private:
   struct Window {
-    WindowSpec spec;
+    WindowLayout layout;
     Rect saved;                // the cells kept: window plus shadow
     std::vector<Cell> beneath;
     int textCol = 1, textRow = 1;  // console cursor, relative to the interior
@@ -103,7 +103,7 @@ class Screen {
   std::size_t Index(int col, int row) const {
     return static_cast<std::size_t>(row - 1) * columns_ + (col - 1);
   }
-  void DrawFrame(const Rect& r, const WindowSpec& spec, bool withHeader);
+  void DrawFrame(const Rect& r, const WindowLayout& layout, bool withHeader);
   void DrawShadow(const Rect& r);
   void Fill(const Rect& r, Cell c);
   std::vector<Cell> Save(const Rect& r) const;

@@ -33,7 +33,7 @@ void ShowHelp(Viewer& v, ui::Terminal& terminal, std::string_view version) {
   header += version;
   header += " & only bug ";
   const ui::Palette& p = v.palette;
-  OpenPopup(v.screen, ui::WindowSpec{ui::Rect{16, 3, 65, 23}, header, p.FrameAttr, p.HeaderAttr, p.TextAttr});
+  OpenPopup(v.screen, ui::WindowLayout{ui::Rect{16, 3, 65, 23}, header, p.FrameAttr, p.HeaderAttr, p.TextAttr});
   for (int i = 0; i < 19; ++i) v.screen.WriteInWindow(1, i + 1, kHelpTable[i], p.TextAttr);
   // The key that closes the window is not a command.
   struct Closer {

@@ -7,6 +7,6 @@ namespace viewer {
 
 // "Insufficient memory" when the window cannot be made, "Window
 // manager's data corrupted" when it cannot be shown on this screen.
-void OpenPopup(ui::Screen& screen, const ui::WindowSpec& spec);
+void OpenPopup(ui::Screen& screen, const ui::WindowLayout& layout);
 
 }  // namespace viewer

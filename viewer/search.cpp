@@ -69,7 +69,7 @@ void SearchForward(Viewer& v, SearchState& s) {
 
 void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s) {
   const ui::Palette& p = v.palette;
-  OpenPopup(v.screen, ui::WindowSpec{ui::Rect{5, 7, 76, 11}, " Find String ", p.FrameAttr,
+  OpenPopup(v.screen, ui::WindowLayout{ui::Rect{5, 7, 76, 11}, " Find String ", p.FrameAttr,
                                      p.HeaderAttr, p.TextAttr});
   std::string text = s.SearchText;
   ui::EditExit exit;
@@ -78,7 +78,7 @@ void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s) {
       ui::Screen& screen;
       ~Closer() { screen.CloseWindow(); }
     } closer{v.screen};
-    exit = ui::EditLine(v.screen, terminal, ui::LineEditorSpec{9, 7, 68, 67, p.TextAttr, 0x03}, text);
+    exit = ui::EditLine(v.screen, terminal, ui::LineEditorField{9, 7, 68, 67, p.TextAttr, 0x03}, text);
   }
   if (exit == ui::EditExit::Cancelled) return;
   s.SearchText = text;

@@ -39,7 +39,7 @@ Keys operator+(Keys a, const Keys& b) {
 }
 
 // The Find window's field: row 9 from column 7, 67 characters in 68 cells.
-LineEditorSpec FindField() { return LineEditorSpec{9, 7, 68, 67, 0x1B, 0x03}; }
+LineEditorField FindField() { return LineEditorField{9, 7, 68, 67, 0x1B, 0x03}; }
 
 // A screen full of distinct cells, so any cell drawn outside the field shows.
 Screen Patterned() {
@@ -69,7 +69,7 @@ struct Outcome {
 };
 
 Outcome Edit(std::string text, const Keys& keys, Key last, Watching& t, Screen& s,
-             const LineEditorSpec& field = FindField()) {
+             const LineEditorField& field = FindField()) {
   for (Key k : keys) t.Push(k);
   t.Push(last);
   const EditExit exit = EditLine(s, t, field, text);
@@ -321,7 +321,7 @@ TEST(LineEditor, TheFieldShowsTheResultAfterwards) {
 }
 
 TEST(LineEditor, ScrollsSidewaysInANarrowField) {
-  const LineEditorSpec narrow{5, 20, 10, 67, 0x1B, 0x03};
+  const LineEditorField narrow{5, 20, 10, 67, 0x1B, 0x03};
   const std::string abc = "ABCDEFGHIJKLMNO";
   const struct {
     const char* what;
@@ -382,10 +382,10 @@ TEST(LineEditor, AnyKeysAnyBytes) {
                       kCtrlHome, kF1, kBs, kDelChar, C(kCtrlA), C(kCtrlD), C(kCtrlF),
                       C(kCtrlG), C(kCtrlP), C(kCtrlQ), C(kCtrlR), C(kCtrlS), C(kCtrlT),
                       C(kCtrlX), C(kCtrlY), C('s'), C('d'), C('y'), C('l'), C(' ')};
-  const LineEditorSpec fields[] = {FindField(), {1, 75, 10, 67, 0x1B, 0x03},
+  const LineEditorField fields[] = {FindField(), {1, 75, 10, 67, 0x1B, 0x03},
                                   {25, 1, 1, 5, 0x1B, 0x03}, {3, 3, 0, 3, 0x1B, 0x03}};
   for (int round = 0; round < 40; ++round) {
-    const LineEditorSpec& field = fields[round % std::size(fields)];
+    const LineEditorField& field = fields[round % std::size(fields)];
     SCOPED_TRACE(round);
     std::string text;
     const std::size_t length = rng() % 100;

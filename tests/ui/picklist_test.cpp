@@ -362,7 +362,7 @@ TEST(PickList, ScreenBeneathIsPutBackCellByCell) {
   };
   for (const Case& c : cases) {
     Screen s = Patterned();
-    s.OpenWindow(WindowSpec{Rect{1, 1, 80, 25}, "", 0x30, 0x30, 0x17});
+    s.OpenWindow(WindowLayout{Rect{1, 1, 80, 25}, "", 0x30, 0x30, 0x17});
     s.WriteInWindow(1, 5, "a line of the file list under the pick list", 0x17);
     const std::vector<Cell> before = AllCells(s);
     const int windows = s.windowCount();

@@ -24,7 +24,7 @@ std::vector<Cell> AllCells(const Screen& s) {
   return v;
 }
 
-const WindowSpec kHelpLike{Rect{16, 3, 65, 23}, " Version 1.08/Test & only bug ", 0x30, 0x31, 0x1B};
+const WindowLayout kHelpLike{Rect{16, 3, 65, 23}, " Version 1.08/Test & only bug ", 0x30, 0x31, 0x1B};
 
 TEST(Window, DrawsFrameHeaderInteriorAndShadow) {
   Screen s = Patterned();
@@ -61,7 +61,7 @@ TEST(Window, CloseRestoresEveryCellIncludingTheShadowEvenWhenAnimated) {
     const auto before = AllCells(s);
     s.OpenWindow(kHelpLike);
     s.WriteInWindow(1, 1, "scribble", 0x4E);
-    s.OpenWindow(WindowSpec{Rect{30, 10, 50, 15}, "inner", 0x30, 0x30, 0x1B});
+    s.OpenWindow(WindowLayout{Rect{30, 10, 50, 15}, "inner", 0x30, 0x30, 0x1B});
     s.ScrollUp();
     s.CloseWindow();
     s.CloseWindow();
@@ -86,14 +86,14 @@ TEST(Window, ShadowOnlyWhereItFits) {
 
 TEST(Window, HeaderIsCutToTheWidthLessTwo) {
   Screen s(25, 80);
-  s.OpenWindow(WindowSpec{Rect{10, 5, 19, 8}, "0123456789ABC", 0x30, 0x30, 0x1B});
+  s.OpenWindow(WindowLayout{Rect{10, 5, 19, 8}, "0123456789ABC", 0x30, 0x30, 0x1B});
   EXPECT_EQ(s.TextAt(10, 5, 10), "\xD5" "01234567" "\xB8");
 }
 
 TEST(Window, RelativeWritesScrollAndConsoleLinesStayInTheInterior) {
   Screen s = Patterned();
   const Cell outside = s.at(31, 10);
-  s.OpenWindow(WindowSpec{Rect{30, 10, 40, 13}, "", 0x30, 0x30, 0x1B});
+  s.OpenWindow(WindowLayout{Rect{30, 10, 40, 13}, "", 0x30, 0x30, 0x1B});
   EXPECT_EQ(s.Interior(), (Rect{31, 11, 39, 12}));
   s.WriteInWindow(1, 1, "abcdefghijKL", 0x1F);  // 9 columns fit
   EXPECT_EQ(s.TextAt(31, 11, 9), "abcdefghi");
