@@ -127,7 +127,11 @@ class ListWriter {
     char date[16];
     std::snprintf(date, sizeof date, "%02d-%02d-%02d", Pick(1, 12), Pick(1, 28), Pick(94, 98));
     std::string head = name + (tabs ? "\t" : " ") + size + " " + date + " ";
-    if (Chance(20)) head += "[" + std::to_string(Pick(0, 99)) + "] ";
+    if (Chance(20)) {
+      head += '[';
+      head += std::to_string(Pick(0, 99));
+      head += "] ";
+    }
     Line(head + Words(DescriptionWidth(static_cast<int>(head.size())), Chance(15)));
   }
 

@@ -105,7 +105,9 @@ void DescribeEntry(std::string_view line, FileEntry& entry) {
   }
   std::string_view w = Word(l, 4);
   if (fido::ParseNumber(w)) w = Word(l, 5);
-  const std::string needle = " " + std::string(w) + " ";
+  std::string needle(1, ' ');
+  needle += w;
+  needle += ' ';
   const std::size_t k = l.find(needle);
   if (k != std::string_view::npos) l.remove_prefix(k + 1);
   entry.Description = std::string(config::TrimControl(l));
