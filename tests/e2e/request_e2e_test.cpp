@@ -122,6 +122,28 @@ TEST_F(RequestE2e, MarkedLinesReachTheTosser) {
   EXPECT_NE(r.out.find("subject \"FILE5.ZIP \""), std::string::npos) << r.out;
 }
 
+TEST_F(RequestE2e, AWholeRequestThroughTheDialog) {
+  Configure(netMail);
+  StartAndMark();
+  tmux.Keys(kSession, {"Enter"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " Ctrl-Enter for create FRQ, ESC - Abort ")) << tmux.LastSeen();
+  ASSERT_TRUE(tmux.WaitForText(kSession, "Test Operator 2:5020/9999.1")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"R", "E", "A", "D", "M", "E", ".", "T", "X", "T", "C-j"});
+  // The request line's message first, then the five marked lines in two.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(dir / "netmail.flg"); })) << tmux.LastSeen();
+  EXPECT_EQ(MessageFiles(netMail), (std::vector<std::string>{"2.msg", "3.msg", "4.msg"}));
+  const std::string first = ReadAll(netMail + "/2.msg");
+  ASSERT_GT(first.size(), 190u);
+  EXPECT_EQ(first.substr(72, 11), std::string("README.TXT") + '\0');
+  EXPECT_EQ(ReadAll(netMail + "/3.msg").substr(72, 41), "FILE1.ZIP FILE2.ZIP FILE3.ZIP FILE4.ZIP " + std::string(1, '\0'));
+  // The dialog wrote the address back in full; the bottom line shows it.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "Address 2:5020/1234.0")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  const std::vector<std::string> lines = AfterTheProgram();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=0"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "MODES-KEPT"), lines.end());
+}
+
 TEST_F(RequestE2e, AMissingNetMailDirectoryStopsWithItsErrorNumber) {
   Configure(dir / "gone");
   StartAndMark();
