@@ -158,9 +158,39 @@ run_less() {
   echo "$last $rss"
 }
 
+# Launch to a search hit on the last line: F7, the text, Enter.
+run_zembrik_search() {
+  name="f$1"
+  start=$(now_ms)
+  tmux -L "$sock" new-session -d -s "$name" -x 80 -y 25 -c "$work" "exec ./zembrik list64k.txt"
+  wait_for "$name" "$start" "Total 64000" >/dev/null || return 1
+  tmux -L "$sock" send-keys -t "$name" F7
+  wait_for "$name" "$start" "Find String" >/dev/null || return 1
+  tmux -L "$sock" send-keys -t "$name" -l "end of list"
+  tmux -L "$sock" send-keys -t "$name" Enter
+  hit=$(wait_for "$name" "$start" "Col 64000") || return 1
+  tmux -L "$sock" send-keys -t "$name" Escape
+  tmux -L "$sock" kill-session -t "$name"
+  echo "$hit"
+}
+# less scanning the whole file for a text it does not hold.
+run_less_search() {
+  name="g$1"
+  start=$(now_ms)
+  tmux -L "$sock" new-session -d -s "$name" -x 80 -y 25 -c "$work" \
+    "LESS= LESSOPEN= LESSCLOSE= LESSCHARSET=dos exec less -I list64k.txt"
+  wait_for "$name" "$start" "Black Cat" >/dev/null || return 1
+  tmux -L "$sock" send-keys -t "$name" -l "/qzxjv"
+  tmux -L "$sock" send-keys -t "$name" Enter
+  done=$(wait_for "$name" "$start" "Pattern not found") || return 1
+  tmux -L "$sock" send-keys -t "$name" q q
+  tmux -L "$sock" kill-session -t "$name"
+  echo "$done"
+}
+
 size64=$(wc -c <"$work/list64k.txt")
 echo "list: 64000 lines, $size64 bytes; $runs runs, zembrik and less alternating"
-: >"$work/z64" ; : >"$work/l64" ; : >"$work/z6"
+: >"$work/z64" ; : >"$work/l64" ; : >"$work/z6" ; : >"$work/zs" ; : >"$work/ls"
 i=1
 while [ "$i" -le "$runs" ]; do
   z=$(run_zembrik list64k.txt 64000 "$i")
@@ -169,6 +199,8 @@ while [ "$i" -le "$runs" ]; do
   echo "$z" >>"$work/z64"
   echo "$l" >>"$work/l64"
   echo "$s" >>"$work/z6"
+  run_zembrik_search "$i" >>"$work/zs"
+  run_less_search "$i" >>"$work/ls"
   echo "  run $i: zembrik total ${z%% *} ms, last page $(echo "$z" | cut -d' ' -f2) ms; less +G $(echo "$l" | cut -d' ' -f1) ms"
   i=$((i + 1))
 done
@@ -187,6 +219,11 @@ echo "  zembrik 64000 lines: Total shown $z_total, last page after End $z_last"
 echo "  less +G 64000 lines: last line shown $l_last"
 awk -v z="$z_last" -v l="$l_last" 'BEGIN { printf "  ratio zembrik/less (last page): %.2f\n", z / l }'
 echo "  zembrik 6400 lines: Total shown $s_total"
+zs=$(median <"$work/zs")
+ls_=$(median <"$work/ls")
+echo "  zembrik launch to a search hit on the last line: $zs"
+echo "  less -I launch to 'Pattern not found' for an absent text: $ls_"
+awk -v z="$zs" -v l="$ls_" 'BEGIN { printf "  ratio zembrik/less (search): %.2f\n", z / l }'
 echo "peak resident memory (VmHWM):"
 echo "  zembrik 64000 lines: $z_rss kB"
 echo "  zembrik  6400 lines: $s_rss kB"

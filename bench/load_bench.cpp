@@ -15,6 +15,7 @@
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
 #include "viewer/loader.h"
+#include "viewer/search.h"
 #include "viewer/view.h"
 
 namespace {
@@ -179,7 +180,9 @@ const Workspace& Files() {
 // window over the whole screen and an empty store with the default budget.
 struct Viewing {
   Viewing() {
-    s.swapName = Files().dir + "/TmpView.$$$";
+    // Each its own swap file: a store never shares one with another.
+    static int count = 0;
+    s.swapName = Files().dir + "/TmpView" + std::to_string(++count) + ".$$$";
     ui::Screen& scr = s.screen;
     scr.explode = false;
     s.view.PageRows = scr.rows() - 2;
@@ -247,8 +250,26 @@ void BM_RedrawPageScattered(benchmark::State& state) {
   benchmark::DoNotOptimize(l.s.screen.at(2, 2));
 }
 
+// A text the list never holds: every line from the top to the end is read
+// and scanned.
+void BM_SearchForwardAbsent(benchmark::State& state) {
+  Viewing& l = Loaded();
+  viewer::Viewer v = l.s.viewer();
+  viewer::SearchState search;
+  search.SearchText = "qzxjv";
+  for (auto _ : state) {
+    l.s.view.TopLine = 1;
+    l.s.view.CursorRow = 1;
+    search.LastMatch = 0;
+    viewer::SearchForward(v, search);
+    if (search.SearchLine != kLines) state.SkipWithError("the search did not reach the end");
+  }
+  state.counters["lines"] = kLines;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SearchForwardAbsent)->Name("SearchForward/absent")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFile)->Name("LoadFile")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawPageSame)->Name("RedrawPage/same_page")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RedrawPageScattered)->Name("RedrawPage/scattered_pages")->Unit(benchmark::kMicrosecond);
