@@ -281,6 +281,13 @@ KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
   if (prefix && more) return NeedMore();
 
   std::uint8_t lead = At(pending, 0);
+  // Two Escs pressed quickly arrive together: they are two Esc keys, unless
+  // the second begins a sequence (an Alt-arrow of rxvt).
+  if (lead == 0x1B && pending.size() >= 2 && At(pending, 1) == 0x1B) {
+    if (pending.size() == 2 && more) return NeedMore();
+    if (pending.size() == 2 || (At(pending, 2) != '[' && At(pending, 2) != 'O'))
+      return Made(Key::Char(chr::Esc), 1);
+  }
   if (lead == 0x1B) {
     Extent e = EscExtent(pending);
     // An entry shorter than the sequence around it is not that sequence.

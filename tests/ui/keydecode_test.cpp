@@ -190,8 +190,9 @@ const std::vector<Case> kUnits = {
     I("AltBackspace", "\x1b\x7f"),
     I("AltCyrillic", "\x1b\xd0\xbf"),
     I("AltUpRxvt", "\x1b\x1b[A"),
-    I("AltAltG", "\x1b\x1bg"),
-    I("AltEsc", "\x1b\x1b\x1b", 2),
+    // Two Escs together are two Esc keys, one at a time.
+    {"EscThenG", "\x1b\x1bg", Status::Key, C(chr::Esc), 1},
+    {"EscThenEsc", "\x1b\x1b\x1b", Status::Key, C(chr::Esc), 1},
     I("AltStrayByte", "\x1b\x80"),
     I("AltBadUtf8", "\x1b\xd0" "a", 2),
     I("Ss3Broken", "\x1bO\r", 2),
@@ -309,7 +310,6 @@ const std::vector<Partial> kPartials = {
     {"MouseX10", "\x1b[M", Status::Ignored, {}},
     {"MouseX10Part", "\x1b[M !", Status::Ignored, {}},
     {"MouseSgr", "\x1b[<0;1", Status::Ignored, {}},
-    {"EscEsc", "\x1b\x1b", Status::Ignored, {}},
     {"EscCsiStart", "\x1b\x1b[", Status::Ignored, {}},
     {"EscCsiPart", "\x1b\x1b[1;", Status::Ignored, {}},
     {"AltUtf8", "\x1b\xd0", Status::Ignored, {}},
@@ -337,13 +337,29 @@ TEST_P(PartialTest, WaitsThenResolvesWhole) {
 INSTANTIATE_TEST_SUITE_P(Terminal, PartialTest, ::testing::ValuesIn(kPartials),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Esc pressed twice, arriving together: two Esc keys. While a sequence may
+// still follow the second ESC, the decoder waits.
+TEST(KeyDecoderTest, TwoEscsAreTwoEscKeys) {
+  KeyDecoder d;
+  EXPECT_EQ(d.Decode("\x1b\x1b", true).status, Status::NeedMore);
+  for (bool more : {false, true}) {
+    std::string pending = more ? "\x1b\x1bx" : "\x1b\x1b";
+    KeyDecode first = d.Decode(pending, more);
+    EXPECT_EQ(first.status, Status::Key);
+    EXPECT_EQ(first.key, C(chr::Esc));
+    EXPECT_EQ(first.consumed, 1u);
+  }
+  KeyDecode second = d.Decode("\x1b", false);
+  EXPECT_EQ(second.key, C(chr::Esc));
+}
+
 // No beginning of a sequence, cut off by the Esc time, is ever Esc: Esc
-// ends the program.
+// ends the program. (ESC ESC cut off is two Escs, above.)
 TEST(KeyDecoderTest, CutSequencesWaitAndNeverBecomeEsc) {
   KeyDecoder d;
   for (const Case& c : kUnits) {
     if (c.bytes.size() < 3 || c.bytes[0] != '\x1b' || c.consumed != c.bytes.size()) continue;
-    for (std::size_t n = 2; n < c.bytes.size(); ++n) {
+    for (std::size_t n = c.bytes[1] == '\x1b' ? 3 : 2; n < c.bytes.size(); ++n) {
       std::string_view cut = std::string_view(c.bytes).substr(0, n);
       SCOPED_TRACE(std::string(c.name) + ": " + Hex(cut));
       EXPECT_EQ(d.Decode(cut, true).status, Status::NeedMore);
