@@ -1,5 +1,7 @@
 #include "ui/entryform.h"
 
+#include "ui/words.h"
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -61,20 +63,6 @@ Act DecodeAfterK(Key k) {
     case kCtrlQ: case 'Q': case 'q': return Act::Done;
     default: return Act::None;
   }
-}
-
-bool Blank(char c) { return c == ' '; }
-
-std::size_t WordLeft(const std::string& t, std::size_t p) {
-  while (p > 0 && Blank(t[p - 1])) --p;
-  while (p > 0 && !Blank(t[p - 1])) --p;
-  return p;
-}
-
-std::size_t WordRight(const std::string& t, std::size_t p) {
-  while (p < t.size() && !Blank(t[p])) ++p;
-  while (p < t.size() && Blank(t[p])) ++p;
-  return p;
 }
 
 // A field of digits as a 16-bit value; none when empty or too large.

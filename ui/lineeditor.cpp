@@ -1,5 +1,7 @@
 #include "ui/lineeditor.h"
 
+#include "ui/words.h"
+
 #include <algorithm>
 
 #include "ui/key.h"
@@ -70,21 +72,6 @@ Edit DecodeAfterQ(Key k) {
     case kCtrlL: return Edit::Restore;
     default: return Edit::None;
   }
-}
-
-bool Blank(char c) { return c == ' '; }
-
-std::size_t WordLeft(const std::string& t, std::size_t p) {
-  while (p > 0 && Blank(t[p - 1])) --p;
-  while (p > 0 && !Blank(t[p - 1])) --p;
-  return p;
-}
-
-// The start of the next word, or the end of the text.
-std::size_t WordRight(const std::string& t, std::size_t p) {
-  while (p < t.size() && !Blank(t[p])) ++p;
-  while (p < t.size() && Blank(t[p])) ++p;
-  return p;
 }
 
 std::string Trimmed(const std::string& t) {

@@ -1,6 +1,7 @@
 // A terminal for tests: keys from a script, a record of what happened.
 #pragma once
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string_view>
@@ -28,8 +29,9 @@ class ScriptedTerminal : public Terminal {
   int Rows() const override { return rows_; }
   int Columns() const override { return columns_; }
   void Present(const Screen&) override { ++presents; }
-  Key ReadKey(const Screen&) override {
+  Key ReadKey(const Screen& screen) override {
     ++presents;
+    if (onRead) onRead(screen);
     if (keys_.empty()) throw ScriptExhausted();
     Key k = keys_.front();
     keys_.pop_front();
@@ -43,6 +45,8 @@ class ScriptedTerminal : public Terminal {
   }
 
   int presents = 0, bells = 0, pauses = 0, pausedMs = 0, keysRead = 0;
+  // Looks at the screen each time a key is asked for.
+  std::function<void(const Screen&)> onRead;
 
  private:
   int rows_, columns_;

@@ -9,6 +9,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "config/bbslist.h"
+#include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -16,19 +17,13 @@
 namespace app {
 namespace {
 
+using testsupport::Join;
+using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
 
 const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kF7 = Key::Ext(sc::F7),
           kShiftF7 = Key::Ext(sc::ShiftF7), kDown = Key::Ext(sc::Down);
-
-struct Watching : ui::ScriptedTerminal {
-  std::function<void(const ui::Screen&)> onRead;
-  Key ReadKey(const ui::Screen& screen) override {
-    if (onRead) onRead(screen);
-    return ui::ScriptedTerminal::ReadKey(screen);
-  }
-};
 
 std::vector<ui::Cell> AllCells(const ui::Screen& s) {
   std::vector<ui::Cell> v;
@@ -56,21 +51,11 @@ class Commands : public testing::Test {
     viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
     ASSERT_EQ(term.pendingKeys(), 0u);
   }
-  static std::vector<Key> Typed(std::string_view text) {
-    std::vector<Key> k;
-    for (char c : text) k.push_back(Key::Char(static_cast<std::uint8_t>(c)));
-    return k;
-  }
-  static std::vector<Key> Join(std::vector<std::vector<Key>> parts) {
-    std::vector<Key> all;
-    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-  }
   int Line() const { return s.view.CurrentLine(); }
 
   testsupport::TempDir dir;
   std::filesystem::path old;
-  Watching term;
+  ui::ScriptedTerminal term;
   Session s{term};
 };
 

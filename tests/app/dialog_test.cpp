@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "fido/address.h"
+#include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -14,20 +15,14 @@
 namespace app {
 namespace {
 
+using testsupport::Join;
+using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
 
 const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kDown = Key::Ext(sc::Down),
           kDone = Key::Char(0x0A), kPgDn = Key::Ext(sc::PgDn), kBackspace = Key::Char(0x08),
           kEnd = Key::Ext(sc::End);
-
-struct Watching : ui::ScriptedTerminal {
-  std::function<void(const ui::Screen&)> onRead;
-  Key ReadKey(const ui::Screen& screen) override {
-    if (onRead) onRead(screen);
-    return ui::ScriptedTerminal::ReadKey(screen);
-  }
-};
 
 class Dialog : public testing::Test {
  protected:
@@ -53,16 +48,6 @@ class Dialog : public testing::Test {
     viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
     ASSERT_EQ(term.pendingKeys(), 0u);
   }
-  static std::vector<Key> Typed(std::string_view text) {
-    std::vector<Key> k;
-    for (char c : text) k.push_back(Key::Char(static_cast<std::uint8_t>(c)));
-    return k;
-  }
-  static std::vector<Key> Join(std::vector<std::vector<Key>> parts) {
-    std::vector<Key> all;
-    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-  }
   static std::vector<Key> Erase(int n) {
     std::vector<Key> k{kEnd};
     k.insert(k.end(), n, kBackspace);
@@ -70,7 +55,7 @@ class Dialog : public testing::Test {
   }
 
   testsupport::TempDir dir;
-  Watching term;
+  ui::ScriptedTerminal term;
   Session s{term};
   std::vector<std::string> created;
 };

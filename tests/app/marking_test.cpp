@@ -25,15 +25,6 @@ std::string Entries(int n) {
   return s;
 }
 
-// A terminal that can look at the screen whenever a key is read.
-struct Watching : ui::ScriptedTerminal {
-  std::function<void(const ui::Screen&)> onRead;
-  Key ReadKey(const ui::Screen& screen) override {
-    if (onRead) onRead(screen);
-    return ui::ScriptedTerminal::ReadKey(screen);
-  }
-};
-
 class Marking : public testing::Test {
  protected:
   void SetUp() override { s.swapName = dir / "TmpView.$$$"; }
@@ -54,7 +45,7 @@ class Marking : public testing::Test {
   }
 
   testsupport::TempDir dir;
-  Watching term;
+  ui::ScriptedTerminal term;
   Session s{term};
 };
 

@@ -1,0 +1,23 @@
+// Key sequences for scripted sessions.
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "ui/key.h"
+
+namespace testsupport {
+
+// The characters of `text` as keys.
+inline std::vector<ui::Key> Typed(std::string_view text) {
+  std::vector<ui::Key> k;
+  for (char c : text) k.push_back(ui::Key::Char(static_cast<std::uint8_t>(c)));
+  return k;
+}
+
+inline std::vector<ui::Key> Join(std::vector<std::vector<ui::Key>> parts) {
+  std::vector<ui::Key> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+}  // namespace testsupport
