@@ -1,4 +1,5 @@
-// A directory of its own for each test, removed with everything in it.
+// Helpers of the configuration tests: a directory of their own, collected
+// messages, DOS lines, binary bytes.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,47 +12,17 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/tempdir.h"
+
 namespace config::testing {
 
-class TempDir {
+// The shared temporary directory, with the names these tests use.
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zembrik-test-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed for " << pattern;
-      return;
-    }
-    path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
   // The directory with a trailing "/".
-  std::string dir() const { return path_ + "/"; }
+  std::string dir() const { return testsupport::TempDir::path().string() + "/"; }
   std::string path(std::string_view name) const { return dir() + std::string(name); }
-
-  std::string Write(std::string_view name, std::string_view bytes) const {
-    std::string p = path(name);
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << "cannot write " << p;
-    return p;
-  }
-
-  static std::string Read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  std::string path_;
+  static std::string Read(const std::string& p) { return testsupport::ReadAll(p); }
 };
 
 // Collects the one-line messages of the text-file routines.
