@@ -121,11 +121,15 @@ int Run(int argc, char** argv) {
     return 0;
   } catch (const config::FatalCondition& f) {
     ShowFatal(s, f.message);
+    // A stop signal that cut a step short (or ended the wait) ends the
+    // run as the signal does.
+    if (const int sig = ui::CursesTerminal::PendingSignal()) return 128 + sig;
     return 1;
   } catch (const config::IoErrorStop& e) {
     s.store.reset();
     terminal.Close();
     std::fprintf(stderr, "zembrik: %s: %s\n", e.file.c_str(), std::strerror(e.error));
+    if (const int sig = ui::CursesTerminal::PendingSignal()) return 128 + sig;
     return ExitCodeOf(e.error);
   } catch (const ui::Interrupted& i) {
     s.store.reset();

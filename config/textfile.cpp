@@ -20,27 +20,35 @@ constexpr std::size_t kFlushSize = 8192;
 // A name holding a NUL byte would silently name another file.
 bool UsableName(const std::string& name) { return name.find('\0') == std::string::npos; }
 
-// Opens `name` with `flags`; -1 with errno set on failure.
+// Opens `name` with `flags`; -1 with errno set on failure. EINTR is not
+// tried again: only a stop signal interrupts, and the run is ending.
 int OpenName(const std::string& name, int flags) {
   if (!UsableName(name)) {
     errno = EINVAL;
     return -1;
   }
-  for (;;) {
-    int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EINTR) return fd;
+  // For writing, a FIFO that nobody reads would block the open for good:
+  // it fails at once (ENXIO) and the file counts as not created.
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  const int fd = ::open(name.c_str(), flags | O_CLOEXEC | (writing ? O_NONBLOCK : 0), 0666);
+  if (fd < 0 || !writing) return fd;
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
   }
+  return fd;
 }
 
-// Writes all of `data`; false with errno set on failure.
+// Writes all of `data`; false with errno set on failure (EINTR too: a
+// write blocked on a reader that does not read ends on a stop signal).
 bool WriteAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (n < 0) return false;
     done += static_cast<std::size_t>(n);
   }
   return true;

@@ -23,7 +23,7 @@ bool TextReader::Fill() {
       eof_ = true;
       return false;
     }
-    if (errno == EINTR) continue;
+    // EINTR too: a read blocked on a pipe ends on a stop signal.
     error_ = errno;
     return false;
   }

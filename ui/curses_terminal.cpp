@@ -34,6 +34,11 @@ void CursesTerminal::InstallSignalHandlers() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  // A file-size limit or a reader that has gone would kill the program
+  // with the terminal still taken: their errors (EFBIG, EPIPE) stop the
+  // run in order instead.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 int CursesTerminal::PendingSignal() { return g_signal; }
@@ -56,6 +61,15 @@ CursesTerminal::CursesTerminal(CodePage cp) : cp_(cp), decoder_(cp) {
     colours16_ = COLORS >= 16 && COLOR_PAIRS >= 257;
   }
   AddTerminfoKeys();
+  // curses catches SIGWINCH without restarting calls; a resize then fails
+  // a blocked open or read with EINTR. Restarted, EINTR means a stop
+  // signal, which is what the file routines take it for.
+  struct sigaction winch = {};
+  if (sigaction(SIGWINCH, nullptr, &winch) == 0 && winch.sa_handler != SIG_DFL &&
+      winch.sa_handler != SIG_IGN) {
+    winch.sa_flags |= SA_RESTART;
+    sigaction(SIGWINCH, &winch, nullptr);
+  }
 }
 
 CursesTerminal::~CursesTerminal() { Close(); }

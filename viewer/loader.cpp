@@ -69,8 +69,10 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
     bool closed = false;
     ~Closer() { if (!closed) ::close(fd); }
   } closer{fd};
+  // The size is asked for and not used; a pipe has none and is read all the same.
   const off_t here = ::lseek(fd, 0, SEEK_CUR);
-  if (here < 0 || ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
+  if (here < 0 ? errno != ESPIPE
+               : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
     throw config::FatalCondition{"Error while trying to read file"};
 
   config::TextReader reader(fd, 8192);

@@ -296,12 +296,12 @@ TEST_F(E2e, MarkingAndTheListEditor) {
   EXPECT_EQ(coloured[2].at(1).fg, 11);
   EXPECT_EQ(coloured[3].at(1).bg, 6);
   tmux.Keys(kSession, {"l"});
+  // The whole window, not a screen caught half drawn.
   rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
-    return Row(r, 10).find(" List file ( Delete - Enter) ") != std::string::npos;
+    return Row(r, 10).find(" List file ( Delete - Enter) ") != std::string::npos &&
+           Columns(Row(r, 11), 4, 9) == "FILE1.ZIP" && Columns(Row(r, 12), 4, 9) == "FILE2.ZIP";
   });
   ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
-  EXPECT_EQ(Columns(Row(*rows, 11), 4, 9), "FILE1.ZIP");
-  EXPECT_EQ(Columns(Row(*rows, 12), 4, 9), "FILE2.ZIP");
   // Enter takes the first line off the list; Esc leaves the editor.
   tmux.Keys(kSession, {"Enter"});
   rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {

@@ -1,0 +1,643 @@
+// Faults met by the built program in a real terminal: directories it
+// cannot write, a file-size limit, files that are FIFOs or directories,
+// stop signals in the middle of a request, a resize, hostile bytes and a
+// huge line. Each run must end with a clear message or keep working, with
+// the terminal given back, the swap file gone, no message file partial or
+// replaced, and nothing already written lost.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmux.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Columns;
+using testsupport::ReadAll;
+
+constexpr const char* kSwap = "TmpView.$$$";
+constexpr const char* kSession = "f";
+
+// As in the other end-to-end tests: a mark before, then how the program
+// ended and whether the terminal modes are as they were.
+std::string Wrapped(const std::string& command) {
+  return "echo BEFORE-MARK; s=$(stty -g); " + command +
+         "; echo EXIT=$?; [ \"$s\" = \"$(stty -g)\" ] && echo MODES-KEPT; echo END-MARK; exec sleep 60";
+}
+
+std::string Row(const std::vector<std::string>& rows, int r) {
+  return r - 1 < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
+}
+
+std::string ColText(int n) {
+  std::string num = std::to_string(n);
+  return "Col" + std::string(6 - num.size(), ' ') + num;
+}
+
+std::string NumberedLines(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) {
+    std::string num = std::to_string(i);
+    s += "Line " + std::string(3 - num.size(), '0') + num + "\r\n";
+  }
+  return s;
+}
+
+// A list naming its BBS in the first line, then `n` file entries whose
+// descriptions are `description` and the file's number.
+std::string FileList(int n, const std::string& description = "file number") {
+  std::string s = "Files of The Test BBS, 2:5020/1234\r\n";
+  for (int i = 1; i <= n; ++i)
+    s += "FILE" + std::to_string(i) + ".ZIP  12K  01-02-97  " + description + " " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+// What the kernel says a process sleeps in ("0" while it runs).
+std::string WaitChannel(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+  std::string s;
+  std::getline(in, s);
+  return s;
+}
+
+int PeakMemoryKb(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("VmHWM:")) return std::atoi(line.c_str() + 6);
+  return -1;
+}
+
+// The command prefix under which permission bits hold for the program.
+// Root passes them by its capabilities, so it runs the program without
+// them (setpriv drops them from the bounding set, and so from the exec).
+std::optional<std::string> Unprivileged() {
+  if (::geteuid() != 0) return std::string();
+  static const bool usable =
+      e2e::RunProgram({"setpriv", "--bounding-set=-dac_override,-dac_read_search", "true"}).status == 0;
+  if (!usable) return std::nullopt;
+  return std::string("setpriv --bounding-set=-dac_override,-dac_read_search ");
+}
+
+class Fault : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(ZEMBRIK_BINARY, dir / "zembrik");
+    fs::permissions(dir / "zembrik", fs::perms::owner_all);
+    fs::create_directory(netMail);
+  }
+
+  // Directories a test closed are opened again, so they can be removed.
+  void TearDown() override {
+    std::error_code ec;
+    for (const std::string& d : {dir.path().string(), netMail, dir / "closed"})
+      fs::permissions(d, fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+
+  void Configure(const std::string& more = "") {
+    dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + netMail +
+                                 "\r\nBBSList " + log + "\r\nFlag " + flag + "\r\n" + more);
+    dir.Write("zembrik.lst", "");
+  }
+
+  // Starts the script and waits for the program's first screen.
+  std::vector<std::string> StartOn(const std::string& script) {
+    EXPECT_TRUE(tmux.Start(kSession, dir.path().string(), script));
+    auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+      return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25;
+    });
+    EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
+    return rows.value_or(std::vector<std::string>{});
+  }
+
+  // Text expected at a row and column of the screen.
+  struct Shown {
+    int row, col;
+    std::string text;
+  };
+  // The screen once it shows all of `shown` (a screen is drawn from the
+  // top down, so a test waits for the rows it reads, not just the top).
+  std::vector<std::string> WaitToShow(const std::vector<Shown>& shown) {
+    auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
+      for (const Shown& s : shown)
+        if (Columns(Row(r, s.row), s.col, static_cast<int>(e2e::CellsOf(s.text).size())) != s.text) return false;
+      return true;
+    });
+    std::string what;
+    for (const Shown& s : shown) what += "row " + std::to_string(s.row) + ": " + s.text + "\n";
+    EXPECT_TRUE(rows.has_value()) << "waiting for\n" << what << "seen:\n" << tmux.LastSeen();
+    return rows.value_or(std::vector<std::string>{});
+  }
+
+  // The screen once the line indicator shows `col`.
+  std::vector<std::string> AtLine(int col) {
+    auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
+      return Columns(Row(r, 1), 60, 9) == ColText(col);
+    });
+    EXPECT_TRUE(rows.has_value()) << "waiting for " << ColText(col) << "\n" << tmux.LastSeen();
+    return rows.value_or(std::vector<std::string>{});
+  }
+
+  // The normal screen once the wrapping shell has had its say, without
+  // its last line.
+  std::vector<std::string> WaitForExitLine() {
+    auto lines = tmux.WaitForLine(kSession, "END-MARK");
+    EXPECT_TRUE(lines.has_value()) << tmux.LastSeen();
+    if (!lines || lines->back() != "END-MARK") return lines.value_or(std::vector<std::string>{});
+    lines->pop_back();
+    // A resize may have pushed blank rows of the normal screen into its history.
+    while (!lines->empty() && lines->front().empty()) lines->erase(lines->begin());
+    return *lines;
+  }
+
+  // The normal screen holds exactly `lines`, the terminal is as it was,
+  // the swap file is gone.
+  void ExpectOrderlyEnd(const std::vector<std::string>& lines) {
+    EXPECT_EQ(WaitForExitLine(), lines);
+    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag}"), "0 1");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kSwap))) << "swap file left behind";
+  }
+
+  int ProgramPid() {
+    int pid = 0;
+    EXPECT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+    return pid;
+  }
+
+  // Waits until the program sleeps in a kernel wait whose name holds `what`.
+  bool WaitForKernelWait(int pid, std::string_view what) {
+    std::string seen;
+    const bool ok = e2e::WaitUntil([&] { return (seen = WaitChannel(pid)).find(what) != std::string::npos; });
+    if (!ok) std::cerr << "the program waits in " << seen << ", not in " << what << "\n";
+    return ok;
+  }
+
+  std::vector<std::string> NetMailFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(netMail)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // A whole message: the header, the text and its end.
+  static void ExpectWholeMessage(const std::string& bytes, const std::string& subject) {
+    ASSERT_GT(bytes.size(), 190u);
+    EXPECT_EQ(SubjectOf(bytes), subject);
+    EXPECT_TRUE(bytes.ends_with(std::string("\r\0", 2)));
+  }
+  static std::string SubjectOf(const std::string& bytes) {
+    const std::string field = bytes.substr(72, 72);
+    return field.substr(0, field.find('\0'));
+  }
+
+  testsupport::TempDir dir;
+  const std::string netMail = dir / "netmail";
+  const std::string log = dir / "zembrik.frq";
+  const std::string flag = dir / "netmail.flg";
+  e2e::Tmux tmux;
+};
+
+// --- the NetMail directory ---
+// (A missing one: request_e2e_test, AMissingNetMailDirectoryStopsWithItsErrorNumber.)
+
+TEST_F(Fault, ReadOnlyNetMailStopsWithItsErrorNumberAndKeepsWhatItHolds) {
+  const auto prefix = Unprivileged();
+  if (!prefix) GTEST_SKIP() << "root, and setpriv cannot drop the capabilities that pass permission bits";
+  const std::string earlier = "an earlier message";
+  dir.Write("netmail/2.msg", earlier);
+  fs::permissions(netMail, fs::perms::owner_read | fs::perms::owner_exec);
+  Configure();
+  dir.Write("list.txt", FileList(5));
+  StartOn(Wrapped(*prefix + "./zembrik list.txt"));
+  tmux.Keys(kSession, {"Down", "Space", "Space"});
+  AtLine(4);
+  tmux.Keys(kSession, {"G"});
+
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + netMail + "/3.msg: Permission denied", "EXIT=13",
+                    "MODES-KEPT"});
+  fs::permissions(netMail, fs::perms::owner_all);
+  EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
+  EXPECT_EQ(ReadAll(netMail + "/2.msg"), earlier);
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_FALSE(fs::exists(flag));
+}
+
+// A file-size limit stands for a full disk. The shell leaves SIGXFSZ at
+// its default, which would kill the program: it must ignore it itself.
+TEST_F(Fault, FileSizeLimitStopsWithEfbigAndKeepsTheMessagesWritten) {
+  Configure();
+  dir.Write("list.txt", FileList(6, "long enough to make four of them pass 512 bytes"));
+  StartOn(Wrapped("(ulimit -f 1; exec ./zembrik list.txt)"));
+  // One file first: a message below the limit of 512 bytes.
+  tmux.Keys(kSession, {"Down", "Space"});
+  AtLine(3);
+  tmux.Keys(kSession, {"G"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(flag); })) << tmux.LastSeen();
+  const std::string first = ReadAll(netMail + "/2.msg");
+  ASSERT_LT(first.size(), 512u);
+  const std::string flagText = ReadAll(flag);
+  // Then four, whose message passes it.
+  tmux.Keys(kSession, {"Space", "Space", "Space", "Space"});
+  AtLine(7);
+  tmux.Keys(kSession, {"G"});
+
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + netMail + "/3.msg: File too large", "EXIT=27", "MODES-KEPT"});
+  EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
+  EXPECT_EQ(ReadAll(netMail + "/2.msg"), first);
+  ExpectWholeMessage(first, "FILE1.ZIP ");
+  EXPECT_EQ(ReadAll(flag), flagText);
+  // The log keeps its lines, each whole: the first file's and those the
+  // stopped message had logged.
+  const std::string logText = ReadAll(log);
+  EXPECT_EQ(logText.size(), 5 * 71u) << logText;
+  EXPECT_TRUE(logText.starts_with("FILE1.ZIP    [0000] long enough to make four of them pass 512 bytes 1\r\n"))
+      << logText;
+  EXPECT_TRUE(logText.ends_with("FILE5.ZIP    [0000] long enough to make four of them pass 512 bytes 5\r\n"))
+      << logText;
+}
+
+// --- the request log and the flag file ---
+
+TEST_F(Fault, LogThatIsAFifoNobodyReadsLeavesTheRequestGoingOn) {
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  Configure();
+  dir.Write("list.txt", FileList(5));
+  StartOn(Wrapped("./zembrik list.txt"));
+  tmux.Keys(kSession, {"Down", "Space", "Space"});
+  AtLine(4);
+  tmux.Keys(kSession, {"G"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(flag); })) << tmux.LastSeen();
+  EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
+  ExpectWholeMessage(ReadAll(netMail + "/2.msg"), "FILE1.ZIP FILE2.ZIP ");
+  // Still working.
+  tmux.Keys(kSession, {"Down"});
+  AtLine(5);
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+  EXPECT_TRUE(fs::is_fifo(log));
+}
+
+TEST_F(Fault, LogAndFlagInAReadOnlyDirectoryLeaveTheRequestGoingOn) {
+  const auto prefix = Unprivileged();
+  if (!prefix) GTEST_SKIP() << "root, and setpriv cannot drop the capabilities that pass permission bits";
+  const std::string closed = dir / "closed";
+  fs::create_directory(closed);
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+  dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + netMail + "\r\nBBSList " +
+                               closed + "/zembrik.frq\r\nFlag " + closed + "/netmail.flg\r\n");
+  dir.Write("zembrik.lst", "");
+  dir.Write("list.txt", FileList(5));
+  StartOn(Wrapped(*prefix + "./zembrik list.txt"));
+  tmux.Keys(kSession, {"Down", "Space", "Space"});
+  AtLine(4);
+  tmux.Keys(kSession, {"G"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return NetMailFiles() == std::vector<std::string>{"2.msg"}; }));
+  tmux.Keys(kSession, {"Down"});
+  AtLine(5);
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+  ExpectWholeMessage(ReadAll(netMail + "/2.msg"), "FILE1.ZIP FILE2.ZIP ");
+  EXPECT_TRUE(fs::is_empty(closed));
+  fs::permissions(closed, fs::perms::owner_all);
+}
+
+// --- the swap file ---
+
+TEST_F(Fault, SwapFileInAReadOnlyDirectoryCannotBeCreated) {
+  const auto prefix = Unprivileged();
+  if (!prefix) GTEST_SKIP() << "root, and setpriv cannot drop the capabilities that pass permission bits";
+  Configure();
+  dir.Write("list.txt", NumberedLines(5));
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped(*prefix + "./zembrik list.txt")));
+  ExpectOrderlyEnd({"BEFORE-MARK", "File creation error", "EXIT=1", "MODES-KEPT"});
+  fs::permissions(dir.path(), fs::perms::owner_all);
+}
+
+// A name the swap file cannot take whoever runs the program.
+class FaultSwapName : public Fault, public testing::WithParamInterface<bool> {};
+
+TEST_P(FaultSwapName, CannotBeCreatedAndIsLeftAsItWas) {
+  const bool link = GetParam();
+  if (link) fs::create_symlink(dir / "elsewhere", dir / kSwap);
+  else fs::create_directory(dir / kSwap);
+  Configure();
+  dir.Write("list.txt", NumberedLines(5));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt")));
+  EXPECT_EQ(WaitForExitLine(), (std::vector<std::string>{"BEFORE-MARK", "File creation error", "EXIT=1", "MODES-KEPT"}));
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
+  if (link) {
+    EXPECT_TRUE(fs::is_symlink(dir / kSwap));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+  } else {
+    EXPECT_TRUE(fs::is_directory(dir / kSwap));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FaultSwapName, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "DanglingLink" : "Directory");
+                         });
+
+// --- the middle of a request ---
+
+// The log is a FIFO whose reader takes nothing: the pipe fills, and the
+// program blocks in a log write inside a request of 30 files.
+class FaultInRequest : public Fault {
+ protected:
+  void TearDown() override {
+    if (reader >= 0) ::close(reader);
+    Fault::TearDown();
+  }
+
+  // The program's process id once it is blocked so.
+  int BlockInALogWrite() {
+    EXPECT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(reader, 0);
+    EXPECT_EQ(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    // Log lines of 205 bytes: the pipe takes 19 of them.
+    Configure("Picture [[F" + std::string(200, 'x') + "\r\n");
+    dir.Write("list.txt", FileList(40));
+    StartOn(Wrapped("./zembrik list.txt"));
+    const int pid = ProgramPid();
+    std::vector<std::string> keys = {"send-keys", "-t", kSession, "Down"};
+    keys.insert(keys.end(), 30, "Space");
+    tmux.Run(keys);
+    AtLine(32);
+    tmux.Keys(kSession, {"G"});
+    EXPECT_TRUE(WaitForKernelWait(pid, "pipe_write")) << tmux.LastSeen();
+    return pid;
+  }
+
+  // Whole messages numbered from 2, four different files each, and not
+  // all eight: the one being written when the request was cut short was
+  // never given a name.
+  void ExpectWholeMessages() {
+    const std::vector<std::string> files = NetMailFiles();
+    ASSERT_FALSE(files.empty());
+    ASSERT_LT(files.size(), 8u);
+    std::set<std::string> requested;
+    for (std::size_t m = 0; m < files.size(); ++m) {
+      SCOPED_TRACE(files[m]);
+      EXPECT_EQ(files[m], std::to_string(m + 2) + ".msg");
+      const std::string bytes = ReadAll(netMail + "/" + files[m]);
+      ASSERT_GT(bytes.size(), 190u);
+      EXPECT_TRUE(bytes.ends_with(std::string("\r\0", 2)));
+      const std::string subject = SubjectOf(bytes);
+      EXPECT_TRUE(std::regex_match(subject, std::regex("(FILE[0-9]+\\.ZIP ){4}"))) << subject;
+      for (std::size_t at = 0; (at = subject.find("FILE", at)) != std::string::npos; ++at)
+        EXPECT_TRUE(requested.insert(subject.substr(at, subject.find(' ', at) - at)).second) << subject;
+    }
+    EXPECT_FALSE(fs::exists(flag));
+  }
+
+  // The log got whole lines, those of every message written at least.
+  void ExpectWholeLogLines(const std::string& logText) {
+    ASSERT_EQ(logText.size() % 205, 0u);
+    EXPECT_GE(logText.size() / 205, 4 * NetMailFiles().size());
+    for (std::size_t at = 0; at < logText.size(); at += 205) {
+      EXPECT_EQ(logText.substr(at, 4), "FILE");
+      EXPECT_EQ(logText.substr(at + 203, 2), "\r\n");
+    }
+  }
+
+  std::string DrainLog() {
+    std::string text;
+    char buf[8192];
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    return text;
+  }
+
+  int reader = -1;
+};
+
+struct StopSignal {
+  int signal;
+  const char* name;
+};
+
+void PrintTo(const StopSignal& s, std::ostream* os) { *os << s.name; }
+
+class FaultSignalInRequest : public FaultInRequest, public testing::WithParamInterface<StopSignal> {};
+
+TEST_P(FaultSignalInRequest, EndsInOrderKeepingTheWholeMessagesWritten) {
+  const int pid = BlockInALogWrite();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(::kill(pid, GetParam().signal), 0);
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + log + ": Interrupted system call",
+                    "EXIT=" + std::to_string(128 + GetParam().signal), "MODES-KEPT"});
+  ExpectWholeMessages();
+  ExpectWholeLogLines(DrainLog());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FaultSignalInRequest,
+                         testing::Values(StopSignal{SIGTERM, "Term"}, StopSignal{SIGHUP, "Hup"},
+                                         StopSignal{SIGINT, "Int"}),
+                         [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
+
+// The reader goes away (with what the pipe held) while the program waits
+// to write to it: SIGPIPE would kill the program with the terminal still
+// taken; EPIPE stops it in order.
+TEST_F(FaultInRequest, ALogReaderThatGoesAwayStopsWithItsErrorNumber) {
+  BlockInALogWrite();
+  ASSERT_FALSE(HasFatalFailure());
+  ::close(reader);
+  reader = -1;
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + log + ": Broken pipe", "EXIT=32", "MODES-KEPT"});
+  ExpectWholeMessages();
+}
+
+// --- a resize ---
+
+TEST_F(Fault, ResizeShowsTheScreenAgainAndTheProgramKeepsWorking) {
+  Configure();
+  dir.Write("list.txt", NumberedLines(40));
+  StartOn(Wrapped("./zembrik list.txt"));
+  const std::vector<std::string> before =
+      WaitToShow({{1, 60, ColText(1)}, {24, 2, "Line 023"}, {25, 14, "To SysOp..."}});
+  ASSERT_EQ(before.size(), 25u);
+
+  auto resize = [&](int cols, int rows) {
+    tmux.Run({"resize-window", "-t", kSession, "-x", std::to_string(cols), "-y", std::to_string(rows)});
+  };
+  // Larger: the same 25 rows of 80 columns, nothing beside or below.
+  resize(100, 30);
+  std::vector<std::string> expected = before;
+  expected.resize(30);
+  auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == expected; });
+  EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Down"});
+  const std::vector<std::string> moved = AtLine(2);
+  ASSERT_GE(moved.size(), 25u);
+
+  // Below 80 × 25: the part that fits; back again: all of it.
+  resize(70, 20);
+  expected.clear();
+  for (int r = 1; r <= 20; ++r) expected.push_back(e2e::TrimRight(Columns(Row(moved, r), 1, 70)));
+  rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == expected; });
+  EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
+  resize(80, 25);
+  expected.assign(moved.begin(), moved.begin() + 25);
+  rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == expected; });
+  EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
+
+  tmux.Keys(kSession, {"Down"});
+  AtLine(3);
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+}
+
+// --- the viewed file ---
+
+TEST_F(Fault, ViewedDirectoryEndsThroughTheFatalLine) {
+  Configure();
+  fs::create_directory(dir / "sub");
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik sub")));
+  ASSERT_TRUE(tmux.WaitForText(kSession, "Error while trying to read file. Press any key to return to DOS."))
+      << tmux.LastSeen();
+  tmux.Keys(kSession, {"Space"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=1", "MODES-KEPT"});
+}
+
+TEST_F(Fault, UnreadableViewedFileEndsThroughTheFatalLine) {
+  const auto prefix = Unprivileged();
+  if (!prefix) GTEST_SKIP() << "root, and setpriv cannot drop the capabilities that pass permission bits";
+  Configure();
+  dir.Write("list.txt", NumberedLines(5));
+  fs::permissions(dir / "list.txt", fs::perms::none);
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped(*prefix + "./zembrik list.txt")));
+  ASSERT_TRUE(tmux.WaitForText(kSession, "Error while trying to open file. Press any key to return to DOS."))
+      << tmux.LastSeen();
+  tmux.Keys(kSession, {"Space"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=1", "MODES-KEPT"});
+}
+
+TEST_F(Fault, ViewedFileRemovedAfterTheStartDoesNotMatter) {
+  Configure();
+  dir.Write("list.txt", NumberedLines(100));
+  StartOn(Wrapped("./zembrik list.txt"));
+  ASSERT_TRUE(fs::remove(dir / "list.txt"));
+  tmux.Keys(kSession, {"End"});
+  WaitToShow({{1, 60, ColText(100)}, {2, 2, "Line 078"}, {24, 2, "Line 100"}});
+  tmux.Keys(kSession, {"Home"});
+  WaitToShow({{1, 60, ColText(1)}, {2, 2, "Line 001"}, {24, 2, "Line 023"}});
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+}
+
+// A FIFO is read like a file once a writer comes; while the program waits
+// for one, a resize must not end the wait.
+TEST_F(Fault, ViewedFifoLoadsWhatItsWriterWrites) {
+  Configure();
+  const std::string fifo = dir / "list.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.fifo")));
+  const int pid = ProgramPid();
+  ASSERT_TRUE(WaitForKernelWait(pid, "partner"));
+  tmux.Run({"resize-window", "-t", kSession, "-x", "90", "-y", "26"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, "#{pane_width}x#{pane_height}") == "90x26"; }));
+  ASSERT_TRUE(WaitForKernelWait(pid, "partner")) << "the resize ended the wait";
+
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string text = NumberedLines(30);
+  ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(writer);
+  WaitToShow({{1, 69, " Total    30"}, {2, 2, "Line 001"}, {24, 2, "Line 023"}});
+  tmux.Keys(kSession, {"End"});
+  WaitToShow({{1, 60, ColText(30)}, {2, 2, "Line 008"}, {24, 2, "Line 030"}});
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Nobody opens it: the program waits as any reader of a FIFO would; in
+// raw mode Ctrl-C is a key it cannot read yet, so a stop signal (kill, or
+// the terminal closing) is what ends the wait, in order.
+TEST_F(Fault, ViewedFifoNobodyWritesToEndsOnAStopSignal) {
+  Configure();
+  const std::string fifo = dir / "list.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.fifo")));
+  const int pid = ProgramPid();
+  ASSERT_TRUE(WaitForKernelWait(pid, "partner"));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=143", "MODES-KEPT"});
+}
+
+// A writer that stops half-way and keeps the FIFO open: the program waits
+// for more, and a stop signal ends that wait too.
+TEST_F(Fault, ViewedFifoWhoseWriterStallsEndsOnAStopSignal) {
+  Configure();
+  const std::string fifo = dir / "list.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.fifo")));
+  const int pid = ProgramPid();
+  ASSERT_TRUE(WaitForKernelWait(pid, "partner"));
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string text = NumberedLines(2);
+  ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_TRUE(WaitForKernelWait(pid, "pipe_read"));
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=130", "MODES-KEPT"});
+  ::close(writer);
+}
+
+// --- hostile bytes, a huge line ---
+
+TEST_F(Fault, NulAndEscBytesShowAsGlyphsAndNeverReachTheTerminal) {
+  Configure();
+  // Sequences that would clear the screen, retitle the window and reset
+  // the terminal if they reached it.
+  using namespace std::string_literals;
+  dir.Write("list.txt", "A\0B\x1b[2J\x1b]2;PWNED\x07" "C\x1b" "c\x0e" "D\x7f\x9b" "E\r\nsecond line\r\n"s);
+  const std::string title = "fault-test-title";
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
+                         "printf '\\033]2;" + title + "\\033\\\\'; " + Wrapped("./zembrik list.txt")));
+  WaitToShow({{1, 69, " Total     2"}, {2, 2, "A B←[2J←]2;PWNED•C←c♫D⌂¢E"}, {3, 2, "second line"}});
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{pane_title}"), "1 " + title);
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+}
+
+TEST_F(Fault, HundredMegabytesInOneLineLoadQuicklyInBoundedMemory) {
+  Configure();
+  {
+    std::ofstream out(dir / "list.txt", std::ios::binary);
+    out << "HEAD";
+    const std::string chunk(1 << 20, 'x');
+    for (int i = 0; i < 100; ++i) out << chunk;
+    out << "\r\nsecond line\r\n";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt")));
+  WaitToShow({{1, 69, " Total     2"}, {2, 2, "HEAD" + std::string(74, 'x')}, {3, 2, "second line"}});
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "100 MB line: first screen after " << ms << " ms\n";
+  const int pid = ProgramPid();
+  const int peakKb = PeakMemoryKb(pid);
+  std::cout << "100 MB line: peak memory " << peakKb << " kB\n";
+  EXPECT_GT(peakKb, 0);
+  EXPECT_LT(peakKb, 64 * 1024);
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+}
+
+}  // namespace
