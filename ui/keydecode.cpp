@@ -9,8 +9,6 @@ namespace ui {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
-
 // A parameter string longer than this is junk, not a key; it is dropped
 // rather than waited for.
 constexpr std::size_t kLongestSequence = 64;

@@ -1,0 +1,129 @@
+// Stored messages from outside text: the attribute names of the Attrib
+// setting, header fields of any length, and the numbering over a NetMail
+// directory whose file names (and highwater mark in 1.msg) come from
+// the input.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fido/address.h"
+#include "fido/message.h"
+#include "fuzz/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path* dir = nullptr;
+
+void RemoveDir() {
+  std::error_code ec;
+  if (dir) fs::remove_all(*dir, ec);
+}
+
+bool EndsWithMsg(const std::string& name) {
+  if (name.size() <= 4 || name[0] == '.') return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return ext == ".msg";
+}
+
+void CheckHeader(FuzzedDataProvider& in) {
+  fido::MsgHeader h;
+  h.FromName = in.ConsumeRandomLengthString(60);
+  h.ToName = in.ConsumeRandomLengthString(60);
+  h.Subject = in.ConsumeRandomLengthString(100);
+  fido::DateTime now;
+  now.year = in.ConsumeIntegralInRange(1980, 2107);
+  now.month = in.ConsumeIntegralInRange(1, 12);
+  now.day = in.ConsumeIntegralInRange(1, 31);
+  now.hour = in.ConsumeIntegralInRange(0, 23);
+  now.minute = in.ConsumeIntegralInRange(0, 59);
+  now.second = in.ConsumeIntegralInRange(0, 59);
+  now.hundredths = in.ConsumeIntegralInRange(0, 99);
+  h.Date = fido::MsgDate(now);
+  FUZZ_CHECK(h.Date.size() == 19);
+  h.DestNode = in.ConsumeIntegral<std::uint16_t>();
+  h.Attribute = in.ConsumeIntegral<std::uint16_t>();
+  const std::string bytes = fido::BuildMsgHeader(h);
+  FUZZ_CHECK(bytes.size() == fido::kMsgHeaderSize);
+  // Each text keeps a NUL within its field.
+  const struct { std::size_t offset, width; const std::string* text; } fields[] = {
+      {0, 36, &h.FromName}, {36, 36, &h.ToName}, {72, 72, &h.Subject}};
+  for (const auto& f : fields) {
+    const std::size_t n = std::min(f.text->size(), f.width - 1);
+    FUZZ_CHECK(bytes.compare(f.offset, n, *f.text, 0, n) == 0);
+    FUZZ_CHECK(bytes[f.offset + n] == '\0');
+  }
+  FUZZ_CHECK(bytes.compare(144, 19, h.Date) == 0 && bytes[163] == '\0');
+  FUZZ_CHECK(static_cast<std::uint8_t>(bytes[166]) == (h.DestNode & 0xFF));
+  FUZZ_CHECK(static_cast<std::uint8_t>(bytes[187]) == h.Attribute >> 8);
+  FUZZ_CHECK(fido::SerialText(fido::MsgSerialValue(now)) == fido::MsgSerial(now));
+  FUZZ_CHECK(fido::MsgSerial(now).size() == 8);
+}
+
+void CheckNumbering(FuzzedDataProvider& in) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(*dir)) fs::remove_all(e.path(), ec);
+  std::int16_t highest = 0;
+  const int files = in.ConsumeIntegralInRange(0, 8);
+  for (int i = 0; i < files; ++i) {
+    std::string name = in.ConsumeRandomLengthString(20);
+    std::replace(name.begin(), name.end(), '/', '_');
+    name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+    if (name.empty() || name == "." || name == ".." || name == "1.msg") continue;
+    const int fd = ::open((*dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) continue;
+    ::close(fd);
+    if (EndsWithMsg(name)) {
+      const auto n = static_cast<std::int16_t>(fido::ParseNumber(name.substr(0, name.find('.'))).value_or(0));
+      highest = std::max(highest, n);
+    }
+  }
+  std::uint16_t mark = 0;
+  if (in.ConsumeBool()) {
+    const std::string content = in.ConsumeRandomLengthString(200);
+    const int fd = ::open((*dir / "1.msg").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    FUZZ_CHECK(fd >= 0);
+    FUZZ_CHECK(::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()));
+    ::close(fd);
+    highest = std::max<std::int16_t>(highest, 1);
+    if (content.size() >= 186)
+      mark = static_cast<std::uint16_t>(static_cast<std::uint8_t>(content[184]) |
+                                        static_cast<std::uint8_t>(content[185]) << 8);
+  }
+  std::uint16_t expected = highest > 0 ? static_cast<std::uint16_t>(highest) : 1;
+  expected = std::max(expected, mark);
+  FUZZ_CHECK(fido::HighestMsgNumber(dir->string() + "/") == expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fs::path base = fs::temp_directory_path();
+  if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
+  std::string pattern = (base / "zembrik-fuzz-XXXXXX").string();
+  FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
+  dir = new fs::path(pattern);
+  std::atexit(RemoveDir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const bool numbering = in.ConsumeBool();
+  const std::string a = in.ConsumeRandomLengthString(80);
+  const std::string b = in.ConsumeRandomLengthString(80);
+  // Attribute names are words: the two texts side by side give both bits.
+  FUZZ_CHECK(fido::ParseAttributes(a + " " + b) == (fido::ParseAttributes(a) | fido::ParseAttributes(b)));
+  CheckHeader(in);
+  if (numbering) CheckNumbering(in);
+  return 0;
+}

@@ -1,0 +1,52 @@
+// What the fuzz targets share: a checked property that stops the run with
+// its text, and text given to a routine as a file without touching disk.
+#pragma once
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+// A broken property is a finding: libFuzzer keeps the input that broke it.
+#define FUZZ_CHECK(cond)                                                          \
+  do {                                                                            \
+    if (!(cond)) {                                                                \
+      std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #cond); \
+      std::abort();                                                               \
+    }                                                                             \
+  } while (0)
+
+namespace fuzzsupport {
+
+// `bytes` as an anonymous in-memory file, opened by name through /proc.
+class MemFile {
+ public:
+  explicit MemFile(std::string_view bytes) : fd_(::memfd_create("zembrik-fuzz", MFD_CLOEXEC)) {
+    FUZZ_CHECK(fd_ >= 0);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      FUZZ_CHECK(n > 0);
+      done += static_cast<std::size_t>(n);
+    }
+    FUZZ_CHECK(::lseek(fd_, 0, SEEK_SET) == 0);
+  }
+  ~MemFile() { ::close(fd_); }
+  MemFile(const MemFile&) = delete;
+  MemFile& operator=(const MemFile&) = delete;
+
+  int fd() const { return fd_; }
+  std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  int fd_;
+};
+
+inline bool HasControlEnds(std::string_view s) {
+  return !s.empty() && (static_cast<unsigned char>(s.front()) <= 32 ||
+                        static_cast<unsigned char>(s.back()) <= 32);
+}
+
+}  // namespace fuzzsupport
