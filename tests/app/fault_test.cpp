@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/request_session.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "config/stop.h"
@@ -29,61 +30,18 @@ using ui::Key;
 
 const Key kSpace = Key::Char(' '), kG = Key::Char('G'), kEsc = Key::Char(0x1B);
 
-std::string Entries(int n) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) s += "F" + std::to_string(i) + ".ZIP " + std::to_string(i * 100) + " [0] d" + std::to_string(i) + "\r\n";
-  return s;
-}
-
 // A run that blocks ends the test process instead of hanging it.
 struct HangGuard {
   HangGuard() { ::alarm(20); }
   ~HangGuard() { ::alarm(0); }
 };
 
-class Fault : public testing::Test {
+class Fault : public RequestSession {
  protected:
-  void SetUp() override {
-    s.swapName = dir / "TmpView.$$$";
-    s.settings.Name = "Ivan Petrov";
-    s.settings.Address = "2:5020/9999.1";
-    s.settings.OwnAddress = fido::ParseAddress(s.settings.Address);
-    s.settings.NetMail = netMail;
-    fs::create_directory(netMail);
-    s.settings.Attrib = "Pvt Loc FReq";
-    s.settings.Picture = "{{F {{D";
-    s.settings.BBSList = dir / "zembrik.frq";
-    s.settings.Flag = dir / "netmail.flg";
-    s.bbs.ToName = "Sysop Name";
-    s.bbs.BbsAddressText = "2:5020/1234";
-    s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
-    s.clock = [] { return fido::DateTime{2024, 3, 5, 14, 5, 9, 42}; };
-    s.messages = [this](std::string_view l) { shown.emplace_back(l); };
-  }
   void Start(const std::string& bytes) {
     config::BindText(s.settings.BBSList, s.requestLog);
-    std::string error;
-    ASSERT_TRUE(StartViewer(s, dir.Write("list.txt", bytes), error)) << error;
+    RequestSession::Start(bytes);
   }
-  // The keys, then Esc, through the loop.
-  void Run(const std::vector<Key>& keys) {
-    for (Key k : keys) term.Push(k);
-    term.Push(kEsc);
-    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
-    ASSERT_EQ(term.pendingKeys(), 0u);
-  }
-  std::vector<std::string> MessageFiles() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(netMail)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  testsupport::TempDir dir;
-  const std::string netMail = dir / "netmail/";
-  ui::ScriptedTerminal term;
-  Session s{term};
-  std::vector<std::string> shown;
 };
 
 // --- the request log ---

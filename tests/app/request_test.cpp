@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/request_session.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "config/stop.h"
@@ -24,58 +25,12 @@ using ui::Key;
 
 const Key kSpace = Key::Char(' '), kG = Key::Char('G'), kEsc = Key::Char(0x1B);
 
-std::string Entries(int n) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) s += "F" + std::to_string(i) + ".ZIP " + std::to_string(i * 100) + " [0] d" + std::to_string(i) + "\r\n";
-  return s;
-}
-
-class Request : public testing::Test {
+class Request : public RequestSession {
  protected:
   void SetUp() override {
-    s.swapName = dir / "TmpView.$$$";
-    s.settings.Name = "Ivan Petrov";
-    s.settings.Address = "2:5020/9999.1";
-    s.settings.OwnAddress = fido::ParseAddress(s.settings.Address);
-    s.settings.NetMail = netMail;
-    fs::create_directory(netMail);
-    s.settings.Attrib = "Pvt Loc FReq";
-    s.settings.Picture = "{{F {{D";
-    s.settings.BBSList = dir / "zembrik.frq";
-    s.settings.Flag = dir / "netmail.flg";
+    RequestSession::SetUp();
     config::BindText(s.settings.BBSList, s.requestLog);
-    s.bbs.ToName = "Sysop Name";
-    s.bbs.BbsAddressText = "2:5020/1234";
-    s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
-    s.clock = [] { return fido::DateTime{2024, 3, 5, 14, 5, 9, 42}; };
-    s.messages = [this](std::string_view l) { shown.emplace_back(l); };
   }
-  void Start(const std::string& bytes) {
-    std::string error;
-    ASSERT_TRUE(StartViewer(s, dir.Write("list.txt", bytes), error)) << error;
-  }
-  void Run(const std::vector<Key>& keys) {
-    for (Key k : keys) term.Push(k);
-    term.Push(kEsc);
-    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
-    ASSERT_EQ(term.pendingKeys(), 0u);
-  }
-  std::vector<std::string> MessageFiles() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(netMail)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string Subject(int number) const {
-    const std::string f = ReadAll(netMail + std::to_string(number) + ".msg").substr(72, 72);
-    return f.substr(0, f.find('\0'));
-  }
-
-  testsupport::TempDir dir;
-  const std::string netMail = dir / "netmail/";
-  ui::ScriptedTerminal term;
-  Session s{term};
-  std::vector<std::string> shown;
 };
 
 TEST_F(Request, GWritesTheMarkedLines) {

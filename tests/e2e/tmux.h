@@ -270,8 +270,15 @@ class Tmux {
   // The screen once `ready` holds for it; empty when it never did.
   std::optional<std::vector<std::string>> WaitForScreen(
       const std::string& target, const std::function<bool(const std::vector<std::string>&)>& ready) {
-    std::vector<std::string> rows;
-    if (WaitUntil([&] { return ready(rows = Screen(target)); })) return rows;
+    // Ready on two captures in a row: a screen caught half drawn does not count.
+    std::vector<std::string> rows, previous;
+    const bool ok = WaitUntil([&] {
+      rows = Screen(target);
+      const bool done = ready(rows) && rows == previous;
+      previous = rows;
+      return done;
+    });
+    if (ok) return rows;
     last_ = rows;
     return std::nullopt;
   }
