@@ -111,6 +111,9 @@ std::string WriteRequestMsg(RequestContext& c, RequestRun& run, std::string_view
         line += entry.FileName;
         if (entry.FileName.size() < kDescNameWidth) line.append(kDescNameWidth - entry.FileName.size(), ' ');
         line += entry.Description;
+        // A NUL ends a message's text: one inside a description would cut
+        // off the rest of the message for the tosser.
+        std::replace(line.begin(), line.end(), '\0', ' ');
         ControlLine(bytes, line);
       }
       c.list.slots[i] = c.list.slots[c.list.count];

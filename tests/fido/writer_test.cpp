@@ -209,6 +209,18 @@ TEST_F(Writer, DescNamesArePaddedTo13) {
   EXPECT_EQ(Log(), "ABCDEFGH.ZIP [0000] twelve\r\nABCDEFGHI.ZIP[0000] thirteen\r\nNODESC.ZIP   [0000] \r\n");
 }
 
+TEST_F(Writer, ANulInADescriptionDoesNotCutTheMessage) {
+  Lines({std::string("NUL.ZIP 1 [] a\0b", 17), "NEXT.ZIP 2 [] after"});
+  Queue({1, 2});
+  Create();
+  const std::string msg = Msg(2);
+  EXPECT_EQ(msg.find('\0', 190), msg.size() - 1);  // only the text's end
+  const std::vector<std::string> k = Kludges(msg);
+  ASSERT_EQ(k.size(), 7u);
+  EXPECT_EQ(k[5], "DESC NUL.ZIP      a b");
+  EXPECT_EQ(k[6], "DESC NEXT.ZIP     after");
+}
+
 TEST_F(Writer, TheRequestLineGetsAMessageOfItsOwn) {
   SetOwnAddress("2:999/1");
   requestLine = "A.ZIP B.ZIP";
