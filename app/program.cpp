@@ -134,6 +134,12 @@ int Run(int argc, char** argv) {
   } catch (const ui::Interrupted& i) {
     s.store.reset();
     return 128 + i.signal;
+  } catch (const std::exception& e) {
+    // Anything else (memory, say) still gives the terminal back.
+    s.store.reset();
+    terminal.Close();
+    std::fprintf(stderr, "zembrik: %s\n", e.what());
+    return 1;
   }
 }
 
