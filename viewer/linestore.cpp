@@ -139,34 +139,31 @@ int LineStore::SlotOf(int page) {
   return index;
 }
 
-bool LineStore::Write(int n, std::string_view text) {
-  if (n < 1 || n > kRecords) return false;
-  const int page = (n - 1) / kRecordsPerPage;
-  const int index = SlotOf(page);
+std::uint8_t* LineStore::Record(int n) {
+  if (n < 1 || n > kRecords) return nullptr;
+  const int index = SlotOf((n - 1) / kRecordsPerPage);
   if (index < 0) {
     lastPage_ = -1;
-    return false;
+    return nullptr;
   }
-  std::uint8_t* rec = memory_.data() + static_cast<std::size_t>(index) * kPageBytes +
-                      static_cast<std::size_t>((n - 1) % kRecordsPerPage) * kRecordSize;
+  return memory_.data() + static_cast<std::size_t>(index) * kPageBytes +
+         static_cast<std::size_t>((n - 1) % kRecordsPerPage) * kRecordSize;
+}
+
+bool LineStore::Write(int n, std::string_view text) {
+  std::uint8_t* rec = Record(n);
+  if (rec == nullptr) return false;
   const std::size_t len = std::min<std::size_t>(text.size(), kMaxText);
   rec[0] = static_cast<std::uint8_t>(len);
   std::memcpy(rec + 1, text.data(), len);
-  slots_[index].dirty = true;
+  slots_[lastSlot_].dirty = true;
   return true;
 }
 
 bool LineStore::Read(int n, std::string& text) {
   text.clear();
-  if (n < 1 || n > kRecords) return false;
-  const int page = (n - 1) / kRecordsPerPage;
-  const int index = SlotOf(page);
-  if (index < 0) {
-    lastPage_ = -1;
-    return false;
-  }
-  const std::uint8_t* rec = memory_.data() + static_cast<std::size_t>(index) * kPageBytes +
-                            static_cast<std::size_t>((n - 1) % kRecordsPerPage) * kRecordSize;
+  const std::uint8_t* rec = Record(n);
+  if (rec == nullptr) return false;
   const std::size_t len = std::min<std::size_t>(rec[0], kMaxText);
   text.assign(reinterpret_cast<const char*>(rec + 1), len);
   return true;

@@ -53,6 +53,8 @@ class LineStore {
   };
   // The memory slot holding `page`, loading it first; -1 on failure.
   int SlotOf(int page);
+  // Where record n lies in memory, its page loaded first; null on failure.
+  std::uint8_t* Record(int n);
   bool Flush(Slot& s, int index);
 
   std::string swapName_;
