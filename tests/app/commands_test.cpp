@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/screen.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "config/bbslist.h"
@@ -17,6 +18,8 @@
 namespace app {
 namespace {
 
+using testsupport::AllCells;
+
 using testsupport::Join;
 using testsupport::Typed;
 using ui::Key;
@@ -24,13 +27,6 @@ namespace sc = ui::scan;
 
 const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kF7 = Key::Ext(sc::F7),
           kShiftF7 = Key::Ext(sc::ShiftF7), kDown = Key::Ext(sc::Down);
-
-std::vector<ui::Cell> AllCells(const ui::Screen& s) {
-  std::vector<ui::Cell> v;
-  for (int y = 1; y <= s.rows(); ++y)
-    for (int x = 1; x <= s.columns(); ++x) v.push_back(s.at(x, y));
-  return v;
-}
 
 class Commands : public testing::Test {
  protected:

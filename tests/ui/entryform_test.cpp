@@ -1,3 +1,4 @@
+#include "tests/support/screen.h"
 #include "ui/entryform.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 namespace ui {
 namespace {
+
+using testsupport::Patterned;
 
 using Keys = std::vector<Key>;
 
@@ -41,16 +44,6 @@ Keys Times(int n, Key k) { return Keys(static_cast<std::size_t>(n), k); }
 
 constexpr std::uint8_t kPrompt = 0x2A, kField = 0x3B, kEdit = 0x4C;
 const EntryColours kColours{kPrompt, kField, kEdit};
-
-// A screen full of distinct cells, so any cell drawn out of place shows.
-Screen Patterned() {
-  Screen s(25, 80);
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x)
-      s.at(x, y) = Cell{static_cast<std::uint8_t>('a' + (x + y) % 26),
-                        static_cast<std::uint8_t>((x * 5 + y) & 0x1F)};
-  return s;
-}
 
 struct Watching : ScriptedTerminal {
   std::vector<Screen> seen;

@@ -1,3 +1,4 @@
+#include "tests/support/screen.h"
 #include "ui/lineeditor.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 namespace ui {
 namespace {
+
+using testsupport::Patterned;
 
 using Keys = std::vector<Key>;
 
@@ -40,16 +43,6 @@ Keys operator+(Keys a, const Keys& b) {
 
 // The Find window's field: row 9 from column 7, 67 characters in 68 cells.
 LineEditorField FindField() { return LineEditorField{9, 7, 68, 67, 0x1B, 0x03}; }
-
-// A screen full of distinct cells, so any cell drawn outside the field shows.
-Screen Patterned() {
-  Screen s(25, 80);
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x)
-      s.at(x, y) = Cell{static_cast<std::uint8_t>('A' + (x + y) % 26),
-                        static_cast<std::uint8_t>((x * 7 + y) & 0x7F)};
-  return s;
-}
 
 // Keeps the screen as it was at each key read.
 struct Watching : ScriptedTerminal {

@@ -1,3 +1,4 @@
+#include "tests/support/screen.h"
 #include "ui/picklist.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 namespace ui {
 namespace {
 
+using testsupport::Patterned;
+using testsupport::AllCells;
+
 constexpr std::uint8_t kCtrlC = 0x03, kCtrlE = 0x05, kCtrlQ = 0x11, kCtrlR = 0x12,
                        kCtrlW = 0x17, kCtrlX = 0x18, kCtrlZ = 0x1A;
 
@@ -21,24 +25,6 @@ Key Ctrl(std::uint8_t c) { return Key::Char(c); }
 
 const PickColours kColours{0x1B, 0x30, 0x3E, 0x4F, 0x5A, 0x6B};
 const std::string kHeader = " List file ( Delete - Enter) ";
-
-// A screen full of distinct cells, so any cell put back wrong shows.
-Screen Patterned(int rows = 25, int cols = 80) {
-  Screen s(rows, cols);
-  for (int y = 1; y <= rows; ++y)
-    for (int x = 1; x <= cols; ++x)
-      s.at(x, y) = Cell{static_cast<std::uint8_t>('A' + (x + y) % 26),
-                        static_cast<std::uint8_t>((x * 7 + y) & 0xFF)};
-  s.explode = false;
-  return s;
-}
-
-std::vector<Cell> AllCells(const Screen& s) {
-  std::vector<Cell> v;
-  for (int y = 1; y <= s.rows(); ++y)
-    for (int x = 1; x <= s.columns(); ++x) v.push_back(s.at(x, y));
-  return v;
-}
 
 // Keeps the screen as it was at each key read.
 struct Peek : ScriptedTerminal {

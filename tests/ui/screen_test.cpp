@@ -1,3 +1,4 @@
+#include "tests/support/screen.h"
 #include "ui/screen.h"
 
 #include <gtest/gtest.h>
@@ -7,22 +8,8 @@
 namespace ui {
 namespace {
 
-// A screen full of distinct cells, so any cell put back wrong shows.
-Screen Patterned(int rows = 25, int cols = 80) {
-  Screen s(rows, cols);
-  for (int y = 1; y <= rows; ++y)
-    for (int x = 1; x <= cols; ++x)
-      s.at(x, y) = Cell{static_cast<std::uint8_t>('A' + (x + y) % 26),
-                        static_cast<std::uint8_t>((x * 7 + y) & 0xFF)};
-  return s;
-}
-
-std::vector<Cell> AllCells(const Screen& s) {
-  std::vector<Cell> v;
-  for (int y = 1; y <= s.rows(); ++y)
-    for (int x = 1; x <= s.columns(); ++x) v.push_back(s.at(x, y));
-  return v;
-}
+using testsupport::Patterned;
+using testsupport::AllCells;
 
 const WindowLayout kHelpLike{Rect{16, 3, 65, 23}, " Version 1.08/Test & only bug ", 0x30, 0x31, 0x1B};
 
