@@ -40,14 +40,7 @@ void CheckHeader(FuzzedDataProvider& in) {
   h.FromName = in.ConsumeRandomLengthString(60);
   h.ToName = in.ConsumeRandomLengthString(60);
   h.Subject = in.ConsumeRandomLengthString(100);
-  fido::DateTime now;
-  now.year = in.ConsumeIntegralInRange(1980, 2107);
-  now.month = in.ConsumeIntegralInRange(1, 12);
-  now.day = in.ConsumeIntegralInRange(1, 31);
-  now.hour = in.ConsumeIntegralInRange(0, 23);
-  now.minute = in.ConsumeIntegralInRange(0, 59);
-  now.second = in.ConsumeIntegralInRange(0, 59);
-  now.hundredths = in.ConsumeIntegralInRange(0, 99);
+  const fido::DateTime now = fuzzsupport::ConsumeDateTime(in);
   h.Date = fido::MsgDate(now);
   FUZZ_CHECK(h.Date.size() == 19);
   h.DestNode = in.ConsumeIntegral<std::uint16_t>();

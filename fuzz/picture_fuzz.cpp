@@ -17,13 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   entry.FileName = in.ConsumeRandomLengthString(80);
   entry.Description = in.ConsumeRandomLengthString(300);
   const std::string address = in.ConsumeRandomLengthString(60);
-  fido::DateTime now;
-  now.year = in.ConsumeIntegralInRange(1980, 2107);
-  now.month = in.ConsumeIntegralInRange(1, 12);
-  now.day = in.ConsumeIntegralInRange(1, 31);
-  now.hour = in.ConsumeIntegralInRange(0, 23);
-  now.minute = in.ConsumeIntegralInRange(0, 59);
-  now.second = in.ConsumeIntegralInRange(0, 59);
+  const fido::DateTime now = fuzzsupport::ConsumeDateTime(in);
   const std::string picture = in.ConsumeRemainingBytesAsString();
 
   const std::string line = fido::ExpandPicture(picture, entry, address, now);

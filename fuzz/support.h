@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "fido/clock.h"
+
 // A broken property is a finding: libFuzzer keeps the input that broke it.
 #define FUZZ_CHECK(cond)                                                          \
   do {                                                                            \
@@ -19,6 +21,20 @@
   } while (0)
 
 namespace fuzzsupport {
+
+// A date and time from the input, each field within its range.
+template <typename Provider>
+fido::DateTime ConsumeDateTime(Provider& in) {
+  fido::DateTime now;
+  now.year = in.ConsumeIntegralInRange(1980, 2107);
+  now.month = in.ConsumeIntegralInRange(1, 12);
+  now.day = in.ConsumeIntegralInRange(1, 31);
+  now.hour = in.ConsumeIntegralInRange(0, 23);
+  now.minute = in.ConsumeIntegralInRange(0, 59);
+  now.second = in.ConsumeIntegralInRange(0, 59);
+  now.hundredths = in.ConsumeIntegralInRange(0, 99);
+  return now;
+}
 
 // `bytes` as an anonymous in-memory file, opened by name through /proc.
 class MemFile {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/screen.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "config/bbslist.h"
@@ -14,6 +13,7 @@
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
+#include "tests/support/screen.h"
 
 namespace app {
 namespace {

@@ -15,18 +15,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::ColText;
 using e2e::Columns;
+using e2e::Row;
+using e2e::Wrapped;
 
 constexpr const char* kSwap = "TmpView.$$$";
 constexpr const char* kSession = "a";
-
-// The normal screen gets a mark first; after the program the shell says
-// how it ended and whether the terminal modes are as they were. The shell
-// then stays, so the pane can still be asked about its cursor and screen.
-std::string Wrapped(const std::string& command) {
-  return "echo BEFORE-MARK; s=$(stty -g); " + command +
-         "; echo EXIT=$?; [ \"$s\" = \"$(stty -g)\" ] && echo MODES-KEPT; echo END-MARK; exec sleep 60";
-}
 
 std::string NumberedLines(int n, int width) {
   std::string s;
@@ -42,19 +37,10 @@ std::string LineLabel(int i, int width) {
   return "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num;
 }
 
-std::string ColText(int n) {
-  std::string num = std::to_string(n);
-  return "Col" + std::string(6 - num.size(), ' ') + num;
-}
-
 std::string Repeat(const std::string& glyph, int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += glyph;
   return s;
-}
-
-std::string Row(const std::vector<std::string>& rows, int r) {
-  return r - 1 < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
 }
 
 class E2e : public testing::Test {

@@ -27,27 +27,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::ColText;
 using e2e::Columns;
+using e2e::Row;
+using e2e::Wrapped;
 using testsupport::ReadAll;
 
 constexpr const char* kSwap = "TmpView.$$$";
 constexpr const char* kSession = "f";
-
-// As in the other end-to-end tests: a mark before, then how the program
-// ended and whether the terminal modes are as they were.
-std::string Wrapped(const std::string& command) {
-  return "echo BEFORE-MARK; s=$(stty -g); " + command +
-         "; echo EXIT=$?; [ \"$s\" = \"$(stty -g)\" ] && echo MODES-KEPT; echo END-MARK; exec sleep 60";
-}
-
-std::string Row(const std::vector<std::string>& rows, int r) {
-  return r - 1 < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
-}
-
-std::string ColText(int n) {
-  std::string num = std::to_string(n);
-  return "Col" + std::string(6 - num.size(), ' ') + num;
-}
 
 std::string NumberedLines(int n) {
   std::string s;

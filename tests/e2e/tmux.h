@@ -98,6 +98,25 @@ inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseco
   }
 }
 
+// The normal screen gets a mark first; after the program the shell says
+// how it ended and whether the terminal modes are as they were. The shell
+// then stays, so the pane can still be asked about its cursor and screen.
+inline std::string Wrapped(const std::string& command) {
+  return "echo BEFORE-MARK; s=$(stty -g); " + command +
+         "; echo EXIT=$?; [ \"$s\" = \"$(stty -g)\" ] && echo MODES-KEPT; echo END-MARK; exec sleep 60";
+}
+
+// Screen row r (1-based), empty past the end.
+inline std::string Row(const std::vector<std::string>& rows, int r) {
+  return r - 1 < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
+}
+
+// The line indicator for line n.
+inline std::string ColText(int n) {
+  std::string num = std::to_string(n);
+  return "Col" + std::string(6 - num.size(), ' ') + num;
+}
+
 inline std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

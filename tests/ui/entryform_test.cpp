@@ -1,4 +1,3 @@
-#include "tests/support/screen.h"
 #include "ui/entryform.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "ui/scripted_terminal.h"
+#include "tests/support/screen.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,3 @@
-#include "tests/support/screen.h"
 #include "ui/lineeditor.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "ui/scripted_terminal.h"
+#include "tests/support/screen.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,3 @@
-#include "tests/support/screen.h"
 #include "ui/picklist.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "ui/scripted_terminal.h"
+#include "tests/support/screen.h"
 
 namespace ui {
 namespace {

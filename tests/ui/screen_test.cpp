@@ -1,9 +1,10 @@
-#include "tests/support/screen.h"
 #include "ui/screen.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "tests/support/screen.h"
 
 namespace ui {
 namespace {
