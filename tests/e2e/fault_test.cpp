@@ -159,6 +159,15 @@ class Fault : public testing::Test {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kSwap))) << "swap file left behind";
   }
 
+  // The program started on a new FIFO, waiting for a writer to open it.
+  void StartOnFifo(const std::string& fifo, int& pid) {
+    Configure();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik " + fs::path(fifo).filename().string())));
+    pid = ProgramPid();
+    ASSERT_TRUE(WaitForKernelWait(pid, "partner"));
+  }
+
   int ProgramPid() {
     int pid = 0;
     EXPECT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
@@ -530,12 +539,9 @@ TEST_F(Fault, ViewedFileRemovedAfterTheStartDoesNotMatter) {
 // A FIFO is read like a file once a writer comes; while the program waits
 // for one, a resize must not end the wait.
 TEST_F(Fault, ViewedFifoLoadsWhatItsWriterWrites) {
-  Configure();
   const std::string fifo = dir / "list.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.fifo")));
-  const int pid = ProgramPid();
-  ASSERT_TRUE(WaitForKernelWait(pid, "partner"));
+  int pid = 0;
+  ASSERT_NO_FATAL_FAILURE(StartOnFifo(fifo, pid));
   tmux.Run({"resize-window", "-t", kSession, "-x", "90", "-y", "26"});
   ASSERT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, "#{pane_width}x#{pane_height}") == "90x26"; }));
   ASSERT_TRUE(WaitForKernelWait(pid, "partner")) << "the resize ended the wait";
@@ -557,12 +563,9 @@ TEST_F(Fault, ViewedFifoLoadsWhatItsWriterWrites) {
 // raw mode Ctrl-C is a key it cannot read yet, so a stop signal (kill, or
 // the terminal closing) is what ends the wait, in order.
 TEST_F(Fault, ViewedFifoNobodyWritesToEndsOnAStopSignal) {
-  Configure();
   const std::string fifo = dir / "list.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.fifo")));
-  const int pid = ProgramPid();
-  ASSERT_TRUE(WaitForKernelWait(pid, "partner"));
+  int pid = 0;
+  ASSERT_NO_FATAL_FAILURE(StartOnFifo(fifo, pid));
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=143", "MODES-KEPT"});
 }
@@ -570,12 +573,9 @@ TEST_F(Fault, ViewedFifoNobodyWritesToEndsOnAStopSignal) {
 // A writer that stops half-way and keeps the FIFO open: the program waits
 // for more, and a stop signal ends that wait too.
 TEST_F(Fault, ViewedFifoWhoseWriterStallsEndsOnAStopSignal) {
-  Configure();
   const std::string fifo = dir / "list.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.fifo")));
-  const int pid = ProgramPid();
-  ASSERT_TRUE(WaitForKernelWait(pid, "partner"));
+  int pid = 0;
+  ASSERT_NO_FATAL_FAILURE(StartOnFifo(fifo, pid));
   const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   const std::string text = NumberedLines(2);
