@@ -9,8 +9,10 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/session.h"
 #include "app/startup.h"
@@ -55,6 +57,11 @@ bool TerminalSize(int& rows, int& cols) {
 
 std::string ErrorLine(const config::IoErrorStop& e) {
   return "zembrik: " + e.file + ": " + std::strerror(e.error);
+}
+
+std::vector<std::string> UsageLines() {
+  return {std::string("Zembrik  Ver. ") + Version, "       ", "       Zembrik.exe   Namefile.ext",
+          "       "};
 }
 
 int ExitCodeOf(int error) {
