@@ -234,6 +234,28 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   });
   t.BindExtended({sc::F10}, [] { return After::EndLoop; });
   t.BindChars({ui::chr::Esc}, [] { return After::EndLoop; });
+  // The mouse: the wheel moves three lines, a click on a text row puts the
+  // cursor there, a double click there marks as Space does.
+  const viewer::Command space = *t.Find(ui::Key::Char(ui::chr::Space));
+  t.BindMouse([&s, space](const ui::Pointer& p) {
+    viewer::Viewer v = s.viewer();
+    using Act = ui::Pointer::Act;
+    if (p.act == Act::WheelUp || p.act == Act::WheelDown) {
+      for (int i = 0; i < 3; ++i) (p.act == Act::WheelUp ? viewer::LineUp : viewer::LineDown)(v);
+      return After::Continue;
+    }
+    const int row = p.row - 1;  // the text rows are screen rows 2 to 24
+    if (p.act != Act::Press || p.col < 2 || p.col > 79 || row < 1 || row > s.view.PageRows ||
+        s.view.TopLine + row - 1 > s.view.LineCount)
+      return After::Continue;
+    while (s.view.CursorRow != row) {
+      const int before = s.view.CurrentLine();
+      (s.view.CursorRow < row ? viewer::LineDown : viewer::LineUp)(v);
+      if (s.view.CurrentLine() == before) break;
+    }
+    if (p.clicks == 2) return space();
+    return After::Continue;
+  });
   return t;
 }
 
