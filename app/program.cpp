@@ -9,9 +9,11 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/cmdline.h"
 #include "app/places.h"
@@ -53,6 +55,11 @@ bool TerminalSize(int& rows, int& cols) {
   rows = ws.ws_row;
   cols = ws.ws_col;
   return true;
+}
+
+std::vector<std::string> UsageLines() {
+  return {std::string("Zembrik  Ver. ") + Version, "       ", "       Zembrik.exe   Namefile.ext",
+          "       "};
 }
 
 int ExitCodeOf(int error) {
