@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "fido/requestlog.h"
+#include "viewer/filelist.h"
 #include "viewer/linestore.h"
-#include "viewer/status.h"
 
 namespace fido {
 

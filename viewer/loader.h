@@ -12,12 +12,6 @@
 
 namespace viewer {
 
-struct LoadResult {
-  std::string ViewedFileName;
-  bool AddressFound = false;
-  std::string FoundAddressText;
-};
-
 // Reads up to cap bytes into buf: the count, 0 at the end, -1 with errno set on an error.
 using ReadBlock = std::function<long(char* buf, std::size_t cap)>;
 
