@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/places.h"
 #include "config/bbslist.h"
 #include "config/settings.h"
 #include "config/text.h"
@@ -52,7 +53,9 @@ ui::Palette DnPalette() {
   return p;
 }
 
-std::string ProgramPath(std::string_view argv0, const char* pathVariable) {
+namespace {
+
+std::string SearchPath(std::string_view argv0, const char* pathVariable) {
   if (argv0.find('/') != std::string_view::npos || pathVariable == nullptr) return std::string(argv0);
   std::string_view path(pathVariable);
   while (true) {
@@ -68,6 +71,22 @@ std::string ProgramPath(std::string_view argv0, const char* pathVariable) {
     path.remove_prefix(colon + 1);
   }
   return std::string(argv0);
+}
+
+}  // namespace
+
+std::string ProgramPath(std::string_view argv0, const char* pathVariable, const char* selfLink) {
+  std::string found = SearchPath(argv0, pathVariable);
+  struct stat st;
+  // A bare name not found on PATH names no file either.
+  if (selfLink == nullptr || (found.find('/') != std::string::npos && ::lstat(found.c_str(), &st) == 0))
+    return found;
+  // A wrapper passed a name that is no file: the running executable says.
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(selfLink, target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return found;
+  target.resize(static_cast<std::size_t>(n));
+  return target;
 }
 
 std::string ProgramDir(std::string_view programPath) {
@@ -103,19 +122,10 @@ ui::CodePage ChooseCodePage(int setting, const char* lcAll, const char* lcCtype,
 
 bool ReadConfiguration(Configured& s, const std::string& programPath, const std::string& viewedName,
                        const config::MessageSink& sink) {
-  s.bbs.FromList = false;
-  s.bbs.BbsAddressText.clear();
-  s.bbs.ToName = "SysOp...";
-  const std::string dir = ProgramDir(programPath);
-  const std::string base = ProgramBase(programPath);
-  config::ConfigTable table;
-  config::ReadConfig(config::FindWithoutCase(dir, base + ".CFG"), table, sink);
-  if (!table.ok) return false;
-  config::TakeSettings(table, Version, dir, base, s.settings, s.bbs);
-  config::ReadBbsList(config::FindWithoutCase(dir, base + ".Lst"), viewedName, s.bbs, s.settings,
-                      s.addressFound, sink);
-  config::FreeConfig(table);
-  return true;
+  ConfigSearch search;
+  search.dirs = {ProgramDir(programPath)};
+  search.base = ProgramBase(programPath);
+  return ReadConfiguration(s, search, viewedName, sink);
 }
 
 void TakeConfiguration(Session& s, Configured c) {

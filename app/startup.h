@@ -20,7 +20,10 @@ ui::Palette DnPalette();
 
 // The path the program was started by: argv[0] when it names a directory,
 // else the first executable of that name on PATH; links are not followed.
-std::string ProgramPath(std::string_view argv0, const char* pathVariable);
+// When that names no file, the target of `selfLink` (the running
+// executable), if it reads.
+std::string ProgramPath(std::string_view argv0, const char* pathVariable,
+                        const char* selfLink = "/proc/self/exe");
 // Up to and including the last "/"; empty without one.
 std::string ProgramDir(std::string_view programPath);
 // The name after the last "/" (at most 64), without its first "." and
