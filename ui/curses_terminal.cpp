@@ -21,6 +21,7 @@ volatile std::sig_atomic_t g_redraw = 0;
 
 extern "C" void OnStopSignal(int sig) {
   if (g_signal == 0) g_signal = sig;
+  NoteStopSignal(sig);
 }
 
 // What a stop from outside (SIGTSTP) sends to give the terminal back and
