@@ -107,7 +107,9 @@ class E2e : public testing::Test {
     EXPECT_EQ(lines[0], "BEFORE-MARK");
     EXPECT_EQ(lines[lines.size() - 2], exitLine);
     EXPECT_EQ(lines.back(), "MODES-KEPT");
-    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag}"), "0 1");
+    // Mouse reporting off again too.
+    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
+              "0 1 000");
     EXPECT_FALSE(SwapExists());
   }
 
