@@ -9,11 +9,8 @@
 #include "config/text.h"
 #include "fido/address.h"
 #include "fido/writer.h"
-#include "request/bbsentry.h"
 #include "request/dialog.h"
-#include "viewer/help.h"
 #include "viewer/loader.h"
-#include "viewer/search.h"
 #include "viewer/status.h"
 
 namespace app {
@@ -175,76 +172,6 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   viewer::ShowTotal(v);
   viewer::ShowBottomLine(v);
   return true;
-}
-
-viewer::KeyTable BuildKeyTable(Session& s) {
-  using viewer::After;
-  namespace sc = ui::scan;
-  viewer::KeyTable t;
-  auto move = [&s](void (*op)(viewer::Viewer&)) {
-    return [&s, op] {
-      viewer::Viewer v = s.viewer();
-      op(v);
-      return After::Continue;
-    };
-  };
-  t.BindExtended({sc::Up}, move(viewer::LineUp));
-  t.BindExtended({sc::Down}, move(viewer::LineDown));
-  t.BindExtended({sc::PgUp}, move(viewer::PageUp));
-  t.BindExtended({sc::PgDn}, move(viewer::PageDown));
-  t.BindExtended({sc::Home, sc::CtrlHome, sc::CtrlPgUp}, move(viewer::GoTop));
-  t.BindExtended({sc::End, sc::CtrlEnd, sc::CtrlPgDn}, move(viewer::GoBottom));
-  auto mark = [&s](void (*op)(request::Marking&)) {
-    return [&s, op] {
-      request::Marking m = s.marking();
-      op(m);
-      return After::Continue;
-    };
-  };
-  t.BindExtended({sc::Ins}, mark(request::ToggleMark));
-  t.BindChars({ui::chr::Space}, mark(request::ToggleMark));
-  t.BindChars({'L', 'l', 0x84, 0xA4, 'V', 'v', 0x8C, 0xAC}, mark(request::EditRequestList));
-  auto dialogThenBottomLine = [&s] {
-    if (s.requestDialog) s.requestDialog();
-    viewer::Viewer v = s.viewer();
-    viewer::ShowBottomLine(v);
-    return After::Continue;
-  };
-  t.BindChars({ui::chr::Enter}, dialogThenBottomLine);
-  t.BindChars({ui::chr::CtrlEnter}, [&s, dialogThenBottomLine] {
-    request::Marking m = s.marking();
-    request::ToggleMark(m);
-    return dialogThenBottomLine();
-  });
-  auto find = [&s](void (*op)(viewer::Viewer&, ui::Terminal&, viewer::SearchState&)) {
-    return [&s, op] {
-      viewer::Viewer v = s.viewer();
-      op(v, s.terminal, s.search);
-      return After::Continue;
-    };
-  };
-  t.BindExtended({sc::F7}, find(viewer::FindDialog));
-  t.BindChars({'F', 'f', 0x80, 0xA0}, find(viewer::FindDialog));
-  t.BindExtended({sc::ShiftF7}, find(viewer::FindNext));
-  t.BindChars({'N', 'n', 0x92, 0xE2}, find(viewer::FindNext));
-  t.BindExtended({sc::F1}, [&s] {
-    viewer::Viewer v = s.viewer();
-    viewer::ShowHelp(v, s.terminal, Version);
-    return After::Continue;
-  });
-  t.BindExtended({sc::F5}, [&s] {
-    request::AppendBbsEntry(s.bbs, s.firstArgument, s.terminal, s.messages);
-    return After::Continue;
-  });
-  // The request writer: G and the letter on its key of a Russian keyboard.
-  t.BindChars({'G', 'g', 0x8F, 0xAF}, [&s] {
-    fido::RequestContext r = s.request();
-    fido::CreateRequest(r);
-    return After::Continue;
-  });
-  t.BindExtended({sc::F10}, [] { return After::EndLoop; });
-  t.BindChars({ui::chr::Esc}, [] { return After::EndLoop; });
-  return t;
 }
 
 void Shutdown(Session& s) {

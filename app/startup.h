@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/session.h"
 #include "config/textfile.h"
 #include "viewer/keyloop.h"
@@ -53,8 +54,6 @@ void TakeConfiguration(Session& s, Configured c);
 // store, the loaded file, the address found, status, total, bottom line.
 // False when the store cannot be created (`error` holds its message).
 bool StartViewer(Session& s, const std::string& fileName, std::string& error);
-
-viewer::KeyTable BuildKeyTable(Session& s);
 
 // Offers a pending request line, removes the swap file, closes the main
 // window and shows the cursor.
