@@ -60,6 +60,7 @@ struct Session {
 
   bool mainWindowOpen = false;
   fido::Clock clock = fido::SystemNow;
+  fido::SerialCounter serials;  // MSGIDs rise for the whole run
 
   viewer::Viewer viewer() {
     return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
@@ -72,7 +73,7 @@ struct Session {
   }
   fido::RequestContext request() {
     return fido::RequestContext{settings, viewer(), requestList, requestLine,
-                                requestLog, messages, clock, Version};
+                                requestLog, messages, clock, Version, &serials, &terminal};
   }
 };
 

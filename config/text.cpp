@@ -63,6 +63,13 @@ std::string ExpandTabs(std::string_view s, int stop, std::size_t limit) {
   return out;
 }
 
+std::string BlankControls(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return r;
+}
+
 std::string_view TrimControl(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;

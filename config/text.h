@@ -19,6 +19,10 @@ std::string FoldUpper(std::string_view s);
 // that would take the output past `limit` characters ends the line.
 std::string ExpandTabs(std::string_view s, int stop, std::size_t limit = 255);
 
+// Every byte below 0x20 as a blank: text from a file list that goes into
+// another file chooses no line breaks there.
+std::string BlankControls(std::string_view s);
+
 // Removes bytes of code 0..32 from both ends.
 std::string_view TrimControl(std::string_view s);
 

@@ -57,8 +57,9 @@ bool IsOrdinary(int dirFd, const dirent* e) {
 // The reply-to word of "1.msg", where the tossers keep their highwater
 // mark; 0 without one.
 std::uint16_t HighwaterMark(int dirFd) {
-  // Non-blocking, so a FIFO of that name cannot hold the program.
-  const int fd = ::openat(dirFd, "1.msg", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Not through a link and without blocking, so a planted link or a FIFO
+  // of that name cannot make the program open a device or hold it.
+  const int fd = ::openat(dirFd, "1.msg", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
   if (fd < 0) return 0;
   std::uint16_t mark = 0;
   struct stat st;

@@ -46,6 +46,20 @@ std::string MsgSerial(const DateTime& now);
 std::uint32_t MsgSerialValue(const DateTime& now);
 std::string SerialText(std::uint32_t serial);
 
+// The serials of one run of the program: each lies above the one before,
+// so two messages of the same moment (or of two requests in the same
+// minute) never share a MSGID, which receivers take for a duplicate.
+struct SerialCounter {
+  bool taken = false;
+  std::uint32_t last = 0;
+  std::uint32_t Next(std::uint32_t now) {
+    if (taken && now <= last) now = last + 1;
+    taken = true;
+    last = now;
+    return now;
+  }
+};
+
 // The NetMail setting with a "/" unless it is empty or ends in one.
 std::string MsgDirPrefix(std::string_view netMail);
 

@@ -1,6 +1,7 @@
 #include "fido/requestlog.h"
 
 #include "config/bbslist.h"
+#include "config/text.h"
 
 namespace fido {
 
@@ -23,13 +24,14 @@ struct Macros {
   std::string_view bbsAddressText;
   const DateTime& now;
 
+  // Texts of the list and of the BBS carry no control byte into the log.
   std::string Text(char letter, bool overwriting) const {
     switch (letter) {
-      case 'F': case 'f': return entry.FileName;
-      case 'N': case 'n': return PaddedTo(config::FileBaseName(entry.FileName), 3);
-      case 'E': case 'e': return PaddedTo(config::FileExtension(entry.FileName), 8);
-      case 'D': case 'd': return entry.Description;
-      case 'A': case 'a': return std::string(bbsAddressText);
+      case 'F': case 'f': return config::BlankControls(entry.FileName);
+      case 'N': case 'n': return PaddedTo(config::BlankControls(config::FileBaseName(entry.FileName)), 3);
+      case 'E': case 'e': return PaddedTo(config::BlankControls(config::FileExtension(entry.FileName)), 8);
+      case 'D': case 'd': return config::BlankControls(entry.Description);
+      case 'A': case 'a': return config::BlankControls(bbsAddressText);
       case 'T': return ClockTime(now);
       case 't': return ClockDate(now);
       case '|': return overwriting ? "\r\n " : "\r\n";

@@ -24,6 +24,10 @@ std::string_view Word(std::string_view line, int k) {
 bool IsFileName(std::string_view word) {
   if (word.size() < 3) return false;
   if (word.find_first_of(",?*") != std::string_view::npos) return false;
+  // No file system names a file with a control byte; a NUL would cut the
+  // subject of the message that requests it.
+  for (char c : word)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
   const std::size_t dot = word.find('.');
   const std::size_t p = dot == std::string_view::npos ? 0 : dot + 1;
   return p <= 9 && p != 1 && word.size() - p <= 3;

@@ -131,7 +131,7 @@ TEST(MsgDirPrefixTest, ASlashUnlessEmptyOrThere) {
 
 // What a numbering case puts into the directory.
 struct Entry {
-  enum Kind { File, Dir, DanglingLink, Fifo } kind = File;
+  enum Kind { File, Dir, DanglingLink, Fifo, LinkToFile } kind = File;
   std::string name;
   std::string bytes = "x";
 };
@@ -150,6 +150,10 @@ void Make(const TempDir& dir, const Entry& e) {
     case Entry::Dir: fs::create_directory(path); break;
     case Entry::DanglingLink: fs::create_symlink(dir / "nowhere", path); break;
     case Entry::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+    case Entry::LinkToFile:
+      dir.Write("target", e.bytes);
+      fs::create_symlink(dir / "target", path);
+      break;
   }
 }
 
@@ -171,6 +175,8 @@ TEST(NumberingTest, TheNextFreeNumberAfterTheHighest) {
        {{Entry::File, "1.msg", WithReplyTo(3)}, {Entry::File, "9.msg"}}, 9, "10.msg"},
       {"a short 1.msg holds no mark", {{Entry::File, "1.msg", "tiny"}}, 1, "2.msg"},
       {"a FIFO named 1.msg", {{Entry::Fifo, "1.msg"}}, 1, "2.msg"},
+      // A planted link is not opened: its target's mark does not count.
+      {"1.msg a link to a file with a mark", {{Entry::LinkToFile, "1.msg", WithReplyTo(20)}}, 1, "2.msg"},
       {"clash with a directory", {{Entry::File, "12.msg"}, {Entry::Dir, "13.msg"}}, 12, "14.msg"},
       {"clash with a dangling link", {{Entry::File, "12.msg"}, {Entry::DanglingLink, "13.msg"}}, 12, "14.msg"},
       {"at the signed limit", {{Entry::File, "32767.msg"}}, 32767, "32768.msg"},
