@@ -14,7 +14,7 @@
 
 #include "app/session.h"
 #include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "ui/curses_terminal.h"
 #include "viewer/keyloop.h"
 
@@ -78,7 +78,7 @@ int Run(int argc, char** argv) {
   try {
     const std::string programPath = ProgramPath(argv[0], std::getenv("PATH"));
     if (!ReadConfiguration(configured, programPath, first, console)) return 0;
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     std::fprintf(stderr, "zembrik: %s: %s\n", e.file.c_str(), std::strerror(e.error));
     return ExitCodeOf(e.error);
   }
@@ -119,13 +119,13 @@ int Run(int argc, char** argv) {
     Shutdown(s);
     terminal.Present(s.screen);
     return 0;
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     ShowFatal(s, f.message);
     // A stop signal that cut a step short (or ended the wait) ends the
     // run as the signal does.
     if (const int sig = ui::CursesTerminal::PendingSignal()) return 128 + sig;
     return 1;
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     s.store.reset();
     terminal.Close();
     std::fprintf(stderr, "zembrik: %s: %s\n", e.file.c_str(), std::strerror(e.error));

@@ -1,7 +1,7 @@
 #include "fido/requestlog.h"
 
 #include "config/bbslist.h"
-#include "config/text.h"
+#include "base/text.h"
 
 namespace fido {
 
@@ -22,16 +22,16 @@ std::string PaddedTo(std::string text, std::size_t width) {
 struct Macros {
   const viewer::FileEntry& entry;
   std::string_view bbsAddressText;
-  const DateTime& now;
+  const base::DateTime& now;
 
   // Texts of the list and of the BBS carry no control byte into the log.
   std::string Text(char letter, bool overwriting) const {
     switch (letter) {
-      case 'F': case 'f': return config::BlankControls(entry.FileName);
-      case 'N': case 'n': return PaddedTo(config::BlankControls(config::FileBaseName(entry.FileName)), 3);
-      case 'E': case 'e': return PaddedTo(config::BlankControls(config::FileExtension(entry.FileName)), 8);
-      case 'D': case 'd': return config::BlankControls(entry.Description);
-      case 'A': case 'a': return config::BlankControls(bbsAddressText);
+      case 'F': case 'f': return base::BlankControls(entry.FileName);
+      case 'N': case 'n': return PaddedTo(base::BlankControls(config::FileBaseName(entry.FileName)), 3);
+      case 'E': case 'e': return PaddedTo(base::BlankControls(config::FileExtension(entry.FileName)), 8);
+      case 'D': case 'd': return base::BlankControls(entry.Description);
+      case 'A': case 'a': return base::BlankControls(bbsAddressText);
       case 'T': return ClockTime(now);
       case 't': return ClockDate(now);
       case '|': return overwriting ? "\r\n " : "\r\n";
@@ -63,7 +63,7 @@ void ExpandMacros(std::string& line, std::string_view opener, bool overwriting, 
 
 }  // namespace
 
-std::string ClockTime(const DateTime& now) {
+std::string ClockTime(const base::DateTime& now) {
   std::string s;
   TwoDigits(s, now.hour);
   s += ':';
@@ -71,14 +71,14 @@ std::string ClockTime(const DateTime& now) {
   return s;
 }
 
-std::string ClockTimeWithSeconds(const DateTime& now) {
+std::string ClockTimeWithSeconds(const base::DateTime& now) {
   std::string s = ClockTime(now);
   s += ':';
   TwoDigits(s, now.second);
   return s;
 }
 
-std::string ClockDate(const DateTime& now) {
+std::string ClockDate(const base::DateTime& now) {
   std::string s;
   TwoDigits(s, now.day);
   s += '.';
@@ -89,7 +89,7 @@ std::string ClockDate(const DateTime& now) {
 }
 
 std::string ExpandPicture(std::string_view picture, const viewer::FileEntry& entry,
-                          std::string_view bbsAddressText, const DateTime& now) {
+                          std::string_view bbsAddressText, const base::DateTime& now) {
   std::string line(picture.substr(0, kMaxLine));
   for (char& c : line)
     if (c == '_') c = ' ';
@@ -106,7 +106,7 @@ void AppendLogLine(config::NamedTextFile& log, std::string_view line, const conf
   config::CloseText(log);
 }
 
-void WriteFlagFile(std::string_view flag, std::string_view version, const DateTime& now,
+void WriteFlagFile(std::string_view flag, std::string_view version, const base::DateTime& now,
                    const config::MessageSink& sink) {
   config::NamedTextFile file;
   config::BindText(flag, file);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/text.h"
+#include "base/text.h"
 #include "fido/requestlog.h"
 #include "viewer/linestore.h"
 #include "viewer/status.h"
@@ -24,7 +24,7 @@ std::string Unmarked(const std::string& stored) {
 // control byte (a NUL would end the text for the tosser) is a blank.
 void ControlLine(std::string& text, std::string_view line) {
   text += '\x01';
-  text += config::BlankControls(line);
+  text += base::BlankControls(line);
   text += '\r';
 }
 
@@ -105,7 +105,7 @@ std::string WriteRequestMsg(RequestContext& c, RequestRun& run, std::string_view
   run.written = true;
   MsgHeader h = run.header;
   // A NUL would end the field early.
-  h.Subject = config::BlankControls(subject.substr(0, kMaxSubject));
+  h.Subject = base::BlankControls(subject.substr(0, kMaxSubject));
   std::string bytes = BuildMsgHeader(h);
 
   // Created before anything is marked or logged: a directory that cannot

@@ -7,7 +7,7 @@
 
 #include "config/settings.h"
 #include "config/textfile.h"
-#include "fido/clock.h"
+#include "base/clock.h"
 #include "fido/message.h"
 #include "fido/address.h"
 #include "request/requestlist.h"
@@ -24,7 +24,7 @@ struct RequestContext {
   std::string& requestLine;
   config::NamedTextFile& requestLog;
   const config::MessageSink& messages;
-  const Clock& clock;
+  const base::Clock& clock;
   std::string_view version;
   // Kept for the whole run; without one, for the call.
   SerialCounter* serials = nullptr;

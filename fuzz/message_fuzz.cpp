@@ -40,7 +40,7 @@ void CheckHeader(FuzzedDataProvider& in) {
   h.FromName = in.ConsumeRandomLengthString(60);
   h.ToName = in.ConsumeRandomLengthString(60);
   h.Subject = in.ConsumeRandomLengthString(100);
-  const fido::DateTime now = fuzzsupport::ConsumeDateTime(in);
+  const base::DateTime now = fuzzsupport::ConsumeDateTime(in);
   h.Date = fido::MsgDate(now);
   FUZZ_CHECK(h.Date.size() == 19);
   h.DestNode = in.ConsumeIntegral<std::uint16_t>();

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   entry.FileName = in.ConsumeRandomLengthString(80);
   entry.Description = in.ConsumeRandomLengthString(300);
   const std::string address = in.ConsumeRandomLengthString(60);
-  const fido::DateTime now = fuzzsupport::ConsumeDateTime(in);
+  const base::DateTime now = fuzzsupport::ConsumeDateTime(in);
   const std::string picture = in.ConsumeRemainingBytesAsString();
 
   const std::string line = fido::ExpandPicture(picture, entry, address, now);

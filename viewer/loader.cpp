@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "config/stop.h"
-#include "config/text.h"
+#include "base/stop.h"
+#include "base/text.h"
 #include "config/textreader.h"
 #include "fido/address.h"
 
@@ -21,7 +21,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::string StoredLineOf(std::string_view textLine) {
   std::string s = textLine.find('\t') == std::string_view::npos
                       ? std::string(textLine.substr(0, LineStore::kMaxText))
-                      : config::ExpandTabs(textLine, 8, 255);
+                      : base::ExpandTabs(textLine, 8, 255);
   if (s.size() > LineStore::kMaxText) s.resize(LineStore::kMaxText);
   return s;
 }
@@ -63,7 +63,7 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
   s.LineCount = 0;
 
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw config::FatalCondition{"Error while trying to open file"};
+  if (fd < 0) throw base::FatalCondition{"Error while trying to open file"};
   struct Closer {
     int fd;
     bool closed = false;
@@ -73,7 +73,7 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
   const off_t here = ::lseek(fd, 0, SEEK_CUR);
   if (here < 0 ? errno != ESPIPE
                : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
-    throw config::FatalCondition{"Error while trying to read file"};
+    throw base::FatalCondition{"Error while trying to read file"};
 
   config::TextReader reader(fd, 8192);
   std::string line;
@@ -81,7 +81,7 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
     const auto r = reader.ReadLine(line);
     if (r == config::TextReader::Result::End) break;
     if (r == config::TextReader::Result::Error)
-      throw config::FatalCondition{"Error while trying to read file"};
+      throw base::FatalCondition{"Error while trying to read file"};
     // Most lines have no tab: they are stored as they are, cut to 78.
     std::string expanded;
     std::string_view stored = std::string_view(line).substr(0, LineStore::kMaxText);
@@ -96,7 +96,7 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
     ++s.LineCount;
   }
   closer.closed = true;
-  if (::close(fd) != 0) throw config::FatalCondition{"Error while trying to close file"};
+  if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
   RedrawPage(v);
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "config/text.h"
+#include "base/text.h"
 #include "fido/address.h"
 
 namespace viewer {
@@ -81,7 +81,7 @@ void ParseEntry(std::string_view line, FileEntry& entry) {
   entry.FileName = std::string(Word(line, 1));
   double multiplier = 1;
   std::string_view s = Word(line, 2);
-  if (!s.empty() && config::FoldUpper(static_cast<unsigned char>(s.back())) == 'K') {
+  if (!s.empty() && base::FoldUpper(static_cast<unsigned char>(s.back())) == 'K') {
     multiplier = 1024;
     s.remove_suffix(1);
   }
@@ -104,7 +104,7 @@ void DescribeEntry(std::string_view line, FileEntry& entry) {
   entry.Description.clear();
   const std::size_t bracket = l.find(']');
   if (bracket != std::string_view::npos) {
-    entry.Description = std::string(config::TrimControl(l.substr(bracket + 1)));
+    entry.Description = std::string(base::TrimControl(l.substr(bracket + 1)));
     return;
   }
   std::string_view w = Word(l, 4);
@@ -114,7 +114,7 @@ void DescribeEntry(std::string_view line, FileEntry& entry) {
   needle += ' ';
   const std::size_t k = l.find(needle);
   if (k != std::string_view::npos) l.remove_prefix(k + 1);
-  entry.Description = std::string(config::TrimControl(l));
+  entry.Description = std::string(base::TrimControl(l));
 }
 
 std::string TransferTime(long long seconds) {
@@ -141,7 +141,7 @@ void ShowStatus(Viewer& v) {
   ParseEntry(line, e);
   std::string text;
   if (e.Valid) {
-    text = config::FoldUpper(e.FileName);
+    text = base::FoldUpper(e.FileName);
     if (text.size() < 12) text.resize(12, ' ');
     text += RightAligned(e.SizeBytes, 8);
     if (v.bbs.Cps != 0) {

@@ -15,7 +15,7 @@
 #include "tests/app/request_session.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "fido/address.h"
 #include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
@@ -194,7 +194,7 @@ TEST_F(Fault, SwapFileThatCannotGrowEndsThroughTheFatalLine) {
   try {
     std::string error;
     StartViewer(s, file, error);
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     message = f.message;
   }
   ::setrlimit(RLIMIT_FSIZE, &before);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "tests/support/tempdir.h"
 
 namespace fido {
@@ -41,7 +41,7 @@ std::string WithReplyTo(std::uint16_t mark) {
 
 TEST(MsgDateTest, DayMonthYearAndTimeInNineteenCharacters) {
   struct Case {
-    DateTime at;
+    base::DateTime at;
     std::string text;
   } cases[] = {
       {{2024, 3, 5, 7, 8, 9, 42}, "05 Mar 24  07:08:09"},
@@ -253,7 +253,7 @@ TEST(PendingMessageTest, AMissingDirectoryStopsWithItsError) {
   try {
     PendingMessage::Begin(dir / "missing/");
     FAIL() << "no stop";
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     EXPECT_EQ(e.file, dir / "missing/2.msg");
     EXPECT_EQ(e.error, ENOENT);
   }
@@ -266,14 +266,14 @@ TEST(PendingMessageTest, NumbersEndAt65535) {
   try {
     PendingMessage::Begin(dir.path().string());
     FAIL() << "no stop";
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     EXPECT_EQ(e.error, EOVERFLOW);
   }
   // The last number taken already: the stop comes at the clash.
   dir.Write("1.msg", WithReplyTo(65534));
   dir.Write("65535.msg", "old");
   PendingMessage m = PendingMessage::Begin(dir.path().string());
-  EXPECT_THROW(m.Finish("new"), config::IoErrorStop);
+  EXPECT_THROW(m.Finish("new"), base::IoErrorStop);
   EXPECT_EQ(Names(dir), (std::set<std::string>{"1.msg", "65535.msg"}));
   EXPECT_EQ(ReadAll(dir / "65535.msg"), "old");
 }
@@ -301,7 +301,7 @@ int WriteAboveTheSizeLimit(const std::string& netMail) {
   ::setrlimit(RLIMIT_FSIZE, &limit);
   try {
     PendingMessage::Begin(netMail).Finish(std::string(4096, 'x'));
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     return e.file == netMail + "/2.msg" ? e.error : 1;
   }
   return 0;

@@ -62,7 +62,7 @@ TEST(ExpandPictureTest, MacrosReplaceAndOverwrite) {
       {"[[D[[D[[D", "A.ZIP", a100, a100},  // the text overwrites the rest
       {"{{D>", "A.ZIP", std::string(255, 'a'), std::string(255, 'a')},
   };
-  const DateTime now{2024, 3, 5, 7, 8, 9, 42};
+  const base::DateTime now{2024, 3, 5, 7, 8, 9, 42};
   for (const PictureCase& c : cases) {
     viewer::FileEntry e;
     e.FileName = c.fileName;
@@ -84,7 +84,7 @@ TEST(ExpandPictureTest, ThePictureItselfIsCutAt255) {
 }
 
 TEST(ClockTextTest, TwoDigitsEach) {
-  const DateTime t{2024, 1, 2, 3, 4, 5, 0};
+  const base::DateTime t{2024, 1, 2, 3, 4, 5, 0};
   EXPECT_EQ(ClockTime(t), "03:04");
   EXPECT_EQ(ClockTimeWithSeconds(t), "03:04:05");
   EXPECT_EQ(ClockDate(t), "02.01.24");

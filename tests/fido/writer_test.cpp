@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "fido/address.h"
 #include "tests/support/tempdir.h"
 #include "viewer/linestore.h"
@@ -118,8 +118,8 @@ class Writer : public testing::Test {
   config::NamedTextFile log;
   std::vector<std::string> shown;
   config::MessageSink sink = [this](std::string_view l) { shown.emplace_back(l); };
-  DateTime now{2024, 3, 5, 7, 8, 9, 42};
-  Clock clock = [this] { return now; };
+  base::DateTime now{2024, 3, 5, 7, 8, 9, 42};
+  base::Clock clock = [this] { return now; };
   SerialCounter serials;  // the run's
 };
 
@@ -229,7 +229,7 @@ TEST_F(Writer, TheRequestLineGetsAMessageOfItsOwn) {
   Queue({1, 2});
   // Every read of the clock is a second and two hundredths later.
   clock = [this] {
-    DateTime t = now;
+    base::DateTime t = now;
     now.second += 1;
     now.hundredths += 2;
     return t;
@@ -397,7 +397,7 @@ TEST_F(Writer, AMissingNetMailDirectoryStopsBeforeAnythingChanges) {
   try {
     Create();
     FAIL() << "no stop";
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     EXPECT_EQ(e.file, dir / "missing/2.msg");
     EXPECT_EQ(e.error, ENOENT);
   }

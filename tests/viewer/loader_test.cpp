@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "tests/support/tempdir.h"
 #include "ui/screen.h"
 
@@ -158,7 +158,7 @@ TEST(LoadFile, AFileThatCannotBeOpenedOrReadIsFatal) {
     try {
       LoadFile(v, k.file, found, text, name);
       ADD_FAILURE() << "loaded";
-    } catch (const config::FatalCondition& f) {
+    } catch (const base::FatalCondition& f) {
       EXPECT_EQ(f.message, k.message);
     }
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace config {
+namespace base {
 
 // Lower case for keywords and switches: A-Z and the eight accented
 // capitals of code page 437; every other byte unchanged.
@@ -26,4 +26,4 @@ std::string BlankControls(std::string_view s);
 // Removes bytes of code 0..32 from both ends.
 std::string_view TrimControl(std::string_view s);
 
-}  // namespace config
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "config/text.h"
+#include "base/text.h"
 
 #include <array>
 
-namespace config {
+namespace base {
 
 unsigned char FoldLower(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
@@ -77,4 +77,4 @@ std::string_view TrimControl(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-}  // namespace config
+}  // namespace base
