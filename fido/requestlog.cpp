@@ -1,5 +1,8 @@
 #include "fido/requestlog.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "config/bbslist.h"
 #include "base/text.h"
 
@@ -40,23 +43,43 @@ struct Macros {
   }
 };
 
+bool FromList(char letter) {
+  switch (letter) {
+    case 'F': case 'f': case 'N': case 'n': case 'E': case 'e': case 'D': case 'd': case 'A': case 'a':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Expands every macro of `opener` from left to right. The search goes on
 // after each inserted text, so an opener the text holds (or one it forms
-// with what follows) stays as it is.
-void ExpandMacros(std::string& line, std::string_view opener, bool overwriting, const Macros& m) {
+// with what follows) stays as it is. `listed` marks the characters that
+// came from the list or the BBS: a line break they spell ("[[|" left by
+// the replacing step) is written as blanks, so the list chooses no line
+// of the log.
+void ExpandMacros(std::string& line, std::vector<bool>& listed, std::string_view opener, bool overwriting,
+                  const Macros& m) {
   std::size_t from = 0;
   while (true) {
     const std::size_t i = line.find(opener, from);
     if (i == std::string::npos) return;
     if (i + 2 >= line.size()) {
       line.erase(i);  // an opener with no letter after it
+      listed.resize(line.size());
       return;
     }
-    const std::string text = m.Text(line[i + 2], overwriting);
+    const char letter = line[i + 2];
+    std::string text = m.Text(letter, overwriting);
+    if (letter == '|' && (listed[i] || listed[i + 1] || listed[i + 2])) text.assign(text.size(), ' ');
     std::size_t room = 3;
     if (overwriting && text.size() > room) room = text.size();
-    line.replace(i, room, text);  // fewer where the line ends sooner
+    room = std::min(room, line.size() - i);  // fewer where the line ends sooner
+    line.replace(i, room, text);
+    listed.erase(listed.begin() + static_cast<std::ptrdiff_t>(i), listed.begin() + static_cast<std::ptrdiff_t>(i + room));
+    listed.insert(listed.begin() + static_cast<std::ptrdiff_t>(i), text.size(), FromList(letter));
     if (line.size() > kMaxLine) line.resize(kMaxLine);
+    listed.resize(line.size());
     from = i + text.size();
   }
 }
@@ -94,8 +117,9 @@ std::string ExpandPicture(std::string_view picture, const viewer::FileEntry& ent
   for (char& c : line)
     if (c == '_') c = ' ';
   const Macros m{entry, bbsAddressText, now};
-  ExpandMacros(line, "{{", false, m);
-  ExpandMacros(line, "[[", true, m);
+  std::vector<bool> listed(line.size(), false);
+  ExpandMacros(line, listed, "{{", false, m);
+  ExpandMacros(line, listed, "[[", true, m);
   return line;
 }
 

@@ -56,6 +56,11 @@ TEST(ExpandPictureTest, MacrosReplaceAndOverwrite) {
       {"[[D", "A.ZIP", "{{F", "{{F"},
       // The overwriting step takes the line as the replacing step left it.
       {"{{D", "A.ZIP", "[[F", "A.ZIP"},
+      // but a line break spelt by the list is blanks: the list chooses no line.
+      {"{{D", "A.ZIP", "[[|", "   "},
+      {"{{D|x", "A.ZIP", "a[[", "a   x"},
+      {"{{F|", "A[[", "", "A   "},
+      {"[[|{{D", "A.ZIP", "d", "\r\n d"},
       // At most 255 characters.
       {"{{D{{D{{D", "A.ZIP", a100, std::string(255, 'a')},
       {"{{D" + std::string(200, '.'), "A.ZIP", a100, a100 + std::string(155, '.')},
