@@ -9,8 +9,10 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/session.h"
 #include "app/startup.h"
@@ -50,6 +52,11 @@ bool TerminalSize(int& rows, int& cols) {
   rows = ws.ws_row;
   cols = ws.ws_col;
   return true;
+}
+
+std::vector<std::string> UsageLines() {
+  return {std::string("Zembrik  Ver. ") + Version, "       ", "       Zembrik.exe   Namefile.ext",
+          "       "};
 }
 
 int ExitCodeOf(int error) {

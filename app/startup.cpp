@@ -101,11 +101,6 @@ ui::CodePage ChooseCodePage(int setting, const char* lcAll, const char* lcCtype,
   return ui::CodePage::Cp437;
 }
 
-std::vector<std::string> UsageLines() {
-  return {std::string("Zembrik  Ver. ") + Version, "       ", "       Zembrik.exe   Namefile.ext",
-          "       "};
-}
-
 bool ReadConfiguration(Configured& s, const std::string& programPath, const std::string& viewedName,
                        const config::MessageSink& sink) {
   s.bbs.FromList = false;

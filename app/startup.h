@@ -31,8 +31,6 @@ std::string ProgramBase(std::string_view programPath);
 // setting of 437 or 866 wins.
 ui::CodePage ChooseCodePage(int setting, const char* lcAll, const char* lcCtype, const char* lang);
 
-std::vector<std::string> UsageLines();
-
 // What the configuration step leaves for the run.
 struct Configured {
   config::Settings settings;

@@ -4,8 +4,8 @@
 
 #include "base/text.h"
 #include "fido/requestlog.h"
+#include "viewer/filelist.h"
 #include "viewer/linestore.h"
-#include "viewer/status.h"
 
 namespace fido {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fuzz/support.h"
+#include "viewer/filelist.h"
 #include "viewer/status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

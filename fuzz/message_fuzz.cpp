@@ -35,6 +35,30 @@ bool EndsWithMsg(const std::string& name) {
   return ext == ".msg";
 }
 
+// The serial read back: eight upper-case hex digits, the DOS date of the
+// day in the high word, and a low word that no date field and no second
+// changes.
+void CheckSerial(const base::DateTime& now) {
+  const std::string serial = fido::MsgSerial(now);
+  FUZZ_CHECK(serial.size() == 8);
+  std::uint32_t value = 0;
+  for (char c : serial) {
+    FUZZ_CHECK((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+    value = value << 4 | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+  }
+  FUZZ_CHECK(value == fido::MsgSerialValue(now));
+  const std::uint32_t date = value >> 16;
+  FUZZ_CHECK((date & 31) == static_cast<std::uint32_t>(now.day));
+  FUZZ_CHECK((date >> 5 & 15) == static_cast<std::uint32_t>(now.month));
+  FUZZ_CHECK((date >> 9) == static_cast<std::uint32_t>(now.year - 1980));
+  base::DateTime other = now;
+  other.year = 1980 + (now.year - 1980 + 1) % 128;
+  other.month = now.month % 12 + 1;
+  other.day = now.day % 31 + 1;
+  other.second = (now.second + 1) % 60;
+  FUZZ_CHECK((fido::MsgSerialValue(other) & 0xFFFF) == (value & 0xFFFF));
+}
+
 void CheckHeader(FuzzedDataProvider& in) {
   fido::MsgHeader h;
   h.FromName = in.ConsumeRandomLengthString(60);
@@ -58,8 +82,7 @@ void CheckHeader(FuzzedDataProvider& in) {
   FUZZ_CHECK(bytes.compare(144, 19, h.Date) == 0 && bytes[163] == '\0');
   FUZZ_CHECK(static_cast<std::uint8_t>(bytes[166]) == (h.DestNode & 0xFF));
   FUZZ_CHECK(static_cast<std::uint8_t>(bytes[187]) == h.Attribute >> 8);
-  FUZZ_CHECK(fido::SerialText(fido::MsgSerialValue(now)) == fido::MsgSerial(now));
-  FUZZ_CHECK(fido::MsgSerial(now).size() == 8);
+  CheckSerial(now);
 }
 
 void CheckNumbering(FuzzedDataProvider& in) {

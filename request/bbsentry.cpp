@@ -7,8 +7,8 @@ void AppendPadded(std::string& line, std::string_view value, std::size_t width) 
   line += value;
   if (value.size() < width) line.append(width - value.size(), ' ');
 }
-}  // namespace
 
+// The entry line for `mask` (the first argument as typed) and the BBS.
 std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
   std::string line;
   AppendPadded(line, mask, 15);
@@ -20,6 +20,8 @@ std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
   AppendPadded(line, std::to_string(bbs.Cps), 20);
   return line;
 }
+
+}  // namespace
 
 void AppendBbsEntry(config::CurrentBbs& bbs, std::string_view firstArgument, ui::Terminal& terminal,
                     const config::MessageSink& messages, std::string_view listName) {

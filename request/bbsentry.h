@@ -9,9 +9,6 @@
 
 namespace request {
 
-// The entry line for `mask` (the first argument as typed) and the BBS.
-std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs);
-
 // Appends ";" and the entry line to `listName` (an existing file of that
 // name in any letter case is the one appended to). A BBS already in the
 // list only rings the bell.

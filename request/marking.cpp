@@ -1,8 +1,8 @@
 #include "request/requestlist.h"
 
 #include "ui/picklist.h"
+#include "viewer/filelist.h"
 #include "viewer/linestore.h"
-#include "viewer/status.h"
 
 namespace request {
 

@@ -9,12 +9,6 @@
 
 namespace viewer {
 
-struct LoadResult {
-  std::string ViewedFileName;
-  bool AddressFound = false;
-  std::string FoundAddressText;
-};
-
 // Reads `fileName` as text: tabs every 8, each line cut to 78, at most
 // 64000 lines. Looks for an address while `addressFound` is false. Ends
 // by drawing the page. Errors end the run through the fatal path.

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
+#include "viewer/filelist.h"
 #include "viewer/linestore.h"
 
 namespace viewer {
@@ -17,13 +18,6 @@ struct ViewState {
   int LineCount = 0;
   int PageRows = 23;
   int CurrentLine() const { return TopLine + CursorRow - 1; }
-};
-
-struct FileEntry {
-  bool Valid = false;
-  std::string FileName;
-  long long SizeBytes = 0;
-  std::string Description;
 };
 
 // What the viewer's operations work on, handed in by the program.

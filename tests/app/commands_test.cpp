@@ -153,18 +153,35 @@ TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {
   Run({kDown, kDown});
   const auto before = AllCells(s.screen);
   std::vector<ui::Cell> shown;
-  std::string header, row1, row18;
+  std::string window;
   term.onRead = [&](const ui::Screen& sc) {
     if (sc.windowCount() < 2) return;
     shown = AllCells(sc);
-    header = sc.TextAt(26, 3, 30);
-    row1 = sc.TextAt(17, 4, 48);
-    row18 = sc.TextAt(17, 21, 48);
+    window = testsupport::ScreenText(sc, ui::Rect{16, 3, 65, 23});
   };
   Run({Key::Ext(sc::F1), kEsc});  // Esc closes the help, the next Esc ends
-  EXPECT_EQ(header, " Version 1.08/Test & only bug ");
-  EXPECT_EQ(row1, " Scroll up        <Up>" + std::string(26, ' '));
-  EXPECT_EQ(row18, "-New file         <F3>        <CtrlK>D  <AltF>  ");
+  EXPECT_EQ(window, R"(╒═════════ Version 1.08/Test & only bug ═════════╕
+│ Scroll up        <Up>                          │
+│ Scroll down      <Down>                        │
+│ Page up          <PgUp>      <CtrlR>           │
+│ Page down        <PgDn>      <CtrlC>           │
+│ Top of file      <^PgUp>     <Home>            │
+│ Bottom of file   <^PgDn>     <End>             │
+│ Find string      <F7>        <F>               │
+│ Repeat find      <ShiftF7>   <N>               │
+│ Add in list      <Space>     <Ins>             │
+│ View & edit str  <Enter>                       │
+│ Add in list      <^Enter>                      │
+│ View & edit list <L>         <V>               │
+│ Write in config  <F5>        <W>               │
+│ Create Freq      <G>                           │
+│                                                │
+│                                                │
+│                                                │
+│-New file         <F3>        <CtrlK>D  <AltF>  │
+│ Exit             <Esc>       <F10>             │
+╘════════════════════════════════════════════════╛
+)");
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown[(24 - 1) * 80 + (67 - 1)].attr, 0x07);  // the shadow's corner
   EXPECT_EQ(AllCells(s.screen), before);

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "fido/address.h"
 #include "tests/support/keys.h"
+#include "tests/support/screen.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -61,26 +62,28 @@ class Dialog : public testing::Test {
 };
 
 TEST_F(Dialog, TheWindowAsItIsShown) {
-  std::vector<std::string> rows;
+  std::string window;
   std::vector<std::uint8_t> attrs;
   term.onRead = [&](const ui::Screen& sc) {
-    if (sc.windowCount() < 2 || !rows.empty()) return;
-    for (int r = 5; r <= 16; ++r) rows.push_back(sc.TextAt(1, r, 80));
+    if (sc.windowCount() < 2 || !window.empty()) return;
+    window = testsupport::ScreenText(sc, ui::Rect{1, 5, 80, 16});
     attrs = {sc.at(5, 11).attr, sc.at(14, 11).attr, sc.at(5, 7).attr, sc.at(4, 15).attr, sc.at(3, 9).attr};
   };
   s.bbs.BbsAddressText = "2:5020/1";
   Dialogue({kEsc});
-  ASSERT_EQ(rows.size(), 12u);
-  const std::string header = "\xCD\xB9 Ivan Petrov 2:123/45.6 \xCC\xCD";  // 28 characters
-  EXPECT_EQ(rows[0].substr(2 + (75 - 28) / 2, 28), header);
-  EXPECT_EQ(rows[0].substr(2 + (75 - 28) / 2 - 1, 1), "\xCD");
-  EXPECT_EQ(rows[0].substr(2, 1), "\xD5");
-  EXPECT_EQ(rows[4].substr(2, 75),
-            "\xC3" + std::string(33, '\xC4') + "\xB4 To \xC3" + std::string(34, '\xC4') + "\xB4");
-  EXPECT_EQ(rows[6].substr(4, 18), "Address  2:5020/1 ");
-  EXPECT_EQ(rows[7].substr(4, 17), "Name     SysOp...");
-  EXPECT_EQ(rows[8].substr(4, 12), "CPS      230");
-  EXPECT_EQ(rows[10].substr(3, 66), " Ctrl-Enter for create FRQ, ESC - Abort , PgUp/PgDn save & return ");
+  EXPECT_EQ(window, R"(│ ╒═══════════════════════╣ Ivan Petrov 2:123/45.6 ╠════════════════════════╕  │
+│ │                                                                         │  │
+│ │                                                                         │  │
+│ │                                                                         │  │
+│ ├─────────────────────────────────┤ To ├──────────────────────────────────┤  │
+│ │                                                                         │  │
+│ │ Address  2:5020/1                                                       │  │
+│ │ Name     SysOp...                                                       │  │
+│ │ CPS      230                                                            │  │
+│ │                                                                         │  │
+│ ╘ Ctrl-Enter for create FRQ, ESC - Abort , PgUp/PgDn save & return ═══════╛  │
+│                                                                              │
+)");
   EXPECT_EQ(attrs[0], s.palette.EntryPromptAttr);
   EXPECT_EQ(attrs[1], s.palette.EntryFieldAttr);
   EXPECT_EQ(attrs[2], s.palette.EntryEditAttr);  // the request line is edited first

@@ -78,6 +78,10 @@ TEST_F(ViewerSession, NavigationEdgeCases) {
       {"Ctrl-End on the last page does nothing", 100, {Key::Ext(sc::CtrlPgDn), up, Key::Ext(sc::CtrlEnd)}, 78, 22},
       {"PgDn stops at the last full page", 100, {pgDn, pgDn, pgDn, pgDn, pgDn, pgDn}, 78, 1},
       {"PgDn three times", 100, {pgDn, pgDn, pgDn}, 70, 1},
+      // A page on that would leave only one line below it goes to the last page instead.
+      {"PgDn when the top line plus two pages is one past the count", 48, {pgDn}, 24, 1},
+      {"PgDn when the top line plus two pages is the count", 47, {pgDn}, 25, 1},
+      {"PgDn from 47 when the top line plus two pages is the count", 93, {pgDn, pgDn, pgDn}, 71, 1},
       {"Home on the first page does nothing", 100, down9, 1, 10},
       {"Home from further down", 100, join(join(down9, {pgDn}), {home}), 1, 1},
       {"Ctrl-Home and Ctrl-PgUp", 100, {pgDn, Key::Ext(sc::CtrlHome), pgDn, Key::Ext(sc::CtrlPgUp)}, 1, 1},

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+
+#include "base/text.h"
 
 namespace ui {
 namespace {
@@ -49,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{k866, 0xF0, U'Ё'}, GlyphCase{k866, 0xF1, U'ё'}, GlyphCase{k866, 0xFC, U'№'},
         GlyphCase{k866, 0xB3, U'│'}, GlyphCase{k866, 0xCD, U'═'}, GlyphCase{k866, 0xD5, U'╒'},
         GlyphCase{k866, 0xBE, U'╛'}, GlyphCase{k866, 0xFF, U'\u00A0'}));
+
+std::uint32_t Code(char32_t c) { return static_cast<std::uint32_t>(c); }
 
 class CodePageTest : public ::testing::TestWithParam<CodePage> {};
 
@@ -121,6 +126,92 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteOfCase{k437, U'♦', 0x04}, ByteOfCase{k437, U'€', std::nullopt},
                       ByteOfCase{k866, U'€', std::nullopt}, ByteOfCase{k437, U'😀', std::nullopt},
                       ByteOfCase{k437, 0x110000, std::nullopt}));
+
+// Both foldings byte by byte, as each code page shows the byte and its
+// folded forms: they follow code page 437 whatever page is shown, so on
+// code page 866 Cyrillic letters fold into unrelated ones.
+TEST(Folding, BothFoldingsAgainstCodePages437And866) {
+  struct Row {
+    std::uint8_t byte;
+    char32_t cp437, lower437, upper437;
+    char32_t cp866, lower866, upper866;
+  };
+  // byte     437: it, lower, upper   866: it, lower, upper
+  const Row rows[] = {
+      {0x40, U'@', U'@', U'@', U'@', U'@', U'@'},
+      {0x41, U'A', U'a', U'A', U'A', U'a', U'A'},
+      {0x5A, U'Z', U'z', U'Z', U'Z', U'z', U'Z'},
+      {0x5B, U'[', U'[', U'[', U'[', U'[', U'['},
+      {0x60, U'`', U'`', U'`', U'`', U'`', U'`'},
+      {0x61, U'a', U'a', U'A', U'a', U'a', U'A'},
+      {0x7A, U'z', U'z', U'Z', U'z', U'z', U'Z'},
+      {0x7B, U'{', U'{', U'{', U'{', U'{', U'{'},
+      {0x80, U'Ç', U'ç', U'Ç', U'А', U'З', U'А'},
+      {0x81, U'ü', U'ü', U'Ü', U'Б', U'Б', U'Ъ'},
+      {0x82, U'é', U'é', U'É', U'В', U'В', U'Р'},
+      {0x83, U'â', U'â', U'A', U'Г', U'Г', U'A'},
+      {0x84, U'ä', U'ä', U'Ä', U'Д', U'Д', U'О'},
+      {0x85, U'à', U'à', U'A', U'Е', U'Е', U'A'},
+      {0x86, U'å', U'å', U'Å', U'Ж', U'Ж', U'П'},
+      {0x87, U'ç', U'ç', U'Ç', U'З', U'З', U'А'},
+      {0x88, U'ê', U'ê', U'E', U'И', U'И', U'E'},
+      {0x89, U'ë', U'ë', U'E', U'Й', U'Й', U'E'},
+      {0x8A, U'è', U'è', U'E', U'К', U'К', U'E'},
+      {0x8B, U'ï', U'ï', U'I', U'Л', U'Л', U'I'},
+      {0x8C, U'î', U'î', U'I', U'М', U'М', U'I'},
+      {0x8D, U'ì', U'ì', U'I', U'Н', U'Н', U'I'},
+      {0x8E, U'Ä', U'ä', U'Ä', U'О', U'Д', U'О'},
+      {0x8F, U'Å', U'å', U'Å', U'П', U'Ж', U'П'},
+      {0x90, U'É', U'é', U'É', U'Р', U'В', U'Р'},
+      {0x91, U'æ', U'æ', U'Æ', U'С', U'С', U'Т'},
+      {0x92, U'Æ', U'æ', U'Æ', U'Т', U'С', U'Т'},
+      {0x93, U'ô', U'ô', U'O', U'У', U'У', U'O'},
+      {0x94, U'ö', U'ö', U'Ö', U'Ф', U'Ф', U'Щ'},
+      {0x95, U'ò', U'ò', U'O', U'Х', U'Х', U'O'},
+      {0x96, U'û', U'û', U'U', U'Ц', U'Ц', U'U'},
+      {0x97, U'ù', U'ù', U'U', U'Ч', U'Ч', U'U'},
+      {0x98, U'ÿ', U'ÿ', U'Y', U'Ш', U'Ш', U'Y'},
+      {0x99, U'Ö', U'ö', U'Ö', U'Щ', U'Ф', U'Щ'},
+      {0x9A, U'Ü', U'ü', U'Ü', U'Ъ', U'Б', U'Ъ'},
+      {0x9B, U'¢', U'¢', U'¢', U'Ы', U'Ы', U'Ы'},
+      {0x9C, U'£', U'£', U'£', U'Ь', U'Ь', U'Ь'},
+      {0x9D, U'¥', U'¥', U'¥', U'Э', U'Э', U'Э'},
+      {0x9E, U'₧', U'₧', U'₧', U'Ю', U'Ю', U'Ю'},
+      {0x9F, U'ƒ', U'ƒ', U'ƒ', U'Я', U'Я', U'Я'},
+      {0xA0, U'á', U'á', U'A', U'а', U'а', U'A'},
+      {0xA1, U'í', U'í', U'I', U'б', U'б', U'I'},
+      {0xA2, U'ó', U'ó', U'O', U'в', U'в', U'O'},
+      {0xA3, U'ú', U'ú', U'U', U'г', U'г', U'U'},
+      {0xA4, U'ñ', U'ñ', U'Ñ', U'д', U'д', U'е'},
+      {0xA5, U'Ñ', U'ñ', U'Ñ', U'е', U'д', U'е'},
+      {0xA6, U'ª', U'ª', U'A', U'ж', U'ж', U'A'},
+      {0xA7, U'º', U'º', U'O', U'з', U'з', U'O'},
+      {0xA8, U'¿', U'¿', U'¿', U'и', U'и', U'и'},
+  };
+  std::set<int> listed;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(r.byte));
+    listed.insert(r.byte);
+    const std::uint8_t lower = base::FoldLower(r.byte), upper = base::FoldUpper(r.byte);
+    EXPECT_EQ(Code(GlyphOf(r.byte, k437)), Code(r.cp437));
+    EXPECT_EQ(Code(GlyphOf(lower, k437)), Code(r.lower437));
+    EXPECT_EQ(Code(GlyphOf(upper, k437)), Code(r.upper437));
+    EXPECT_EQ(Code(GlyphOf(r.byte, k866)), Code(r.cp866));
+    EXPECT_EQ(Code(GlyphOf(lower, k866)), Code(r.lower866));
+    EXPECT_EQ(Code(GlyphOf(upper, k866)), Code(r.upper866));
+  }
+  // The other letters go by ASCII; every other byte is left as it is.
+  for (int b = 0; b < 256; ++b) {
+    if (listed.count(b)) continue;
+    const auto c = static_cast<unsigned char>(b);
+    const bool capital = b >= 'A' && b <= 'Z', small = b >= 'a' && b <= 'z';
+    EXPECT_EQ(int(base::FoldLower(c)), capital ? b + 32 : b) << "byte 0x" << std::hex << b;
+    EXPECT_EQ(int(base::FoldUpper(c)), small ? b - 32 : b) << "byte 0x" << std::hex << b;
+  }
+  // The string forms fold each byte the same way.
+  EXPECT_EQ(base::FoldLower("Zembrik.CFG \x80\x9A"), "zembrik.cfg \x87\x81");
+  EXPECT_EQ(base::FoldUpper("zembrik.cfg \x87\xA0"), "ZEMBRIK.CFG \x80" "A");
+}
 
 }  // namespace
 }  // namespace ui

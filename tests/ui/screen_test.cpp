@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/support/screen.h"
@@ -58,6 +59,52 @@ TEST(Window, CloseRestoresEveryCellIncludingTheShadowEvenWhenAnimated) {
       EXPECT_GT(steps, 4);
     }
     EXPECT_EQ(s.windowCount(), 0);
+  }
+}
+
+// The cells that differ from `before`, and the smallest rectangle holding them.
+struct Changed {
+  int count = 0;
+  Rect box{0, 0, -1, -1};
+};
+
+Changed ChangedCells(const Screen& s, const Screen& before) {
+  Changed c;
+  c.box = Rect{s.columns() + 1, s.rows() + 1, 0, 0};
+  for (int y = 1; y <= s.rows(); ++y)
+    for (int x = 1; x <= s.columns(); ++x)
+      if (!(s.at(x, y) == before.at(x, y))) {
+        ++c.count;
+        c.box = Rect{std::min(c.box.x1, x), std::min(c.box.y1, y), std::max(c.box.x2, x),
+                     std::max(c.box.y2, y)};
+      }
+  return c;
+}
+
+TEST(Window, EachAnimationStepShowsOneFrameOverWhatWasBeneath) {
+  const Screen before = Patterned();
+  Screen s = Patterned();
+  std::vector<Changed> opening, closing;
+  std::vector<Changed>* steps = &opening;
+  s.animationStep = [&](const Screen& now) {
+    const Changed c = ChangedCells(now, before);
+    steps->push_back(c);
+    if (c.count == 0) return;
+    // One framed rectangle, nothing else: no cell of an earlier step is left.
+    ASSERT_EQ(c.count, c.box.width() * c.box.height());
+    ASSERT_EQ(now.at(c.box.x1, c.box.y1).ch, kFrame[0]);
+    ASSERT_EQ(now.at(c.box.x2, c.box.y2).ch, kFrame[5]);
+  };
+  s.OpenWindow(kHelpLike);
+  steps = &closing;
+  s.CloseWindow();
+  ASSERT_GE(opening.size(), 2u);
+  ASSERT_EQ(closing.size(), opening.size() + 1);  // the last shows the screen put back
+  EXPECT_EQ(closing.back().count, 0);
+  closing.pop_back();
+  for (std::size_t i = 1; i < opening.size(); ++i) {
+    EXPECT_GT(opening[i].count, opening[i - 1].count) << i;
+    EXPECT_LT(closing[i].count, closing[i - 1].count) << i;
   }
 }
 
