@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "app/cmdline.h"
-#include "app/places.h"
+#include "app/commands.h"
+#include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/stop.h"
