@@ -1,7 +1,7 @@
 #include "app/cmdline.h"
 
 #include "app/session.h"
-#include "config/text.h"
+#include "base/text.h"
 
 namespace app {
 
@@ -14,9 +14,9 @@ std::string CollectSwitches(const std::vector<std::string>& args) {
 }
 
 bool SwitchOn(std::string_view switchText, std::string_view name, bool def) {
-  const std::string text = config::FoldLower(switchText);
+  const std::string text = base::FoldLower(switchText);
   std::string n(1, '/');
-  n += config::FoldLower(name);
+  n += base::FoldLower(name);
   if (text.find(n + "-") != std::string::npos) return false;
   if (text.find(n) != std::string::npos) return true;
   return def;
