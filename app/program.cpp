@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "app/cmdline.h"
-#include "app/places.h"
+#include "app/commands.h"
+#include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "ui/charset.h"
 #include "ui/curses_terminal.h"
 #include "viewer/keyloop.h"
@@ -48,7 +49,7 @@ bool TerminalSize(int& rows, int& cols) {
   return true;
 }
 
-std::string ErrorLine(const config::IoErrorStop& e) {
+std::string ErrorLine(const base::IoErrorStop& e) {
   return "zembrik: " + e.file + ": " + std::strerror(e.error);
 }
 
@@ -100,7 +101,7 @@ int Run(int argc, char** argv) {
     const ConfigSearch search =
         SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
     if (!ReadConfiguration(configured, search, first, console)) return 0;
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
     return ExitCodeOf(e.error);
   }
@@ -144,13 +145,13 @@ int Run(int argc, char** argv) {
     Shutdown(s);
     terminal.Present(s.screen);
     return 0;
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     ShowFatal(s, f.message);
     // A stop signal that cut a step short (or ended the wait) ends the
     // run as the signal does.
     if (const int sig = ui::CursesTerminal::PendingSignal()) return 128 + sig;
     return 1;
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     s.store.reset();
     terminal.Close();
     PrintConsoleLine(ErrorLine(e), cp, charset, stderr);

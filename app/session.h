@@ -7,7 +7,7 @@
 
 #include "config/settings.h"
 #include "config/textfile.h"
-#include "fido/clock.h"
+#include "base/clock.h"
 #include "fido/writer.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
@@ -59,7 +59,8 @@ struct Session {
   std::string firstArgument;  // the viewed file's name as typed
 
   bool mainWindowOpen = false;
-  fido::Clock clock = fido::SystemNow;
+  base::Clock clock = base::SystemNow;
+  fido::SerialCounter serials;  // MSGIDs rise for the whole run
 
   viewer::Viewer viewer() {
     return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
@@ -72,7 +73,7 @@ struct Session {
   }
   fido::RequestContext request() {
     return fido::RequestContext{settings, viewer(), requestList, requestLine,
-                                requestLog, messages, clock, Version};
+                                requestLog, messages, clock, Version, &serials, &terminal};
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "fido/requestlog.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
@@ -10,14 +11,7 @@ namespace fido {
 
 namespace {
 
-constexpr std::size_t kMaxSubject = 71;
 constexpr std::size_t kDescNameWidth = 13;
-
-void ControlLine(std::string& text, std::string_view line) {
-  text += '\x01';
-  text += line;
-  text += '\r';
-}
 
 // The stored line without its marker, as the entry parser takes it.
 std::string Unmarked(const std::string& stored) {
@@ -26,11 +20,61 @@ std::string Unmarked(const std::string& stored) {
   return text;
 }
 
+// Texts from the list and the settings choose no line of their own: every
+// control byte (a NUL would end the text for the tosser) is a blank.
+void ControlLine(std::string& text, std::string_view line) {
+  text += '\x01';
+  text += base::BlankControls(line);
+  text += '\r';
+}
+
+// The subject of slots 1..n: each name and one blank.
+std::string BatchSubject(RequestContext& c, int n) {
+  std::string subject;
+  for (int i = 1; i <= n; ++i) {
+    viewer::ParseEntry(Unmarked(viewer::ReadStoredLine(c.v.store, c.list.slots[i])), c.v.currentEntry);
+    subject += c.v.currentEntry.FileName;
+    subject += ' ';
+  }
+  return subject;
+}
+
 }  // namespace
+
+bool AddressMissing(const FidoAddress& a) { return a.Net == 0 && a.Node == 0; }
+
+std::vector<std::string> RequestLineSubjects(std::string_view requestLine) {
+  if (requestLine.size() <= kMaxSubject) return {std::string(requestLine)};
+  std::vector<std::string> subjects;
+  std::string subject;
+  for (int k = 1;; ++k) {
+    const std::string_view word = viewer::Word(requestLine, k);
+    if (word.empty()) break;
+    if (!subject.empty() && subject.size() + 1 + word.size() > kMaxSubject) {
+      subjects.push_back(std::move(subject));
+      subject.clear();
+    }
+    if (!subject.empty()) subject += ' ';
+    subject += word;  // a word longer than a subject is cut, alone
+  }
+  if (!subject.empty() || subjects.empty()) subjects.push_back(std::move(subject));
+  return subjects;
+}
 
 void CreateRequest(RequestContext& c) {
   const config::CurrentBbs& bbs = c.v.bbs;
+  if (c.requestLine.empty() && c.list.count == 0) return;
+  if (AddressMissing(bbs.BbsAddress)) {
+    // A request to 0:0/0 reaches nobody: the lines stay queued for G
+    // once the address is typed in the request dialog.
+    if (c.terminal != nullptr) c.terminal->Bell();
+    std::string notice = " No BBS address: type it in the request dialog (Enter)";
+    notice.resize(59, ' ');
+    c.v.screen.WriteAt(1, 1, notice, c.v.palette.HeaderAttr);
+    return;
+  }
   RequestRun run;
+  if (c.serials != nullptr) run.serials = c.serials;
   MsgHeader& fixed = run.header;
   fixed.FromName = c.settings.Name;
   fixed.ToName = bbs.ToName;
@@ -41,17 +85,16 @@ void CreateRequest(RequestContext& c) {
   fixed.OrigNet = c.settings.OwnAddress.Net;
   fixed.Attribute = ParseAttributes(c.settings.Attrib);
 
-  if (!c.requestLine.empty()) WriteRequestMsg(c, run, c.requestLine, 0);
+  // A name past the room of one subject goes into a further message.
+  if (!c.requestLine.empty())
+    for (const std::string& subject : RequestLineSubjects(c.requestLine)) WriteRequestMsg(c, run, subject, 0);
   c.requestLine.clear();
 
   while (c.list.count != 0) {
-    const int n = std::min(c.list.count, 4);
-    std::string subject;
-    for (int i = 1; i <= n; ++i) {
-      viewer::ParseEntry(Unmarked(viewer::ReadStoredLine(c.v.store, c.list.slots[i])), c.v.currentEntry);
-      subject += c.v.currentEntry.FileName;
-      subject += ' ';
-    }
+    int n = std::min(c.list.count, 4);
+    std::string subject = BatchSubject(c, n);
+    // Long names: fewer to a message, so the subject names every one.
+    while (n > 1 && subject.size() - 1 > kMaxSubject) subject = BatchSubject(c, --n);
     WriteRequestMsg(c, run, subject, n);
   }
 
@@ -61,7 +104,8 @@ void CreateRequest(RequestContext& c) {
 std::string WriteRequestMsg(RequestContext& c, RequestRun& run, std::string_view subject, int n) {
   run.written = true;
   MsgHeader h = run.header;
-  h.Subject = std::string(subject.substr(0, kMaxSubject));
+  // A NUL would end the field early.
+  h.Subject = base::BlankControls(subject.substr(0, kMaxSubject));
   std::string bytes = BuildMsgHeader(h);
 
   // Created before anything is marked or logged: a directory that cannot
@@ -82,11 +126,7 @@ std::string WriteRequestMsg(RequestContext& c, RequestRun& run, std::string_view
   // Messages written within the same two hundredths would share a serial,
   // and a receiver would drop all but one as duplicates: each serial of
   // the call lies above the one before.
-  std::uint32_t serial = MsgSerialValue(c.clock());
-  if (run.serialTaken && serial <= run.lastSerial) serial = run.lastSerial + 1;
-  run.serialTaken = true;
-  run.lastSerial = serial;
-  line += SerialText(serial);
+  line += SerialText(run.serials->Next(MsgSerialValue(c.clock())));
   ControlLine(bytes, line);
   line = "PID: ;-) Zembrik  ";
   line += c.version;
@@ -111,9 +151,6 @@ std::string WriteRequestMsg(RequestContext& c, RequestRun& run, std::string_view
         line += entry.FileName;
         if (entry.FileName.size() < kDescNameWidth) line.append(kDescNameWidth - entry.FileName.size(), ' ');
         line += entry.Description;
-        // A NUL ends a message's text: one inside a description would cut
-        // off the rest of the message for the tosser.
-        std::replace(line.begin(), line.end(), '\0', ' ');
         ControlLine(bytes, line);
       }
       c.list.slots[i] = c.list.slots[c.list.count];

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "tests/app/request_session.h"
+#include "app/commands.h"
 #include "app/session.h"
-#include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "fido/address.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -94,7 +94,7 @@ TEST_F(Request, AMissingNetMailDirectoryStopsTheRun) {
   try {
     viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
     FAIL() << "no stop";
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     EXPECT_EQ(e.file, dir / "gone/2.msg");
     EXPECT_EQ(e.error, ENOENT);
   }
