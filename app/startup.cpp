@@ -7,7 +7,7 @@
 #include "config/settings.h"
 #include "base/text.h"
 #include "fido/address.h"
-#include "fido/writer.h"
+#include "request/writer.h"
 #include "request/bbsentry.h"
 #include "request/dialog.h"
 #include "viewer/help.h"
@@ -135,8 +135,8 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   s.view.PageRows = scr.rows() - 2;
   s.firstArgument = fileName;
   s.createRequest = [&s] {
-    fido::RequestContext r = s.request();
-    fido::CreateRequest(r);
+    request::RequestContext r = s.request();
+    request::CreateRequest(r);
   };
   s.requestDialog = [&s] {
     request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,
@@ -228,8 +228,8 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   });
   // The request writer: G and the letter on its key of a Russian keyboard.
   t.BindChars({'G', 'g', 0x8F, 0xAF}, [&s] {
-    fido::RequestContext r = s.request();
-    fido::CreateRequest(r);
+    request::RequestContext r = s.request();
+    request::CreateRequest(r);
     return After::Continue;
   });
   t.BindExtended({sc::F10}, [] { return After::EndLoop; });
