@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/app/request_session.h"
+#include "app/commands.h"
 #include "app/session.h"
-#include "app/startup.h"
 #include "base/stop.h"
 #include "fido/address.h"
 #include "tests/support/tempdir.h"

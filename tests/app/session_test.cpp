@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/cmdline.h"
+#include "app/commands.h"
+#include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/stop.h"

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cmdline.h"
 #include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
