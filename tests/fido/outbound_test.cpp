@@ -192,8 +192,9 @@ TEST_F(Outbound, AnOutboundThatCannotBeCreatedStops) {
     }
   }
   EXPECT_EQ(ReadAll(dir / "file"), "a file, not a directory");
+}
 
-  // A directory this user may not write to.
+TEST_F(Outbound, AnOutboundInADirectoryClosedToUsStops) {
   fs::create_directory(dir / "closed");
   fs::permissions(dir / "closed", fs::perms::owner_read | fs::perms::owner_exec);
   if (::access((dir / "closed").c_str(), W_OK) == 0) GTEST_SKIP() << "root passes permission bits";
