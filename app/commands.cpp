@@ -1,7 +1,7 @@
 #include "app/commands.h"
 
 #include "app/mouse.h"
-#include "fido/writer.h"
+#include "request/writer.h"
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
 #include "viewer/help.h"
@@ -62,8 +62,8 @@ After AppendBbsEntry(Session& s) {
 }
 
 After CreateRequest(Session& s) {
-  fido::RequestContext r = s.request();
-  fido::CreateRequest(r);
+  request::RequestContext r = s.request();
+  request::CreateRequest(r);
   return After::Continue;
 }
 

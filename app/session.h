@@ -1,6 +1,7 @@
 // Everything one run of the program shares, created by the program entry
 // (or by a test) and handed on by reference.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,7 +9,7 @@
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "base/clock.h"
-#include "fido/writer.h"
+#include "request/writer.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
@@ -61,6 +62,7 @@ struct Session {
   bool mainWindowOpen = false;
   base::Clock clock = base::SystemNow;
   fido::SerialCounter serials;  // MSGIDs rise for the whole run
+  std::chrono::milliseconds busyWait = std::chrono::seconds(5);  // for the mailer's lock on the BBS
 
   viewer::Viewer viewer() {
     return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
@@ -71,9 +73,9 @@ struct Session {
   request::Marking marking() {
     return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice};
   }
-  fido::RequestContext request() {
-    return fido::RequestContext{settings, viewer(), requestList, requestLine,
-                                requestLog, messages, clock, Version, &serials, &terminal};
+  request::RequestContext request() {
+    return request::RequestContext{settings, viewer(), requestList, requestLine,
+                                requestLog, messages, clock, Version, &serials, &terminal, busyWait};
   }
 };
 

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "fido/address.h"
-#include "fido/writer.h"
+#include "request/writer.h"
 #include "request/dialog.h"
 #include "viewer/loader.h"
 #include "viewer/status.h"
@@ -18,8 +18,8 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   s.view.PageRows = scr.rows() - 2;
   s.firstArgument = fileName;
   s.createRequest = [&s] {
-    fido::RequestContext r = s.request();
-    fido::CreateRequest(r);
+    request::RequestContext r = s.request();
+    request::CreateRequest(r);
   };
   s.requestDialog = [&s] {
     request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,

@@ -81,6 +81,7 @@ void TakeSettings(const ConfigTable& table, std::string_view version,
   settings.BBSList =
       ConfigText("BBSList", std::string(programDir) + std::string(programBase) + ".frq", table);
   settings.Flag = ConfigText("Flag", "", table);
+  settings.Outbound = ConfigText("Outbound", "", table);
 
   const auto page = fido::ParseNumber(ConfigText("CodePage", "", table));
   settings.CodePage = page && (*page == 437 || *page == 866) ? *page : 0;

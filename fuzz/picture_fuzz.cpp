@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "fido/requestlog.h"
+#include "request/requestlog.h"
 #include "fuzz/support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const base::DateTime now = fuzzsupport::ConsumeDateTime(in);
   const std::string picture = in.ConsumeRemainingBytesAsString();
 
-  const std::string line = fido::ExpandPicture(picture, entry, address, now);
+  const std::string line = request::ExpandPicture(picture, entry, address, now);
   FUZZ_CHECK(line.size() <= 255);
 
   // A template without macros is only cut and has its "_" made blanks.
@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Inserted text is never searched for openers of its own pass; its
   // control bytes are blanks.
   const std::string d = base::BlankControls(entry.Description.substr(0, 255));
-  FUZZ_CHECK(fido::ExpandPicture("[[D", entry, address, now) == d);
-  if (d.find("[[") == std::string::npos) FUZZ_CHECK(fido::ExpandPicture("{{D", entry, address, now) == d);
-  FUZZ_CHECK(fido::ExpandPicture("[[A", entry, address, now) == base::BlankControls(address.substr(0, 255)));
-  FUZZ_CHECK(fido::ExpandPicture("{{T", entry, address, now) == fido::ClockTime(now));
+  FUZZ_CHECK(request::ExpandPicture("[[D", entry, address, now) == d);
+  if (d.find("[[") == std::string::npos) FUZZ_CHECK(request::ExpandPicture("{{D", entry, address, now) == d);
+  FUZZ_CHECK(request::ExpandPicture("[[A", entry, address, now) == base::BlankControls(address.substr(0, 255)));
+  FUZZ_CHECK(request::ExpandPicture("{{T", entry, address, now) == request::ClockTime(now));
   return 0;
 }

@@ -6,9 +6,9 @@
 
 #include "config/textfile.h"
 #include "base/clock.h"
-#include "viewer/view.h"
+#include "viewer/filelist.h"
 
-namespace fido {
+namespace request {
 
 // "hh:mm", "hh:mm:ss", "dd.mm.yy".
 std::string ClockTime(const base::DateTime& now);
@@ -33,4 +33,4 @@ void AppendLogLine(config::NamedTextFile& log, std::string_view line, const conf
 void WriteFlagFile(std::string_view flag, std::string_view version, const base::DateTime& now,
                    const config::MessageSink& sink);
 
-}  // namespace fido
+}  // namespace request

@@ -1,4 +1,4 @@
-#include "fido/requestlog.h"
+#include "request/requestlog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "tests/support/tempdir.h"
 
-namespace fido {
+namespace request {
 namespace {
 
 using testsupport::ReadAll;
@@ -153,4 +153,4 @@ TEST(WriteFlagFileTest, OneThatCannotBeCreatedIsShownOnly) {
 }
 
 }  // namespace
-}  // namespace fido
+}  // namespace request

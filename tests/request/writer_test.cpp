@@ -1,4 +1,4 @@
-#include "fido/writer.h"
+#include "request/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,12 @@
 #include "tests/support/tempdir.h"
 #include "viewer/linestore.h"
 
-namespace fido {
+namespace request {
 namespace {
 
 namespace fs = std::filesystem;
+using fido::ParseAddress;
+using fido::SerialCounter;
 using testsupport::ReadAll;
 
 const std::string kQueued(1, '\xFF'), kRequested(1, '\xFE');
@@ -421,4 +423,4 @@ TEST_F(Writer, ALogThatCannotBeCreatedDoesNotStopTheRequest) {
 }
 
 }  // namespace
-}  // namespace fido
+}  // namespace request

@@ -1,4 +1,4 @@
-#include "fido/requestlog.h"
+#include "request/requestlog.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "config/bbslist.h"
 #include "base/text.h"
 
-namespace fido {
+namespace request {
 
 namespace {
 
@@ -143,4 +143,4 @@ void WriteFlagFile(std::string_view flag, std::string_view version, const base::
   config::CloseText(file);
 }
 
-}  // namespace fido
+}  // namespace request
