@@ -37,6 +37,9 @@ class LineStore {
   // Line n (1..64000). False when the swap file fails.
   bool Write(int n, std::string_view text);
   bool Read(int n, std::string& text);
+  // Record n to be written in place: its length byte, then up to 78 bytes.
+  // Null when the swap file fails.
+  std::uint8_t* WritableRecord(int n);
 
   // Closes and deletes the swap file; later calls do nothing.
   void Dispose();
@@ -55,7 +58,9 @@ class LineStore {
   int SlotOf(int page);
   // Where record n lies in memory, its page loaded first; null on failure.
   std::uint8_t* Record(int n);
-  bool Flush(Slot& s, int index);
+  // Writes the slot's page, and the dirty pages that follow it in the next
+  // slots, in one write.
+  bool FlushRun(int index);
 
   std::string swapName_;
   int fd_ = -1;
