@@ -14,8 +14,7 @@
 namespace viewer {
 
 namespace {
-constexpr std::size_t kPageBytes =
-    static_cast<std::size_t>(LineStore::kRecordsPerPage) * LineStore::kRecordSize;
+constexpr std::size_t kPageBytes = LineStore::kPageBytes;
 constexpr int kPages = (LineStore::kRecords + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
 
 // Opens the swap file for this program alone: never through a link, and
@@ -188,6 +187,27 @@ std::uint8_t* LineStore::WritableRecord(int n) {
   std::uint8_t* rec = Record(n);
   if (rec != nullptr) slots_[lastSlot_].dirty = true;
   return rec;
+}
+
+const std::uint8_t* LineStore::PageInMemory(int page) const {
+  if (fd_ < 0 || page < 0 || page >= kPages || slotOfPage_[page] < 0) return nullptr;
+  return memory_.data() + static_cast<std::size_t>(slotOfPage_[page]) * kPageBytes;
+}
+
+bool LineStore::ReadPagesFromFile(int first, int count, std::uint8_t* into) {
+  if (fd_ < 0 || first < 0 || count < 0 || first + count > kPages) return false;
+  const std::size_t bytes = static_cast<std::size_t>(count) * kPageBytes;
+  const off_t at = static_cast<off_t>(first) * static_cast<off_t>(kPageBytes);
+  std::size_t done = 0;
+  while (done < bytes) {
+    ssize_t n = ::pread(fd_, into + done, bytes - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // past the end: never written
+    done += static_cast<std::size_t>(n);
+  }
+  std::memset(into + done, 0, bytes - done);
+  return true;
 }
 
 bool LineStore::Read(int n, std::string& text) {

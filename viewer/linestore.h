@@ -41,6 +41,17 @@ class LineStore {
   // Null when the swap file fails.
   std::uint8_t* WritableRecord(int n);
 
+  // For reading many records at once (search): a page holds records
+  // page * 128 + 1 on, each of kRecordSize bytes.
+  static constexpr std::size_t kPageBytes = static_cast<std::size_t>(kRecordsPerPage) * kRecordSize;
+  // The page's records when it is in memory, else null; what is in memory
+  // stays as it is.
+  const std::uint8_t* PageInMemory(int page) const;
+  // Pages first..first+count-1 as the swap file holds them, into `into`
+  // (count pages of bytes); pages never written read as empty records.
+  // Meant for pages not in memory, and leaves memory as it is.
+  bool ReadPagesFromFile(int first, int count, std::uint8_t* into);
+
   // Closes and deletes the swap file; later calls do nothing.
   void Dispose();
 

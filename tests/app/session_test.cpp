@@ -270,6 +270,18 @@ TEST_F(ViewerSession, RecognisedBbsFromTheListOnTheBottomLine) {
   }
 }
 
+// Moves and a search again with N reach the terminal as one update each:
+// the one with the next key read, with nothing shown in between.
+TEST_F(ViewerSession, EachKeyGivesTheTerminalOneUpdate) {
+  Start(NumberedLines(64000));
+  s.search.SearchText = "line 63999";
+  const int before = term.presents, pausesBefore = term.pauses;
+  Run({Key::Ext(sc::End), Key::Ext(sc::Home), Key::Ext(sc::PgDn), Key::Ext(sc::Down), Key::Char('N')});
+  EXPECT_EQ(s.view.CurrentLine(), 63999);
+  EXPECT_EQ(term.presents - before, term.keysRead);
+  EXPECT_EQ(term.pauses, pausesBefore);
+}
+
 // A terminal that keeps each frame it is shown with the number of lines
 // loaded by then.
 struct FrameRecorder : ui::ScriptedTerminal {
