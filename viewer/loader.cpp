@@ -199,10 +199,13 @@ EarlyFileLoad::~EarlyFileLoad() {
 
 std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Begin(Viewer& v, const std::string& fileName, bool& addressFound,
                                                     std::string& foundAddressText, std::string& viewedFileName) {
-  // Without waiting: a FIFO must not hold up the screen before a writer comes.
+  // Only a regular file is opened here. A FIFO is not even opened: that
+  // would let a waiting writer go on, to a reader about to close again.
+  struct stat st;
+  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  // Without waiting, should the name have become a FIFO since.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return nullptr;
