@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/stop.h"
-#include "config/text.h"
+#include "base/stop.h"
+#include "base/text.h"
 #include "fido/address.h"
 #include "ui/terminal.h"
 
@@ -26,7 +26,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::string StoredLineOf(std::string_view textLine) {
   std::string s = textLine.find('\t') == std::string_view::npos
                       ? std::string(textLine.substr(0, LineStore::kMaxText))
-                      : config::ExpandTabs(textLine, 8, 255);
+                      : base::ExpandTabs(textLine, 8, 255);
   if (s.size() > LineStore::kMaxText) s.resize(LineStore::kMaxText);
   return s;
 }
@@ -89,7 +89,7 @@ void TextLoader::Finish() {
 bool TextLoader::Take(const char* text, std::size_t size) {
   ViewState& s = v_.view;
   std::uint8_t* rec = v_.store.WritableRecord(s.LineCount + 1);
-  if (rec == nullptr) throw config::FatalCondition{"Error while writing to swap file"};
+  if (rec == nullptr) throw base::FatalCondition{"Error while writing to swap file"};
   // Each byte shows as at least one character, so the 78 stored ones come
   // from the first 78 bytes at most.
   const std::size_t n = std::min<std::size_t>(size, LineStore::kMaxText);
@@ -138,7 +138,7 @@ bool TextLoader::Block() {
   long n;
   while ((n = read_(block_.data(), cap)) < 0) {
     // A read blocked on a pipe returns on any signal; only a stop signal ends it.
-    if (errno != EINTR) throw config::FatalCondition{"Error while trying to read file"};
+    if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file"};
     if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
   }
   if (n == 0) return EndOpenLine();
@@ -218,7 +218,7 @@ void EarlyFileLoad::Finish() {
   loader_.Finish();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw config::FatalCondition{"Error while trying to close file"};
+  if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
 }
 
 void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
@@ -226,7 +226,7 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
   // Linux names are case-sensitive: the file is opened by the name as typed.
   viewedFileName = fileName.substr(0, kViewedNameMax);
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw config::FatalCondition{"Error while trying to open file"};
+  if (fd < 0) throw base::FatalCondition{"Error while trying to open file"};
   struct Closer {
     int fd;
     bool closed = false;
@@ -236,12 +236,12 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
   const off_t here = ::lseek(fd, 0, SEEK_CUR);
   if (here < 0 ? errno != ESPIPE
                : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
-    throw config::FatalCondition{"Error while trying to read file"};
+    throw base::FatalCondition{"Error while trying to read file"};
 
   LoadText(v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); },
            addressFound, foundAddressText);
   closer.closed = true;
-  if (::close(fd) != 0) throw config::FatalCondition{"Error while trying to close file"};
+  if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
 }
 
 }  // namespace viewer

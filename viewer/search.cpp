@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "config/stop.h"
-#include "config/text.h"
+#include "base/stop.h"
+#include "base/text.h"
 #include "ui/lineeditor.h"
 #include "viewer/popup.h"
 #include "viewer/status.h"
@@ -16,13 +16,13 @@ namespace {
 struct FoldTable {
   std::array<unsigned char, 256> upper;
   FoldTable() {
-    for (int c = 0; c < 256; ++c) upper[c] = config::FoldUpper(static_cast<unsigned char>(c));
+    for (int c = 0; c < 256; ++c) upper[c] = base::FoldUpper(static_cast<unsigned char>(c));
   }
 };
 const FoldTable kFold;
 }  // namespace
 
-FoldedPattern::FoldedPattern(std::string_view text) : pattern_(config::FoldUpper(text)) {
+FoldedPattern::FoldedPattern(std::string_view text) : pattern_(base::FoldUpper(text)) {
   const std::size_t m = pattern_.size();
   skip_.fill(m);
   for (std::size_t i = 0; i + 1 < m; ++i) skip_[static_cast<unsigned char>(pattern_[i])] = m - 1 - i;
@@ -86,7 +86,7 @@ Hit FindInLines(LineStore& store, const FoldedPattern& pattern, int first, int l
     while (count < kRunPages && p + count <= lastPage && store.PageInMemory(p + count) == nullptr) ++count;
     run.resize(static_cast<std::size_t>(count) * LineStore::kPageBytes);
     if (!store.ReadPagesFromFile(p, count, run.data()))
-      throw config::FatalCondition{"Error while reading from swap file"};
+      throw base::FatalCondition{"Error while reading from swap file"};
     for (int i = 0; i < count; ++i) {
       const Hit h = FindInPage(pattern, run.data() + static_cast<std::size_t>(i) * LineStore::kPageBytes, p + i,
                                first, last);
