@@ -14,7 +14,6 @@
 namespace viewer {
 
 namespace {
-constexpr std::size_t kPageBytes = LineStore::kPageBytes;
 constexpr int kPages = (LineStore::kRecords + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
 
 // Opens the swap file for this program alone: never through a link, and
