@@ -218,6 +218,28 @@ bool LineStore::Read(int n, std::string& text) {
   return true;
 }
 
+Marker MarkerOf(std::string_view stored) {
+  if (stored.empty()) return Marker::None;
+  switch (static_cast<std::uint8_t>(stored[0])) {
+    case MarkQueued: return Marker::Queued;
+    case MarkRequested: return Marker::Requested;
+    default: return Marker::None;
+  }
+}
+
+std::string_view WithoutMarker(std::string_view stored) {
+  return MarkerOf(stored) == Marker::None ? stored : stored.substr(1);
+}
+
+std::string WithMarker(std::string_view stored, Marker m) {
+  std::string line;
+  if (m == Marker::Queued) line.push_back(static_cast<char>(MarkQueued));
+  if (m == Marker::Requested) line.push_back(static_cast<char>(MarkRequested));
+  line += WithoutMarker(stored);
+  if (line.size() > LineStore::kMaxText) line.resize(LineStore::kMaxText);
+  return line;
+}
+
 void WriteStoredLine(LineStore& store, int n, std::string_view text) {
   if (!store.Write(n, text)) throw base::FatalCondition{"Error while writing to swap file"};
 }

@@ -10,8 +10,20 @@
 
 namespace viewer {
 
+// A stored line's first byte may mark it: queued for a request, or
+// already requested. A list line that begins with one of these bytes in
+// the file itself counts as marked too.
 inline constexpr std::uint8_t MarkQueued = 0xFF;
 inline constexpr std::uint8_t MarkRequested = 0xFE;
+
+enum class Marker { None, Queued, Requested };
+
+Marker MarkerOf(std::string_view stored);
+// The line's text: the stored line without its marker.
+std::string_view WithoutMarker(std::string_view stored);
+// The line's text with marker `m` in front (none: the text alone), cut to
+// a record's length.
+std::string WithMarker(std::string_view stored, Marker m);
 
 class LineStore {
  public:
