@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <chrono>
+
 #include "fido/address.h"
 #include "request/writer.h"
 #include "request/dialog.h"
@@ -27,19 +29,36 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
     request::RequestDialog(d);
   };
 
-  scr.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
-                                s.palette.HeaderAttr, s.palette.TextAttr});
-  s.mainWindowOpen = true;
-
   auto created = viewer::LineStore::Create(s.swapName, s.storeBudget);
   if (!created.store) {
     error = created.error;
     return false;
   }
   s.store = std::move(created.store);
-
   viewer::Viewer v = s.viewer();
-  viewer::LoadFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
+
+  // A regular file loads in the pauses of the opening frame, so the first
+  // page is ready when the frame is full; anything else (a FIFO waits for
+  // its writer) is read once the frame is up.
+  auto early = viewer::EarlyFileLoad::Begin(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
+  if (early) {
+    scr.animationStep = [&t = s.terminal, &early](const ui::Screen& screen) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+      t.Present(screen);
+      early->Step(until);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now() + std::chrono::microseconds(500));
+      if (left.count() > 0) t.Pause(screen, static_cast<int>(left.count()));
+    };
+  }
+  // Three steps: the frame is seen to grow, and the load has the time it needs.
+  scr.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
+                                s.palette.HeaderAttr, s.palette.TextAttr},
+                 3);
+  s.mainWindowOpen = true;
+  scr.animationStep = [&t = s.terminal](const ui::Screen& screen) { t.Pause(screen, 3); };
+  if (early) early->Finish();
+  else viewer::LoadFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
   if (!s.bbs.FromList && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
