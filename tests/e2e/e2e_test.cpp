@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/lists.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
 
@@ -19,25 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
+using e2e::LineLabel;
+using e2e::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 
 constexpr const char* kSwap = "TmpView.$$$";
 constexpr const char* kSession = "a";
-
-std::string NumberedLines(int n, int width) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) {
-    std::string num = std::to_string(i);
-    s += "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num + "\r\n";
-  }
-  return s;
-}
-
-std::string LineLabel(int i, int width) {
-  std::string num = std::to_string(i);
-  return "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num;
-}
 
 // The state letter of a process (R, S, T, ...); 0 when it is gone.
 char ProcessState(int pid) {

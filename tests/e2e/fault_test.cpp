@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/lists.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
 
@@ -30,30 +31,14 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
+using e2e::FileList;
+using e2e::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 using testsupport::ReadAll;
 
 constexpr const char* kSwap = "TmpView.$$$";
 constexpr const char* kSession = "f";
-
-std::string NumberedLines(int n) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) {
-    std::string num = std::to_string(i);
-    s += "Line " + std::string(3 - num.size(), '0') + num + "\r\n";
-  }
-  return s;
-}
-
-// A list naming its BBS in the first line, then `n` file entries whose
-// descriptions are `description` and the file's number.
-std::string FileList(int n, const std::string& description = "file number") {
-  std::string s = "Files of The Test BBS, 2:5020/1234\r\n";
-  for (int i = 1; i <= n; ++i)
-    s += "FILE" + std::to_string(i) + ".ZIP  12K  01-02-97  " + description + " " + std::to_string(i) + "\r\n";
-  return s;
-}
 
 // What the kernel says a process sleeps in ("0" while it runs).
 std::string WaitChannel(int pid) {
