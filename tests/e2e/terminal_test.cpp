@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/lists.h"
+#include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
 
@@ -48,40 +49,14 @@ std::string WithLineDrawing(const std::string& line) {
   return std::regex_replace(line, std::regex("\x1b\\[[0-9;]*m"), "");
 }
 
-class TerminalE2e : public testing::Test {
+class TerminalE2e : public e2e::ProgramTest {
  protected:
-  explicit TerminalE2e(const std::string& tmuxConfig = "") : tmux(tmuxConfig) {}
+  explicit TerminalE2e(const std::string& tmuxConfig = "") : ProgramTest(kSession, tmuxConfig) {}
 
   void SetUp() override {
-    fs::copy_file(ZEMBRIK_BINARY, dir / "zembrik");
-    fs::permissions(dir / "zembrik", fs::perms::owner_all);
+    ProgramTest::SetUp();
     dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\n" + settings);
     dir.Write("zembrik.lst", "");
-  }
-
-  std::vector<std::string> StartOn(const std::string& script) {
-    EXPECT_TRUE(tmux.Start(kSession, dir.path().string(), script));
-    auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
-      return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25;
-    });
-    EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
-    return rows.value_or(std::vector<std::string>{});
-  }
-
-  std::vector<std::string> AtLine(int col) {
-    auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
-      return Columns(Row(r, 1), 60, 9) == ColText(col);
-    });
-    EXPECT_TRUE(rows.has_value()) << "waiting for " << ColText(col) << "\n" << tmux.LastSeen();
-    return rows.value_or(std::vector<std::string>{});
-  }
-
-  std::vector<std::string> WaitForExitLine() {
-    auto lines = tmux.WaitForLine(kSession, "END-MARK");
-    EXPECT_TRUE(lines.has_value()) << tmux.LastSeen();
-    if (!lines || lines->back() != "END-MARK") return lines.value_or(std::vector<std::string>{});
-    lines->pop_back();
-    return *lines;
   }
 
   // The normal screen holds `lines`; alternate screen, cursor and mouse
@@ -94,8 +69,6 @@ class TerminalE2e : public testing::Test {
   }
 
   std::string settings;
-  testsupport::TempDir dir;
-  e2e::Tmux tmux;
 };
 
 // --- the C locale ---
