@@ -1,7 +1,9 @@
 #include "viewer/loader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@ namespace viewer {
 
 namespace {
 constexpr std::size_t kViewedNameMax = 64;
+// Large reads: few system calls, and a stop signal is seen within one.
+constexpr std::size_t kBlockBytes = 256 * 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -53,15 +57,95 @@ std::optional<std::string> DetectAddress(std::string_view line) {
   return std::nullopt;
 }
 
-void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
-              std::string& foundAddressText, std::string& viewedFileName) {
-  // Linux names are case-sensitive: the file is opened by the name as typed.
-  viewedFileName = fileName.substr(0, kViewedNameMax);
+void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText) {
   ViewState& s = v.view;
   s.LeftColumn = 1;
   s.TopLine = 1;
   s.LineCount = 0;
 
+  const bool lookForAddress = !v.bbs.FromList;
+  // One line into its record; false once the store is full.
+  auto take = [&](std::string_view line) {
+    // A line keeps its first 255 bytes; the stored text is cut to 78, so
+    // tabs count only when one lies in what is kept.
+    if (line.size() > config::TextReader::kMaxLine) line = line.substr(0, config::TextReader::kMaxLine);
+    std::string expanded;
+    std::string_view stored = line.substr(0, LineStore::kMaxText);
+    if (std::memchr(stored.data(), '\t', stored.size()) != nullptr) stored = expanded = StoredLineOf(line);
+    WriteStoredLine(v.store, s.LineCount + 1, stored);
+    if (lookForAddress && !addressFound) {
+      if (auto found = DetectAddress(stored)) {
+        foundAddressText = *found;
+        addressFound = true;
+      }
+    }
+    return ++s.LineCount < LineStore::kRecords;
+  };
+
+  std::vector<char> block(kBlockBytes);
+  std::string carry;     // a line begun in an earlier block (at most 255 bytes)
+  bool inLine = false;   // a line has begun and not ended
+  bool skipLf = false;   // the last block ended with the CR of a line
+  bool more = true;      // neither Ctrl-Z nor the line cap reached
+  std::uint64_t total = 0;
+  while (more && total < kMaxTextBytes) {
+    const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), kMaxTextBytes - total));
+    const long n = read(block.data(), cap);
+    if (n < 0) {
+      // A read blocked on a pipe returns on any signal; only a stop signal ends it.
+      if (errno == EINTR) continue;
+      throw config::FatalCondition{"Error while trying to read file"};
+    }
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    const char* p = block.data();
+    const char* const end = p + n;
+    if (skipLf) {
+      skipLf = false;
+      if (*p == '\n') ++p;
+    }
+    while (p < end) {
+      if (!inLine) {
+        if (*p == 0x1A) {
+          more = false;
+          break;
+        }
+        inLine = true;
+      }
+      const char* stop = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+      if (stop == nullptr) stop = end;
+      if (const void* z = std::memchr(p, 0x1A, static_cast<std::size_t>(stop - p))) stop = static_cast<const char*>(z);
+      const std::size_t piece = static_cast<std::size_t>(stop - p);
+      if (stop == end) {
+        if (carry.size() < config::TextReader::kMaxLine)
+          carry.append(p, std::min(piece, config::TextReader::kMaxLine - carry.size()));
+        break;
+      }
+      inLine = false;
+      if (carry.empty()) {
+        more = take(std::string_view(p, piece));
+      } else {
+        if (carry.size() < config::TextReader::kMaxLine)
+          carry.append(p, std::min(piece, config::TextReader::kMaxLine - carry.size()));
+        more = take(carry);
+        carry.clear();
+      }
+      if (*stop == 0x1A) more = false;
+      if (!more) break;
+      p = stop + 1;
+      if (p == end) skipLf = true;
+      else if (*p == '\n') ++p;
+    }
+  }
+  // The last line without a line end (or cut where the reading stopped).
+  if (more && inLine) take(carry);
+  RedrawPage(v);
+}
+
+void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
+              std::string& foundAddressText, std::string& viewedFileName) {
+  // Linux names are case-sensitive: the file is opened by the name as typed.
+  viewedFileName = fileName.substr(0, kViewedNameMax);
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw config::FatalCondition{"Error while trying to open file"};
   struct Closer {
@@ -75,29 +159,10 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
                : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
     throw config::FatalCondition{"Error while trying to read file"};
 
-  config::TextReader reader(fd, 8192);
-  std::string line;
-  while (s.LineCount < LineStore::kRecords) {
-    const auto r = reader.ReadLine(line);
-    if (r == config::TextReader::Result::End) break;
-    if (r == config::TextReader::Result::Error)
-      throw config::FatalCondition{"Error while trying to read file"};
-    // Most lines have no tab: they are stored as they are, cut to 78.
-    std::string expanded;
-    std::string_view stored = std::string_view(line).substr(0, LineStore::kMaxText);
-    if (line.find('\t') != std::string::npos) stored = expanded = StoredLineOf(line);
-    WriteStoredLine(v.store, s.LineCount + 1, stored);
-    if (!addressFound && !v.bbs.FromList) {
-      if (auto found = DetectAddress(stored)) {
-        foundAddressText = *found;
-        addressFound = true;
-      }
-    }
-    ++s.LineCount;
-  }
+  LoadText(v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); },
+           addressFound, foundAddressText);
   closer.closed = true;
   if (::close(fd) != 0) throw config::FatalCondition{"Error while trying to close file"};
-  RedrawPage(v);
 }
 
 }  // namespace viewer

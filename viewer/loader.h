@@ -1,6 +1,9 @@
 // Loading the viewed file into the line store, and finding the first
 // FidoNet address in its text.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +12,20 @@
 
 namespace viewer {
 
-// Reads `fileName` as text: tabs every 8, each line cut to 78, at most
-// 64000 lines. Looks for an address while `addressFound` is false. Ends
-// by drawing the page. Errors end the run through the fatal path.
+// Reads up to cap bytes into buf: the count, 0 at the end, -1 with errno set on an error.
+using ReadBlock = std::function<long(char* buf, std::size_t cap)>;
+
+// What is read of one text at most: past it nothing more is read, and a
+// line still open there ends where the reading stopped. An endless source
+// (a device, a huge sparse file, an archive bomb) so ends as a file would.
+inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
+
+// The lines of one text into the store: DOS line rules, the 64000-line cap,
+// the stop rule. Ends by drawing the page.
+void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText);
+
+// Opens `fileName` and reads it through LoadText. Errors end the run
+// through the fatal path.
 void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
               std::string& foundAddressText, std::string& viewedFileName);
 
