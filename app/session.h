@@ -59,6 +59,9 @@ struct Session {
   std::string firstArgument;  // the viewed file's name as typed
 
   bool mainWindowOpen = false;
+  // Esc in the pick list of an archive's files: the run ends as after Esc
+  // in the viewer, without the key loop.
+  bool endedAtStart = false;
   fido::Clock clock = fido::SystemNow;
 
   viewer::Viewer viewer() {

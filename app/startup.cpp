@@ -12,6 +12,7 @@
 #include "request/dialog.h"
 #include "viewer/help.h"
 #include "viewer/loader.h"
+#include "viewer/members.h"
 #include "viewer/search.h"
 #include "viewer/status.h"
 
@@ -156,7 +157,11 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   s.store = std::move(created.store);
 
   viewer::Viewer v = s.viewer();
-  viewer::LoadFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
+  if (!viewer::LoadViewedFile(v, s.terminal, fileName, s.addressFound, s.foundAddressText,
+                              s.viewedFileName)) {
+    s.endedAtStart = true;
+    return true;
+  }
   if (!s.bbs.FromList && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);

@@ -47,8 +47,10 @@ bool ReadConfiguration(Configured& c, const std::string& programPath, const std:
 void TakeConfiguration(Session& s, Configured c);
 
 // From the window settings to the bottom line: the main window, the line
-// store, the loaded file, the address found, status, total, bottom line.
-// False when the store cannot be created (`error` holds its message).
+// store, the loaded file (from its archive: the text, or the file picked),
+// the address found, status, total, bottom line. False when the store
+// cannot be created (`error` holds its message). Esc in the pick list of
+// an archive's files sets `endedAtStart` and returns at once.
 bool StartViewer(Session& s, const std::string& fileName, std::string& error);
 
 viewer::KeyTable BuildKeyTable(Session& s);
