@@ -114,7 +114,8 @@ bool IsArjHeader(const unsigned char* b, std::size_t size) {
 }
 
 std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO nobody writes to is looked at and left to LoadFile.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   std::unique_ptr<ArchiveFile> file(new ArchiveFile(fd, fileName));
   // Pipes, FIFOs and devices are read once, as text; an empty file is an empty text.

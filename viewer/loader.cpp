@@ -92,8 +92,6 @@ void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string&
     const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), kMaxTextBytes - total));
     const long n = read(block.data(), cap);
     if (n < 0) {
-      // A read blocked on a pipe returns on any signal; only a stop signal ends it.
-      if (errno == EINTR) continue;
       throw config::FatalCondition{"Error while trying to read file"};
     }
     if (n == 0) break;
