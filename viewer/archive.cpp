@@ -19,6 +19,9 @@ namespace viewer {
 namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
+// Short, so the fatal line stays one line; what libarchive says of the
+// damage would tell the operator nothing more.
+constexpr const char* kDamaged = "the archive is damaged";
 
 // A libarchive reader over the whole file, with the formats a BBS list
 // comes in. "raw" takes a single compressed text (FILES.TXT.gz); a file
@@ -143,7 +146,7 @@ void ArchiveFile::List() {
   };
   auto damaged = [&] {
     if (archive_read_has_encrypted_entries(r.a) > 0) fail("the archive is encrypted");
-    fail(WithDetail("the archive is damaged", r.Error()));
+    fail(kDamaged);
   };
   if (r.Open(fd_) != ARCHIVE_OK) damaged();
 
@@ -210,27 +213,26 @@ void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFoun
   if (!member.problem.empty()) fail(WithDetail(member.name + " cannot be read", member.problem));
 
   Reader r;
-  if (r.Open(fd_) != ARCHIVE_OK) fail(WithDetail("the archive is damaged", r.Error()));
+  if (r.Open(fd_) != ARCHIVE_OK) fail(kDamaged);
   for (int entry = 0;; ++entry) {
     archive_entry* e = nullptr;
     const int h = archive_read_next_header(r.a, &e);
-    if (h == ARCHIVE_EOF) fail("the archive is damaged");
-    if (h < ARCHIVE_WARN) fail(WithDetail("the archive is damaged", r.Error()));
+    if (h == ARCHIVE_EOF) fail(kDamaged);
+    if (h < ARCHIVE_WARN) fail(kDamaged);
     if (entry == member.entry) break;
   }
-  std::string error;
+  bool failed = false;
   const ReadBlock read = [&](char* buf, std::size_t cap) -> long {
     const la_ssize_t n = archive_read_data(r.a, buf, cap);
     if (n >= 0) return static_cast<long>(n);
-    error = r.Error();
-    if (error.empty()) error = "unreadable data";
+    failed = true;
     errno = EIO;
     return -1;
   };
   try {
     LoadText(v, read, addressFound, foundAddressText);
   } catch (const config::FatalCondition&) {
-    if (!error.empty()) fail(WithDetail("the archive is damaged", error));
+    if (failed) fail(kDamaged);
     throw;
   }
 }

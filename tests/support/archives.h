@@ -25,11 +25,12 @@ struct Member {
   std::time_t mtime = kMemberTime;
 };
 
-enum class ArchiveKind { Zip, SevenZip, TarXz, TarGz, Gzip, EncryptedZip };
+enum class ArchiveKind { Zip, StoredZip, SevenZip, TarXz, TarGz, Gzip, EncryptedZip };
 
 inline const char* KindName(ArchiveKind k) {
   switch (k) {
     case ArchiveKind::Zip: return "zip";
+    case ArchiveKind::StoredZip: return "stored zip";
     case ArchiveKind::SevenZip: return "7z";
     case ArchiveKind::TarXz: return "tar.xz";
     case ArchiveKind::TarGz: return "tar.gz";
@@ -62,6 +63,10 @@ inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& mem
   } guard{a};
   switch (kind) {
     case ArchiveKind::Zip: detail::Check(archive_write_set_format_zip(a), a); break;
+    case ArchiveKind::StoredZip:
+      detail::Check(archive_write_set_format_zip(a), a);
+      detail::Check(archive_write_set_options(a, "zip:compression=store"), a);
+      break;
     case ArchiveKind::EncryptedZip:
       detail::Check(archive_write_set_format_zip(a), a);
       detail::Check(archive_write_set_options(a, "zip:encryption=zipcrypt"), a);

@@ -103,6 +103,15 @@ TEST(Archive, WhatIsShownOrSaid) {
       {"zip, encrypted", [&] { return ArchiveBytes(ArchiveKind::EncryptedZip, oneText); }, {}, {},
        "FILES.TXT is encrypted"},
       {"arj", [] { return testsupport::ArjBytes(); }, {}, {}, "ARJ archives cannot be read"},
+      {"zip, packed by a method not read",
+       [&] {
+         // WavPack (97) as the method, in the local and the central header.
+         std::string z = ArchiveBytes(ArchiveKind::StoredZip, oneText);
+         z[8] = 97;
+         z[z.find("PK\x01\x02") + 10] = 97;
+         return z;
+       },
+       {}, {}, "FILES.TXT cannot be read (Unsupported ZIP compression method ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,7 +122,9 @@ TEST(Archive, WhatIsShownOrSaid) {
       EXPECT_TRUE(v.shown);
       EXPECT_EQ(v.Lines(), c.lines);
     } else {
-      EXPECT_EQ(v.fatal, file + ": " + c.said);
+      // What libarchive says after "(" is its own and only begins as given.
+      const std::string said = file + ": " + c.said;
+      EXPECT_EQ(c.said.back() == '(' ? v.fatal.substr(0, said.size()) : v.fatal, said);
       EXPECT_EQ(v.view.LineCount, 0);
     }
     EXPECT_EQ(v.terminal.pendingKeys(), 0u);
@@ -133,9 +144,7 @@ TEST(Archive, DamageIsSaidOnceNamingTheArchive) {
       SCOPED_TRACE(keep);
       const std::string file = testsupport::WriteBytes(dir / "FILES.ZIP", whole.substr(0, keep));
       Viewed v(file);
-      EXPECT_EQ(v.fatal.substr(0, file.size() + 2), file + ": ");
-      EXPECT_NE(v.fatal.find("damaged"), std::string::npos) << v.fatal;
-      EXPECT_EQ(v.fatal.find('\n'), std::string::npos);
+      EXPECT_EQ(v.fatal, file + ": the archive is damaged");
     }
   }
 }
