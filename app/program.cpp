@@ -11,9 +11,12 @@
 #include <exception>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "app/cmdline.h"
+#include "app/places.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "config/stop.h"
@@ -71,20 +74,36 @@ int Run(int argc, char** argv) {
   ui::CodePage cp =
       ChooseCodePage(0, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 
-  const std::string first = argc > 1 ? argv[1] : "";
-  if (first.empty()) {
-    for (const std::string& l : UsageLines()) PrintConsoleLine(l, cp);
-    return 1;
+  std::vector<std::string> args;
+  if (argc > 1) args.assign(argv + 1, argv + argc);
+  const CommandLine line = ReadCommandLine(args, [](const std::string& name) {
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0;
+  });
+  switch (line.action) {
+    case Action::Usage:
+      for (const std::string& l : UsageLines()) PrintConsoleLine(l, cp);
+      return 1;
+    case Action::Help:
+      std::fputs(HelpText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::Version:
+      std::fputs(VersionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::View:
+      break;
   }
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const std::string switchText = CollectSwitches(args);
+  const std::string& first = line.fileName;
+  const std::string& switchText = line.switchText;
   const ui::Palette palette = SwitchOn(switchText, "dn", false) ? DnPalette() : DefaultPalette();
 
-  const config::MessageSink console = [&cp](std::string_view line) { PrintConsoleLine(line, cp); };
+  const config::MessageSink console = [&cp](std::string_view l) { PrintConsoleLine(l, cp); };
   Configured configured;
   try {
-    const std::string programPath = ProgramPath(argv[0], std::getenv("PATH"));
-    if (!ReadConfiguration(configured, programPath, first, console)) return 0;
+    const std::string programPath = ProgramPath(argc > 0 ? argv[0] : "", std::getenv("PATH"));
+    const ConfigSearch search =
+        SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
+    if (!ReadConfiguration(configured, search, first, console)) return 0;
   } catch (const config::IoErrorStop& e) {
     std::fprintf(stderr, "zembrik: %s: %s\n", e.file.c_str(), std::strerror(e.error));
     return ExitCodeOf(e.error);

@@ -3,17 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/places.h"
 #include "config/bbslist.h"
 #include "config/settings.h"
 #include "config/text.h"
 #include "fido/address.h"
 #include "fido/writer.h"
-#include "request/bbsentry.h"
 #include "request/dialog.h"
-#include "viewer/help.h"
 #include "viewer/loader.h"
 #include "viewer/members.h"
-#include "viewer/search.h"
 #include "viewer/status.h"
 
 namespace app {
@@ -53,7 +51,9 @@ ui::Palette DnPalette() {
   return p;
 }
 
-std::string ProgramPath(std::string_view argv0, const char* pathVariable) {
+namespace {
+
+std::string SearchPath(std::string_view argv0, const char* pathVariable) {
   if (argv0.find('/') != std::string_view::npos || pathVariable == nullptr) return std::string(argv0);
   std::string_view path(pathVariable);
   while (true) {
@@ -69,6 +69,22 @@ std::string ProgramPath(std::string_view argv0, const char* pathVariable) {
     path.remove_prefix(colon + 1);
   }
   return std::string(argv0);
+}
+
+}  // namespace
+
+std::string ProgramPath(std::string_view argv0, const char* pathVariable, const char* selfLink) {
+  std::string found = SearchPath(argv0, pathVariable);
+  struct stat st;
+  // A bare name not found on PATH names no file either.
+  if (selfLink == nullptr || (found.find('/') != std::string::npos && ::lstat(found.c_str(), &st) == 0))
+    return found;
+  // A wrapper passed a name that is no file: the running executable says.
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(selfLink, target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return found;
+  target.resize(static_cast<std::size_t>(n));
+  return target;
 }
 
 std::string ProgramDir(std::string_view programPath) {
@@ -104,19 +120,10 @@ ui::CodePage ChooseCodePage(int setting, const char* lcAll, const char* lcCtype,
 
 bool ReadConfiguration(Configured& s, const std::string& programPath, const std::string& viewedName,
                        const config::MessageSink& sink) {
-  s.bbs.FromList = false;
-  s.bbs.BbsAddressText.clear();
-  s.bbs.ToName = "SysOp...";
-  const std::string dir = ProgramDir(programPath);
-  const std::string base = ProgramBase(programPath);
-  config::ConfigTable table;
-  config::ReadConfig(config::FindWithoutCase(dir, base + ".CFG"), table, sink);
-  if (!table.ok) return false;
-  config::TakeSettings(table, Version, dir, base, s.settings, s.bbs);
-  config::ReadBbsList(config::FindWithoutCase(dir, base + ".Lst"), viewedName, s.bbs, s.settings,
-                      s.addressFound, sink);
-  config::FreeConfig(table);
-  return true;
+  ConfigSearch search;
+  search.dirs = {ProgramDir(programPath)};
+  search.base = ProgramBase(programPath);
+  return ReadConfiguration(s, search, viewedName, sink);
 }
 
 void TakeConfiguration(Session& s, Configured c) {
@@ -170,76 +177,6 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   viewer::ShowTotal(v);
   viewer::ShowBottomLine(v);
   return true;
-}
-
-viewer::KeyTable BuildKeyTable(Session& s) {
-  using viewer::After;
-  namespace sc = ui::scan;
-  viewer::KeyTable t;
-  auto move = [&s](void (*op)(viewer::Viewer&)) {
-    return [&s, op] {
-      viewer::Viewer v = s.viewer();
-      op(v);
-      return After::Continue;
-    };
-  };
-  t.BindExtended({sc::Up}, move(viewer::LineUp));
-  t.BindExtended({sc::Down}, move(viewer::LineDown));
-  t.BindExtended({sc::PgUp}, move(viewer::PageUp));
-  t.BindExtended({sc::PgDn}, move(viewer::PageDown));
-  t.BindExtended({sc::Home, sc::CtrlHome, sc::CtrlPgUp}, move(viewer::GoTop));
-  t.BindExtended({sc::End, sc::CtrlEnd, sc::CtrlPgDn}, move(viewer::GoBottom));
-  auto mark = [&s](void (*op)(request::Marking&)) {
-    return [&s, op] {
-      request::Marking m = s.marking();
-      op(m);
-      return After::Continue;
-    };
-  };
-  t.BindExtended({sc::Ins}, mark(request::ToggleMark));
-  t.BindChars({ui::chr::Space}, mark(request::ToggleMark));
-  t.BindChars({'L', 'l', 0x84, 0xA4, 'V', 'v', 0x8C, 0xAC}, mark(request::EditRequestList));
-  auto dialogThenBottomLine = [&s] {
-    if (s.requestDialog) s.requestDialog();
-    viewer::Viewer v = s.viewer();
-    viewer::ShowBottomLine(v);
-    return After::Continue;
-  };
-  t.BindChars({ui::chr::Enter}, dialogThenBottomLine);
-  t.BindChars({ui::chr::CtrlEnter}, [&s, dialogThenBottomLine] {
-    request::Marking m = s.marking();
-    request::ToggleMark(m);
-    return dialogThenBottomLine();
-  });
-  auto find = [&s](void (*op)(viewer::Viewer&, ui::Terminal&, viewer::SearchState&)) {
-    return [&s, op] {
-      viewer::Viewer v = s.viewer();
-      op(v, s.terminal, s.search);
-      return After::Continue;
-    };
-  };
-  t.BindExtended({sc::F7}, find(viewer::FindDialog));
-  t.BindChars({'F', 'f', 0x80, 0xA0}, find(viewer::FindDialog));
-  t.BindExtended({sc::ShiftF7}, find(viewer::FindNext));
-  t.BindChars({'N', 'n', 0x92, 0xE2}, find(viewer::FindNext));
-  t.BindExtended({sc::F1}, [&s] {
-    viewer::Viewer v = s.viewer();
-    viewer::ShowHelp(v, s.terminal, Version);
-    return After::Continue;
-  });
-  t.BindExtended({sc::F5}, [&s] {
-    request::AppendBbsEntry(s.bbs, s.firstArgument, s.terminal, s.messages);
-    return After::Continue;
-  });
-  // The request writer: G and the letter on its key of a Russian keyboard.
-  t.BindChars({'G', 'g', 0x8F, 0xAF}, [&s] {
-    fido::RequestContext r = s.request();
-    fido::CreateRequest(r);
-    return After::Continue;
-  });
-  t.BindExtended({sc::F10}, [] { return After::EndLoop; });
-  t.BindChars({ui::chr::Esc}, [] { return After::EndLoop; });
-  return t;
 }
 
 void Shutdown(Session& s) {

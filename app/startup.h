@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/session.h"
 #include "config/textfile.h"
 #include "viewer/keyloop.h"
@@ -20,7 +21,10 @@ ui::Palette DnPalette();
 
 // The path the program was started by: argv[0] when it names a directory,
 // else the first executable of that name on PATH; links are not followed.
-std::string ProgramPath(std::string_view argv0, const char* pathVariable);
+// When that names no file, the target of `selfLink` (the running
+// executable), if it reads.
+std::string ProgramPath(std::string_view argv0, const char* pathVariable,
+                        const char* selfLink = "/proc/self/exe");
 // Up to and including the last "/"; empty without one.
 std::string ProgramDir(std::string_view programPath);
 // The name after the last "/" (at most 64), without its first "." and
@@ -52,8 +56,6 @@ void TakeConfiguration(Session& s, Configured c);
 // cannot be created (`error` holds its message). Esc in the pick list of
 // an archive's files sets `endedAtStart` and returns at once.
 bool StartViewer(Session& s, const std::string& fileName, std::string& error);
-
-viewer::KeyTable BuildKeyTable(Session& s);
 
 // Offers a pending request line, removes the swap file, closes the main
 // window and shows the cursor.

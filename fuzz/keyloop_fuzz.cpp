@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "fido/address.h"
@@ -171,9 +173,45 @@ std::vector<int> MarkedInFile(app::Session& s) {
   return lines;
 }
 
+// The keys of every named command as dictionary entries of the input's
+// form (a character, or 0 and a scan code).
+std::string CommandKeyEntries() {
+  std::string out;
+  char hex[8];
+  for (const app::NamedCommand& c : app::NamedCommands()) {
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      const ui::Key k = c.keys[i];
+      out += std::string(c.name) + "_" + std::to_string(i) + "=\"";
+      if (k.extended()) out += "\\x00";
+      std::snprintf(hex, sizeof hex, "\\x%02X", k.extended() ? k.scan : k.ch);
+      out += hex;
+      out += "\"\n";
+    }
+  }
+  return out;
+}
+
+// libFuzzer reads its dictionary after this start-up: the one given (the
+// keys of the dialogs, texts for their fields) with the command keys added,
+// written into `dir`.
+std::string DictionaryWithCommandKeys(const std::string& given, const fs::path& dir) {
+  std::string text;
+  if (FILE* f = std::fopen(given.c_str(), "rb")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+  }
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  const fs::path combined = dir / "keyloop.dict";
+  Write(combined, text + CommandKeyEntries());
+  return combined.string();
+}
+
 // The run moves to the temporary directory, so the paths libFuzzer is
-// given (corpus, artifacts, dictionary) are made absolute first.
-void AbsolutePaths(int* argc, char*** argv) {
+// given (corpus, artifacts, dictionary) are made absolute first; the
+// dictionary gains the command keys.
+void AbsolutePaths(int* argc, char*** argv, const fs::path& dir) {
   static std::vector<std::string> args;
   static std::vector<char*> pointers;
   const std::string cwd = fs::current_path().string() + "/";
@@ -192,6 +230,7 @@ void AbsolutePaths(int* argc, char*** argv) {
       if (a.starts_with(f) && a.size() > f.size() && a[f.size()] != '/') a.insert(f.size(), cwd);
     }
     artifacts = artifacts || a.starts_with("-artifact_prefix=");
+    if (a.starts_with("-dict=")) a = "-dict=" + DictionaryWithCommandKeys(a.substr(6), dir);
   }
   if (!artifacts) args.push_back("-artifact_prefix=" + cwd);
   pointers.clear();
@@ -204,13 +243,13 @@ void AbsolutePaths(int* argc, char*** argv) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  AbsolutePaths(argc, argv);
   // A tmpfs when there is one: the request writer syncs each message.
   fs::path base = fs::temp_directory_path();
   if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
   std::string pattern = (base / "zembrik-fuzz-XXXXXX").string();
   FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
   place = new Place{pattern, pattern + "/netmail/"};
+  AbsolutePaths(argc, argv, place->dir);
   fs::create_directory(place->netMail);
   Write(place->dir / kLists[0], MixedList());
   Write(place->dir / kLists[1], ManyList());

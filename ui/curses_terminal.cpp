@@ -12,7 +12,10 @@ namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
 
-extern "C" void OnStopSignal(int sig) { g_signal = sig; }
+extern "C" void OnStopSignal(int sig) {
+  g_signal = sig;
+  NoteStopSignal(sig);
+}
 
 // PC colour numbers to curses colour numbers.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,

@@ -1,11 +1,10 @@
 #include "ui/entryform.h"
 
-#include "ui/words.h"
-
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
+#include "ui/editbuffer.h"
 #include "ui/key.h"
 
 namespace ui {
@@ -77,21 +76,6 @@ bool ReadNumber(std::string_view t, long& value) {
   return true;
 }
 
-void DrawCells(Screen& screen, int row, int col, int width, std::string_view text,
-               std::size_t offset, std::uint8_t attr) {
-  for (int i = 0; i < width; ++i) {
-    const std::size_t at = offset + static_cast<std::size_t>(i);
-    const std::uint8_t ch = at < text.size() ? static_cast<std::uint8_t>(text[at]) : ' ';
-    if (screen.Contains(col + i, row)) screen.at(col + i, row) = Cell{ch, attr};
-  }
-}
-
-// Hides the cursor on every way out, a key script's end or a signal too.
-struct CursorGuard {
-  Screen& screen;
-  ~CursorGuard() { screen.cursor.visible = false; }
-};
-
 }  // namespace
 
 void EntryForm::AddText(std::string prompt, int promptRow, int promptCol, std::string picture,
@@ -116,128 +100,137 @@ void EntryForm::AddNumber(std::string prompt, int promptRow, int promptCol, std:
   fields_.push_back(std::move(f));
 }
 
-FormExit EntryForm::Run(Screen& screen, Terminal& terminal) {
+// One run of the form: the field being edited and its buffer. A field's
+// variable is written only when the field is left.
+class EntryForm::Editor {
+ public:
+  Editor(EntryForm& form, Screen& screen, Terminal& terminal)
+      : fields_(form.fields_), colours_(form.colours_), screen_(screen), terminal_(terminal) {}
+
+  FormExit Run() {
+    for (Field& f : fields_)
+      if (f.text && f.text->size() > f.capacity) f.text->resize(f.capacity);
+    for (const Field& f : fields_) {
+      screen_.WriteAt(f.promptCol, f.promptRow, f.prompt, colours_.prompt);
+      DrawLeft(f);
+    }
+    CursorGuard guard{screen_};
+    if (fields_.empty()) screen_.cursor.visible = false;
+    if (!fields_.empty()) Enter(0);
+
+    bool afterK = false;
+    for (;;) {
+      if (!fields_.empty()) Show();
+      const Key key = terminal_.ReadKey(screen_);
+      const Act act = afterK ? DecodeAfterK(key) : Decode(key);
+      afterK = act == Act::PrefixK;
+      if (afterK) continue;
+      if (act == Act::Quit) {
+        if (!fields_.empty()) DrawLeft(fields_[current_]);
+        return FormExit::Quit;
+      }
+      if (act == Act::Done || act == Act::PageUp || act == Act::PageDown) {
+        if (!fields_.empty() && !Leave()) continue;
+        return act == Act::Done     ? FormExit::Done
+               : act == Act::PageUp ? FormExit::PageUp
+                                    : FormExit::PageDown;
+      }
+      if (!fields_.empty()) Edit(act, key);
+    }
+  }
+
+ private:
   // A number is shown as its digits from the field's left edge.
-  auto shown = [](const Field& f) {
+  static std::string Shown(const Field& f) {
     std::string s = f.text ? *f.text : std::to_string(*f.number);
     if (s.size() > f.capacity) s.resize(f.capacity);
     return s;
-  };
-
-  for (Field& f : fields_)
-    if (f.text && f.text->size() > f.capacity) f.text->resize(f.capacity);
-  for (const Field& f : fields_) {
-    screen.WriteAt(f.promptCol, f.promptRow, f.prompt, colours_.prompt);
-    DrawCells(screen, f.row, f.col, f.width, shown(f), 0, colours_.field);
   }
-  CursorGuard guard{screen};
-  if (fields_.empty()) screen.cursor.visible = false;
 
-  // The field being edited: its text, the cursor and the first character
-  // shown. The variable is written only when the field is left.
-  std::size_t current = 0, pos = 0, offset = 0;
-  std::string edit;
-  bool insert = true, afterK = false;
+  // A field not being edited: its variable, in the field colour.
+  void DrawLeft(const Field& f) {
+    DrawField(screen_, f.row, f.col, f.width, Shown(f), 0, colours_.field, colours_.field);
+  }
 
   // The cursor stops on the last position of a full field, so a field
   // that holds its whole capacity never scrolls.
-  auto lastPos = [&](const Field& f) {
-    return std::min(edit.size(), f.capacity > 0 ? f.capacity - 1 : 0);
-  };
-  auto enter = [&](std::size_t i) {
-    current = i;
-    edit = shown(fields_[i]);
-    pos = lastPos(fields_[i]);
-    offset = 0;
-  };
+  std::size_t LastPos(const Field& f) const {
+    return std::min(buffer_.text.size(), f.capacity > 0 ? f.capacity - 1 : 0);
+  }
+
+  // Insert mode stays as it was in the field before.
+  void Enter(std::size_t i) {
+    current_ = i;
+    buffer_.text = Shown(fields_[i]);
+    buffer_.pos = LastPos(fields_[i]);
+    buffer_.offset = 0;
+  }
+
   // Stores the field into its variable, unless a number field's value is
   // refused: then the error tone, and the cursor stays.
-  auto leave = [&]() {
-    Field& f = fields_[current];
+  bool Leave() {
+    Field& f = fields_[current_];
     if (f.number) {
       long value = 0;
-      if (!ReadNumber(edit, value) || value < f.low || value > f.high) {
-        terminal.Bell();
+      if (!ReadNumber(buffer_.text, value) || value < f.low || value > f.high) {
+        terminal_.Bell();
         return false;
       }
       *f.number = static_cast<std::uint16_t>(value);
     } else {
-      *f.text = edit;
+      *f.text = buffer_.text;
     }
-    DrawCells(screen, f.row, f.col, f.width, shown(f), 0, colours_.field);
+    DrawLeft(f);
     return true;
-  };
-  if (!fields_.empty()) enter(0);
+  }
 
-  for (;;) {
-    if (!fields_.empty()) {
-      const Field& f = fields_[current];
-      pos = std::min(pos, lastPos(f));
-      const std::size_t w = static_cast<std::size_t>(std::max(f.width, 1));
-      const std::size_t most = edit.size() + 1 > w ? edit.size() + 1 - w : 0;
-      offset = std::min(offset, most);
-      if (pos < offset) offset = pos;
-      if (pos >= offset + w) offset = pos - w + 1;
-      DrawCells(screen, f.row, f.col, f.width, edit, offset, colours_.edit);
-      screen.cursor = Screen::Cursor{f.col + static_cast<int>(pos - offset), f.row, true};
-    }
-    const Key key = terminal.ReadKey(screen);
-    const Act act = afterK ? DecodeAfterK(key) : Decode(key);
-    afterK = false;
+  void Show() {
+    const Field& f = fields_[current_];
+    buffer_.pos = std::min(buffer_.pos, LastPos(f));
+    buffer_.Follow(f.width);
+    DrawField(screen_, f.row, f.col, f.width, buffer_.text, buffer_.offset, colours_.edit,
+              colours_.edit);
+    screen_.cursor = Screen::Cursor{f.col + static_cast<int>(buffer_.pos - buffer_.offset), f.row, true};
+  }
 
-    if (act == Act::PrefixK) {
-      afterK = true;
-      continue;
-    }
-    if (act == Act::Quit) {
-      if (!fields_.empty()) {
-        const Field& f = fields_[current];
-        DrawCells(screen, f.row, f.col, f.width, shown(f), 0, colours_.field);
-      }
-      return FormExit::Quit;
-    }
-    if (act == Act::Done || act == Act::PageUp || act == Act::PageDown) {
-      if (!fields_.empty() && !leave()) continue;
-      return act == Act::Done ? FormExit::Done
-             : act == Act::PageUp ? FormExit::PageUp
-                                  : FormExit::PageDown;
-    }
-    if (fields_.empty()) continue;
-
-    const Field& f = fields_[current];
+  void Edit(Act act, Key key) {
+    const Field& f = fields_[current_];
     switch (act) {
       case Act::Next:
-        if (current + 1 < fields_.size() && leave()) enter(current + 1);
+        if (current_ + 1 < fields_.size() && Leave()) Enter(current_ + 1);
         break;
       case Act::Previous:
-        if (current > 0 && leave()) enter(current - 1);
+        if (current_ > 0 && Leave()) Enter(current_ - 1);
         break;
-      case Act::Left: if (pos > 0) --pos; break;
-      case Act::Right: if (pos < edit.size()) ++pos; break;
-      case Act::WordLeft: pos = WordLeft(edit, pos); break;
-      case Act::WordRight: pos = WordRight(edit, pos); break;
-      case Act::Home: pos = 0; break;
-      case Act::End: pos = edit.size(); break;
-      case Act::ToggleInsert: insert = !insert; break;
-      case Act::Delete:
-        if (pos < edit.size()) edit.erase(pos, 1);
-        break;
-      case Act::Backspace:
-        if (pos > 0) edit.erase(--pos, 1);
-        break;
+      case Act::Left: buffer_.Left(); break;
+      case Act::Right: buffer_.Right(); break;
+      case Act::WordLeft: buffer_.WordLeft(); break;
+      case Act::WordRight: buffer_.WordRight(); break;
+      case Act::Home: buffer_.Home(); break;
+      case Act::End: buffer_.End(); break;
+      case Act::ToggleInsert: buffer_.ToggleInsert(); break;
+      case Act::Delete: buffer_.Delete(); break;
+      case Act::Backspace: buffer_.Backspace(); break;
       case Act::Type: {
         const char c = static_cast<char>(key.ch);
         if (f.number && (c < '0' || c > '9')) break;
-        if (!insert && pos < edit.size()) {
-          edit[pos++] = c;
-        } else if (edit.size() < f.capacity) {
-          edit.insert(pos++, 1, c);
-        }
+        buffer_.Type(c, f.capacity);
         break;
       }
       default: break;
     }
   }
+
+  std::vector<Field>& fields_;
+  const EntryColours& colours_;
+  Screen& screen_;
+  Terminal& terminal_;
+  std::size_t current_ = 0;
+  EditBuffer buffer_;
+};
+
+FormExit EntryForm::Run(Screen& screen, Terminal& terminal) {
+  return Editor(*this, screen, terminal).Run();
 }
 
 }  // namespace ui

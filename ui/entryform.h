@@ -47,6 +47,7 @@ class EntryForm {
     std::uint16_t* number = nullptr;     // number field
     long low = 0, high = 0;
   };
+  class Editor;  // one run of the form
   EntryColours colours_;
   std::vector<Field> fields_;
 };

@@ -1,9 +1,8 @@
 #include "ui/lineeditor.h"
 
-#include "ui/words.h"
-
 #include <algorithm>
 
+#include "ui/editbuffer.h"
 #include "ui/key.h"
 
 namespace ui {
@@ -80,83 +79,25 @@ std::string Trimmed(const std::string& t) {
   return t.substr(first, t.find_last_not_of(' ') - first + 1);
 }
 
-struct Line {
-  std::string text;
-  std::size_t pos = 0;     // the cursor: before text[pos], or after the end
-  std::size_t offset = 0;  // the first character shown
-  bool insert = true;
-};
-
-// Keeps the cursor inside the field; the cell after the text counts, so a
-// text scrolls only once it is longer than the width minus one.
-void Follow(Line& l, int width) {
-  const std::size_t w = static_cast<std::size_t>(std::max(width, 1));
-  const std::size_t most = l.text.size() + 1 > w ? l.text.size() + 1 - w : 0;
-  l.offset = std::min(l.offset, most);
-  if (l.pos < l.offset) l.offset = l.pos;
-  if (l.pos >= l.offset + w) l.offset = l.pos - w + 1;
-}
-
-void Draw(Screen& screen, const LineEditorField& field, const std::string& text,
-          std::size_t offset) {
-  for (int i = 0; i < field.width; ++i) {
-    const std::size_t at = offset + static_cast<std::size_t>(i);
-    Cell cell{' ', field.attr};
-    if (at < text.size()) {
-      cell.ch = static_cast<std::uint8_t>(text[at]);
-      if (cell.ch < chr::Space) cell.attr = field.controlAttr;
-    }
-    if (screen.Contains(field.col + i, field.row)) screen.at(field.col + i, field.row) = cell;
-  }
-}
-
-void Type(Line& l, std::uint8_t c, std::size_t maxLength) {
-  if (!l.insert && l.pos < l.text.size()) {
-    l.text[l.pos++] = static_cast<char>(c);
-  } else if (l.text.size() < maxLength) {
-    l.text.insert(l.pos++, 1, static_cast<char>(c));
-  }
-}
-
-void Apply(Line& l, Edit e, const std::string& start) {
-  std::string& t = l.text;
+void Apply(EditBuffer& b, Edit e, const std::string& start) {
   switch (e) {
-    case Edit::Left: if (l.pos > 0) --l.pos; break;
-    case Edit::Right: if (l.pos < t.size()) ++l.pos; break;
-    case Edit::Home: l.pos = 0; break;
-    case Edit::End: l.pos = t.size(); break;
-    case Edit::WordLeft: l.pos = WordLeft(t, l.pos); break;
-    case Edit::WordRight: l.pos = WordRight(t, l.pos); break;
-    case Edit::Backspace:
-      if (l.pos > 0) t.erase(--l.pos, 1);
-      break;
-    case Edit::Delete:
-      if (l.pos < t.size()) t.erase(l.pos, 1);
-      break;
-    case Edit::DeleteWord: t.erase(l.pos, WordRight(t, l.pos) - l.pos); break;
-    case Edit::DeleteToEnd: t.erase(l.pos); break;
-    case Edit::DeleteToStart:
-      t.erase(0, l.pos);
-      l.pos = 0;
-      break;
-    case Edit::Clear:
-      t.clear();
-      l.pos = 0;
-      break;
-    case Edit::Restore:
-      t = start;
-      l.pos = t.size();
-      break;
-    case Edit::ToggleInsert: l.insert = !l.insert; break;
+    case Edit::Left: b.Left(); break;
+    case Edit::Right: b.Right(); break;
+    case Edit::Home: b.Home(); break;
+    case Edit::End: b.End(); break;
+    case Edit::WordLeft: b.WordLeft(); break;
+    case Edit::WordRight: b.WordRight(); break;
+    case Edit::Backspace: b.Backspace(); break;
+    case Edit::Delete: b.Delete(); break;
+    case Edit::DeleteWord: b.DeleteWord(); break;
+    case Edit::DeleteToEnd: b.DeleteToEnd(); break;
+    case Edit::DeleteToStart: b.DeleteToStart(); break;
+    case Edit::Clear: b.Clear(); break;
+    case Edit::Restore: b.Replace(start); break;
+    case Edit::ToggleInsert: b.ToggleInsert(); break;
     default: break;
   }
 }
-
-// Hides the cursor on every way out, a key script's end or a signal too.
-struct CursorGuard {
-  Screen& screen;
-  ~CursorGuard() { screen.cursor.visible = false; }
-};
 
 }  // namespace
 
@@ -164,13 +105,15 @@ EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorField& fie
                   std::string& text) {
   // A text longer than the cap is edited cut; Esc still gives back all of it.
   const std::string start = text.substr(0, std::min(text.size(), field.maxLength));
-  Line line{start, start.size()};
+  EditBuffer line;
+  line.Replace(start);
   CursorGuard guard{screen};
   bool first = true, afterQ = false, literal = false;
 
   for (;;) {
-    Follow(line, field.width);
-    Draw(screen, field, line.text, line.offset);
+    line.Follow(field.width);
+    DrawField(screen, field.row, field.col, field.width, line.text, line.offset, field.attr,
+              field.controlAttr);
     screen.cursor = Screen::Cursor{field.col + static_cast<int>(line.pos - line.offset), field.row,
                                    true};
     const Key key = terminal.ReadKey(screen);
@@ -197,18 +140,15 @@ EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorField& fie
       continue;
     }
     if (e == Edit::Type) {
-      if (first) {
-        line.text.clear();
-        line.pos = 0;
-      }
+      if (first) line.Clear();
       first = false;
-      Type(line, key.ch, field.maxLength);
+      line.Type(static_cast<char>(key.ch), field.maxLength);
       continue;
     }
     first = false;
     if (e == Edit::Accept || e == Edit::Cancel) {
       if (e == Edit::Accept) text = Trimmed(line.text);
-      Draw(screen, field, text, 0);
+      DrawField(screen, field.row, field.col, field.width, text, 0, field.attr, field.controlAttr);
       return e == Edit::Accept ? EditExit::Accepted : EditExit::Cancelled;
     }
     Apply(line, e, start);

@@ -12,6 +12,13 @@ struct Interrupted {
   int signal = 0;
 };
 
+// The stop signal that has arrived (SIGTERM, SIGHUP, SIGINT), 0 while none.
+// Steps that may take long, as a load, look at it as they go and end the
+// run in order by throwing Interrupted.
+int StopSignal();
+// Notes a stop signal; safe inside a signal handler.
+void NoteStopSignal(int sig);
+
 class Terminal {
  public:
   virtual ~Terminal() = default;

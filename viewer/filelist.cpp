@@ -77,9 +77,11 @@ void ParseEntry(std::string_view line, FileEntry& entry) {
   entry.FileName = std::string(Word(line, 1));
   double multiplier = 1;
   std::string_view s = Word(line, 2);
-  if (!s.empty() && config::FoldUpper(static_cast<unsigned char>(s.back())) == 'K') {
-    multiplier = 1024;
-    s.remove_suffix(1);
+  // K, M and G are binary multiples, in either case.
+  if (!s.empty()) {
+    const char unit = config::FoldUpper(static_cast<unsigned char>(s.back()));
+    multiplier = unit == 'K' ? 1024.0 : unit == 'M' ? 1048576.0 : unit == 'G' ? 1073741824.0 : 1.0;
+    if (multiplier != 1) s.remove_suffix(1);
   }
   double number = 0;
   if (!ReadReal(s, number)) {

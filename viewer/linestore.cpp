@@ -22,7 +22,7 @@ constexpr int kPages = (LineStore::kRecords + LineStore::kRecordsPerPage - 1) / 
 // never one that another running program holds, which must keep its lines.
 int OpenSwapFile(const std::string& name) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     struct stat st, now;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -34,6 +34,13 @@ int OpenSwapFile(const std::string& name) {
     if (::lstat(name.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
       ::close(fd);
       continue;
+    }
+    // Only a file this program may take over is emptied: a regular file of
+    // ours with no other name, as an earlier run leaves it. Anything else
+    // (a hard link to another file, a file of another user) stays as it is.
+    if (st.st_uid != ::geteuid() || st.st_nlink != 1) {
+      ::close(fd);
+      return -1;
     }
     if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
       ::close(fd);
@@ -77,7 +84,12 @@ LineStore::~LineStore() { Dispose(); }
 
 void LineStore::Dispose() {
   if (fd_ >= 0) {
-    ::unlink(swapName_.c_str());
+    // Only while the name still names our file: another program may have
+    // put its own there meanwhile.
+    struct stat mine, named;
+    if (::fstat(fd_, &mine) == 0 && ::lstat(swapName_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+        mine.st_ino == named.st_ino)
+      ::unlink(swapName_.c_str());
     ::close(fd_);
     fd_ = -1;
   }

@@ -11,6 +11,7 @@
 #include "config/text.h"
 #include "config/textreader.h"
 #include "fido/address.h"
+#include "ui/terminal.h"
 
 namespace viewer {
 
@@ -89,9 +90,12 @@ void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string&
   bool more = true;      // neither Ctrl-Z nor the line cap reached
   std::uint64_t total = 0;
   while (more && total < kMaxTextBytes) {
+    if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
     const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), kMaxTextBytes - total));
     const long n = read(block.data(), cap);
     if (n < 0) {
+      // A read blocked on a pipe returns on any signal; only a stop signal ends it.
+      if (errno == EINTR) continue;
       throw config::FatalCondition{"Error while trying to read file"};
     }
     if (n == 0) break;

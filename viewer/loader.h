@@ -20,8 +20,12 @@ using ReadBlock = std::function<long(char* buf, std::size_t cap)>;
 // (a device, a huge sparse file, an archive bomb) so ends as a file would.
 inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
 
-// The lines of one text into the store: DOS line rules, the 64000-line cap,
-// the stop rule. Ends by drawing the page.
+// The lines of one text into the store: a line ends at CR (an LF right
+// after it is skipped), Ctrl-Z ends the text, tabs every 8, each line cut
+// to 78, at most 64000 lines and kMaxTextBytes. Looks for an address while
+// `addressFound` is false. Before each block it looks at the stop signal:
+// one that has arrived ends the run in order (ui::Interrupted). Ends by
+// drawing the page. A read error ends the run through the fatal path.
 void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText);
 
 // Opens `fileName` and reads it through LoadText. Errors end the run

@@ -66,8 +66,40 @@ TEST(ProgramPath, ResolvedOnPathWithoutFollowingLinks) {
   // A link on PATH is taken as found: its directory is where the files are.
   std::filesystem::permissions(a / "linked", std::filesystem::perms::owner_all);
   EXPECT_EQ(ProgramPath("linked", path.c_str()), a / "linked");
-  EXPECT_EQ(ProgramPath("./zembrik", path.c_str()), "./zembrik");
-  EXPECT_EQ(ProgramPath("nowhere", path.c_str()), "nowhere");
+  const std::string noLink = a / "no-such-link";
+  EXPECT_EQ(ProgramPath("./zembrik", path.c_str(), noLink.c_str()), "./zembrik");
+  EXPECT_EQ(ProgramPath("nowhere", path.c_str(), noLink.c_str()), "nowhere");
+}
+
+TEST(ProgramPath, NoFileByThatNameAsksTheRunningExecutable) {
+  testsupport::TempDir d;
+  const std::string exe = d.Write("zembrik", "#!/bin/sh\n");
+  std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+  const std::string self = d / "self";
+  std::filesystem::create_symlink("/opt/fido/bin/zembrik", self);
+  struct Case {
+    std::string argv0;
+    const char* path;
+    std::string expected;
+  };
+  const std::string dirs = d.path().string();
+  const Case cases[] = {
+      // A wrapper's bare name not on PATH, or a relative name that is no file.
+      {"zembrik", "/nonexistent", "/opt/fido/bin/zembrik"},
+      {"zembrik", nullptr, "/opt/fido/bin/zembrik"},
+      {"./zembrik-gone", "/nonexistent", "/opt/fido/bin/zembrik"},
+      {"zembrik", "", "/opt/fido/bin/zembrik"},
+      // A name that is a file is taken as before.
+      {"zembrik", dirs.c_str(), exe},
+      {exe, "/nonexistent", exe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv0);
+    EXPECT_EQ(ProgramPath(c.argv0, c.path, self.c_str()), c.expected);
+  }
+  EXPECT_EQ(ProgramDir(ProgramPath("zembrik", "/nonexistent", self.c_str())), "/opt/fido/bin/");
+  // The real link names this test's own executable.
+  EXPECT_TRUE(std::filesystem::is_regular_file(ProgramPath("no-such-program", "/nonexistent")));
 }
 
 TEST(ChooseCodePage, SettingThenLocale) {

@@ -121,6 +121,33 @@ TEST(E2eUsage, NoFileNamedPrintsTheFourUsageLinesAndExitsOne) {
   EXPECT_EQ(empty.status, 1);
 }
 
+TEST(E2eUsage, HelpAndVersionAsTheOnlyArgumentGoToStandardOutputWithCodeZero) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* startsWith;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Usage: zembrik FILE [/dn]\n", 0},
+      {{"--version"}, "zembrik 1.08/Test\n", 0},
+      // Not the only argument: a file name as any other, and no configuration here.
+      {{"--version", "/dn"}, "\xE2\x99\xA6 Not open ", 0},
+  };
+  testsupport::TempDir d;
+  const std::string program = d / "zembrik";
+  fs::copy_file(ZEMBRIK_BINARY, program);
+  fs::permissions(program, fs::perms::owner_all);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const e2e::ProgramResult r = e2e::RunProgram(argv, d.path().string());
+    EXPECT_TRUE(r.out.starts_with(c.startsWith)) << r.out;
+    EXPECT_EQ(r.status, c.status);
+  }
+  EXPECT_EQ(e2e::RunProgram({program, "--version"}).out, "zembrik 1.08/Test\n");
+}
+
 // --- the first screen ---
 
 TEST_F(E2e, FirstScreenOfAListNamedInTheBbsList) {
@@ -190,6 +217,8 @@ TEST_P(E2eColours, FrameHeaderCursorAndTextRowsInTheirPalette) {
   const Colours& c = GetParam();
   WriteConfig();
   dir.Write("list.txt", NumberedLines(30, 3));
+  fs::create_directory(dir.path() / "dnlists");
+  dir.Write("dnlists/list.txt", NumberedLines(30, 3));
   StartOn(std::string("exec ./zembrik ") + c.arguments);
 
   const auto rows = tmux.ColouredScreen(kSession);
@@ -219,12 +248,18 @@ TEST_P(E2eColours, FrameHeaderCursorAndTextRowsInTheirPalette) {
   EXPECT_EQ(cell(1, 25).bg, c.headerBg);
 }
 
+std::string SchemeName(const testing::TestParamInfo<Colours>& i) {
+  static const char* const names[] = {"Default", "Dn", "DnOff", "PathHoldingDn"};
+  return names[i.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, E2eColours,
                          testing::Values(Colours{"list.txt", 0, 6, 0, 6, 14, 4},
-                                         Colours{"list.txt /dn", 15, 8, 0, 7, 15, 8}),
-                         [](const testing::TestParamInfo<Colours>& i) {
-                           return std::string(i.index == 0 ? "Default" : "Dn");
-                         });
+                                         Colours{"list.txt /dn", 15, 8, 0, 7, 15, 8},
+                                         Colours{"list.txt /dn-", 0, 6, 0, 6, 14, 4},
+                                         // A path holding "/dn" is no switch.
+                                         Colours{"\"$PWD/dnlists/list.txt\"", 0, 6, 0, 6, 14, 4}),
+                         SchemeName);
 
 // --- keys ---
 
@@ -405,21 +440,34 @@ TEST_F(E2e, SigtermLeavesTheTerminalModesAsTheyWere) {
 
 // --- refusals before the screen is taken ---
 
-TEST_F(E2e, NoConfigurationGivesOneLineAndCodeZero) {
+TEST_F(E2e, NoConfigurationGivesALinePerPlaceAndCodeZero) {
   dir.Write("list.txt", NumberedLines(5, 3));
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt")));
   const std::vector<std::string> lines = WaitForExitLine();
-  EXPECT_EQ(lines, (std::vector<std::string>{"BEFORE-MARK", "♦ Not open ./zembrik.CFG", "EXIT=0",
-                                             "MODES-KEPT"}));
+  const std::string user = std::string("♦ Not open ") + e2e::kNoUserConfig + "/zembrik/zembrik.CFG";
+  const std::string system = std::string("♦ Not open ") + e2e::kNoSystemConfig + "/zembrik/zembrik.CFG";
+  EXPECT_EQ(lines, (std::vector<std::string>{"BEFORE-MARK", "♦ Not open ./zembrik.CFG", user, system,
+                                             "EXIT=0", "MODES-KEPT"}));
   EXPECT_FALSE(SwapExists());
 
-  // Started by its full path, with no terminal: the same line, and not a
+  // Started by its full path, with no terminal: the same lines, and not a
   // single control sequence.
   const std::string program = dir / "zembrik";
   const e2e::ProgramResult r = e2e::RunProgram({program, "list.txt"}, dir.path().string());
-  EXPECT_EQ(r.out, "♦ Not open " + program + ".CFG\n");
+  EXPECT_EQ(r.out, "♦ Not open " + program + ".CFG\n" + user + "\n" + system + "\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(SwapExists());
+}
+
+TEST_F(E2e, ABareNameFromAWrapperStillFindsTheFilesBesideTheProgram) {
+  WriteConfig("LIST.TXT  Name Sergey Volkov  Aka 2:5020/1234  Cps 1600\r\n");
+  fs::create_directory(dir.path() / "work");
+  dir.Write("work/list.txt", NumberedLines(30, 3));
+  // argv[0] is "zembrik", which is no file in the current directory nor on PATH.
+  const std::vector<std::string> rows =
+      StartOn("cd work && exec bash -c 'exec -a zembrik ../zembrik list.txt'");
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_NE(rows[24].find("To Sergey Volkov"), std::string::npos) << rows[24];
 }
 
 struct Size {

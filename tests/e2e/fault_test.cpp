@@ -324,29 +324,63 @@ TEST_F(Fault, SwapFileInAReadOnlyDirectoryCannotBeCreated) {
   fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
-// A name the swap file cannot take whoever runs the program.
-class FaultSwapName : public Fault, public testing::WithParamInterface<bool> {};
+// A name the swap file cannot take, or may not take over: whatever has the
+// name is left as it was, byte for byte and its mode too.
+enum class SwapName { DanglingLink, Directory, HardLink, OtherUsersFile };
+
+class FaultSwapName : public Fault, public testing::WithParamInterface<SwapName> {};
 
 TEST_P(FaultSwapName, CannotBeCreatedAndIsLeftAsItWas) {
-  const bool link = GetParam();
-  if (link) fs::create_symlink(dir / "elsewhere", dir / kSwap);
-  else fs::create_directory(dir / kSwap);
+  const fs::path swap = dir / kSwap;
+  switch (GetParam()) {
+    case SwapName::DanglingLink: fs::create_symlink(dir / "elsewhere", swap); break;
+    case SwapName::Directory: fs::create_directory(swap); break;
+    case SwapName::HardLink:
+      dir.Write("other.txt", "another file's lines\r\n");
+      fs::permissions(dir / "other.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      fs::create_hard_link(dir / "other.txt", swap);
+      break;
+    case SwapName::OtherUsersFile:
+      if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+      dir.Write(kSwap, "their swap file");
+      fs::permissions(swap, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write | fs::perms::others_read);
+      ASSERT_EQ(::chown(swap.c_str(), 65534, 65534), 0);
+      break;
+  }
+  struct stat before {};
+  ::lstat(swap.c_str(), &before);
+  const std::string bytes = fs::is_regular_file(fs::symlink_status(swap)) ? ReadAll(swap) : "";
   Configure();
   dir.Write("list.txt", NumberedLines(5));
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt")));
   EXPECT_EQ(WaitForExitLine(), (std::vector<std::string>{"BEFORE-MARK", "File creation error", "EXIT=1", "MODES-KEPT"}));
   EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
-  if (link) {
-    EXPECT_TRUE(fs::is_symlink(dir / kSwap));
+  struct stat after {};
+  ASSERT_EQ(::lstat(swap.c_str(), &after), 0) << "the name is gone";
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_nlink, before.st_nlink);
+  if (S_ISREG(after.st_mode)) {
+    EXPECT_EQ(ReadAll(swap), bytes);
+  }
+  if (GetParam() == SwapName::DanglingLink) {
     EXPECT_FALSE(fs::exists(dir / "elsewhere"));
-  } else {
-    EXPECT_TRUE(fs::is_directory(dir / kSwap));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, FaultSwapName, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& i) {
-                           return std::string(i.param ? "DanglingLink" : "Directory");
+INSTANTIATE_TEST_SUITE_P(Names, FaultSwapName,
+                         testing::Values(SwapName::DanglingLink, SwapName::Directory, SwapName::HardLink,
+                                         SwapName::OtherUsersFile),
+                         [](const testing::TestParamInfo<SwapName>& i) {
+                           switch (i.param) {
+                             case SwapName::DanglingLink: return std::string("DanglingLink");
+                             case SwapName::Directory: return std::string("Directory");
+                             case SwapName::HardLink: return std::string("HardLinkToAnotherFile");
+                             case SwapName::OtherUsersFile: return std::string("AnotherUsersWritableFile");
+                           }
+                           return std::string();
                          });
 
 // --- the middle of a request ---
@@ -585,6 +619,33 @@ TEST_F(Fault, ViewedFifoWhoseWriterStallsEndsOnAStopSignal) {
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=130", "MODES-KEPT"});
   ::close(writer);
 }
+
+// Endless viewed files: read up to the byte cap, shown as the one line
+// they are, and the keys work at once.
+class FaultEndlessFile : public Fault, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FaultEndlessFile, LoadsItsFirstPartAndGoesOn) {
+  Configure();
+  std::string file = GetParam();
+  if (file == "sparse") {
+    file = dir / "sparse.txt";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);  // a terabyte of holes
+    ::close(fd);
+  }
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik " + file)));
+  WaitToShow({{1, 69, " Total     1"}, {2, 2, std::string(78, ' ')}});
+  tmux.Keys(kSession, {"End"});
+  AtLine(1);
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FaultEndlessFile, testing::Values("/dev/zero", "sparse"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.index == 0 ? "DevZero" : "TerabyteSparseFile");
+                         });
 
 // --- hostile bytes, a huge line ---
 

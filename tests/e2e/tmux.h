@@ -31,17 +31,26 @@ using namespace std::chrono_literals;
 inline constexpr auto kPollEvery = 20ms;
 inline constexpr auto kWaitAtMost = 10s;
 
-// The environment of everything the tests start: no outer tmux, and a
-// UTF-8 locale of code page 437 whatever the caller's locale is.
+// No configuration in the user's or the system's place reaches a test.
+inline constexpr const char* kNoUserConfig = "/nonexistent-zembrik-test/xdg";
+inline constexpr const char* kNoSystemConfig = "/nonexistent-zembrik-test/etc";
+
+// The environment of everything the tests start: no outer tmux, a UTF-8
+// locale of code page 437 whatever the caller's locale is, and only the
+// configuration beside the program.
 inline std::vector<std::string> TestEnvironment() {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v(*e);
-    if (v.starts_with("TMUX") || v.starts_with("LC_") || v.starts_with("LANG")) continue;
+    if (v.starts_with("TMUX") || v.starts_with("LC_") || v.starts_with("LANG") ||
+        v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("ZEMBRIK_"))
+      continue;
     env.emplace_back(v);
   }
   env.emplace_back("LC_ALL=C.UTF-8");
   env.emplace_back("LANG=C.UTF-8");
+  env.emplace_back(std::string("XDG_CONFIG_HOME=") + kNoUserConfig);
+  env.emplace_back(std::string("ZEMBRIK_SYSCONFDIR=") + kNoSystemConfig);
   return env;
 }
 

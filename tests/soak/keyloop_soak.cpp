@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "config/stop.h"
@@ -66,33 +68,35 @@ struct Weighted {
   int weight;
 };
 
-// Every key the viewer's table binds, every key its dialogs and the list
-// editor take, and typed characters for the fields. Keys that search the
-// whole list are rarer, so a million keys take minutes, not hours.
+// How often a command's key comes: moves and marks often, keys that search
+// the whole list rarely, so a million keys take minutes, not hours.
+int Weight(const app::NamedCommand& c, Key k) {
+  const std::string_view n = c.name;
+  if (n == "LineUp" || n == "LineDown" || n == "PageUp" || n == "PageDown" || n == "GoTop" ||
+      n == "GoBottom")
+    return 12;
+  if (n == "ToggleMark") return k == Key::Char(ui::chr::Space) ? 24 : 12;
+  if (n == "RequestDialog") return 6;
+  if (n == "MarkThenDialog") return 3;
+  if (n == "Exit") return k == Key::Char(ui::chr::Esc) ? 4 : 1;
+  return 1;
+}
+
+// Every key of every named command, every key the dialogs and the list
+// editor take, and typed characters for the fields.
 std::vector<Weighted> KeyAlphabet() {
   std::vector<Weighted> keys;
+  for (const app::NamedCommand& c : app::NamedCommands())
+    for (Key k : c.keys) keys.push_back({k, Weight(c, k)});
   auto ext = [&](std::initializer_list<std::uint8_t> scans, int w) {
     for (std::uint8_t s : scans) keys.push_back({Key::Ext(s), w});
   };
   auto chars = [&](std::initializer_list<std::uint8_t> cs, int w) {
     for (std::uint8_t c : cs) keys.push_back({Key::Char(c), w});
   };
-  ext({sc::Up, sc::Down, sc::PgUp, sc::PgDn, sc::Home, sc::End, sc::CtrlHome, sc::CtrlEnd, sc::CtrlPgUp,
-       sc::CtrlPgDn, sc::Left, sc::Right},
-      12);
-  ext({sc::Ins}, 12);
-  chars({ui::chr::Space}, 24);
-  chars({ui::chr::Enter}, 6);
-  chars({ui::chr::CtrlEnter}, 3);
-  chars({ui::chr::Esc}, 4);
-  ext({sc::F10}, 1);
+  ext({sc::Left, sc::Right}, 12);
   chars({ui::chr::Tab, ui::chr::Backspace}, 3);
   ext({sc::ShiftTab, sc::Del, sc::CtrlLeft, sc::CtrlRight}, 3);
-  chars({'L', 'l', 0x84, 0xA4, 'V', 'v', 0x8C, 0xAC}, 1);  // the list editor
-  chars({'G', 'g', 0x8F, 0xAF}, 1);                        // the request writer
-  ext({sc::F1, sc::F5}, 1);
-  ext({sc::F7, sc::ShiftF7}, 1);
-  chars({'F', 'f', 0x80, 0xA0, 'N', 'n', 0x92, 0xE2}, 1);
   // Characters typed into fields (in the viewer they do nothing).
   for (char c : std::string("ABCDEHIKMOPRSTUXZ0123456789.:/*?-_ ")) keys.push_back({Key::Char(static_cast<std::uint8_t>(c)), 2});
   chars({0x01, 0x7F, 0xB3, 0xFF}, 1);

@@ -46,6 +46,16 @@ TEST(ParseEntry, NameAndSize) {
       {"FILE.ZIP 4700000000", true, 4700000000LL},
       {"FILE.ZIP 1e999", true, std::numeric_limits<long long>::max()},
       {"FILE.ZIP -1e999", true, -std::numeric_limits<long long>::max()},
+      {"FILE.ZIP 1.5M", true, 1572864},
+      {"FILE.ZIP 2G", true, 2147483648LL},
+      {"FILE.ZIP 0.5m", true, 524288},
+      {"FILE.ZIP 3g", true, 3221225472LL},
+      {"FILE.ZIP 1.5MB", false, -99},
+      {"FILE.ZIP 12KB", false, -99},
+      {"FILE.ZIP M", false, -99},
+      {"FILE.ZIP 1e9999G", true, std::numeric_limits<long long>::max()},
+      {"FILE.ZIP 9000000000G", true, std::numeric_limits<long long>::max()},
+      {"FILE.ZIP -2G", true, -2147483648LL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -1,10 +1,13 @@
 #include "viewer/linestore.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "config/stop.h"
@@ -108,6 +111,88 @@ TEST(LineStore, NeverOpensThroughASymbolicLink) {
   EXPECT_EQ(c.error, "File creation error");
   EXPECT_EQ(testsupport::ReadAll(target), "keep me");
   EXPECT_TRUE(std::filesystem::is_symlink(name));  // not ours to delete
+}
+
+// What a name held before a store was asked to take it.
+struct Before {
+  std::string bytes;
+  mode_t mode;
+  uid_t uid;
+};
+
+Before Held(const std::string& name) {
+  struct stat st {};
+  ::lstat(name.c_str(), &st);
+  return Before{S_ISREG(st.st_mode) ? testsupport::ReadAll(name) : "", st.st_mode, st.st_uid};
+}
+
+// Only a regular file of ours with no other name may be taken over: any
+// other file by the swap file's name is left byte for byte, mode and owner
+// too, and the store is refused.
+TEST(LineStore, LeavesAFileItMayNotTakeOverAsItWas) {
+  struct Case {
+    const char* what;
+    bool needsRoot;
+    std::function<void(const TempDir&, const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"a hard link to another file", false,
+       [](const TempDir& dir, const std::string& name) {
+         const std::string other = dir.Write("FILES.TXT", "another file\r\n");
+         ::chmod(other.c_str(), 0644);
+         ASSERT_EQ(::link(other.c_str(), name.c_str()), 0);
+       }},
+      {"a writable file of another user", true,
+       [](const TempDir& dir, const std::string& name) {
+         dir.Write("TmpView.$$$", "their lines");
+         ::chmod(name.c_str(), 0666);
+         ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+       }},
+      {"a FIFO", false, [](const TempDir&, const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && ::geteuid() != 0) {
+      std::cout << "skipped (only root can give a file to another user): " << c.what << "\n";
+      continue;
+    }
+    TempDir dir;
+    const std::string name = dir / "TmpView.$$$";
+    c.make(dir, name);
+    const Before before = Held(name);
+    auto created = LineStore::Create(name, kPageBytes);
+    EXPECT_FALSE(created.store);
+    EXPECT_EQ(created.error, "File creation error");
+    const Before after = Held(name);
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.uid, before.uid);
+  }
+}
+
+TEST(LineStore, TakesOverTheSwapFileAnEarlierRunLeft) {
+  TempDir dir;
+  const std::string name = dir.Write("TmpView.$$$", std::string(5000, 'x'));
+  ::chmod(name.c_str(), 0644);
+  auto c = LineStore::Create(name, kPageBytes);
+  ASSERT_TRUE(c.store) << c.error;
+  struct stat st;
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A second program may remove the name and put its own swap file there:
+// the first one's end must not remove that.
+TEST(LineStore, RemovesTheSwapFileOnlyWhileTheNameIsStillOurs) {
+  TempDir dir;
+  const std::string name = dir / "TmpView.$$$";
+  auto c = LineStore::Create(name, kPageBytes);
+  ASSERT_TRUE(c.store);
+  ASSERT_EQ(::unlink(name.c_str()), 0);
+  dir.Write("TmpView.$$$", "the second program's lines");
+  c.store->Dispose();
+  EXPECT_EQ(testsupport::ReadAll(name), "the second program's lines");
 }
 
 TEST(LineStore, CreationMessages) {

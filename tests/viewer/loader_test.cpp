@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/stop.h"
 #include "tests/support/tempdir.h"
 #include "ui/screen.h"
+#include "ui/terminal.h"
 
 namespace viewer {
 namespace {
@@ -75,13 +81,15 @@ struct Loaded {
   std::string foundText, viewedName;
 };
 
-TEST(LoadFile, FollowsTheTextLineRules) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+std::vector<LineCase> LineRuleCases() {
+  return {
+
       {"empty file", "", {}},
       {"starts with Ctrl-Z", "\x1A" "abc\r\n", {}},
       {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
@@ -94,14 +102,168 @@ TEST(LoadFile, FollowsTheTextLineRules) {
       {"tab", "ab\tc\r\n", {"ab      c"}},
       {"long line", std::string(100, 'z') + "\r\n", {std::string(78, 'z')}},
       {"control bytes kept", std::string("\0\x1B\xFF", 3) + "\r\n", {std::string("\0\x1B\xFF", 3)}},
+      {"CR LF split over blocks", "one\r\ntwo\r\n\r\nthree\r", {"one", "two", "", "three"}},
+      {"CR at the end, LF first of the next", std::string(7, 'a') + "\r\nb", {std::string(7, 'a'), "b"}},
+      {"Ctrl-Z after a CR", "one\r\x1A" "two", {"one"}},
+      {"tab past column 78 does not count", std::string(80, 'a') + "\tb\r\n", {std::string(78, 'a')}},
+      {"long line over blocks", std::string(600, 'q') + "\r\nnext", {std::string(78, 'q'), "next"}},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(LoadFile, FollowsTheTextLineRules) {
+  for (const LineCase& c : LineRuleCases()) {
     SCOPED_TRACE(c.what);
     Loaded l(c.bytes);
     EXPECT_EQ(l.view.LineCount, static_cast<int>(c.lines.size()));
     EXPECT_EQ(l.Lines(), c.lines);
     EXPECT_EQ(l.view.TopLine, 1);
     EXPECT_EQ(l.view.LeftColumn, 1);
+  }
+}
+
+// A store and a screen to load into through LoadText.
+struct Target {
+  Target() : store(LineStore::Create(dir / "swap", 64 * 1024).store) {}
+  Viewer viewer() { return Viewer{screen, palette, *store, view, bbs, entry}; }
+  void Load(const ReadBlock& read) {
+    Viewer v = viewer();
+    LoadText(v, read, addressFound, foundText);
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    for (int n = 1; n <= view.LineCount; ++n) out.push_back(ReadStoredLine(*store, n));
+    return out;
+  }
+  TempDir dir;
+  ui::Screen screen{25, 80};
+  ui::Palette palette;
+  std::unique_ptr<LineStore> store;
+  ViewState view;
+  config::CurrentBbs bbs;
+  FileEntry entry;
+  bool addressFound = false;
+  std::string foundText;
+};
+
+// Serves `bytes` at most `chunk` at a time, with an interrupted read (a
+// signal that is no stop signal) before each chunk when `interrupted`.
+ReadBlock Chunks(const std::string& bytes, std::size_t chunk, bool interrupted) {
+  return [&bytes, chunk, interrupted, at = std::size_t{0}, again = true](char* buf, std::size_t cap) mutable -> long {
+    if (interrupted && (again = !again)) {
+      errno = EINTR;
+      return -1;
+    }
+    const std::size_t n = std::min({cap, chunk, bytes.size() - at});
+    std::memcpy(buf, bytes.data() + at, n);
+    at += n;
+    return static_cast<long>(n);
+  };
+}
+
+// Line ends, CR LF pairs and Ctrl-Z split between blocks anywhere.
+TEST(LoadText, FollowsTheTextLineRulesWhereverTheBlocksEnd) {
+  for (const LineCase& c : LineRuleCases())
+    for (std::size_t chunk : {1, 2, 3, 7, 64})
+      for (bool interrupted : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(chunk) +
+                     (interrupted ? ", interrupted reads" : ""));
+        Target t;
+        t.Load(Chunks(c.bytes, chunk, interrupted));
+        EXPECT_EQ(t.Lines(), c.lines);
+      }
+}
+
+// A source that never ends: filled blocks for ever, counted.
+struct Endless {
+  explicit Endless(std::string p) : pattern(std::move(p)) {}
+  std::string pattern;
+  std::uint64_t served = 0;
+  std::size_t largestCap = 0;
+  int calls = 0;
+  std::function<void(int call)> onCall;
+  ReadBlock read() {
+    return [this](char* buf, std::size_t cap) -> long {
+      ++calls;
+      if (onCall) onCall(calls);
+      largestCap = std::max(largestCap, cap);
+      std::size_t at = static_cast<std::size_t>(served % pattern.size());
+      for (std::size_t done = 0; done < cap;) {
+        const std::size_t n = std::min(cap - done, pattern.size() - at);
+        std::memcpy(buf + done, pattern.data() + at, n);
+        done += n;
+        at = 0;
+      }
+      served += cap;
+      return static_cast<long>(cap);
+    };
+  }
+};
+
+// /dev/zero, a huge sparse file, an archive bomb: one line with no end is
+// read up to the byte cap and then ends as a file would.
+TEST(LoadText, AnEndlessLineEndsAtTheByteCap) {
+  Target t;
+  Endless zero(std::string(4096, '\0'));
+  t.Load(zero.read());
+  EXPECT_EQ(zero.served, kMaxTextBytes);
+  EXPECT_EQ(t.Lines(), std::vector<std::string>{std::string(78, '\0')});
+}
+
+TEST(LoadText, EndlessLinesStopBeingReadAtTheLineCap) {
+  Target t;
+  Endless lines("ab\r\n");
+  t.Load(lines.read());
+  EXPECT_EQ(t.view.LineCount, LineStore::kRecords);
+  EXPECT_EQ(ReadStoredLine(*t.store, LineStore::kRecords), "ab");
+  EXPECT_LE(lines.served, std::uint64_t{4} * LineStore::kRecords + lines.largestCap);
+}
+
+// The stop flag is looked at before every block, so a stop signal ends a
+// load that never waits (reads of a regular file are never interrupted).
+TEST(LoadText, AStopSignalEndsTheLoadBeforeTheNextBlock) {
+  struct Reset {
+    ~Reset() { ui::NoteStopSignal(0); }
+  } reset;
+  Target t;
+  Endless source("Files of the BBS\r\n");
+  source.onCall = [](int call) {
+    if (call == 3) ui::NoteStopSignal(SIGTERM);
+  };
+  try {
+    t.Load(source.read());
+    ADD_FAILURE() << "loaded";
+  } catch (const ui::Interrupted& i) {
+    EXPECT_EQ(i.signal, SIGTERM);
+  }
+  EXPECT_EQ(source.calls, 3);
+}
+
+TEST(LoadText, AReadErrorIsFatalAndAStopSignalInABlockedReadEndsInOrder) {
+  struct Reset {
+    ~Reset() { ui::NoteStopSignal(0); }
+  } reset;
+  {
+    Target t;
+    try {
+      t.Load([](char*, std::size_t) -> long {
+        errno = EIO;
+        return -1;
+      });
+      ADD_FAILURE() << "loaded";
+    } catch (const config::FatalCondition& f) {
+      EXPECT_EQ(f.message, "Error while trying to read file");
+    }
+  }
+  Target t;
+  try {
+    t.Load([](char*, std::size_t) -> long {
+      ui::NoteStopSignal(SIGHUP);
+      errno = EINTR;
+      return -1;
+    });
+    ADD_FAILURE() << "loaded";
+  } catch (const ui::Interrupted& i) {
+    EXPECT_EQ(i.signal, SIGHUP);
   }
 }
 

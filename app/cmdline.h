@@ -1,0 +1,30 @@
+// The command line: the file to view and the switches after it, or the
+// usage, the help or the version.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class Action { Usage, Help, Version, View };
+
+struct CommandLine {
+  Action action = Action::Usage;
+  std::string fileName;    // for View
+  std::string switchText;  // the switches, joined as typed
+};
+
+// `args` without argv[0]; `isFile` tells whether a name names an existing
+// file of any kind. Switches come from the arguments after the file name;
+// a first argument that begins with "/" and names no file counts as a
+// switch as well, and is still the file opened.
+CommandLine ReadCommandLine(const std::vector<std::string>& args,
+                            const std::function<bool(const std::string&)>& isFile);
+
+// What --help prints.
+std::string HelpText();
+// What --version prints.
+std::string VersionText();
+
+}  // namespace app

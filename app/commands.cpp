@@ -1,0 +1,148 @@
+#include "app/commands.h"
+
+#include "fido/writer.h"
+#include "request/bbsentry.h"
+#include "request/requestlist.h"
+#include "viewer/help.h"
+#include "viewer/search.h"
+#include "viewer/view.h"
+
+namespace app {
+
+namespace {
+
+using ui::Key;
+using viewer::After;
+namespace sc = ui::scan;
+
+template <void (*op)(viewer::Viewer&)>
+After Move(Session& s) {
+  viewer::Viewer v = s.viewer();
+  op(v);
+  return After::Continue;
+}
+
+template <void (*op)(request::Marking&)>
+After Mark(Session& s) {
+  request::Marking m = s.marking();
+  op(m);
+  return After::Continue;
+}
+
+template <void (*op)(viewer::Viewer&, ui::Terminal&, viewer::SearchState&)>
+After Find(Session& s) {
+  viewer::Viewer v = s.viewer();
+  op(v, s.terminal, s.search);
+  return After::Continue;
+}
+
+After RequestDialog(Session& s) {
+  if (s.requestDialog) s.requestDialog();
+  viewer::Viewer v = s.viewer();
+  viewer::ShowBottomLine(v);
+  return After::Continue;
+}
+
+After MarkThenDialog(Session& s) {
+  request::Marking m = s.marking();
+  request::ToggleMark(m);
+  return RequestDialog(s);
+}
+
+After Help(Session& s) {
+  viewer::Viewer v = s.viewer();
+  viewer::ShowHelp(v, s.terminal, Version, HelpRows());
+  return After::Continue;
+}
+
+After AppendBbsEntry(Session& s) {
+  request::AppendBbsEntry(s.bbs, s.firstArgument, s.terminal, s.messages);
+  return After::Continue;
+}
+
+After CreateRequest(Session& s) {
+  fido::RequestContext r = s.request();
+  fido::CreateRequest(r);
+  return After::Continue;
+}
+
+After Exit(Session&) { return After::EndLoop; }
+
+// Command letters answer to the Cyrillic letters on the same keys of a
+// Russian keyboard too (code page 866, both cases).
+//
+// The help rows are the program's own help as it has always read: they
+// name keys this viewer does not bind (Ctrl-R, Ctrl-C, W, and the whole
+// "New file" row), and they stay as they are.
+const std::vector<NamedCommand>& Table() {
+  static const std::vector<NamedCommand> commands = {
+      {"LineUp", "one line up", {Key::Ext(sc::Up)}, Move<viewer::LineUp>, 1,
+       " Scroll up        <Up>"},
+      {"LineDown", "one line down", {Key::Ext(sc::Down)}, Move<viewer::LineDown>, 2,
+       " Scroll down      <Down>                        "},
+      {"PageUp", "one page up", {Key::Ext(sc::PgUp)}, Move<viewer::PageUp>, 3,
+       " Page up          <PgUp>      <CtrlR>           "},
+      {"PageDown", "one page down", {Key::Ext(sc::PgDn)}, Move<viewer::PageDown>, 4,
+       " Page down        <PgDn>      <CtrlC>           "},
+      {"GoTop", "the top of the file",
+       {Key::Ext(sc::Home), Key::Ext(sc::CtrlHome), Key::Ext(sc::CtrlPgUp)}, Move<viewer::GoTop>, 5,
+       " Top of file      <^PgUp>     <Home>            "},
+      {"GoBottom", "the last page",
+       {Key::Ext(sc::End), Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn)}, Move<viewer::GoBottom>, 6,
+       " Bottom of file   <^PgDn>     <End>             "},
+      {"FindDialog", "find a text below the cursor line",
+       {Key::Ext(sc::F7), Key::Char('F'), Key::Char('f'), Key::Char(0x80), Key::Char(0xA0)},
+       Find<viewer::FindDialog>, 7, " Find string      <F7>        <F>               "},
+      {"FindNext", "find it again",
+       {Key::Ext(sc::ShiftF7), Key::Char('N'), Key::Char('n'), Key::Char(0x92), Key::Char(0xE2)},
+       Find<viewer::FindNext>, 8, " Repeat find      <ShiftF7>   <N>               "},
+      {"ToggleMark", "mark the file under the cursor, or unmark it",
+       {Key::Ext(sc::Ins), Key::Char(ui::chr::Space)}, Mark<request::ToggleMark>, 9,
+       " Add in list      <Space>     <Ins>             "},
+      {"RequestDialog", "the request dialog", {Key::Char(ui::chr::Enter)}, RequestDialog, 10,
+       " View & edit str  <Enter>                       "},
+      {"MarkThenDialog", "mark or unmark, then the request dialog", {Key::Char(ui::chr::CtrlEnter)},
+       MarkThenDialog, 11, " Add in list      <^Enter>                      "},
+      {"EditRequestList", "the list of marked lines",
+       {Key::Char('L'), Key::Char('l'), Key::Char(0x84), Key::Char(0xA4), Key::Char('V'),
+        Key::Char('v'), Key::Char(0x8C), Key::Char(0xAC)},
+       Mark<request::EditRequestList>, 12, " View & edit list <L>         <V>               "},
+      {"AppendBbsEntry", "save the BBS to the BBS list", {Key::Ext(sc::F5)}, AppendBbsEntry, 13,
+       " Write in config  <F5>        <W>               "},
+      {"CreateRequest", "write the request",
+       {Key::Char('G'), Key::Char('g'), Key::Char(0x8F), Key::Char(0xAF)}, CreateRequest, 14,
+       " Create Freq      <G>                           "},
+      {"NewFile", "another file list: a row of the help, no command here", {}, nullptr, 18,
+       "-New file         <F3>        <CtrlK>D  <AltF>  "},
+      {"Exit", "end", {Key::Ext(sc::F10), Key::Char(ui::chr::Esc)}, Exit, 19,
+       " Exit             <Esc>       <F10>             "},
+      {"Help", "this help", {Key::Ext(sc::F1)}, Help, 0, ""},
+  };
+  return commands;
+}
+
+}  // namespace
+
+const std::vector<NamedCommand>& NamedCommands() { return Table(); }
+
+viewer::KeyTable BuildKeyTable(Session& s) {
+  viewer::KeyTable t;
+  for (const NamedCommand& c : Table()) {
+    if (!c.run) continue;
+    const viewer::Command command = [&s, run = c.run] { return run(s); };
+    for (Key k : c.keys) {
+      if (k.extended()) t.BindExtended({k.scan}, command);
+      else t.BindChars({k.ch}, command);
+    }
+  }
+  return t;
+}
+
+std::vector<std::string> HelpRows() {
+  std::vector<std::string> rows(19, std::string(48, ' '));
+  for (const NamedCommand& c : Table())
+    if (c.helpRow >= 1 && c.helpRow <= 19) rows[c.helpRow - 1] = c.help;
+  return rows;
+}
+
+}  // namespace app

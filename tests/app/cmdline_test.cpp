@@ -1,0 +1,66 @@
+#include "app/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/startup.h"
+
+namespace app {
+namespace {
+
+TEST(ReadCommandLine, SchemeFileAndExitCode) {
+  // Files that exist, for the rule on a first argument beginning with "/".
+  const std::set<std::string> files = {"list.txt", "/srv/dnlists/FILES.TXT", "/dn.txt", "--help"};
+  const auto isFile = [&files](const std::string& n) { return files.count(n) != 0; };
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    bool grey;
+    const char* file;
+  };
+  const Case cases[] = {
+      {{}, Action::Usage, false, ""},
+      {{""}, Action::Usage, false, ""},
+      {{"", "/dn"}, Action::Usage, false, ""},
+      {{"--help"}, Action::Help, false, ""},
+      {{"--version"}, Action::Version, false, ""},
+      // Only as the only argument; else a file name as any other.
+      {{"--help", "/dn"}, Action::View, true, "--help"},
+      {{"list.txt", "--version"}, Action::View, false, "list.txt"},
+      {{"-h"}, Action::View, false, "-h"},
+      {{"--HELP"}, Action::View, false, "--HELP"},
+      // A path never turns a switch on.
+      {{"/srv/dnlists/FILES.TXT"}, Action::View, false, "/srv/dnlists/FILES.TXT"},
+      {{"/dn.txt"}, Action::View, false, "/dn.txt"},
+      {{"/srv/dnlists/FILES.TXT", "/dn"}, Action::View, true, "/srv/dnlists/FILES.TXT"},
+      {{"list.txt", "/dn"}, Action::View, true, "list.txt"},
+      {{"list.txt", "/DN"}, Action::View, true, "list.txt"},
+      {{"list.txt", "/dn-"}, Action::View, false, "list.txt"},
+      {{"list.txt", "/dn", "/dn-"}, Action::View, false, "list.txt"},
+      {{"list.txt", "dn"}, Action::View, false, "list.txt"},
+      // A first argument like "/dn" that is no file is still a switch too.
+      {{"/dn"}, Action::View, true, "/dn"},
+      {{"/x/dn"}, Action::View, true, "/x/dn"},
+      {{"/dn", "/dn-"}, Action::View, false, "/dn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine l = ReadCommandLine(c.args, isFile);
+    EXPECT_EQ(l.action, c.action);
+    EXPECT_EQ(l.fileName, c.file);
+    EXPECT_EQ(SwitchOn(l.switchText, "dn", false), c.grey);
+  }
+}
+
+TEST(ReadCommandLine, HelpAndVersionTexts) {
+  const std::string help = HelpText();
+  EXPECT_TRUE(help.starts_with("Usage: zembrik FILE [/dn]\n")) << help;
+  for (const char* word : {"--help", "--version", "/dn", "XDG_CONFIG_HOME", "/etc/zembrik/", "ZEMBRIK_CONFIG"})
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  EXPECT_EQ(help.back(), '\n');
+  EXPECT_EQ(VersionText(), "zembrik 1.08/Test\n");
+}
+
+}  // namespace
+}  // namespace app

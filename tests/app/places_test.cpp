@@ -1,0 +1,142 @@
+#include "app/places.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tests/support/tempdir.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+Environment EnvOf(const std::map<std::string, std::string>& vars) {
+  return [vars](const char* name) -> const char* {
+    const auto it = vars.find(name);
+    return it == vars.end() ? nullptr : it->second.c_str();
+  };
+}
+
+TEST(SearchFromEnvironment, BesideTheProgramThenTheUserThenTheSystem) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> dirs;
+  };
+  const Case cases[] = {
+      {{{"HOME", "/home/op"}}, {"/opt/z/", "/home/op/.config/zembrik/", "/etc/zembrik/"}},
+      {{{"HOME", "/home/op/"}}, {"/opt/z/", "/home/op/.config/zembrik/", "/etc/zembrik/"}},
+      {{{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", "/cfg"}}, {"/opt/z/", "/cfg/zembrik/", "/etc/zembrik/"}},
+      {{{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", "/cfg/"}}, {"/opt/z/", "/cfg/zembrik/", "/etc/zembrik/"}},
+      // A relative or empty XDG_CONFIG_HOME does not count.
+      {{{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", "cfg"}},
+       {"/opt/z/", "/home/op/.config/zembrik/", "/etc/zembrik/"}},
+      {{{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", ""}},
+       {"/opt/z/", "/home/op/.config/zembrik/", "/etc/zembrik/"}},
+      {{}, {"/opt/z/", "/etc/zembrik/"}},
+      {{{"HOME", ""}}, {"/opt/z/", "/etc/zembrik/"}},
+      {{{"ZEMBRIK_SYSCONFDIR", "/tmp/etc"}}, {"/opt/z/", "/tmp/etc/zembrik/"}},
+      {{{"ZEMBRIK_SYSCONFDIR", ""}}, {"/opt/z/", "/etc/zembrik/"}},
+      // A place named twice is looked in once.
+      {{{"XDG_CONFIG_HOME", "/opt"}, {"ZEMBRIK_SYSCONFDIR", "/opt"}}, {"/opt/z/", "/opt/zembrik/"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.env));
+    const ConfigSearch s = SearchFromEnvironment("/opt/z/zembrik", EnvOf(c.env));
+    EXPECT_EQ(s.dirs, c.dirs);
+    EXPECT_EQ(s.base, "zembrik");
+    EXPECT_EQ(s.namedFile, "");
+  }
+  EXPECT_EQ(SearchFromEnvironment("/opt/z/zembrik", EnvOf({{"ZEMBRIK_CONFIG", "/x/my.cfg"}})).namedFile,
+            "/x/my.cfg");
+  EXPECT_EQ(SearchFromEnvironment("zembrik", EnvOf({})).dirs,
+            (std::vector<std::string>{"", "/etc/zembrik/"}));
+}
+
+// Four places, each holding a configuration of its own name and a BBS list
+// that names its own SysOp, or nothing.
+struct Places {
+  Places() {
+    for (const char* d : {"prog", "xdg/zembrik", "etc/zembrik", "named"}) fs::create_directories(root.path() / d);
+  }
+  void Hold(const std::string& dir, const std::string& cfgName = "zembrik.cfg") {
+    root.Write(dir + "/" + cfgName, "Name From " + dir + "\r\n");
+    root.Write(dir + "/zembrik.lst", "FILES.TXT Name SysOp of " + dir + " Aka 2:5020/1\r\n");
+  }
+  ConfigSearch Search(bool named) const {
+    std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", root / "xdg"},
+                                              {"ZEMBRIK_SYSCONFDIR", root / "etc"},
+                                              {"HOME", root / "home"}};
+    if (named) env["ZEMBRIK_CONFIG"] = root / "named/other.cfg";
+    return SearchFromEnvironment(root / "prog/zembrik", EnvOf(env));
+  }
+  testsupport::TempDir root;
+};
+
+TEST(ReadConfiguration, TheFirstPlaceHoldingAConfigurationIsTheProgramsDirectory) {
+  struct Case {
+    std::vector<std::string> holding;
+    bool named;
+    const char* read;  // the place whose configuration and BBS list are read
+  };
+  const Case cases[] = {
+      {{"prog", "xdg/zembrik", "etc/zembrik"}, false, "prog"},
+      {{"xdg/zembrik", "etc/zembrik"}, false, "xdg/zembrik"},
+      {{"etc/zembrik"}, false, "etc/zembrik"},
+      {{"prog", "xdg/zembrik", "etc/zembrik", "named"}, true, "named"},
+      {{"named"}, true, "named"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read);
+    Places p;
+    for (const std::string& h : c.holding) p.Hold(h, h == "named" ? "other.cfg" : "zembrik.cfg");
+    Configured conf;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadConfiguration(conf, p.Search(c.named), "FILES.TXT",
+                                  [&lines](std::string_view l) { lines.emplace_back(l); }));
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    EXPECT_EQ(conf.settings.Name, std::string("From ") + c.read);
+    EXPECT_EQ(conf.bbs.ToName, std::string("SysOp of ") + c.read);
+    EXPECT_TRUE(conf.bbs.FromList);
+    // The default request log goes where the configuration is.
+    EXPECT_EQ(conf.settings.BBSList, p.root / (std::string(c.read) + "/zembrik.frq"));
+  }
+}
+
+TEST(ReadConfiguration, NamesMatchWithoutCaseInEveryPlace) {
+  Places p;
+  p.Hold("xdg/zembrik", "Zembrik.CFG");
+  Configured conf;
+  ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", nullptr));
+  EXPECT_EQ(conf.settings.Name, "From xdg/zembrik");
+}
+
+TEST(ReadConfiguration, ADirectoryByTheNameHoldsNoConfiguration) {
+  Places p;
+  fs::create_directory(p.root.path() / "prog/zembrik.cfg");
+  p.Hold("etc/zembrik");
+  Configured conf;
+  ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", nullptr));
+  EXPECT_EQ(conf.settings.Name, "From etc/zembrik");
+}
+
+TEST(ReadConfiguration, NoConfigurationNamesEveryPlaceLookedIn) {
+  Places p;
+  std::vector<std::string> lines;
+  const config::MessageSink sink = [&lines](std::string_view l) { lines.emplace_back(l); };
+  Configured conf;
+  EXPECT_FALSE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", sink));
+  EXPECT_EQ(lines, (std::vector<std::string>{"\x04 Not open " + (p.root / "prog/zembrik.CFG"),
+                                             "\x04 Not open " + (p.root / "xdg/zembrik/zembrik.CFG"),
+                                             "\x04 Not open " + (p.root / "etc/zembrik/zembrik.CFG")}));
+
+  // A named configuration is the only place: the others are not tried.
+  p.Hold("prog");
+  lines.clear();
+  EXPECT_FALSE(ReadConfiguration(conf, p.Search(true), "FILES.TXT", sink));
+  EXPECT_EQ(lines, (std::vector<std::string>{"\x04 Not open " + (p.root / "named/other.cfg")}));
+}
+
+}  // namespace
+}  // namespace app
