@@ -35,7 +35,8 @@ int LargestText(const std::vector<ArchiveMember>& members) {
 
 std::string MemberRow(const ArchiveMember& m, int width) {
   const int nameWidth = std::max(1, width - 2 - kSizeWidth - 2 - kDateWidth - 1);
-  std::string row = " " + m.name.substr(0, static_cast<std::size_t>(nameWidth));
+  std::string row(1, ' ');
+  row.append(m.name, 0, static_cast<std::size_t>(nameWidth));
   row.resize(static_cast<std::size_t>(1 + nameWidth), ' ');
   row += ' ';
   row += m.size >= 0 ? RightAligned(m.size, kSizeWidth) : std::string(kSizeWidth, ' ');

@@ -188,10 +188,12 @@ inline std::string BombLines(int first, int count) {
 }
 
 // A tar.gz whose one file, FILES.TXT, says it holds `mib` MiB of lines and
-// does: one gzip member of 1 MiB repeated, so the file stays small (about
-// 1/200 of what it unpacks to) and is made in no time.
+// does: 64 lines over and over, one gzip member of 1 MiB repeated, so the
+// file stays small (about 1/500 of what it unpacks to) and is made in no time.
 inline std::string TarGzBomb(int mib) {
-  const std::string chunk = Gzipped(BombLines(0, 32768));  // 32768 x 32 = 1 MiB
+  std::string mebibyte;
+  for (int i = 0; i < 512; ++i) mebibyte += BombLines(0, 64);  // 512 x 64 x 32 bytes
+  const std::string chunk = Gzipped(mebibyte);
   std::string header(512, '\0');
   auto field = [&](std::size_t at, const std::string& v) { header.replace(at, v.size(), v); };
   char octal[32];

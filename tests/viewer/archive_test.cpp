@@ -202,13 +202,13 @@ TEST(Archive, AnyOtherFileIsNoArchive) {
 
 TEST(Archive, ABombStopsAtTheLineCap) {
   TempDir dir;
-  // 256 MiB of lines in about a megabyte.
+  // 256 MiB of lines in about half a megabyte.
   const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", testsupport::TarGzBomb(256));
   Viewed v(file);
   EXPECT_EQ(v.fatal, "");
   EXPECT_EQ(v.view.LineCount, LineStore::kRecords);
-  // Its lines repeat every 32768.
-  const std::string last = testsupport::BombLines(63999 % 32768, 1);
+  // Its lines repeat every 64.
+  const std::string last = testsupport::BombLines(63999 % 64, 1);
   EXPECT_EQ(ReadStoredLine(*v.store, 64000), last.substr(0, last.size() - 2));
 }
 
