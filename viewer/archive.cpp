@@ -63,11 +63,14 @@ struct Reader {
   bool PlainFile() const {
     return archive_format(a) == ARCHIVE_FORMAT_RAW && archive_filter_count(a) == 1;
   }
+  bool PlainTar() const {
+    return (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR &&
+           archive_filter_count(a) == 1;
+  }
   // Passing over a file costs no unpacking in these formats.
   bool SkipIsCheap() const {
     const int f = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
-    return f == ARCHIVE_FORMAT_ZIP || f == ARCHIVE_FORMAT_LHA ||
-           (f == ARCHIVE_FORMAT_TAR && archive_filter_count(a) == 1);
+    return f == ARCHIVE_FORMAT_ZIP || f == ARCHIVE_FORMAT_LHA || PlainTar();
   }
 };
 
@@ -152,7 +155,8 @@ void ArchiveFile::List() {
 
   std::uint64_t unpacked = 0;
   std::vector<char> sniff;
-  for (int entry = 0; members_.size() < kMaxMembers && unpacked < kListingBudget; ++entry) {
+  int entry = 0;
+  for (; members_.size() < kMaxMembers && unpacked < kListingBudget; ++entry) {
     archive_entry* e = nullptr;
     const int h = archive_read_next_header(r.a, &e);
     if (h == ARCHIVE_EOF) break;
@@ -201,6 +205,8 @@ void ArchiveFile::List() {
     }
     members_.push_back(std::move(m));
   }
+  // Zeros alone read as a tar without entries: such a file is no archive.
+  if (entry == 0 && r.PlainTar()) return;
   if (members_.empty()) fail("the archive holds no file");
   if (std::all_of(members_.begin(), members_.end(), [](const ArchiveMember& m) { return m.encrypted; }))
     fail(members_.size() == 1 ? members_[0].name + " is encrypted" : "the archive is encrypted");

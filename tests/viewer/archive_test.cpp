@@ -191,6 +191,7 @@ TEST(Archive, AnyOtherFileIsNoArchive) {
       {"a picture", kBinary},
       {"begins like a zip", "PK but no more than a text\r\n"},
       {"an executable", "MZ" + std::string(3000, 'x')},
+      {"zeros, as an empty tar is", std::string(10240, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
