@@ -147,11 +147,13 @@ void ArchiveFile::List() {
   auto fail = [&](const std::string& reason) {
     throw config::FatalCondition{Complaint(reason)};
   };
+  // Only an opened archive may be asked about encryption (libarchive has
+  // no format to ask before).
+  if (r.Open(fd_) != ARCHIVE_OK) fail(kDamaged);
   auto damaged = [&] {
     if (archive_read_has_encrypted_entries(r.a) > 0) fail("the archive is encrypted");
     fail(kDamaged);
   };
-  if (r.Open(fd_) != ARCHIVE_OK) damaged();
 
   std::uint64_t unpacked = 0;
   std::vector<char> sniff;
