@@ -19,6 +19,10 @@ namespace viewer {
 namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
+// What the listing keeps and visits at most: a name is shown cut anyway,
+// and directories and links count too, so a header bomb ends.
+constexpr std::size_t kMaxName = 255;
+constexpr int kMaxEntries = 4 * static_cast<int>(kMaxMembers);
 // Short, so the fatal line stays one line; what libarchive says of the
 // damage would tell the operator nothing more.
 constexpr const char* kDamaged = "the archive is damaged";
@@ -67,10 +71,12 @@ struct Reader {
     return (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR &&
            archive_filter_count(a) == 1;
   }
-  // Passing over a file costs no unpacking in these formats.
-  bool SkipIsCheap() const {
+  // Passing over a file costs no unpacking in these formats, when the
+  // archive says how long the file is.
+  bool SkipIsCheap(archive_entry* e) const {
     const int f = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
-    return f == ARCHIVE_FORMAT_ZIP || f == ARCHIVE_FORMAT_LHA || PlainTar();
+    return archive_entry_size_is_set(e) &&
+           (f == ARCHIVE_FORMAT_ZIP || f == ARCHIVE_FORMAT_LHA || PlainTar());
   }
 };
 
@@ -158,7 +164,7 @@ void ArchiveFile::List() {
   std::uint64_t unpacked = 0;
   std::vector<char> sniff;
   int entry = 0;
-  for (; members_.size() < kMaxMembers && unpacked < kListingBudget; ++entry) {
+  for (; members_.size() < kMaxMembers && entry < kMaxEntries && unpacked < kListingBudget; ++entry) {
     archive_entry* e = nullptr;
     const int h = archive_read_next_header(r.a, &e);
     if (h == ARCHIVE_EOF) break;
@@ -167,7 +173,7 @@ void ArchiveFile::List() {
     if (archive_entry_filetype(e) != AE_IFREG || archive_entry_hardlink(e) != nullptr) continue;
 
     ArchiveMember m;
-    m.name = EntryName(e);
+    m.name = EntryName(e).substr(0, kMaxName);
     m.entry = entry;
     if (archive_entry_size_is_set(e)) m.size = archive_entry_size(e);
     if (archive_entry_mtime_is_set(e)) {
@@ -199,7 +205,7 @@ void ArchiveFile::List() {
         sniff.insert(sniff.end(), static_cast<const char*>(buf), static_cast<const char*>(buf) + take);
         bytes += size;
         unpacked += size;
-        if (sniff.size() == kSniffBytes && r.SkipIsCheap()) break;
+        if (sniff.size() == kSniffBytes && r.SkipIsCheap(e)) break;
         if (unpacked >= kListingBudget) break;
       }
       m.text = m.problem.empty() && LooksLikeText(sniff.data(), sniff.size());
