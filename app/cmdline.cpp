@@ -1,9 +1,44 @@
 #include "app/cmdline.h"
 
 #include "app/session.h"
-#include "app/startup.h"
+#include "base/text.h"
 
 namespace app {
+
+std::string CollectSwitches(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args)
+    if (!a.empty() && a[0] == '/') s += a;
+  if (s.size() > 255) s.resize(255);
+  return s;
+}
+
+bool SwitchOn(std::string_view switchText, std::string_view name, bool def) {
+  const std::string text = base::FoldLower(switchText);
+  std::string n(1, '/');
+  n += base::FoldLower(name);
+  if (text.find(n + "-") != std::string::npos) return false;
+  if (text.find(n) != std::string::npos) return true;
+  return def;
+}
+
+ui::Palette DefaultPalette() { return ui::Palette{}; }
+
+ui::Palette DnPalette() {
+  ui::Palette p;
+  p.TextAttr = 0x8F;
+  p.FrameAttr = 0x8F;
+  p.HeaderAttr = 0x70;
+  p.QueuedAttr = 0x8B;
+  p.RequestedAttr = 0x87;
+  p.CursorAttr = 0x30;
+  p.CursorQueuedAttr = 0x3F;
+  p.CursorRequestedAttr = 0x37;
+  p.EntryPromptAttr = 0x8F;
+  p.EntryFieldAttr = 0x8F;
+  p.EntryEditAttr = 0x8E;
+  return p;
+}
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args,
                             const std::function<bool(const std::string&)>& isFile) {

@@ -1,9 +1,12 @@
 // The command line: the file to view and the switches after it, or the
-// usage, the help or the version.
+// usage, the help or the version; the colour scheme the switches choose.
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "ui/palette.h"
 
 namespace app {
 
@@ -21,6 +24,13 @@ struct CommandLine {
 // switch as well, and is still the file opened.
 CommandLine ReadCommandLine(const std::vector<std::string>& args,
                             const std::function<bool(const std::string&)>& isFile);
+
+// Every argument that begins with "/", joined as typed (at most 255).
+std::string CollectSwitches(const std::vector<std::string>& args);
+bool SwitchOn(std::string_view switchText, std::string_view name, bool def);
+
+ui::Palette DefaultPalette();
+ui::Palette DnPalette();
 
 // What --help prints.
 std::string HelpText();

@@ -1,6 +1,6 @@
 #include "app/commands.h"
 
-#include "fido/writer.h"
+#include "request/writer.h"
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
 #include "viewer/help.h"
@@ -61,8 +61,8 @@ After AppendBbsEntry(Session& s) {
 }
 
 After CreateRequest(Session& s) {
-  fido::RequestContext r = s.request();
-  fido::CreateRequest(r);
+  request::RequestContext r = s.request();
+  request::CreateRequest(r);
   return After::Continue;
 }
 

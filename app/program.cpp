@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "app/cmdline.h"
-#include "app/places.h"
+#include "app/commands.h"
+#include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "ui/curses_terminal.h"
 #include "viewer/keyloop.h"
 
@@ -27,8 +28,9 @@ namespace app {
 
 namespace {
 
-// A console line: every byte shown as its PC glyph, so nothing from a file
-// reaches the terminal as a control character.
+// A console line, on standard output or standard error: every byte shown as
+// its PC glyph, so nothing from a file or a setting reaches the terminal as
+// a control character.
 void PrintConsoleLine(std::string_view bytes, ui::CodePage cp, std::FILE* to = stdout) {
   std::string out;
   std::mbstate_t st{};
@@ -55,6 +57,10 @@ bool TerminalSize(int& rows, int& cols) {
   rows = ws.ws_row;
   cols = ws.ws_col;
   return true;
+}
+
+std::string ErrorLine(const base::IoErrorStop& e) {
+  return "zembrik: " + e.file + ": " + std::strerror(e.error);
 }
 
 std::vector<std::string> UsageLines() {
@@ -104,8 +110,8 @@ int Run(int argc, char** argv) {
     const ConfigSearch search =
         SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
     if (!ReadConfiguration(configured, search, first, console)) return 0;
-  } catch (const config::IoErrorStop& e) {
-    std::fprintf(stderr, "zembrik: %s: %s\n", e.file.c_str(), std::strerror(e.error));
+  } catch (const base::IoErrorStop& e) {
+    PrintConsoleLine(ErrorLine(e), cp, stderr);
     return ExitCodeOf(e.error);
   }
   cp = ChooseCodePage(configured.settings.CodePage, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
@@ -113,14 +119,13 @@ int Run(int argc, char** argv) {
 
   int rows = 0, cols = 0;
   if (!TerminalSize(rows, cols)) {
-    std::fprintf(stderr, "zembrik: needs a terminal of at least 80 columns and 25 rows\n");
+    PrintConsoleLine("zembrik: needs a terminal of at least 80 columns and 25 rows", cp, stderr);
     return 1;
   }
   if (rows < 25 || cols < 80) {
-    std::fprintf(stderr,
-                 "zembrik: the terminal has %d columns and %d rows; at least 80 columns and 25 rows "
-                 "are needed\n",
-                 cols, rows);
+    PrintConsoleLine("zembrik: the terminal has " + std::to_string(cols) + " columns and " +
+                         std::to_string(rows) + " rows; at least 80 columns and 25 rows are needed",
+                     cp, stderr);
     return 1;
   }
 
@@ -145,16 +150,16 @@ int Run(int argc, char** argv) {
     Shutdown(s);
     terminal.Present(s.screen);
     return 0;
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     ShowFatal(s, f.message);
     // A stop signal that cut a step short (or ended the wait) ends the
     // run as the signal does.
     if (const int sig = ui::CursesTerminal::PendingSignal()) return 128 + sig;
     return 1;
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     s.store.reset();
     terminal.Close();
-    std::fprintf(stderr, "zembrik: %s: %s\n", e.file.c_str(), std::strerror(e.error));
+    PrintConsoleLine(ErrorLine(e), cp, stderr);
     if (const int sig = ui::CursesTerminal::PendingSignal()) return 128 + sig;
     return ExitCodeOf(e.error);
   } catch (const ui::Interrupted& i) {
@@ -164,7 +169,7 @@ int Run(int argc, char** argv) {
     // Anything else (memory, say) still gives the terminal back.
     s.store.reset();
     terminal.Close();
-    std::fprintf(stderr, "zembrik: %s\n", e.what());
+    PrintConsoleLine(std::string("zembrik: ") + e.what(), cp, stderr);
     return 1;
   }
 }

@@ -1,14 +1,15 @@
 // Everything one run of the program shares, created by the program entry
 // (or by a test) and handed on by reference.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "config/settings.h"
 #include "config/textfile.h"
-#include "fido/clock.h"
-#include "fido/writer.h"
+#include "base/clock.h"
+#include "request/writer.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
@@ -62,7 +63,9 @@ struct Session {
   // Esc in the pick list of an archive's files: the run ends as after Esc
   // in the viewer, without the key loop.
   bool endedAtStart = false;
-  fido::Clock clock = fido::SystemNow;
+  base::Clock clock = base::SystemNow;
+  fido::SerialCounter serials;  // MSGIDs rise for the whole run
+  std::chrono::milliseconds busyWait = std::chrono::seconds(5);  // for the mailer's lock on the BBS
 
   viewer::Viewer viewer() {
     return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
@@ -73,9 +76,9 @@ struct Session {
   request::Marking marking() {
     return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice};
   }
-  fido::RequestContext request() {
-    return fido::RequestContext{settings, viewer(), requestList, requestLine,
-                                requestLog, messages, clock, Version};
+  request::RequestContext request() {
+    return request::RequestContext{settings, viewer(), requestList, requestLine,
+                                requestLog, messages, clock, Version, &serials, &terminal, busyWait};
   }
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/text.h"
+#include "base/text.h"
 
 namespace config {
 
@@ -71,34 +71,34 @@ void SetKeywords(KeywordLine& record, std::string_view list) {
     if (end == std::string_view::npos) end = list.size();
     if (end > i) {
       record.keywords.push_back(
-          FoldLower(list.substr(i, std::min(end - i, KeywordLine::kMaxKeywordLength))));
+          base::FoldLower(list.substr(i, std::min(end - i, KeywordLine::kMaxKeywordLength))));
     }
     i = end + 1;
   }
 }
 
 void SetKeywordLine(KeywordLine& record, std::string_view line) {
-  record.line = ExpandTabs(line, 4);
+  record.line = base::ExpandTabs(line, 4);
 }
 
 std::string KeywordValue(const KeywordLine& record, std::string_view keyword) {
-  const std::string key = FoldLower(keyword);
+  const std::string key = base::FoldLower(keyword);
   if (key.empty()) return {};
   // Found anywhere, also inside a longer word or the mask.
-  std::size_t p = FoldLower(record.line).find(key);
+  std::size_t p = base::FoldLower(record.line).find(key);
   if (p == std::string::npos) return {};
 
   std::vector<std::string_view> words = Words(std::string_view(record.line).substr(p));
   std::string acc;
   for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string folded = FoldLower(words[i]);
+    const std::string folded = base::FoldLower(words[i]);
     if (std::find(record.keywords.begin(), record.keywords.end(), folded) != record.keywords.end())
       break;
-    acc = std::string(TrimControl(acc));
+    acc = std::string(base::TrimControl(acc));
     acc.push_back(' ');
     acc.append(words[i]);
   }
-  return std::string(TrimControl(acc));
+  return std::string(base::TrimControl(acc));
 }
 
 bool MatchFileMask(std::string_view name, std::string_view mask) {
@@ -128,11 +128,11 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
   std::string entry;
   bool matched = false;
   if (file.result == 0) {
-    const std::string name = FoldUpper(viewedName);
+    const std::string name = base::FoldUpper(viewedName);
     std::string line;
     while (!matched && ReadText(file, line)) {
       entry = line.substr(0, line.find(';'));
-      matched = MatchFileMask(name, FoldUpper(FirstWord(entry)));
+      matched = MatchFileMask(name, base::FoldUpper(FirstWord(entry)));
       bbs.FromList = matched;
     }
     CloseText(file);

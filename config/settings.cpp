@@ -1,6 +1,6 @@
 #include "config/settings.h"
 
-#include "config/text.h"
+#include "base/text.h"
 
 namespace config {
 
@@ -24,8 +24,8 @@ void ReadConfig(const std::string& fileName, ConfigTable& table, const MessageSi
   }
   std::string raw;
   while (ReadText(file, raw)) {
-    std::string expanded = ExpandTabs(raw, 4);
-    std::string_view line = TrimControl(expanded);
+    std::string expanded = base::ExpandTabs(raw, 4);
+    std::string_view line = base::TrimControl(expanded);
     if (line.empty() || line.front() == ';' || line.front() == '%') continue;
     line = line.substr(0, line.find(';'));
     std::size_t blank = line.find(' ');
@@ -33,16 +33,16 @@ void ReadConfig(const std::string& fileName, ConfigTable& table, const MessageSi
     // The table is full: later entries are read and dropped, so a
     // setting given only after them keeps its default.
     if (table.entries.size() >= ConfigTable::kMaxEntries) continue;
-    std::string entry = FoldLower(line.substr(0, blank));
+    std::string entry = base::FoldLower(line.substr(0, blank));
     entry.push_back(kSeparator);
-    entry.append(TrimControl(line.substr(blank + 1)));
+    entry.append(base::TrimControl(line.substr(blank + 1)));
     table.entries.push_back(std::move(entry));
   }
   CloseText(file);
 }
 
 std::string ConfigText(std::string_view keyword, std::string_view def, const ConfigTable& table) {
-  const std::string key = FoldLower(keyword);
+  const std::string key = base::FoldLower(keyword);
   std::string_view result = def;
   for (const std::string& entry : table.entries) {
     std::string_view e = entry;
@@ -81,6 +81,7 @@ void TakeSettings(const ConfigTable& table, std::string_view version,
   settings.BBSList =
       ConfigText("BBSList", std::string(programDir) + std::string(programBase) + ".frq", table);
   settings.Flag = ConfigText("Flag", "", table);
+  settings.Outbound = ConfigText("Outbound", "", table);
 
   const auto page = fido::ParseNumber(ConfigText("CodePage", "", table));
   settings.CodePage = page && (*page == 437 || *page == 866) ? *page : 0;

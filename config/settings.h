@@ -25,6 +25,7 @@ struct Settings {
   std::string Picture;
   std::string BBSList;
   std::string Flag;
+  std::string Outbound;  // the mailer's Binkley-style outbound; empty: NetMail messages
   int CodePage = 0;  // 437 or 866 when set to one of them, else 0
 };
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "config/stop.h"
-#include "config/text.h"
+#include "base/stop.h"
+#include "base/text.h"
 
 namespace config {
 
@@ -59,7 +59,7 @@ void Flush(NamedTextFile& file) {
   bool ok = WriteAll(file.fd, file.out);
   int error = errno;
   file.out.clear();  // what failed is not written twice
-  if (!ok) throw IoErrorStop{file.name, error};
+  if (!ok) throw base::IoErrorStop{file.name, error};
 }
 
 // Closes whatever is open without a word, dropping the reader.
@@ -136,17 +136,17 @@ void AppendText(NamedTextFile& file, const MessageSink& sink) {
 }
 
 bool ReadText(NamedTextFile& file, std::string& line) {
-  if (!file.reader) throw IoErrorStop{file.name, EBADF};
+  if (!file.reader) throw base::IoErrorStop{file.name, EBADF};
   switch (file.reader->ReadLine(line)) {
     case TextReader::Result::Line: return true;
     case TextReader::Result::End: return false;
     case TextReader::Result::Error: break;
   }
-  throw IoErrorStop{file.name, file.reader->error()};
+  throw base::IoErrorStop{file.name, file.reader->error()};
 }
 
 void WriteText(NamedTextFile& file, std::string_view text) {
-  if (file.fd < 0 || !file.writing) throw IoErrorStop{file.name, EBADF};
+  if (file.fd < 0 || !file.writing) throw base::IoErrorStop{file.name, EBADF};
   file.out.append(text);
   if (file.out.size() >= kFlushSize) Flush(file);
 }
@@ -172,7 +172,7 @@ void CloseText(NamedTextFile& file) {
   if (::close(file.fd) != 0 && error == 0 && errno != EINTR) error = errno;
   file.fd = -1;
   file.writing = false;
-  if (error != 0) throw IoErrorStop{file.name, error};
+  if (error != 0) throw base::IoErrorStop{file.name, error};
 }
 
 std::string FindWithoutCase(std::string_view dir, std::string_view name) {
@@ -182,7 +182,7 @@ std::string FindWithoutCase(std::string_view dir, std::string_view name) {
 
   DIR* d = ::opendir(where.c_str());
   if (d == nullptr) return fallback;
-  const std::string folded = FoldLower(name);
+  const std::string folded = base::FoldLower(name);
   std::vector<std::string> candidates;
   bool exact = false;
   while (const dirent* e = ::readdir(d)) {
@@ -191,7 +191,7 @@ std::string FindWithoutCase(std::string_view dir, std::string_view name) {
       exact = true;
       break;
     }
-    if (entry.size() == name.size() && FoldLower(entry) == folded) candidates.emplace_back(entry);
+    if (entry.size() == name.size() && base::FoldLower(entry) == folded) candidates.emplace_back(entry);
   }
   ::closedir(d);
   if (exact || candidates.empty()) return fallback;

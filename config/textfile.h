@@ -37,7 +37,7 @@ void OpenText(NamedTextFile& file, const MessageSink& sink);
 void CreateText(NamedTextFile& file, const MessageSink& sink);
 void AppendText(NamedTextFile& file, const MessageSink& sink);
 
-// The steps below throw IoErrorStop on an I/O error.
+// The steps below throw base::IoErrorStop on an I/O error.
 // Next line by the DOS rules; false at the end of the text.
 bool ReadText(NamedTextFile& file, std::string& line);
 void WriteText(NamedTextFile& file, std::string_view text);      // no line end

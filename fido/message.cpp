@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "fido/address.h"
 
 namespace fido {
@@ -57,8 +57,9 @@ bool IsOrdinary(int dirFd, const dirent* e) {
 // The reply-to word of "1.msg", where the tossers keep their highwater
 // mark; 0 without one.
 std::uint16_t HighwaterMark(int dirFd) {
-  // Non-blocking, so a FIFO of that name cannot hold the program.
-  const int fd = ::openat(dirFd, "1.msg", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Not through a link and without blocking, so a planted link or a FIFO
+  // of that name cannot make the program open a device or hold it.
+  const int fd = ::openat(dirFd, "1.msg", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
   if (fd < 0) return 0;
   std::uint16_t mark = 0;
   struct stat st;
@@ -110,7 +111,7 @@ std::string BuildMsgHeader(const MsgHeader& h) {
   return out;
 }
 
-std::string MsgDate(const DateTime& now) {
+std::string MsgDate(const base::DateTime& now) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const int m = now.month >= 1 && now.month <= 12 ? now.month - 1 : 0;
@@ -148,7 +149,7 @@ std::uint16_t ParseAttributes(std::string_view attrib) {
   return word;
 }
 
-std::uint32_t MsgSerialValue(const DateTime& now) {
+std::uint32_t MsgSerialValue(const base::DateTime& now) {
   const auto date = static_cast<std::uint16_t>((now.year - 1980) * 512 + now.month * 32 + now.day);
   const auto time =
       static_cast<std::uint16_t>((now.hour * 3600 + now.minute * 60 + now.hundredths / 2) % 65536);
@@ -161,7 +162,7 @@ std::string SerialText(std::uint32_t serial) {
   return buf;
 }
 
-std::string MsgSerial(const DateTime& now) { return SerialText(MsgSerialValue(now)); }
+std::string MsgSerial(const base::DateTime& now) { return SerialText(MsgSerialValue(now)); }
 
 std::string MsgDirPrefix(std::string_view netMail) {
   // Not cut to a DOS path length: a shorter path would name another directory.
@@ -221,8 +222,8 @@ PendingMessage PendingMessage::Begin(std::string_view netMail) {
   m.prefix_ = MsgDirPrefix(netMail);
   m.number_ = HighestMsgNumber(netMail) + 1;
   const std::string finalName = MessageName(m.prefix_, m.number_);
-  if (m.number_ > kMaxMsgNumber) throw config::IoErrorStop{finalName, EOVERFLOW};
-  if (!UsableName(m.prefix_)) throw config::IoErrorStop{finalName, EINVAL};
+  if (m.number_ > kMaxMsgNumber) throw base::IoErrorStop{finalName, EOVERFLOW};
+  if (!UsableName(m.prefix_)) throw base::IoErrorStop{finalName, EINVAL};
 
   // A hidden name without ".msg": no tosser reads it, numbering skips it.
   const std::string base = m.prefix_ + ".zembrik-" + std::to_string(::getpid()) + "-";
@@ -241,9 +242,9 @@ PendingMessage PendingMessage::Begin(std::string_view netMail) {
       --attempt;
       continue;
     }
-    if (errno != EEXIST) throw config::IoErrorStop{finalName, errno};
+    if (errno != EEXIST) throw base::IoErrorStop{finalName, errno};
   }
-  throw config::IoErrorStop{finalName, EEXIST};
+  throw base::IoErrorStop{finalName, EEXIST};
 }
 
 PendingMessage::PendingMessage(PendingMessage&& other) noexcept
@@ -267,7 +268,7 @@ void PendingMessage::Discard() {
 std::string PendingMessage::Finish(std::string_view bytes) {
   auto stop = [this](int number, int error) {
     Discard();
-    throw config::IoErrorStop{MessageName(prefix_, number), error};
+    throw base::IoErrorStop{MessageName(prefix_, number), error};
   };
   if (fd_ < 0) stop(number_, EBADF);
   if (!WriteAll(fd_, bytes)) stop(number_, errno);

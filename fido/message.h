@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fido/clock.h"
+#include "base/clock.h"
 
 namespace fido {
 
@@ -34,17 +34,31 @@ struct MsgHeader {
 std::string BuildMsgHeader(const MsgHeader& h);
 
 // "dd Mon yy  hh:mm:ss", always 19 characters.
-std::string MsgDate(const DateTime& now);
+std::string MsgDate(const base::DateTime& now);
 
 // The OR of the bits of the attribute names in `attrib`, any letter case;
 // unknown words add nothing.
 std::uint16_t ParseAttributes(std::string_view attrib);
 
 // Eight upper-case hex digits: the packed DOS date, then the time value.
-std::string MsgSerial(const DateTime& now);
+std::string MsgSerial(const base::DateTime& now);
 // The same as one number, and its eight digits.
-std::uint32_t MsgSerialValue(const DateTime& now);
+std::uint32_t MsgSerialValue(const base::DateTime& now);
 std::string SerialText(std::uint32_t serial);
+
+// The serials of one run of the program: each lies above the one before,
+// so two messages of the same moment (or of two requests in the same
+// minute) never share a MSGID, which receivers take for a duplicate.
+struct SerialCounter {
+  bool taken = false;
+  std::uint32_t last = 0;
+  std::uint32_t Next(std::uint32_t now) {
+    if (taken && now <= last) now = last + 1;
+    taken = true;
+    last = now;
+    return now;
+  }
+};
 
 // The NetMail setting with a "/" unless it is empty or ends in one.
 std::string MsgDirPrefix(std::string_view netMail);
@@ -69,7 +83,7 @@ int PlaceWithoutReplacing(const std::string& from, const std::string& to,
 class PendingMessage {
  public:
   // The next number after HighestMsgNumber. Stops the run with
-  // IoErrorStop (naming the message file) when the directory cannot take
+  // base::IoErrorStop (naming the message file) when the directory cannot take
   // the file.
   static PendingMessage Begin(std::string_view netMail);
 
@@ -79,7 +93,7 @@ class PendingMessage {
 
   // Writes `bytes`, then gives the file the name "N.msg", never replacing
   // a file: on a clash the next number is taken. Returns the name. An
-  // error removes the hidden file and stops the run with IoErrorStop.
+  // error removes the hidden file and stops the run with base::IoErrorStop.
   std::string Finish(std::string_view bytes);
 
  private:

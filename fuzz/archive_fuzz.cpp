@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "fuzz/support.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 1; n <= view.LineCount; n += 97)
       FUZZ_CHECK(viewer::ReadStoredLine(*created.store, n).size() <= viewer::LineStore::kMaxText);
     FUZZ_CHECK(screen.windowCount() == 0);
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     const std::string prefix = file.name() + ": ";
     FUZZ_CHECK(f.message.starts_with(prefix) || f.message.starts_with("Error while"));
     FUZZ_CHECK(f.message.size() > prefix.size() || f.message.starts_with("Error while"));

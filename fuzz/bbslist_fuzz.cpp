@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "config/bbslist.h"
-#include "config/text.h"
+#include "base/text.h"
 #include "fido/address.h"
 #include "fuzz/support.h"
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string viewed = in.ConsumeRandomLengthString(80);
   const std::string keyword = in.ConsumeRandomLengthString(30);
   const std::string text = in.ConsumeRemainingBytesAsString();
-  const std::string name = config::FoldUpper(viewed);
+  const std::string name = base::FoldUpper(viewed);
 
   // Line by line, as the list reader cuts them (and longer ones too).
   std::size_t from = 0;
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t end = text.find_first_of("\r\n", from);
     if (end == std::string::npos) end = text.size();
     const std::string_view line = std::string_view(text).substr(from, end - from);
-    const std::string mask = config::FoldUpper(line.substr(0, line.find_first_of(" \t;")));
+    const std::string mask = base::FoldUpper(line.substr(0, line.find_first_of(" \t;")));
     config::MatchFileMask(name, mask);
     FUZZ_CHECK(config::MatchFileMask(mask, mask));
     FUZZ_CHECK(config::MatchFileMask(name, name));

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "config/text.h"
+#include "base/text.h"
 #include "fido/address.h"
 #include "fuzz/support.h"
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(first > 32 && first != '%');
     const std::string_view key = std::string_view(e).substr(0, sep);
     FUZZ_CHECK(key.find(' ') == std::string_view::npos);
-    FUZZ_CHECK(config::FoldLower(key) == key);
+    FUZZ_CHECK(base::FoldLower(key) == key);
     FUZZ_CHECK(static_cast<unsigned char>(e.back()) > 32);  // the value is trimmed
   }
 

@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.bbs.FromList = flags & 0x40;
     s.bbs.BbsAddressText = flags & 0x80 ? "" : "2:5020/1234";
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
-    s.clock = [] { return fido::DateTime{2024, 3, 5, 14, 5, 9, 42}; };
+    s.clock = [] { return base::DateTime{2024, 3, 5, 14, 5, 9, 42}; };
 
     std::string error;
     FUZZ_CHECK(app::StartViewer(s, kLists[flags & 3], error));

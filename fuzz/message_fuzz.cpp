@@ -38,7 +38,7 @@ bool EndsWithMsg(const std::string& name) {
 // The serial read back: eight upper-case hex digits, the DOS date of the
 // day in the high word, and a low word that no date field and no second
 // changes.
-void CheckSerial(const fido::DateTime& now) {
+void CheckSerial(const base::DateTime& now) {
   const std::string serial = fido::MsgSerial(now);
   FUZZ_CHECK(serial.size() == 8);
   std::uint32_t value = 0;
@@ -51,7 +51,7 @@ void CheckSerial(const fido::DateTime& now) {
   FUZZ_CHECK((date & 31) == static_cast<std::uint32_t>(now.day));
   FUZZ_CHECK((date >> 5 & 15) == static_cast<std::uint32_t>(now.month));
   FUZZ_CHECK((date >> 9) == static_cast<std::uint32_t>(now.year - 1980));
-  fido::DateTime other = now;
+  base::DateTime other = now;
   other.year = 1980 + (now.year - 1980 + 1) % 128;
   other.month = now.month % 12 + 1;
   other.day = now.day % 31 + 1;
@@ -64,7 +64,7 @@ void CheckHeader(FuzzedDataProvider& in) {
   h.FromName = in.ConsumeRandomLengthString(60);
   h.ToName = in.ConsumeRandomLengthString(60);
   h.Subject = in.ConsumeRandomLengthString(100);
-  const fido::DateTime now = fuzzsupport::ConsumeDateTime(in);
+  const base::DateTime now = fuzzsupport::ConsumeDateTime(in);
   h.Date = fido::MsgDate(now);
   FUZZ_CHECK(h.Date.size() == 19);
   h.DestNode = in.ConsumeIntegral<std::uint16_t>();

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fido/clock.h"
+#include "base/clock.h"
 
 // A broken property is a finding: libFuzzer keeps the input that broke it.
 #define FUZZ_CHECK(cond)                                                          \
@@ -24,8 +24,8 @@ namespace fuzzsupport {
 
 // A date and time from the input, each field within its range.
 template <typename Provider>
-fido::DateTime ConsumeDateTime(Provider& in) {
-  fido::DateTime now;
+base::DateTime ConsumeDateTime(Provider& in) {
+  base::DateTime now;
   now.year = in.ConsumeIntegralInRange(1980, 2107);
   now.month = in.ConsumeIntegralInRange(1, 12);
   now.day = in.ConsumeIntegralInRange(1, 31);

@@ -1,6 +1,6 @@
 #include "request/dialog.h"
 
-#include "config/text.h"
+#include "base/text.h"
 #include "fido/address.h"
 #include "ui/entryform.h"
 #include "viewer/popup.h"
@@ -41,7 +41,7 @@ void RequestDialog(DialogContext& d) {
   d.bbs.BbsAddress =
       fido::CompleteAddress(fido::ParseAddress(d.bbs.BbsAddressText), d.settings.OwnAddress);
   d.bbs.BbsAddressText = fido::FormatAddress(d.bbs.BbsAddress);
-  if (exit == ui::FormExit::Done && !config::TrimControl(d.requestLine).empty() && d.createRequest)
+  if (exit == ui::FormExit::Done && !base::TrimControl(d.requestLine).empty() && d.createRequest)
     d.createRequest();
 }
 

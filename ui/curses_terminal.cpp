@@ -1,21 +1,94 @@
 #include "ui/curses_terminal.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include <curses.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace ui {
 
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_redraw = 0;
 
 extern "C" void OnStopSignal(int sig) {
-  g_signal = sig;
+  if (g_signal == 0) g_signal = sig;
   NoteStopSignal(sig);
 }
+
+// What a stop from outside (SIGTSTP) sends to give the terminal back and
+// to take it again; filled while the terminal is taken, so the handler
+// only writes bytes and sets modes, which is safe in a signal handler.
+struct Handover {
+  bool taken = false;
+  termios shell{}, program{};
+  char leave[256] = {}, enter[256] = {};
+  std::size_t leaveLen = 0, enterLen = 0;
+};
+Handover g_handover;
+
+void WriteAll(const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(STDOUT_FILENO, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+extern "C" void OnTerminalStop(int) {
+  const int savedErrno = errno;
+  if (g_handover.taken) {
+    WriteAll(g_handover.leave, g_handover.leaveLen);
+    ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &g_handover.shell);
+  }
+  // Stop as the default would; the handler goes on after SIGCONT.
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  ::raise(SIGTSTP);
+  struct sigaction sa = {};
+  sa.sa_handler = OnTerminalStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (g_handover.taken) {
+    ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &g_handover.program);
+    WriteAll(g_handover.enter, g_handover.enterLen);
+    g_redraw = 1;
+  }
+  errno = savedErrno;
+}
+
+// Appends terminfo capability `name` to a handover buffer, if it fits.
+void AddCapability(char* buf, std::size_t& len, const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+  const std::size_t n = std::strlen(s);
+  if (len + n >= sizeof g_handover.leave) return;
+  std::memcpy(buf + len, s, n);
+  len += n;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // PC colour numbers to curses colour numbers.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
@@ -34,9 +107,23 @@ void CursesTerminal::InstallSignalHandlers() {
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no restart: a blocked read returns at once
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+  // Every signal whose default ends the process ends the run in order.
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU})
+    sigaction(sig, &sa, nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
+  // The signals of a fault in the program itself: sent from outside they
+  // end the run in order; a real fault comes again at once and then has
+  // its default effect. Left to the sanitizers when they are built in.
+  if (!kSanitized) {
+    struct sigaction once = sa;
+    once.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigaction(sig, &once, nullptr);
+  }
+  struct sigaction stop = {};
+  stop.sa_handler = OnTerminalStop;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
   // A file-size limit or a reader that has gone would kill the program
   // with the terminal still taken: their errors (EFBIG, EPIPE) stop the
   // run in order instead.
@@ -47,6 +134,8 @@ void CursesTerminal::InstallSignalHandlers() {
 int CursesTerminal::PendingSignal() { return g_signal; }
 
 CursesTerminal::CursesTerminal(CodePage cp) : cp_(cp), decoder_(cp) {
+  termios shell{};
+  const bool haveModes = ::tcgetattr(STDOUT_FILENO, &shell) == 0;
   initscr();
   open_ = true;
   raw();
@@ -73,6 +162,20 @@ CursesTerminal::CursesTerminal(CodePage cp) : cp_(cp), decoder_(cp) {
     winch.sa_flags |= SA_RESTART;
     sigaction(SIGWINCH, &winch, nullptr);
   }
+  if (haveModes && ::tcgetattr(STDOUT_FILENO, &g_handover.program) == 0) {
+    sigset_t tstp, old;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &tstp, &old);
+    g_handover.shell = shell;
+    g_handover.leaveLen = g_handover.enterLen = 0;
+    AddCapability(g_handover.leave, g_handover.leaveLen, "sgr0");
+    AddCapability(g_handover.leave, g_handover.leaveLen, "cnorm");
+    AddCapability(g_handover.leave, g_handover.leaveLen, "rmcup");
+    AddCapability(g_handover.enter, g_handover.enterLen, "smcup");
+    g_handover.taken = true;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
 }
 
 CursesTerminal::~CursesTerminal() { Close(); }
@@ -80,6 +183,14 @@ CursesTerminal::~CursesTerminal() { Close(); }
 void CursesTerminal::Close() {
   if (!open_) return;
   open_ = false;
+  {
+    sigset_t tstp, old;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &tstp, &old);
+    g_handover.taken = false;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
   curs_set(1);
   endwin();
   std::fflush(stdout);
@@ -175,6 +286,12 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
   int quickErrors = 0;
   for (;;) {
     if (g_signal) throw Interrupted{g_signal};
+    if (g_redraw) {
+      // Back from a stop: the terminal's screen and cursor are unknown.
+      g_redraw = 0;
+      Redraw(screen);
+      continue;
+    }
     if (!pending_.empty()) {
       KeyDecode d = decoder_.Decode(pending_, true);
       if (d.status == KeyDecode::Status::NeedMore) {
@@ -203,13 +320,20 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
     }
     quickErrors = 0;
     if (ch == KEY_RESIZE) {
-      clearok(curscr, TRUE);
-      werase(stdscr);
-      Present(screen);
+      Redraw(screen);
       continue;
     }
     if (ch >= 0 && ch <= 255) pending_.push_back(static_cast<char>(ch));
   }
+}
+
+void CursesTerminal::Redraw(const Screen& screen) {
+  clearok(curscr, TRUE);
+  werase(stdscr);
+  // curses sends a cursor change only when it thinks one is needed.
+  curs_set(1);
+  curs_set(0);
+  Present(screen);
 }
 
 void CursesTerminal::Bell() {

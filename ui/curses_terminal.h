@@ -18,7 +18,9 @@ class CursesTerminal : public Terminal {
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-  // SIGTERM, SIGHUP and SIGINT make the next key read throw Interrupted.
+  // SIGTERM, SIGHUP, SIGINT and every other signal whose default ends the
+  // process make the next key read throw Interrupted; SIGTSTP gives the
+  // terminal back while stopped, and the screen is drawn again after it.
   // Called before the terminal is taken.
   static void InstallSignalHandlers();
   static int PendingSignal();
@@ -35,6 +37,8 @@ class CursesTerminal : public Terminal {
 
  private:
   short PairOf(unsigned attr, unsigned& extra);
+  // Draws the whole screen again, as after a resize or a stop.
+  void Redraw(const Screen& screen);
   void AddTerminfoKeys();
 
   CodePage cp_;

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "viewer/loader.h"
 
 namespace viewer {
@@ -137,7 +137,7 @@ std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName) {
   std::array<unsigned char, 4 + 2600 + 4> head{};
   const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
   if (got > 0 && IsArjHeader(head.data(), static_cast<std::size_t>(got)))
-    throw config::FatalCondition{file->Complaint("ARJ archives cannot be read")};
+    throw base::FatalCondition{file->Complaint("ARJ archives cannot be read")};
 
   file->List();
   if (file->members_.empty()) return nullptr;
@@ -151,7 +151,7 @@ std::string ArchiveFile::Complaint(const std::string& reason) const { return nam
 void ArchiveFile::List() {
   Reader r;
   auto fail = [&](const std::string& reason) {
-    throw config::FatalCondition{Complaint(reason)};
+    throw base::FatalCondition{Complaint(reason)};
   };
   // Only an opened archive may be asked about encryption (libarchive has
   // no format to ask before).
@@ -222,7 +222,7 @@ void ArchiveFile::List() {
 
 void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFound,
                        std::string& foundAddressText) const {
-  auto fail = [&](const std::string& reason) { throw config::FatalCondition{Complaint(reason)}; };
+  auto fail = [&](const std::string& reason) { throw base::FatalCondition{Complaint(reason)}; };
   if (member.encrypted) fail(member.name + " is encrypted");
   if (!member.problem.empty()) fail(WithDetail(member.name + " cannot be read", member.problem));
 
@@ -245,7 +245,7 @@ void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFoun
   };
   try {
     LoadText(v, read, addressFound, foundAddressText);
-  } catch (const config::FatalCondition&) {
+  } catch (const base::FatalCondition&) {
     if (failed) fail(kDamaged);
     throw;
   }

@@ -44,7 +44,7 @@ class ArchiveFile {
  public:
   // Null when `fileName` is no regular file or its content is no archive we
   // read: it is then shown as a text. A damaged, unsupported or encrypted
-  // archive, or one without files, ends the run (config::FatalCondition,
+  // archive, or one without files, ends the run (base::FatalCondition,
   // naming the archive by `fileName` and the reason).
   static std::unique_ptr<ArchiveFile> Open(const std::string& fileName);
   ~ArchiveFile();

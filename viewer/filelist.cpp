@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "config/text.h"
+#include "base/text.h"
 #include "fido/address.h"
 
 namespace viewer {
@@ -24,6 +24,10 @@ std::string_view Word(std::string_view line, int k) {
 bool IsFileName(std::string_view word) {
   if (word.size() < 3) return false;
   if (word.find_first_of(",?*") != std::string_view::npos) return false;
+  // No file system names a file with a control byte; a NUL would cut the
+  // subject of the message that requests it.
+  for (char c : word)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
   const std::size_t dot = word.find('.');
   const std::size_t p = dot == std::string_view::npos ? 0 : dot + 1;
   return p <= 9 && p != 1 && word.size() - p <= 3;
@@ -79,7 +83,7 @@ void ParseEntry(std::string_view line, FileEntry& entry) {
   std::string_view s = Word(line, 2);
   // K, M and G are binary multiples, in either case.
   if (!s.empty()) {
-    const char unit = config::FoldUpper(static_cast<unsigned char>(s.back()));
+    const char unit = base::FoldUpper(static_cast<unsigned char>(s.back()));
     multiplier = unit == 'K' ? 1024.0 : unit == 'M' ? 1048576.0 : unit == 'G' ? 1073741824.0 : 1.0;
     if (multiplier != 1) s.remove_suffix(1);
   }
@@ -102,7 +106,7 @@ void DescribeEntry(std::string_view line, FileEntry& entry) {
   entry.Description.clear();
   const std::size_t bracket = l.find(']');
   if (bracket != std::string_view::npos) {
-    entry.Description = std::string(config::TrimControl(l.substr(bracket + 1)));
+    entry.Description = std::string(base::TrimControl(l.substr(bracket + 1)));
     return;
   }
   std::string_view w = Word(l, 4);
@@ -112,7 +116,7 @@ void DescribeEntry(std::string_view line, FileEntry& entry) {
   needle += ' ';
   const std::size_t k = l.find(needle);
   if (k != std::string_view::npos) l.remove_prefix(k + 1);
-  entry.Description = std::string(config::TrimControl(l));
+  entry.Description = std::string(base::TrimControl(l));
 }
 
 }  // namespace viewer

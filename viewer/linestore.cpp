@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/stop.h"
+#include "base/stop.h"
 
 namespace viewer {
 
@@ -182,12 +182,12 @@ bool LineStore::Read(int n, std::string& text) {
 }
 
 void WriteStoredLine(LineStore& store, int n, std::string_view text) {
-  if (!store.Write(n, text)) throw config::FatalCondition{"Error while writing to swap file"};
+  if (!store.Write(n, text)) throw base::FatalCondition{"Error while writing to swap file"};
 }
 
 std::string ReadStoredLine(LineStore& store, int n) {
   std::string s;
-  if (!store.Read(n, s)) throw config::FatalCondition{"Error while reading from swap file"};
+  if (!store.Read(n, s)) throw base::FatalCondition{"Error while reading from swap file"};
   return s;
 }
 

@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "config/stop.h"
-#include "config/text.h"
+#include "base/stop.h"
+#include "base/text.h"
 #include "config/textreader.h"
 #include "fido/address.h"
 #include "ui/terminal.h"
@@ -26,7 +26,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::string StoredLineOf(std::string_view textLine) {
   std::string s = textLine.find('\t') == std::string_view::npos
                       ? std::string(textLine.substr(0, LineStore::kMaxText))
-                      : config::ExpandTabs(textLine, 8, 255);
+                      : base::ExpandTabs(textLine, 8, 255);
   if (s.size() > LineStore::kMaxText) s.resize(LineStore::kMaxText);
   return s;
 }
@@ -96,7 +96,7 @@ void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string&
     if (n < 0) {
       // A read blocked on a pipe returns on any signal; only a stop signal ends it.
       if (errno == EINTR) continue;
-      throw config::FatalCondition{"Error while trying to read file"};
+      throw base::FatalCondition{"Error while trying to read file"};
     }
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
@@ -149,7 +149,7 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
   // Linux names are case-sensitive: the file is opened by the name as typed.
   viewedFileName = fileName.substr(0, kViewedNameMax);
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw config::FatalCondition{"Error while trying to open file"};
+  if (fd < 0) throw base::FatalCondition{"Error while trying to open file"};
   struct Closer {
     int fd;
     bool closed = false;
@@ -159,12 +159,12 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
   const off_t here = ::lseek(fd, 0, SEEK_CUR);
   if (here < 0 ? errno != ESPIPE
                : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
-    throw config::FatalCondition{"Error while trying to read file"};
+    throw base::FatalCondition{"Error while trying to read file"};
 
   LoadText(v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); },
            addressFound, foundAddressText);
   closer.closed = true;
-  if (::close(fd) != 0) throw config::FatalCondition{"Error while trying to close file"};
+  if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
 }
 
 }  // namespace viewer

@@ -2,18 +2,18 @@
 
 #include <new>
 
-#include "config/stop.h"
+#include "base/stop.h"
 
 namespace viewer {
 
 void OpenPopup(ui::Screen& screen, const ui::WindowLayout& layout) {
   const ui::Rect& f = layout.frame;
   if (!screen.Contains(f.x1, f.y1) || !screen.Contains(f.x2, f.y2) || f.x2 - f.x1 < 1 || f.y2 - f.y1 < 1)
-    throw config::FatalCondition{"Window manager's data corrupted"};
+    throw base::FatalCondition{"Window manager's data corrupted"};
   try {
     screen.OpenWindow(layout);
   } catch (const std::bad_alloc&) {
-    throw config::FatalCondition{"Insufficient memory"};
+    throw base::FatalCondition{"Insufficient memory"};
   }
 }
 

@@ -1,7 +1,7 @@
 #include "viewer/search.h"
 
-#include "config/stop.h"
-#include "config/text.h"
+#include "base/stop.h"
+#include "base/text.h"
 #include "ui/lineeditor.h"
 #include "viewer/popup.h"
 #include "viewer/status.h"
@@ -13,13 +13,13 @@ namespace {
 struct FoldTable {
   std::array<unsigned char, 256> upper;
   FoldTable() {
-    for (int c = 0; c < 256; ++c) upper[c] = config::FoldUpper(static_cast<unsigned char>(c));
+    for (int c = 0; c < 256; ++c) upper[c] = base::FoldUpper(static_cast<unsigned char>(c));
   }
 };
 const FoldTable kFold;
 }  // namespace
 
-FoldedPattern::FoldedPattern(std::string_view text) : pattern_(config::FoldUpper(text)) {
+FoldedPattern::FoldedPattern(std::string_view text) : pattern_(base::FoldUpper(text)) {
   const std::size_t m = pattern_.size();
   skip_.fill(m);
   for (std::size_t i = 0; i + 1 < m; ++i) skip_[static_cast<unsigned char>(pattern_[i])] = m - 1 - i;
@@ -51,7 +51,7 @@ void SearchForward(Viewer& v, SearchState& s) {
   while (hit == std::string_view::npos && s.SearchLine < view.LineCount) {
     ++s.SearchLine;
     if (!v.store.Read(s.SearchLine, line))
-      throw config::FatalCondition{"Error while reading from swap file"};
+      throw base::FatalCondition{"Error while reading from swap file"};
     hit = pattern.Find(line);
   }
   if (hit == std::string_view::npos) return;

@@ -1,6 +1,6 @@
 #include "viewer/status.h"
 
-#include "config/text.h"
+#include "base/text.h"
 
 namespace viewer {
 
@@ -28,7 +28,7 @@ void ShowStatus(Viewer& v) {
   ParseEntry(line, e);
   std::string text;
   if (e.Valid) {
-    text = config::FoldUpper(e.FileName);
+    text = base::FoldUpper(e.FileName);
     if (text.size() < 12) text.resize(12, ' ');
     text += RightAligned(e.SizeBytes, 8);
     if (v.bbs.Cps != 0) {

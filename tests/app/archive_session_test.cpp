@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/cmdline.h"
+#include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "tests/support/archives.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -119,7 +121,7 @@ TEST_F(ArchiveSession, ADamagedArchiveEndsThroughTheFatalLineWritingNothing) {
   try {
     StartViewer(s, damaged, error);
     FAIL() << "started";
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     message = f.message;
   }
   EXPECT_EQ(message.substr(0, damaged.size() + 24), damaged + ": the archive is damaged");

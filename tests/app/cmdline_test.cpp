@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "app/startup.h"
+#include <string>
+#include <vector>
 
 namespace app {
 namespace {
@@ -60,6 +60,27 @@ TEST(ReadCommandLine, HelpAndVersionTexts) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   EXPECT_EQ(help.back(), '\n');
   EXPECT_EQ(VersionText(), "zembrik 1.08/Test\n");
+}
+
+TEST(SwitchOn, IsAPlainSubstringSearch) {
+  struct Case {
+    std::vector<std::string> args;
+    bool dn;
+  };
+  const Case cases[] = {
+      {{"list.txt", "/DN"}, true},   {{"list.txt", "/dn"}, true},
+      {{"list.txt", "/x/dn"}, true}, {{"list.txt", "/dnx"}, true},
+      {{"list.txt", "/dn-"}, false}, {{"list.txt", "/dn", "/dn-"}, false},
+      {{"list.txt", "dn"}, false},   {{"list.txt"}, false},
+      {{"/dn"}, true},  // the file name is an argument like the others
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(SwitchOn(CollectSwitches(c.args), "dn", false), c.dn);
+  }
+  EXPECT_TRUE(SwitchOn("", "dn", true));
+  EXPECT_TRUE(SwitchOn("/\x90X", "\x82x", false));  // folded as code page 437
+  EXPECT_EQ(CollectSwitches({"f", std::string(300, '/')}).size(), 255u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "config/bbslist.h"

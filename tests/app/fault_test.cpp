@@ -15,8 +15,9 @@
 #include "tests/app/request_session.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "fido/address.h"
+#include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -26,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadAll;
+using testsupport::Join;
+using testsupport::Typed;
 using ui::Key;
 
 const Key kSpace = Key::Char(' '), kG = Key::Char('G'), kEsc = Key::Char(0x1B);
@@ -120,6 +123,57 @@ INSTANTIATE_TEST_SUITE_P(Names, FaultFlag,
                          testing::Values(Blocked::Directory, Blocked::Fifo, Blocked::MissingDirectory),
                          [](const testing::TestParamInfo<Blocked>& i) { return NameOf(i); });
 
+// --- text of the list and the BBS's address ---
+
+// A name with a NUL is no file name: it cannot be marked, so no marked
+// file is ever missing from its message.
+TEST_F(Fault, ALineWhoseNameHoldsANulCannotBeMarked) {
+  Start(std::string("F1.ZIP 100 [0] d1\r\nF2\0X.ZIP 200 [0] d2\r\nF3.ZIP 300 [0] d3\r\n", 59));
+  Run({kSpace, kSpace, Key::Ext(ui::scan::Down), kSpace, kG});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(MessageFiles(), std::vector<std::string>{"2.msg"});
+  EXPECT_EQ(Subject(2), "F1.ZIP F3.ZIP ");
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\nF3.ZIP d3\r\n");
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 2), std::string("F2\0X.ZIP 200 [0] d2", 19));
+}
+
+// With no address of the BBS anywhere, G and the dialog's Done refuse:
+// nothing is written, the lines stay queued, and the dialog takes the
+// address for the next try.
+class FaultNoAddress : public Fault, public testing::WithParamInterface<bool> {};
+
+TEST_P(FaultNoAddress, RefusesWithNothingWritten) {
+  const Key kEnter = Key::Char(0x0D), kDone = Key::Char(0x0A);
+  const bool done = GetParam();
+  s.settings.Address.clear();
+  s.settings.OwnAddress = {};
+  s.bbs.BbsAddressText.clear();
+  s.bbs.BbsAddress = {};
+  Start(Entries(3));
+  Run({kSpace, kSpace});
+  Run(done ? Join({{kEnter}, Typed("R.ZIP"), {kDone}}) : std::vector<Key>{kG});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.screen.TextAt(1, 1, 54), " No BBS address: type it in the request dialog (Enter)");
+  EXPECT_TRUE(MessageFiles().empty());
+  EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
+  EXPECT_FALSE(fs::exists(dir / "netmail.flg"));
+  EXPECT_EQ(s.requestList.count, 2);
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1), "\xFF" "F1.ZIP 100 [0] d1");
+  EXPECT_EQ(s.requestLine, done ? "R.ZIP" : "");
+
+  // The address typed in the dialog, Done writes it all.
+  s.requestLine = "R.ZIP";
+  Run(Join({{kEnter, Key::Ext(ui::scan::Down), Key::Ext(ui::scan::End)}, std::vector<Key>(20, Key::Char(0x08)),
+            Typed("2:5020/1234"), {kDone}}));
+  EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Subject(2), "R.ZIP");
+  EXPECT_EQ(Subject(3), "F1.ZIP F2.ZIP ");
+  EXPECT_EQ(s.requestList.count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GOrDone, FaultNoAddress, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Done" : "G"; });
+
 // --- the swap file ---
 
 // A swap file that cannot grow (a full disk; here a file-size limit of
@@ -140,7 +194,7 @@ TEST_F(Fault, SwapFileThatCannotGrowEndsThroughTheFatalLine) {
   try {
     std::string error;
     StartViewer(s, file, error);
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     message = f.message;
   }
   ::setrlimit(RLIMIT_FSIZE, &before);

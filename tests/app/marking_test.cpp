@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "tests/support/tempdir.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "fido/address.h"
@@ -40,7 +41,7 @@ class RequestSession : public testing::Test {
     s.bbs.ToName = "Sysop Name";
     s.bbs.BbsAddressText = "2:5020/1234";
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
-    s.clock = [] { return fido::DateTime{2024, 3, 5, 14, 5, 9, 42}; };
+    s.clock = [] { return base::DateTime{2024, 3, 5, 14, 5, 9, 42}; };
     s.messages = [this](std::string_view l) { shown.emplace_back(l); };
   }
   void Start(const std::string& bytes) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "tests/app/request_session.h"
+#include "app/commands.h"
 #include "app/session.h"
-#include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "fido/address.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -94,7 +94,7 @@ TEST_F(Request, AMissingNetMailDirectoryStopsTheRun) {
   try {
     viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
     FAIL() << "no stop";
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     EXPECT_EQ(e.file, dir / "gone/2.msg");
     EXPECT_EQ(e.error, ENOENT);
   }
@@ -112,6 +112,34 @@ TEST_F(Request, ALogThatCannotBeCreatedIsShownAndTheRequestGoesOn) {
   EXPECT_EQ(shown, std::vector<std::string>(2, "Not greate " + dir / "nodir/zembrik.frq"));
   EXPECT_EQ(s.requestList.count, 0);
   EXPECT_TRUE(fs::exists(dir / "netmail.flg"));
+}
+
+// With Outbound set, the dialog's Done writes the request line and the
+// marked lines into the BBS's request file; a busy mailer keeps them all.
+TEST_F(Request, DoneWritesIntoTheOutbound) {
+  const std::string outbound = dir / "outbound";
+  s.settings.Outbound = outbound;
+  s.busyWait = std::chrono::milliseconds(50);
+  Start(Entries(3));
+  const Key kEnter = Key::Char(0x0D), kDone = Key::Char(0x0A);
+  std::filesystem::create_directories(outbound);
+  dir.Write("outbound/139c04d2.bsy", "1\n");
+  Run({kSpace, kSpace, kEnter, Key::Char('R'), Key::Char('.'), Key::Char('Z'), kDone});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.requestList.count, 2);
+  EXPECT_EQ(s.requestLine, "R.Z");
+  EXPECT_FALSE(fs::exists(outbound + "/139c04d2.req"));
+
+  fs::remove(outbound + "/139c04d2.bsy");
+  Run({kG});
+  EXPECT_EQ(ReadAll(outbound + "/139c04d2.req"), "R.Z\r\nF1.ZIP\r\nF2.ZIP\r\n");
+  EXPECT_TRUE(fs::exists(outbound + "/139c04d2.flo"));
+  EXPECT_FALSE(fs::exists(outbound + "/139c04d2.bsy"));
+  EXPECT_TRUE(MessageFiles().empty());
+  EXPECT_EQ(s.requestList.count, 0);
+  EXPECT_EQ(s.requestLine, "");
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\nF2.ZIP d2\r\n");
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 2), "\xFE" "F2.ZIP 200 [0] d2");
 }
 
 }  // namespace

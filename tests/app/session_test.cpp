@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/cmdline.h"
+#include "app/commands.h"
+#include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -201,7 +204,7 @@ TEST_F(ViewerSession, AFileThatCannotBeOpenedEndsThroughTheFatalLine) {
   try {
     StartViewer(s, "/?", error);
     FAIL() << "started";
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     EXPECT_TRUE(std::filesystem::exists(s.swapName));
     term.Push(Key::Char('q'));
     ShowFatal(s, f.message);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/text.h"
+#include "base/text.h"
 #include "tests/config/temp_dir.h"
 
 namespace config {
@@ -65,7 +65,7 @@ TEST(MatchFileMaskTest, DosMasksOnWholeNames) {
   };
   for (const MaskCase& c : cases) {
     SCOPED_TRACE(std::string(c.mask) + " against " + c.name);
-    EXPECT_EQ(MatchFileMask(c.name, FoldUpper(c.mask)), c.match);
+    EXPECT_EQ(MatchFileMask(c.name, base::FoldUpper(c.mask)), c.match);
   }
 }
 

@@ -218,6 +218,7 @@ TEST(TakeSettingsTest, EmptyFileGivesEveryDefault) {
   EXPECT_EQ(s.Picture.size(), 23u);
   EXPECT_EQ(s.BBSList, "/opt/fido/zembrik.frq");
   EXPECT_EQ(s.Flag, "");
+  EXPECT_EQ(s.Outbound, "");
   EXPECT_EQ(s.CodePage, 0);
 }
 
@@ -228,7 +229,7 @@ TEST(TakeSettingsTest, TakesEverySettingGiven) {
   bbs.BbsAddressText = "1:2/3";
   Settings s = Take({"Name Joe Sysop", "Address 2:5020/1042.7 ; point", "NetMail /var/netmail",
                      "Attrib Pvt Crash", "Cps 960", "Picture [[F [[D", "BBSList /var/log/req.log",
-                     "Flag /var/flags/repack", "CodePage 866"},
+                     "Flag /var/flags/repack", "CodePage 866", "Outbound /var/spool/binkd/outbound"},
                     bbs);
   EXPECT_EQ(s.Name, "Joe Sysop");
   EXPECT_EQ(s.Address, "2:5020/1042.7");
@@ -239,6 +240,7 @@ TEST(TakeSettingsTest, TakesEverySettingGiven) {
   EXPECT_EQ(s.Picture, "[[F [[D");
   EXPECT_EQ(s.BBSList, "/var/log/req.log");
   EXPECT_EQ(s.Flag, "/var/flags/repack");
+  EXPECT_EQ(s.Outbound, "/var/spool/binkd/outbound");
   EXPECT_EQ(s.CodePage, 866);
   // The caller resets these, not the settings step.
   EXPECT_TRUE(bbs.FromList);

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "tests/config/temp_dir.h"
 
 namespace config {
@@ -111,7 +111,7 @@ TEST(ReadTextTest, FileNotOpenStopsWithBadHandle) {
   try {
     ReadText(file, line);
     FAIL() << "no stop";
-  } catch (const IoErrorStop& stop) {
+  } catch (const base::IoErrorStop& stop) {
     EXPECT_EQ(stop.file, "never-opened.txt");
     EXPECT_EQ(stop.error, EBADF);
   }
@@ -236,7 +236,7 @@ TEST(AppendTextTest, UncreatableFileReportsAndWritesStopWithBadHandle) {
   try {
     WriteTextLine(file, "lost");
     FAIL() << "no stop";
-  } catch (const IoErrorStop& stop) {
+  } catch (const base::IoErrorStop& stop) {
     EXPECT_EQ(stop.file, name);
     EXPECT_EQ(stop.error, EBADF);
   }
@@ -254,7 +254,7 @@ TEST(WriteTextTest, FileOpenForReadingStopsWithBadHandle) {
   try {
     WriteText(file, "y");
     FAIL() << "no stop";
-  } catch (const IoErrorStop& stop) {
+  } catch (const base::IoErrorStop& stop) {
     EXPECT_EQ(stop.error, EBADF);
   }
   CloseText(file);
@@ -272,7 +272,7 @@ TEST(WriteTextTest, WriteErrorStopsWithItsNumber) {
   try {
     CloseText(file);
     FAIL() << "no stop";
-  } catch (const IoErrorStop& stop) {
+  } catch (const base::IoErrorStop& stop) {
     EXPECT_EQ(stop.file, "/dev/full");
     EXPECT_EQ(stop.error, ENOSPC);
   }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,15 @@ std::string NumberedLines(int n, int width) {
 std::string LineLabel(int i, int width) {
   std::string num = std::to_string(i);
   return "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num;
+}
+
+// The state letter of a process (R, S, T, ...); 0 when it is gone.
+char ProcessState(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
 }
 
 std::string Repeat(const std::string& glyph, int n) {
@@ -394,9 +405,12 @@ TEST_F(E2e, FileThatCannotBeOpenedEndsThroughTheFatalMessage) {
 
 struct StopSignal {
   int signal;
-  int exitCode;
+  const char* name;
 };
 
+void PrintTo(const StopSignal& s, std::ostream* os) { *os << s.name; }
+
+// Every signal whose default would end the process, sent from outside.
 class E2eSignal : public E2e, public testing::WithParamInterface<StopSignal> {};
 
 TEST_P(E2eSignal, EndsInOrderWithCodeOfTheSignal) {
@@ -410,7 +424,7 @@ TEST_P(E2eSignal, EndsInOrderWithCodeOfTheSignal) {
   ASSERT_EQ(::kill(pid, GetParam().signal), 0);
   const std::optional<int> code = tmux.WaitForExit(kSession);
   ASSERT_TRUE(code.has_value()) << "still running or killed by the signal: " << tmux.LastSeen();
-  EXPECT_EQ(*code, GetParam().exitCode);
+  EXPECT_EQ(*code, 128 + GetParam().signal);
 
   const std::vector<std::string> lines = tmux.Transcript(kSession);
   ASSERT_FALSE(lines.empty());
@@ -419,23 +433,62 @@ TEST_P(E2eSignal, EndsInOrderWithCodeOfTheSignal) {
   EXPECT_FALSE(SwapExists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, E2eSignal,
-                         testing::Values(StopSignal{SIGTERM, 143}, StopSignal{SIGHUP, 129},
-                                         StopSignal{SIGINT, 130}),
-                         [](const testing::TestParamInfo<StopSignal>& i) {
-                           return std::string(i.param.exitCode == 143 ? "Term" : i.param.exitCode == 129 ? "Hup" : "Int");
-                         });
-
-TEST_F(E2e, SigtermLeavesTheTerminalModesAsTheyWere) {
+TEST_P(E2eSignal, LeavesTheTerminalModesAsTheyWere) {
   WriteConfig();
   dir.Write("list.txt", NumberedLines(40, 3));
   StartOn(Wrapped("./zembrik list.txt"));
 
   int pid = 0;
   ASSERT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_EQ(::kill(pid, GetParam().signal), 0);
   const std::vector<std::string> lines = WaitForExitLine();
-  ExpectOrderlyEnd(lines, "EXIT=143");
+  ExpectOrderlyEnd(lines, "EXIT=" + std::to_string(128 + GetParam().signal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, E2eSignal,
+                         testing::Values(StopSignal{SIGTERM, "Term"}, StopSignal{SIGHUP, "Hup"},
+                                         StopSignal{SIGINT, "Int"}, StopSignal{SIGQUIT, "Quit"},
+                                         StopSignal{SIGUSR1, "Usr1"}, StopSignal{SIGUSR2, "Usr2"},
+                                         StopSignal{SIGALRM, "Alrm"}, StopSignal{SIGVTALRM, "Vtalrm"},
+                                         StopSignal{SIGPROF, "Prof"}, StopSignal{SIGIO, "Io"},
+                                         StopSignal{SIGXCPU, "Xcpu"}, StopSignal{SIGRTMIN, "Rtmin"},
+                                         StopSignal{SIGRTMAX, "Rtmax"}),
+                         [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
+
+// A stop from outside (Ctrl-Z is a key in raw mode): while stopped the
+// shell has its terminal back as it was; on SIGCONT the screen comes back
+// whole and the keys work. The program runs under a shell with job
+// control, as from a login shell, so that a stop can stop it.
+TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  const std::vector<std::string> first =
+      StartOn("set -m; (stty -g > shell.modes; " + Wrapped("./zembrik list.txt") + ")");
+  ASSERT_GE(first.size(), 25u);
+  int pid = 0;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    for (int shell : {tmux.PanePid(kSession), e2e::ChildProcess(tmux.PanePid(kSession), "sh")})
+      if (shell > 0 && (pid = e2e::ChildProcess(shell, "zembrik")) > 0) return true;
+    return false;
+  }));
+
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return ProcessState(pid) == 'T'; })) << ProcessState(pid);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, "#{alternate_on} #{cursor_flag}") == "0 1"; }));
+  const std::string tty = tmux.Query(kSession, "#{pane_tty}");
+  const std::string shellModes = testsupport::ReadAll(dir / "shell.modes");
+  ASSERT_FALSE(shellModes.empty());
+  EXPECT_EQ(e2e::RunProgram({"stty", "-F", tty, "-g"}).out, shellModes);
+  EXPECT_TRUE(SwapExists());
+
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  auto again = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == first; });
+  EXPECT_TRUE(again.has_value()) << tmux.LastSeen();
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "1");
+  AfterKeys({"Down"}, 2, LineLabel(1, 3));
+  tmux.Keys(kSession, {"Escape"});
+  const std::vector<std::string> lines = WaitForExitLine();
+  ExpectOrderlyEnd(lines, "EXIT=0");
 }
 
 // --- refusals before the screen is taken ---

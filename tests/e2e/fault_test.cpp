@@ -232,6 +232,25 @@ TEST_F(Fault, ReadOnlyNetMailStopsWithItsErrorNumberAndKeepsWhatItHolds) {
   EXPECT_FALSE(fs::exists(flag));
 }
 
+// A name holding control bytes (here a NetMail value that would clear the
+// screen, reset the terminal and ring the bell) is shown in the error line
+// with their PC glyphs; none reaches the terminal.
+TEST_F(Fault, ControlBytesInAnErrorLineShowAsGlyphs) {
+  const std::string gone = dir / "gone\x1b[2J\x07\x0e\x1b" "c";
+  dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + gone + "\r\nBBSList " +
+                               log + "\r\n");
+  dir.Write("zembrik.lst", "");
+  dir.Write("list.txt", FileList(3));
+  const std::string title = "fault-test-title";
+  StartOn("printf '\\033]2;" + title + "\\033\\\\'; " + Wrapped("./zembrik list.txt"));
+  tmux.Keys(kSession, {"Down", "Space"});
+  AtLine(3);
+  tmux.Keys(kSession, {"G"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + dir / "gone←[2J•♫←c/2.msg: No such file or directory",
+                    "EXIT=2", "MODES-KEPT"});
+  EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), title);
+}
+
 // A file-size limit stands for a full disk. The shell leaves SIGXFSZ at
 // its default, which would kill the program: it must ignore it itself.
 TEST_F(Fault, FileSizeLimitStopsWithEfbigAndKeepsTheMessagesWritten) {

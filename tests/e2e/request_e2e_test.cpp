@@ -40,6 +40,11 @@ std::string CrashmailCheck() {
   return env != nullptr && *env != '\0' ? env : ZEMBRIK_CRASHMAIL_CHECK;
 }
 
+std::string BinkdFreqCheck() {
+  const char* env = std::getenv("ZEMBRIK_BINKD_FREQ_CHECK");
+  return env != nullptr && *env != '\0' ? env : ZEMBRIK_BINKD_FREQ_CHECK;
+}
+
 std::vector<std::string> MessageFiles(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -61,9 +66,10 @@ class RequestE2e : public testing::Test {
     dir.Write("list.txt", list);
   }
 
-  void Configure(const std::string& netMailSetting) {
+  void Configure(const std::string& netMailSetting, const std::string& more = "") {
     dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + netMailSetting +
-                                 "\r\nBBSList " + dir / "zembrik.frq" + "\r\nFlag " + dir / "netmail.flg" + "\r\n");
+                                 "\r\nBBSList " + dir / "zembrik.frq" + "\r\nFlag " + dir / "netmail.flg" +
+                                 "\r\n" + more);
   }
 
   // Starts the program in tmux, waits for its first screen, and marks
@@ -120,6 +126,41 @@ TEST_F(RequestE2e, MarkedLinesReachTheTosser) {
   EXPECT_NE(r.out.find("== 3.msg: EXPORTED"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("subject \"FILE1.ZIP FILE2.ZIP FILE3.ZIP FILE4.ZIP \""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("subject \"FILE5.ZIP \""), std::string::npos) << r.out;
+}
+
+// With Outbound set, G writes the request into binkd's outbound; a real
+// binkd calls a second one playing the BBS and fetches every file.
+TEST_F(RequestE2e, MarkedLinesReachTheBbsThroughBinkd) {
+  const std::string check = BinkdFreqCheck();
+  if (::access(check.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "binkd-freq-check not found at " << check << " (set ZEMBRIK_BINKD_FREQ_CHECK)";
+  // Debian puts binkd in /usr/sbin, which an ordinary user's PATH may lack.
+  if (!OnPath("binkd") && ::access("/usr/sbin/binkd", X_OK) == 0)
+    ::setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin").c_str(), 1);
+  if (!OnPath("binkd") || !OnPath("python3"))
+    GTEST_SKIP() << "binkd-freq-check needs binkd (apt-get install binkd) and python3";
+
+  const std::string outbound = dir / "outbound";
+  Configure(netMail, "Outbound " + outbound + "\r\nAttrib Pvt Loc FReq Crsh\r\n");
+  fs::create_directory(dir / "files");
+  for (int i = 1; i <= 6; ++i) dir.Write("files/FILE" + std::to_string(i) + ".ZIP", "contents " + std::to_string(i));
+  StartAndMark();
+  tmux.Keys(kSession, {"G"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(dir / "netmail.flg"); })) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  const std::vector<std::string> lines = AfterTheProgram();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=0"), lines.end());
+
+  EXPECT_TRUE(MessageFiles(netMail).empty());
+  EXPECT_EQ(MessageFiles(outbound), (std::vector<std::string>{"139c04d2.clo", "139c04d2.req"}));
+  EXPECT_EQ(ReadAll(outbound + "/139c04d2.req"),
+            "FILE1.ZIP\r\nFILE2.ZIP\r\nFILE3.ZIP\r\nFILE4.ZIP\r\nFILE5.ZIP\r\n");
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq").size(), 5 * 35u);
+
+  const e2e::ProgramResult r =
+      e2e::RunProgram({check, outbound, "--bbs", "2:5020/1234", "--files", dir / "files", "--own", "2:5020/9999.1"});
+  std::cout << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST_F(RequestE2e, AWholeRequestThroughTheDialog) {

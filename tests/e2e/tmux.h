@@ -97,6 +97,20 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
   return r;
 }
 
+// Whether an executable of that name is on PATH.
+inline bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view p(path);
+  while (true) {
+    const std::size_t colon = p.find(':');
+    const std::string dir(p.substr(0, colon));
+    if (::access(((dir.empty() ? std::string(".") : dir) + "/" + program).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    p.remove_prefix(colon + 1);
+  }
+}
+
 // Polls `ready` every 20 ms until it holds or the bound has passed.
 inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit = kWaitAtMost) {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "tests/support/tempdir.h"
 
 namespace fido {
@@ -41,7 +41,7 @@ std::string WithReplyTo(std::uint16_t mark) {
 
 TEST(MsgDateTest, DayMonthYearAndTimeInNineteenCharacters) {
   struct Case {
-    DateTime at;
+    base::DateTime at;
     std::string text;
   } cases[] = {
       {{2024, 3, 5, 7, 8, 9, 42}, "05 Mar 24  07:08:09"},
@@ -131,7 +131,7 @@ TEST(MsgDirPrefixTest, ASlashUnlessEmptyOrThere) {
 
 // What a numbering case puts into the directory.
 struct Entry {
-  enum Kind { File, Dir, DanglingLink, Fifo } kind = File;
+  enum Kind { File, Dir, DanglingLink, Fifo, LinkToFile } kind = File;
   std::string name;
   std::string bytes = "x";
 };
@@ -150,6 +150,10 @@ void Make(const TempDir& dir, const Entry& e) {
     case Entry::Dir: fs::create_directory(path); break;
     case Entry::DanglingLink: fs::create_symlink(dir / "nowhere", path); break;
     case Entry::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+    case Entry::LinkToFile:
+      dir.Write("target", e.bytes);
+      fs::create_symlink(dir / "target", path);
+      break;
   }
 }
 
@@ -171,6 +175,8 @@ TEST(NumberingTest, TheNextFreeNumberAfterTheHighest) {
        {{Entry::File, "1.msg", WithReplyTo(3)}, {Entry::File, "9.msg"}}, 9, "10.msg"},
       {"a short 1.msg holds no mark", {{Entry::File, "1.msg", "tiny"}}, 1, "2.msg"},
       {"a FIFO named 1.msg", {{Entry::Fifo, "1.msg"}}, 1, "2.msg"},
+      // A planted link is not opened: its target's mark does not count.
+      {"1.msg a link to a file with a mark", {{Entry::LinkToFile, "1.msg", WithReplyTo(20)}}, 1, "2.msg"},
       {"clash with a directory", {{Entry::File, "12.msg"}, {Entry::Dir, "13.msg"}}, 12, "14.msg"},
       {"clash with a dangling link", {{Entry::File, "12.msg"}, {Entry::DanglingLink, "13.msg"}}, 12, "14.msg"},
       {"at the signed limit", {{Entry::File, "32767.msg"}}, 32767, "32768.msg"},
@@ -247,7 +253,7 @@ TEST(PendingMessageTest, AMissingDirectoryStopsWithItsError) {
   try {
     PendingMessage::Begin(dir / "missing/");
     FAIL() << "no stop";
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     EXPECT_EQ(e.file, dir / "missing/2.msg");
     EXPECT_EQ(e.error, ENOENT);
   }
@@ -260,14 +266,14 @@ TEST(PendingMessageTest, NumbersEndAt65535) {
   try {
     PendingMessage::Begin(dir.path().string());
     FAIL() << "no stop";
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     EXPECT_EQ(e.error, EOVERFLOW);
   }
   // The last number taken already: the stop comes at the clash.
   dir.Write("1.msg", WithReplyTo(65534));
   dir.Write("65535.msg", "old");
   PendingMessage m = PendingMessage::Begin(dir.path().string());
-  EXPECT_THROW(m.Finish("new"), config::IoErrorStop);
+  EXPECT_THROW(m.Finish("new"), base::IoErrorStop);
   EXPECT_EQ(Names(dir), (std::set<std::string>{"1.msg", "65535.msg"}));
   EXPECT_EQ(ReadAll(dir / "65535.msg"), "old");
 }
@@ -295,7 +301,7 @@ int WriteAboveTheSizeLimit(const std::string& netMail) {
   ::setrlimit(RLIMIT_FSIZE, &limit);
   try {
     PendingMessage::Begin(netMail).Finish(std::string(4096, 'x'));
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     return e.file == netMail + "/2.msg" ? e.error : 1;
   }
   return 0;

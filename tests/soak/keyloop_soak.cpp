@@ -20,10 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cmdline.h"
 #include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "config/stop.h"
+#include "base/stop.h"
 #include "fido/address.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
   s.settings.BBSList = dir / "zembrik.frq";
   s.settings.Flag = dir / "netmail.flg";
   s.bbs.ToName = "SysOp...";
-  s.clock = [] { return fido::DateTime{2024, 3, 5, 14, 5, 9, 42}; };
+  s.clock = [] { return base::DateTime{2024, 3, 5, 14, 5, 9, 42}; };
   std::vector<std::string> shown;
   s.messages = [&shown](std::string_view l) {
     if (shown.size() < 10) shown.emplace_back(l);
@@ -250,10 +251,10 @@ int main(int argc, char** argv) {
     }
   } catch (const ui::ScriptExhausted&) {
     // The last key was read inside a dialog.
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     std::fprintf(stderr, "keyloop_soak: fatal after key %ld: %s\n", given, f.message.c_str());
     return 2;
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     std::fprintf(stderr, "keyloop_soak: I/O stop after key %ld: %s: %d\n", given, e.file.c_str(), e.error);
     return 2;
   }

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "config/text.h"
+#include "base/text.h"
 
 namespace ui {
 namespace {
@@ -192,7 +192,7 @@ TEST(Folding, BothFoldingsAgainstCodePages437And866) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(r.byte));
     listed.insert(r.byte);
-    const std::uint8_t lower = config::FoldLower(r.byte), upper = config::FoldUpper(r.byte);
+    const std::uint8_t lower = base::FoldLower(r.byte), upper = base::FoldUpper(r.byte);
     EXPECT_EQ(Code(GlyphOf(r.byte, k437)), Code(r.cp437));
     EXPECT_EQ(Code(GlyphOf(lower, k437)), Code(r.lower437));
     EXPECT_EQ(Code(GlyphOf(upper, k437)), Code(r.upper437));
@@ -205,12 +205,12 @@ TEST(Folding, BothFoldingsAgainstCodePages437And866) {
     if (listed.count(b)) continue;
     const auto c = static_cast<unsigned char>(b);
     const bool capital = b >= 'A' && b <= 'Z', small = b >= 'a' && b <= 'z';
-    EXPECT_EQ(int(config::FoldLower(c)), capital ? b + 32 : b) << "byte 0x" << std::hex << b;
-    EXPECT_EQ(int(config::FoldUpper(c)), small ? b - 32 : b) << "byte 0x" << std::hex << b;
+    EXPECT_EQ(int(base::FoldLower(c)), capital ? b + 32 : b) << "byte 0x" << std::hex << b;
+    EXPECT_EQ(int(base::FoldUpper(c)), small ? b - 32 : b) << "byte 0x" << std::hex << b;
   }
   // The string forms fold each byte the same way.
-  EXPECT_EQ(config::FoldLower("Zembrik.CFG \x80\x9A"), "zembrik.cfg \x87\x81");
-  EXPECT_EQ(config::FoldUpper("zembrik.cfg \x87\xA0"), "ZEMBRIK.CFG \x80" "A");
+  EXPECT_EQ(base::FoldLower("Zembrik.CFG \x80\x9A"), "zembrik.cfg \x87\x81");
+  EXPECT_EQ(base::FoldUpper("zembrik.cfg \x87\xA0"), "ZEMBRIK.CFG \x80" "A");
 }
 
 }  // namespace

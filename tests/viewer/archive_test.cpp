@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "tests/support/archives.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -41,7 +41,7 @@ struct Viewed {
     Viewer v{screen, palette, *store, view, bbs, entry};
     try {
       shown = LoadViewedFile(v, terminal, file, addressFound, foundText, viewedName);
-    } catch (const config::FatalCondition& f) {
+    } catch (const base::FatalCondition& f) {
       fatal = f.message;
     }
   }

@@ -72,6 +72,21 @@ TEST(ParseEntry, NameAndSize) {
   EXPECT_FALSE(e.Valid);
 }
 
+TEST(ParseEntry, ANameWithAControlByteIsNoFileName) {
+  for (const char c : {'\0', '\x01', '\n', '\r', '\x1B', '\x1F'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    std::string line = "FILE.ZIP 100 [0] text";
+    line[2] = c;
+    FileEntry e;
+    ParseEntry(line, e);
+    EXPECT_FALSE(e.Valid);
+    EXPECT_FALSE(IsFileName(line.substr(0, 8)));
+  }
+  FileEntry e;
+  ParseEntry("FI\x7F" "E.ZIP 100", e);  // DEL is a glyph like any other
+  EXPECT_TRUE(e.Valid);
+}
+
 TEST(DescribeEntry, TakesTheTextAfterTheDateCounterOrBracket) {
   struct Case {
     const char* line;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "tests/support/tempdir.h"
 
 namespace viewer {
@@ -213,14 +213,14 @@ TEST(LineStore, StoredLineOperationsStopTheRunOnFailure) {
   try {
     ReadStoredLine(*c.store, 1);
     FAIL();
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     EXPECT_EQ(f.message, "Error while reading from swap file");
   }
   try {
     // Another page than the one last used, so the store must reach the file.
     WriteStoredLine(*c.store, 5000, "x");
     FAIL();
-  } catch (const config::FatalCondition& f) {
+  } catch (const base::FatalCondition& f) {
     EXPECT_EQ(f.message, "Error while writing to swap file");
   }
 }

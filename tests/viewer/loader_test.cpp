@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "tests/support/tempdir.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
@@ -250,7 +250,7 @@ TEST(LoadText, AReadErrorIsFatalAndAStopSignalInABlockedReadEndsInOrder) {
         return -1;
       });
       ADD_FAILURE() << "loaded";
-    } catch (const config::FatalCondition& f) {
+    } catch (const base::FatalCondition& f) {
       EXPECT_EQ(f.message, "Error while trying to read file");
     }
   }
@@ -320,7 +320,7 @@ TEST(LoadFile, AFileThatCannotBeOpenedOrReadIsFatal) {
     try {
       LoadFile(v, k.file, found, text, name);
       ADD_FAILURE() << "loaded";
-    } catch (const config::FatalCondition& f) {
+    } catch (const base::FatalCondition& f) {
       EXPECT_EQ(f.message, k.message);
     }
   }

@@ -3,7 +3,7 @@
 #pragma once
 #include <functional>
 
-namespace fido {
+namespace base {
 
 struct DateTime {
   int year = 1980, month = 1, day = 1;
@@ -15,4 +15,4 @@ using Clock = std::function<DateTime()>;
 // The local time of the system.
 DateTime SystemNow();
 
-}  // namespace fido
+}  // namespace base

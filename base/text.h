@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace config {
+namespace base {
 
 // Lower case for keywords and switches: A-Z and the eight accented
 // capitals of code page 437; every other byte unchanged.
@@ -19,7 +19,11 @@ std::string FoldUpper(std::string_view s);
 // that would take the output past `limit` characters ends the line.
 std::string ExpandTabs(std::string_view s, int stop, std::size_t limit = 255);
 
+// Every byte below 0x20 as a blank: text from a file list that goes into
+// another file chooses no line breaks there.
+std::string BlankControls(std::string_view s);
+
 // Removes bytes of code 0..32 from both ends.
 std::string_view TrimControl(std::string_view s);
 
-}  // namespace config
+}  // namespace base

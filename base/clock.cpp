@@ -1,8 +1,8 @@
-#include "fido/clock.h"
+#include "base/clock.h"
 
 #include <ctime>
 
-namespace fido {
+namespace base {
 
 DateTime SystemNow() {
   timespec ts;
@@ -20,4 +20,4 @@ DateTime SystemNow() {
   return d;
 }
 
-}  // namespace fido
+}  // namespace base

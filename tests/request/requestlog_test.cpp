@@ -1,4 +1,4 @@
-#include "fido/requestlog.h"
+#include "request/requestlog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "tests/support/tempdir.h"
 
-namespace fido {
+namespace request {
 namespace {
 
 using testsupport::ReadAll;
@@ -56,13 +56,18 @@ TEST(ExpandPictureTest, MacrosReplaceAndOverwrite) {
       {"[[D", "A.ZIP", "{{F", "{{F"},
       // The overwriting step takes the line as the replacing step left it.
       {"{{D", "A.ZIP", "[[F", "A.ZIP"},
+      // but a line break spelt by the list is blanks: the list chooses no line.
+      {"{{D", "A.ZIP", "[[|", "   "},
+      {"{{D|x", "A.ZIP", "a[[", "a   x"},
+      {"{{F|", "A[[", "", "A   "},
+      {"[[|{{D", "A.ZIP", "d", "\r\n d"},
       // At most 255 characters.
       {"{{D{{D{{D", "A.ZIP", a100, std::string(255, 'a')},
       {"{{D" + std::string(200, '.'), "A.ZIP", a100, a100 + std::string(155, '.')},
       {"[[D[[D[[D", "A.ZIP", a100, a100},  // the text overwrites the rest
       {"{{D>", "A.ZIP", std::string(255, 'a'), std::string(255, 'a')},
   };
-  const DateTime now{2024, 3, 5, 7, 8, 9, 42};
+  const base::DateTime now{2024, 3, 5, 7, 8, 9, 42};
   for (const PictureCase& c : cases) {
     viewer::FileEntry e;
     e.FileName = c.fileName;
@@ -84,7 +89,7 @@ TEST(ExpandPictureTest, ThePictureItselfIsCutAt255) {
 }
 
 TEST(ClockTextTest, TwoDigitsEach) {
-  const DateTime t{2024, 1, 2, 3, 4, 5, 0};
+  const base::DateTime t{2024, 1, 2, 3, 4, 5, 0};
   EXPECT_EQ(ClockTime(t), "03:04");
   EXPECT_EQ(ClockTimeWithSeconds(t), "03:04:05");
   EXPECT_EQ(ClockDate(t), "02.01.24");
@@ -148,4 +153,4 @@ TEST(WriteFlagFileTest, OneThatCannotBeCreatedIsShownOnly) {
 }
 
 }  // namespace
-}  // namespace fido
+}  // namespace request

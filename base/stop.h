@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace config {
+namespace base {
 
 // A condition the run cannot go on from; shown with ". Press any key to
 // return to DOS." and ends with exit code 1.
@@ -19,4 +19,4 @@ struct IoErrorStop {
   int error = 0;
 };
 
-}  // namespace config
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "config/text.h"
+#include "base/text.h"
 
 #include <array>
 
-namespace config {
+namespace base {
 
 unsigned char FoldLower(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
@@ -63,6 +63,13 @@ std::string ExpandTabs(std::string_view s, int stop, std::size_t limit) {
   return out;
 }
 
+std::string BlankControls(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return r;
+}
+
 std::string_view TrimControl(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
@@ -70,4 +77,4 @@ std::string_view TrimControl(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-}  // namespace config
+}  // namespace base

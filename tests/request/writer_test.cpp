@@ -1,4 +1,4 @@
-#include "fido/writer.h"
+#include "request/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "config/stop.h"
+#include "base/stop.h"
 #include "fido/address.h"
 #include "tests/support/tempdir.h"
 #include "viewer/linestore.h"
 
-namespace fido {
+namespace request {
 namespace {
 
 namespace fs = std::filesystem;
+using fido::ParseAddress;
+using fido::SerialCounter;
 using testsupport::ReadAll;
 
 const std::string kQueued(1, '\xFF'), kRequested(1, '\xFE');
@@ -91,7 +93,7 @@ class Writer : public testing::Test {
 
   void Create() {
     RequestContext c{settings, viewer::Viewer{screen, palette, *store, view, bbs, entry},
-                     list, requestLine, log, sink, clock, "1.08/Test"};
+                     list, requestLine, log, sink, clock, "1.08/Test", &serials};
     CreateRequest(c);
   }
 
@@ -118,8 +120,9 @@ class Writer : public testing::Test {
   config::NamedTextFile log;
   std::vector<std::string> shown;
   config::MessageSink sink = [this](std::string_view l) { shown.emplace_back(l); };
-  DateTime now{2024, 3, 5, 7, 8, 9, 42};
-  Clock clock = [this] { return now; };
+  base::DateTime now{2024, 3, 5, 7, 8, 9, 42};
+  base::Clock clock = [this] { return now; };
+  SerialCounter serials;  // the run's
 };
 
 TEST_F(Writer, TheExampleMessageByteByByte) {
@@ -228,7 +231,7 @@ TEST_F(Writer, TheRequestLineGetsAMessageOfItsOwn) {
   Queue({1, 2});
   // Every read of the clock is a second and two hundredths later.
   clock = [this] {
-    DateTime t = now;
+    base::DateTime t = now;
     now.second += 1;
     now.hundredths += 2;
     return t;
@@ -263,6 +266,87 @@ TEST_F(Writer, MessagesOfOneMomentGetSerialsOfTheirOwn) {
   EXPECT_EQ(Kludges(Msg(2))[3], "MSGID: 2:999/1.7 58656465");
   EXPECT_EQ(Kludges(Msg(3))[3], "MSGID: 2:999/1.7 58656466");
   EXPECT_EQ(Kludges(Msg(4))[3], "MSGID: 2:999/1.7 58656467");
+}
+
+TEST_F(Writer, SerialsRiseForTheWholeRun) {
+  Lines({"A.ZIP 1", "B.ZIP 1"});
+  Queue({1});
+  Create();
+  Queue({2});
+  Create();  // a second G of the same minute, the clock standing still
+  EXPECT_EQ(Kludges(Msg(2))[3], "MSGID: 2:999/1.7 58656465");
+  EXPECT_EQ(Kludges(Msg(3))[3], "MSGID: 2:999/1.7 58656466");
+}
+
+TEST_F(Writer, ControlBytesOfTheListAreBlanksInTheLogAndTheControlLines) {
+  Lines({std::string("A.ZIP 1 [] one\ntwo\rthree\x1B[2J\x01" "four") + '\0' + "five"});
+  Queue({1});
+  Create();
+  EXPECT_EQ(Log(), std::string("A.ZIP        [0000] one two three [2J four five\r\n"));
+  const std::string msg = Msg(2);
+  EXPECT_EQ(msg.find('\0', 190), msg.size() - 1);
+  const std::vector<std::string> k = Kludges(msg);
+  ASSERT_EQ(k.size(), 6u);
+  EXPECT_EQ(k[5], "DESC A.ZIP        one two three [2J four five");
+  EXPECT_EQ(Text(msg).find('\n'), std::string::npos);
+}
+
+// Every name reaches a subject: what does not fit one goes into the next.
+TEST_F(Writer, NoNameIsLostPastTheRoomOfASubject) {
+  const std::string n20a(16, 'a'), n20b(16, 'b'), n20c(16, 'c'), n20d(16, 'd');
+  struct Case {
+    std::string what;
+    std::string requestLine;
+    std::vector<std::string> lines;  // all queued, in this order
+    std::vector<std::string> subjects;
+  } cases[] = {
+      {"a request line that fits is kept as it is", std::string(71, 'r'), {}, {std::string(71, 'r')}},
+      {"a long request line goes into two messages",
+       std::string(40, 'x') + " " + std::string(30, 'y') + "  " + std::string(20, 'z'),
+       {},
+       {std::string(40, 'x') + " " + std::string(30, 'y'), std::string(20, 'z')}},
+      {"one word longer than a subject stands alone, cut",
+       "A.ZIP " + std::string(80, 'w') + " B.ZIP", {}, {"A.ZIP", std::string(71, 'w'), "B.ZIP"}},
+      {"four long names: three to a message, then the fourth",
+       "",
+       {n20a + ".ZIP 1", n20b + ".ZIP 1", n20c + ".ZIP 1", n20d + ".ZIP 1"},
+       {n20a + ".ZIP " + n20b + ".ZIP " + n20c + ".ZIP ", n20d + ".ZIP "}},
+      {"short names stay four to a message",
+       "",
+       {"ABCDEFGH.ZIP 1", "BCDEFGHI.ZIP 1", "CDEFGHIJ.ZIP 1", "DEFGHIJK.ZIP 1"},
+       {"ABCDEFGH.ZIP BCDEFGHI.ZIP CDEFGHIJ.ZIP DEFGHIJK.ZIP "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& f : MessageFiles()) fs::remove(netMail + f);
+    requestLine = c.requestLine;
+    Lines(c.lines);
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) numbers.push_back(static_cast<int>(i) + 1);
+    Queue(numbers);
+    Create();
+    std::vector<std::string> subjects;
+    for (std::size_t m = 0; m < MessageFiles().size(); ++m) subjects.push_back(Subject(Msg(static_cast<int>(m) + 2)));
+    EXPECT_EQ(subjects, c.subjects);
+    EXPECT_EQ(list.count, 0);
+  }
+}
+
+TEST_F(Writer, WithoutAnAddressOfTheBbsNothingIsWritten) {
+  settings.Flag = dir / "flag";
+  bbs.BbsAddressText.clear();
+  bbs.BbsAddress = {};
+  requestLine = "R.ZIP";
+  Lines({"A.ZIP 1 [] a", "B.ZIP 1 [] b"});
+  Queue({1, 2});
+  Create();
+  EXPECT_TRUE(MessageFiles().empty());
+  EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
+  EXPECT_FALSE(fs::exists(dir / "flag"));
+  EXPECT_EQ(Stored(1), kQueued + "A.ZIP 1 [] a");
+  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(requestLine, "R.ZIP");
+  EXPECT_EQ(screen.TextAt(1, 1, 54), " No BBS address: type it in the request dialog (Enter)");
 }
 
 TEST_F(Writer, ALongSubjectIsCutAlone) {
@@ -315,7 +399,7 @@ TEST_F(Writer, AMissingNetMailDirectoryStopsBeforeAnythingChanges) {
   try {
     Create();
     FAIL() << "no stop";
-  } catch (const config::IoErrorStop& e) {
+  } catch (const base::IoErrorStop& e) {
     EXPECT_EQ(e.file, dir / "missing/2.msg");
     EXPECT_EQ(e.error, ENOENT);
   }
@@ -339,4 +423,4 @@ TEST_F(Writer, ALogThatCannotBeCreatedDoesNotStopTheRequest) {
 }
 
 }  // namespace
-}  // namespace fido
+}  // namespace request

@@ -1,8 +1,12 @@
-#include "fido/requestlog.h"
+#include "request/requestlog.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "config/bbslist.h"
+#include "base/text.h"
 
-namespace fido {
+namespace request {
 
 namespace {
 
@@ -21,15 +25,16 @@ std::string PaddedTo(std::string text, std::size_t width) {
 struct Macros {
   const viewer::FileEntry& entry;
   std::string_view bbsAddressText;
-  const DateTime& now;
+  const base::DateTime& now;
 
+  // Texts of the list and of the BBS carry no control byte into the log.
   std::string Text(char letter, bool overwriting) const {
     switch (letter) {
-      case 'F': case 'f': return entry.FileName;
-      case 'N': case 'n': return PaddedTo(config::FileBaseName(entry.FileName), 3);
-      case 'E': case 'e': return PaddedTo(config::FileExtension(entry.FileName), 8);
-      case 'D': case 'd': return entry.Description;
-      case 'A': case 'a': return std::string(bbsAddressText);
+      case 'F': case 'f': return base::BlankControls(entry.FileName);
+      case 'N': case 'n': return PaddedTo(base::BlankControls(config::FileBaseName(entry.FileName)), 3);
+      case 'E': case 'e': return PaddedTo(base::BlankControls(config::FileExtension(entry.FileName)), 8);
+      case 'D': case 'd': return base::BlankControls(entry.Description);
+      case 'A': case 'a': return base::BlankControls(bbsAddressText);
       case 'T': return ClockTime(now);
       case 't': return ClockDate(now);
       case '|': return overwriting ? "\r\n " : "\r\n";
@@ -38,30 +43,50 @@ struct Macros {
   }
 };
 
+bool FromList(char letter) {
+  switch (letter) {
+    case 'F': case 'f': case 'N': case 'n': case 'E': case 'e': case 'D': case 'd': case 'A': case 'a':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Expands every macro of `opener` from left to right. The search goes on
 // after each inserted text, so an opener the text holds (or one it forms
-// with what follows) stays as it is.
-void ExpandMacros(std::string& line, std::string_view opener, bool overwriting, const Macros& m) {
+// with what follows) stays as it is. `listed` marks the characters that
+// came from the list or the BBS: a line break they spell ("[[|" left by
+// the replacing step) is written as blanks, so the list chooses no line
+// of the log.
+void ExpandMacros(std::string& line, std::vector<bool>& listed, std::string_view opener, bool overwriting,
+                  const Macros& m) {
   std::size_t from = 0;
   while (true) {
     const std::size_t i = line.find(opener, from);
     if (i == std::string::npos) return;
     if (i + 2 >= line.size()) {
       line.erase(i);  // an opener with no letter after it
+      listed.resize(line.size());
       return;
     }
-    const std::string text = m.Text(line[i + 2], overwriting);
+    const char letter = line[i + 2];
+    std::string text = m.Text(letter, overwriting);
+    if (letter == '|' && (listed[i] || listed[i + 1] || listed[i + 2])) text.assign(text.size(), ' ');
     std::size_t room = 3;
     if (overwriting && text.size() > room) room = text.size();
-    line.replace(i, room, text);  // fewer where the line ends sooner
+    room = std::min(room, line.size() - i);  // fewer where the line ends sooner
+    line.replace(i, room, text);
+    listed.erase(listed.begin() + static_cast<std::ptrdiff_t>(i), listed.begin() + static_cast<std::ptrdiff_t>(i + room));
+    listed.insert(listed.begin() + static_cast<std::ptrdiff_t>(i), text.size(), FromList(letter));
     if (line.size() > kMaxLine) line.resize(kMaxLine);
+    listed.resize(line.size());
     from = i + text.size();
   }
 }
 
 }  // namespace
 
-std::string ClockTime(const DateTime& now) {
+std::string ClockTime(const base::DateTime& now) {
   std::string s;
   TwoDigits(s, now.hour);
   s += ':';
@@ -69,14 +94,14 @@ std::string ClockTime(const DateTime& now) {
   return s;
 }
 
-std::string ClockTimeWithSeconds(const DateTime& now) {
+std::string ClockTimeWithSeconds(const base::DateTime& now) {
   std::string s = ClockTime(now);
   s += ':';
   TwoDigits(s, now.second);
   return s;
 }
 
-std::string ClockDate(const DateTime& now) {
+std::string ClockDate(const base::DateTime& now) {
   std::string s;
   TwoDigits(s, now.day);
   s += '.';
@@ -87,13 +112,14 @@ std::string ClockDate(const DateTime& now) {
 }
 
 std::string ExpandPicture(std::string_view picture, const viewer::FileEntry& entry,
-                          std::string_view bbsAddressText, const DateTime& now) {
+                          std::string_view bbsAddressText, const base::DateTime& now) {
   std::string line(picture.substr(0, kMaxLine));
   for (char& c : line)
     if (c == '_') c = ' ';
   const Macros m{entry, bbsAddressText, now};
-  ExpandMacros(line, "{{", false, m);
-  ExpandMacros(line, "[[", true, m);
+  std::vector<bool> listed(line.size(), false);
+  ExpandMacros(line, listed, "{{", false, m);
+  ExpandMacros(line, listed, "[[", true, m);
   return line;
 }
 
@@ -104,7 +130,7 @@ void AppendLogLine(config::NamedTextFile& log, std::string_view line, const conf
   config::CloseText(log);
 }
 
-void WriteFlagFile(std::string_view flag, std::string_view version, const DateTime& now,
+void WriteFlagFile(std::string_view flag, std::string_view version, const base::DateTime& now,
                    const config::MessageSink& sink) {
   config::NamedTextFile file;
   config::BindText(flag, file);
@@ -117,4 +143,4 @@ void WriteFlagFile(std::string_view flag, std::string_view version, const DateTi
   config::CloseText(file);
 }
 
-}  // namespace fido
+}  // namespace request

@@ -1,0 +1,165 @@
+#include "app/configuration.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "config/bbslist.h"
+#include "config/settings.h"
+
+namespace app {
+
+namespace {
+
+std::string SearchPath(std::string_view argv0, const char* pathVariable) {
+  if (argv0.find('/') != std::string_view::npos || pathVariable == nullptr) return std::string(argv0);
+  std::string_view path(pathVariable);
+  while (true) {
+    const std::size_t colon = path.find(':');
+    std::string dir(path.substr(0, colon));
+    if (dir.empty()) dir.assign(1, '.');
+    std::string candidate = dir + "/" + std::string(argv0);
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (colon == std::string_view::npos) break;
+    path.remove_prefix(colon + 1);
+  }
+  return std::string(argv0);
+}
+
+std::string AsDir(std::string d) {
+  if (!d.empty() && d.back() != '/') d.push_back('/');
+  return d;
+}
+
+bool HoldsFile(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string ProgramPath(std::string_view argv0, const char* pathVariable, const char* selfLink) {
+  std::string found = SearchPath(argv0, pathVariable);
+  struct stat st;
+  // A bare name not found on PATH names no file either.
+  if (selfLink == nullptr || (found.find('/') != std::string::npos && ::lstat(found.c_str(), &st) == 0))
+    return found;
+  // A wrapper passed a name that is no file: the running executable says.
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(selfLink, target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return found;
+  target.resize(static_cast<std::size_t>(n));
+  return target;
+}
+
+std::string ProgramDir(std::string_view programPath) {
+  const std::size_t slash = programPath.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(programPath.substr(0, slash + 1));
+}
+
+std::string ProgramBase(std::string_view programPath) {
+  const std::size_t slash = programPath.rfind('/');
+  std::string name(slash == std::string_view::npos ? programPath : programPath.substr(slash + 1));
+  if (name.size() > 64) name.resize(64);
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos) name.erase(dot, 12);
+  return name;
+}
+
+ui::CodePage ChooseCodePage(int setting, const char* lcAll, const char* lcCtype, const char* lang) {
+  if (setting == 437) return ui::CodePage::Cp437;
+  if (setting == 866) return ui::CodePage::Cp866;
+  const char* locale = nullptr;
+  for (const char* v : {lcAll, lcCtype, lang})
+    if (v != nullptr && *v != '\0') {
+      locale = v;
+      break;
+    }
+  if (locale == nullptr) return ui::CodePage::Cp437;
+  const std::string_view l(locale);
+  for (std::string_view lang2 : {"ru", "uk", "be"})
+    if (l.substr(0, 2) == lang2 && (l.size() == 2 || l[2] == '_' || l[2] == '.' || l[2] == '@'))
+      return ui::CodePage::Cp866;
+  return ui::CodePage::Cp437;
+}
+
+ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env) {
+  ConfigSearch s;
+  s.base = ProgramBase(programPath);
+  if (const char* named = env("ZEMBRIK_CONFIG"); named != nullptr) s.namedFile = named;  // empty: unset
+  auto add = [&s](std::string dir) {
+    if (std::find(s.dirs.begin(), s.dirs.end(), dir) == s.dirs.end()) s.dirs.push_back(std::move(dir));
+  };
+  add(ProgramDir(programPath));
+  // A relative XDG_CONFIG_HOME is to be ignored.
+  const char* xdg = env("XDG_CONFIG_HOME");
+  const char* home = env("HOME");
+  if (xdg != nullptr && xdg[0] == '/') add(AsDir(xdg) + "zembrik/");
+  else if (home != nullptr && home[0] != '\0') add(AsDir(home) + ".config/zembrik/");
+  const char* sys = env("ZEMBRIK_SYSCONFDIR");
+  add(AsDir(sys != nullptr && sys[0] != '\0' ? sys : "/etc") + "zembrik/");
+  return s;
+}
+
+ConfigPlace FindConfiguration(const ConfigSearch& search) {
+  ConfigPlace p;
+  if (!search.namedFile.empty()) {
+    p.found = true;
+    p.file = search.namedFile;
+    p.dir = ProgramDir(search.namedFile);
+    return p;
+  }
+  for (const std::string& dir : search.dirs) {
+    std::string name = config::FindWithoutCase(dir, search.base + ".CFG");
+    if (HoldsFile(name)) {
+      p.found = true;
+      p.file = std::move(name);
+      p.dir = dir;
+      return p;
+    }
+    p.lookedIn.push_back(std::move(name));
+  }
+  return p;
+}
+
+bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::string& viewedName,
+                       const config::MessageSink& sink) {
+  s.bbs.FromList = false;
+  s.bbs.BbsAddressText.clear();
+  s.bbs.ToName = "SysOp...";
+  const ConfigPlace place = FindConfiguration(search);
+  if (!place.found) {
+    if (sink)
+      for (const std::string& name : place.lookedIn) sink("\x04 Not open " + name);
+    return false;
+  }
+  config::ConfigTable table;
+  config::ReadConfig(place.file, table, sink);
+  if (!table.ok) return false;
+  config::TakeSettings(table, Version, place.dir, search.base, s.settings, s.bbs);
+  config::ReadBbsList(config::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
+                      s.settings, s.addressFound, sink);
+  config::FreeConfig(table);
+  return true;
+}
+
+bool ReadConfiguration(Configured& s, const std::string& programPath, const std::string& viewedName,
+                       const config::MessageSink& sink) {
+  ConfigSearch search;
+  search.dirs = {ProgramDir(programPath)};
+  search.base = ProgramBase(programPath);
+  return ReadConfiguration(s, search, viewedName, sink);
+}
+
+void TakeConfiguration(Session& s, Configured c) {
+  s.settings = std::move(c.settings);
+  s.bbs = std::move(c.bbs);
+  s.addressFound = c.addressFound;
+  config::BindText(s.settings.BBSList, s.requestLog);
+}
+
+}  // namespace app

@@ -1,0 +1,79 @@
+// Reading the configuration: the program's own path, where the
+// configuration is looked for (beside the program, in the user's
+// configuration directory, in the system's, or the file the environment
+// names), the settings and the BBS list read, the code page chosen, and
+// all of it taken into the session.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/session.h"
+#include "config/settings.h"
+#include "config/textfile.h"
+#include "ui/codepage.h"
+
+namespace app {
+
+// The path the program was started by: argv[0] when it names a directory,
+// else the first executable of that name on PATH; links are not followed.
+// When that names no file, the target of `selfLink` (the running
+// executable), if it reads.
+std::string ProgramPath(std::string_view argv0, const char* pathVariable,
+                        const char* selfLink = "/proc/self/exe");
+// Up to and including the last "/"; empty without one.
+std::string ProgramDir(std::string_view programPath);
+// The name after the last "/" (at most 64), without its first "." and
+// the at most eleven characters after it.
+std::string ProgramBase(std::string_view programPath);
+
+// 866 for a Russian, Ukrainian or Belarusian locale, else 437; a CodePage
+// setting of 437 or 866 wins.
+ui::CodePage ChooseCodePage(int setting, const char* lcAll, const char* lcCtype, const char* lang);
+
+// What the configuration step leaves for the run.
+struct Configured {
+  config::Settings settings;
+  config::CurrentBbs bbs;
+  bool addressFound = false;
+};
+
+struct ConfigSearch {
+  std::string namedFile;          // ZEMBRIK_CONFIG; when set, the only place
+  std::vector<std::string> dirs;  // in order; each empty or ending in "/"
+  std::string base;               // the program's base name: base.CFG, base.Lst
+};
+
+// A lookup like getenv.
+using Environment = std::function<const char*(const char*)>;
+
+// Beside the program, $XDG_CONFIG_HOME/zembrik/ (else ~/.config/zembrik/),
+// then /etc/zembrik/, where ZEMBRIK_SYSCONFDIR stands in for /etc.
+ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env);
+
+struct ConfigPlace {
+  bool found = false;
+  std::string file;                   // the configuration to read
+  std::string dir;                    // the program's directory from now on
+  std::vector<std::string> lookedIn;  // every name tried, when not found
+};
+
+// The first place that holds a configuration (a file of any kind but a
+// directory; names matched without regard to case).
+ConfigPlace FindConfiguration(const ConfigSearch& search);
+
+// The configuration and the BBS list from the first place that holds a
+// configuration. False when none does: a line for each place looked in
+// has gone to `sink`.
+bool ReadConfiguration(Configured& c, const ConfigSearch& search, const std::string& viewedName,
+                       const config::MessageSink& sink);
+// The same with the program's directory the only place. False when there
+// is no configuration file (its line has gone to `sink`).
+bool ReadConfiguration(Configured& c, const std::string& programPath, const std::string& viewedName,
+                       const config::MessageSink& sink);
+
+// Puts the configured settings into the session and binds the request log.
+void TakeConfiguration(Session& s, Configured c);
+
+}  // namespace app

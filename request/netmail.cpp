@@ -1,0 +1,143 @@
+#include "request/netmail.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "viewer/filelist.h"
+
+namespace request {
+
+namespace {
+
+constexpr std::size_t kDescNameWidth = 13;
+constexpr std::size_t kBatch = 4;
+
+// Texts from the list and the settings choose no line of their own: every
+// control byte (a NUL would end the text for the tosser) is a blank.
+void ControlLine(std::string& text, std::string_view line) {
+  text += '\x01';
+  text += base::BlankControls(line);
+  text += '\r';
+}
+
+// Each name and one blank.
+std::string Subject(const FileRequest& r, const std::vector<std::size_t>& files) {
+  std::string subject;
+  for (std::size_t i : files) {
+    subject += r.files[i].name;
+    subject += ' ';
+  }
+  return subject;
+}
+
+}  // namespace
+
+std::vector<std::string> RequestLineSubjects(std::string_view requestLine) {
+  if (requestLine.size() <= kMaxSubject) return {std::string(requestLine)};
+  std::vector<std::string> subjects;
+  std::string subject;
+  for (int k = 1;; ++k) {
+    const std::string_view word = viewer::Word(requestLine, k);
+    if (word.empty()) break;
+    if (!subject.empty() && subject.size() + 1 + word.size() > kMaxSubject) {
+      subjects.push_back(std::move(subject));
+      subject.clear();
+    }
+    if (!subject.empty()) subject += ' ';
+    subject += word;  // a word longer than a subject is cut, alone
+  }
+  if (!subject.empty() || subjects.empty()) subjects.push_back(std::move(subject));
+  return subjects;
+}
+
+NetMailTransport::NetMailTransport(const config::Settings& settings, const config::CurrentBbs& bbs,
+                                   const base::Clock& clock, std::string_view version,
+                                   fido::SerialCounter& serials)
+    : settings_(settings), bbs_(bbs), clock_(clock), version_(version), serials_(serials) {
+  fixed_.FromName = settings.Name;
+  fixed_.ToName = bbs.ToName;
+  fixed_.Date = fido::MsgDate(clock());
+  fixed_.DestNode = bbs.BbsAddress.Node;
+  fixed_.DestNet = bbs.BbsAddress.Net;
+  fixed_.OrigNode = settings.OwnAddress.Node;
+  fixed_.OrigNet = settings.OwnAddress.Net;
+  fixed_.Attribute = fido::ParseAttributes(settings.Attrib);
+}
+
+std::vector<Parcel> NetMailTransport::Plan(const FileRequest& r) {
+  std::vector<Parcel> parcels;
+  // A name past the room of one subject goes into a further message.
+  if (!r.requestLine.empty())
+    for (std::string& subject : RequestLineSubjects(r.requestLine))
+      parcels.push_back(Parcel{{}, std::move(subject), true});
+
+  // The slots as the list keeps them: a batch takes slots 1..n, and each
+  // of its slots then takes the entry of the last one.
+  std::vector<std::size_t> slots(r.files.size() + 1);
+  for (std::size_t i = 0; i < r.files.size(); ++i) slots[i + 1] = i;
+  std::size_t count = r.files.size();
+  while (count != 0) {
+    std::size_t n = std::min(count, kBatch);
+    std::vector<std::size_t> batch(slots.begin() + 1, slots.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+    // Long names: fewer to a message, so the subject names every one.
+    while (n > 1 && Subject(r, batch).size() - 1 > kMaxSubject) batch.resize(--n);
+    for (std::size_t i = 1; i <= n; ++i) {
+      slots[i] = slots[count];
+      --count;
+    }
+    Parcel p;
+    p.subject = Subject(r, batch);
+    p.files = std::move(batch);
+    parcels.push_back(std::move(p));
+  }
+  return parcels;
+}
+
+Delivery NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel, const std::function<void()>& settle) {
+  fido::MsgHeader h = fixed_;
+  // A NUL would end the field early.
+  h.Subject = base::BlankControls(std::string_view(parcel.subject).substr(0, kMaxSubject));
+  std::string bytes = fido::BuildMsgHeader(h);
+
+  // Created before anything is marked or logged: a directory that cannot
+  // take the message stops the run here.
+  fido::PendingMessage message = fido::PendingMessage::Begin(settings_.NetMail);
+
+  std::string line = "INTL ";
+  line += bbs_.BbsAddressText;
+  line += ' ';
+  line += settings_.Address;
+  ControlLine(bytes, line);
+  ControlLine(bytes, "TOPT " + std::to_string(bbs_.BbsAddress.Point));
+  ControlLine(bytes, "FMPT " + std::to_string(settings_.OwnAddress.Point));
+  line = "MSGID: ";
+  line += settings_.Address;
+  line += ' ';
+  // Messages written within the same two hundredths would share a serial,
+  // and a receiver would drop all but one as duplicates: each serial of
+  // the run lies above the one before.
+  line += fido::SerialText(serials_.Next(fido::MsgSerialValue(clock_())));
+  ControlLine(bytes, line);
+  line = "PID: ;-) Zembrik  ";
+  line += version_;
+  ControlLine(bytes, line);
+  for (std::size_t i : parcel.files) {
+    const RequestedFile& f = r.files[i];
+    if (f.description.empty()) continue;
+    line = "DESC ";
+    line += f.name;
+    if (f.name.size() < kDescNameWidth) line.append(kDescNameWidth - f.name.size(), ' ');
+    line += f.description;
+    ControlLine(bytes, line);
+  }
+  bytes += '\r';
+  bytes += '\0';
+
+  // Marked and logged while the message has only its hidden name: a
+  // tosser never sees a message whose files were not logged.
+  settle();
+  message.Finish(bytes);
+  return Delivery::Delivered;
+}
+
+}  // namespace request

@@ -1,0 +1,54 @@
+// Running a request: the request line and the marked lines become one
+// request, which a transport carries to the BBS parcel by parcel: NetMail
+// messages, or lines of a request file in the mailer's outbound when the
+// Outbound setting names one.
+#pragma once
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "base/clock.h"
+#include "config/settings.h"
+#include "config/textfile.h"
+#include "fido/address.h"
+#include "fido/message.h"
+#include "request/requestlist.h"
+#include "request/transport.h"
+#include "ui/terminal.h"
+#include "viewer/view.h"
+
+namespace request {
+
+// What a request works on, handed in by the program.
+struct RequestContext {
+  const config::Settings& settings;
+  viewer::Viewer v;  // with the BBS the requests go to and the current entry
+  request::RequestList& list;
+  std::string& requestLine;
+  config::NamedTextFile& requestLog;
+  const config::MessageSink& messages;
+  const base::Clock& clock;
+  std::string_view version;
+  // Kept for the whole run; without one, for the call.
+  fido::SerialCounter* serials = nullptr;
+  // For the bell of a refused request; may be null.
+  ui::Terminal* terminal = nullptr;
+  // How long a mailer's lock on the BBS is waited for.
+  std::chrono::milliseconds busyWait = std::chrono::seconds(5);
+};
+
+// An address that names no node: a request to it reaches nobody.
+bool AddressMissing(const fido::FidoAddress& a);
+
+// The request through the transport the settings choose. After each
+// delivered parcel its lines become requested, each file gets its log
+// line and leaves the list, and the page is redrawn; the flag file comes
+// last, when one is set and a parcel went out. Without an address of the
+// BBS, or while the mailer holds the BBS's lock, nothing is written: the
+// bell and a line on the status row, and the lines stay queued.
+void CreateRequest(RequestContext& c);
+
+// The same through a given transport.
+void RunRequest(RequestContext& c, Transport& transport);
+
+}  // namespace request

@@ -1,0 +1,254 @@
+// Requests into a Binkley-style outbound: the request file, the flow file,
+// the lock, and what the lines, the log and the flag file get.
+#include "request/outbound.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/stop.h"
+#include "fido/address.h"
+#include "request/writer.h"
+#include "tests/support/tempdir.h"
+#include "ui/scripted_terminal.h"
+#include "viewer/linestore.h"
+
+namespace request {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::ReadAll;
+
+const std::string kQueued(1, '\xFF'), kRequested(1, '\xFE');
+
+class Outbound : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto created = viewer::LineStore::Create(dir / "swap");
+    ASSERT_TRUE(created.store) << created.error;
+    store = std::move(created.store);
+    settings.Name = "Test Operator";
+    settings.Address = "2:5020/9999.1";
+    settings.OwnAddress = fido::ParseAddress(settings.Address);
+    settings.NetMail = dir / "netmail/";
+    fs::create_directory(dir / "netmail");
+    settings.Attrib = "Pvt Loc FReq";
+    settings.Picture = "{{F {{D";
+    settings.Flag = dir / "flag";
+    settings.Outbound = out;
+    config::BindText(dir / "zembrik.frq", log);
+    SetBbs("2:5020/1234");
+    Lines({"A.ZIP 1 [] alpha", "B.ZIP 2 [] beta", "C.ZIP 3 [] gamma"});
+  }
+  void SetBbs(const std::string& a) {
+    bbs.BbsAddressText = a;
+    bbs.BbsAddress = fido::ParseAddress(a);
+  }
+  void Lines(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      viewer::WriteStoredLine(*store, static_cast<int>(i + 1), lines[i]);
+    view.LineCount = static_cast<int>(lines.size());
+  }
+  void Queue(const std::vector<int>& numbers) {
+    for (int n : numbers) {
+      viewer::WriteStoredLine(*store, n, kQueued + Stored(n));
+      list.Append(static_cast<std::uint16_t>(n));
+    }
+  }
+  std::string Stored(int n) { return viewer::ReadStoredLine(*store, n); }
+  void Create() {
+    RequestContext c{settings, viewer::Viewer{screen, palette, *store, view, bbs, entry},
+                     list, requestLine, log, sink, clock, "1.08/Test", &serials, &term, 100ms};
+    CreateRequest(c);
+  }
+  std::set<std::string> Files(const std::string& d) const {
+    std::set<std::string> names;
+    if (!fs::exists(d)) return names;
+    for (const auto& e : fs::directory_iterator(d)) names.insert(e.path().filename().string());
+    return names;
+  }
+  // Nothing of the request happened: no file in the outbound but those
+  // given, the lines still queued, no log, no flag.
+  void ExpectNothingWritten(const std::set<std::string>& outbound) {
+    EXPECT_EQ(Files(out), outbound);
+    EXPECT_EQ(Stored(1), kQueued + "A.ZIP 1 [] alpha");
+    EXPECT_EQ(list.count, 2);
+    EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
+    EXPECT_FALSE(fs::exists(dir / "flag"));
+  }
+
+  testsupport::TempDir dir;
+  const std::string out = dir / "outbound";
+  ui::Screen screen{25, 80};
+  ui::Palette palette;
+  ui::ScriptedTerminal term;
+  std::unique_ptr<viewer::LineStore> store;
+  viewer::ViewState view;
+  config::CurrentBbs bbs;
+  viewer::FileEntry entry;
+  config::Settings settings;
+  RequestList list;
+  std::string requestLine;
+  config::NamedTextFile log;
+  std::vector<std::string> shown;
+  config::MessageSink sink = [this](std::string_view l) { shown.emplace_back(l); };
+  base::DateTime now{2024, 3, 5, 14, 5, 9, 42};
+  base::Clock clock = [this] { return now; };
+  fido::SerialCounter serials;
+};
+
+TEST_F(Outbound, GWritesTheRequestFileAndAPoll) {
+  requestLine = "README.TXT  A.ZIP";
+  Queue({1, 2});
+  Create();
+  EXPECT_EQ(Files(out), (std::set<std::string>{"139c04d2.req", "139c04d2.flo"}));
+  // Typed first; a name both typed and marked once.
+  EXPECT_EQ(ReadAll(out + "/139c04d2.req"), "README.TXT\r\nA.ZIP\r\nB.ZIP\r\n");
+  EXPECT_EQ(fs::file_size(out + "/139c04d2.flo"), 0u);
+  EXPECT_EQ(Stored(1), kRequested + "A.ZIP 1 [] alpha");
+  EXPECT_EQ(Stored(2), kRequested + "B.ZIP 2 [] beta");
+  EXPECT_EQ(Stored(3), "C.ZIP 3 [] gamma");
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(requestLine, "");
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "A.ZIP alpha\r\nB.ZIP beta\r\n");
+  EXPECT_EQ(ReadAll(dir / "flag"), "14:05:09 - Ruvud NetMail - create Zembrik 1.08/Test");
+  EXPECT_TRUE(Files(dir / "netmail").empty());
+  EXPECT_EQ(screen.at(2, 2).attr, palette.CursorRequestedAttr);  // redrawn
+  EXPECT_EQ(term.bells, 0);
+}
+
+TEST_F(Outbound, AppendsToTheRequestFileThereAndLeavesItsFlowFile) {
+  fs::create_directory(out);
+  dir.Write("outbound/139C04D2.REQ", "OLD.ZIP\r\nb.zip\r\n");
+  dir.Write("outbound/139c04d2.flo", "^/var/spool/out.pkt\r\n");
+  Queue({1, 2});
+  Create();
+  EXPECT_EQ(Files(out), (std::set<std::string>{"139C04D2.REQ", "139c04d2.flo"}));
+  EXPECT_EQ(ReadAll(out + "/139C04D2.REQ"), "OLD.ZIP\r\nb.zip\r\nA.ZIP\r\n");
+  EXPECT_EQ(ReadAll(out + "/139c04d2.flo"), "^/var/spool/out.pkt\r\n");
+  // The waiting name is requested all the same.
+  EXPECT_EQ(Stored(2), kRequested + "B.ZIP 2 [] beta");
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "A.ZIP alpha\r\nB.ZIP beta\r\n");
+}
+
+TEST_F(Outbound, TheFlavourOfTheAttrib) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Pvt Loc FReq", "flo"}, {"Pvt Crsh FReq", "clo"}, {"Loc Hold", "hlo"}, {"Direct FReq", "dlo"}};
+  for (const auto& [attrib, flow] : cases) {
+    SCOPED_TRACE(attrib);
+    fs::remove_all(out);
+    settings.Attrib = attrib;
+    Queue({3});
+    Create();
+    EXPECT_EQ(Files(out), (std::set<std::string>{"139c04d2.req", "139c04d2." + flow}));
+    Lines({"A.ZIP 1 [] alpha", "B.ZIP 2 [] beta", "C.ZIP 3 [] gamma"});
+  }
+}
+
+TEST_F(Outbound, PointsAndOtherZones) {
+  struct Case {
+    std::string own, bbs, file;
+  } cases[] = {
+      {"2:5020/9999.1", "2:5020/1234.7", "outbound/139c04d2.pnt/00000007.req"},
+      {"2:5020/9999.1", "1:123/4", "outbound.001/007b0004.req"},
+      // Without an own address the outbound is the BBS's zone.
+      {"", "1:123/4", "outbound/007b0004.req"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bbs);
+    settings.Address = c.own;
+    settings.OwnAddress = fido::ParseAddress(c.own);
+    SetBbs(c.bbs);
+    Queue({1});
+    Create();
+    EXPECT_EQ(ReadAll(dir / c.file), "A.ZIP\r\n");
+    const std::string stem = c.file.substr(0, c.file.size() - 3);
+    EXPECT_TRUE(fs::exists(dir / (stem + "flo")));
+    EXPECT_FALSE(fs::exists(dir / (stem + "bsy")));
+    Lines({"A.ZIP 1 [] alpha"});
+  }
+}
+
+TEST_F(Outbound, AMailerInSessionMakesTheRequestWaitThenGiveUp) {
+  fs::create_directory(out);
+  dir.Write("outbound/139c04d2.bsy", "777\n");
+  requestLine = "R.ZIP";
+  Queue({1, 2});
+  Create();
+  ExpectNothingWritten({"139c04d2.bsy"});
+  EXPECT_EQ(ReadAll(out + "/139c04d2.bsy"), "777\n");
+  EXPECT_EQ(requestLine, "R.ZIP");
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(screen.TextAt(1, 1, 46), " Mailer busy with 2:5020/1234.0: G again later");
+
+  // The session over, G again writes it all.
+  fs::remove(out + "/139c04d2.bsy");
+  Create();
+  EXPECT_EQ(ReadAll(out + "/139c04d2.req"), "R.ZIP\r\nA.ZIP\r\nB.ZIP\r\n");
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(Files(out), (std::set<std::string>{"139c04d2.req", "139c04d2.flo"}));
+}
+
+TEST_F(Outbound, AnOutboundThatCannotBeCreatedStopsWithNothingChanged) {
+  dir.Write("blocker", "a file");
+  settings.Outbound = dir / "blocker/outbound";
+  Queue({1, 2});
+  try {
+    Create();
+    FAIL() << "no stop";
+  } catch (const base::IoErrorStop& e) {
+    EXPECT_EQ(e.file, dir / "blocker");
+    EXPECT_EQ(e.error, ENOTDIR);
+  }
+  ExpectNothingWritten({});
+}
+
+TEST_F(Outbound, AFullDiskStopsWithTheRequestFileAsItWasAndNoLockLeft) {
+  fs::create_directory(out);
+  const std::string old = "OLD.ZIP\r\n";
+  dir.Write("outbound/139c04d2.req", old);
+  Queue({1, 2});
+  struct rlimit before = {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
+  struct rlimit small = before;
+  small.rlim_cur = old.size() + 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int error = 0;
+  try {
+    Create();
+  } catch (const base::IoErrorStop& e) {
+    error = e.error;
+    EXPECT_EQ(e.file, out + "/139c04d2.req");
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::sigaction(SIGXFSZ, &saved, nullptr);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(ReadAll(out + "/139c04d2.req"), old);
+  ExpectNothingWritten({"139c04d2.req"});
+}
+
+TEST_F(Outbound, ControlBytesOfANameAreBlanksAndSplitNoLine) {
+  requestLine = std::string("X.ZIP\x01Y.ZIP\tZ.ZIP");
+  Create();
+  EXPECT_EQ(ReadAll(out + "/139c04d2.req"), "X.ZIP\r\nY.ZIP\r\nZ.ZIP\r\n");
+}
+
+TEST(RequestedNamesTest, TypedWordsThenTheFiles) {
+  FileRequest r;
+  r.requestLine = "  A.ZIP   B.ZIP ";
+  r.files = {{1, "C.ZIP 1", "C.ZIP", ""}, {2, "D.ZIP 1", "D.ZIP", "d"}};
+  EXPECT_EQ(RequestedNames(r), (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}));
+}
+
+}  // namespace
+}  // namespace request
