@@ -1,5 +1,10 @@
 #include "app/startup.h"
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "base/stop.h"
 #include "fido/address.h"
 #include "request/writer.h"
 #include "request/dialog.h"
@@ -28,22 +33,58 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
     request::RequestDialog(d);
   };
 
-  scr.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
-                                s.palette.HeaderAttr, s.palette.TextAttr});
-  s.mainWindowOpen = true;
-
   auto created = viewer::LineStore::Create(s.swapName, s.storeBudget);
   if (!created.store) {
     error = created.error;
     return false;
   }
   s.store = std::move(created.store);
-
   viewer::Viewer v = s.viewer();
-  if (!viewer::LoadViewedFile(v, s.terminal, fileName, s.addressFound, s.foundAddressText,
-                              s.viewedFileName)) {
-    s.endedAtStart = true;
-    return true;
+
+  // An archive is listed before the frame opens (nothing of it is loaded
+  // early); its refusal is shown, and its text picked and read, once the
+  // frame is up.
+  std::unique_ptr<viewer::ArchiveFile> archive;
+  std::optional<base::FatalCondition> refused;
+  try {
+    archive = viewer::ArchiveFile::Open(fileName);
+  } catch (const base::FatalCondition& f) {
+    refused = f;
+  }
+  // A regular file loads in the pauses of the opening frame, so the first
+  // page is ready when the frame is full; anything else (a FIFO waits for
+  // its writer) is read once the frame is up.
+  auto early = archive || refused
+                   ? nullptr
+                   : viewer::EarlyFileLoad::Begin(v, fileName, s.addressFound, s.foundAddressText,
+                                                  s.viewedFileName);
+  if (early) {
+    scr.animationStep = [&t = s.terminal, &early](const ui::Screen& screen) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+      t.Present(screen);
+      early->Step(until);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now() + std::chrono::microseconds(500));
+      if (left.count() > 0) t.Pause(screen, static_cast<int>(left.count()));
+    };
+  }
+  // Three steps: the frame is seen to grow, and the load has the time it needs.
+  scr.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
+                                s.palette.HeaderAttr, s.palette.TextAttr},
+                 3);
+  s.mainWindowOpen = true;
+  scr.animationStep = [&t = s.terminal](const ui::Screen& screen) { t.Pause(screen, 3); };
+  if (refused) throw *refused;
+  if (archive) {
+    if (!viewer::LoadFromArchive(v, s.terminal, *archive, s.addressFound, s.foundAddressText,
+                                 s.viewedFileName)) {
+      s.endedAtStart = true;
+      return true;
+    }
+  } else if (early) {
+    early->Finish();
+  } else {
+    viewer::LoadFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
   }
   if (!s.bbs.FromList && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;

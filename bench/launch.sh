@@ -9,7 +9,10 @@
 #   bench/launch.sh [path/to/zembrik] [runs]
 #
 # Needs tmux and python3 (for the list). Builds nothing. less reads the
-# list in its "dos" character set, as a file of PC bytes.
+# list in its "dos" character set, as a file of PC bytes. When the build
+# holds bench/zembrik_bench beside the program, its in-process figures
+# (loading 64000 lines, a whole-list search) are reported too, and every
+# figure is shown beside its goal.
 set -eu
 
 binary=${1:-build/zembrik}
@@ -278,3 +281,24 @@ echo "  zembrik  6400 lines: $s_rss kB"
 echo "  zembrik 64000 lines zipped: $(cut -d' ' -f2 "$work/zip" | median) kB"
 echo "  zembrik bomb: $(cut -d' ' -f2 "$work/bomb" | median) kB"
 echo "  less +G 64000 lines: $l_rss kB"
+
+# In-process figures: the medians of five repetitions.
+bench_bin=$(dirname "$binary")/bench/zembrik_bench
+load_ms="?" search_ms="?"
+if [ -x "$bench_bin" ]; then
+  # One benchmark at a time: the CSV form needs the same counters in every row.
+  median_ms() {
+    "$bench_bin" --benchmark_filter="^$1\$" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+      --benchmark_format=csv 2>/dev/null | awk -F, -v n="\"$1_median\"" '$1 == n { printf "%.2f", $3 }'
+  }
+  load_ms=$(median_ms LoadFile)
+  search_ms=$(median_ms SearchForward/absent)
+fi
+
+echo
+echo "against the goals:"
+awk -v z="$z_last" -v l="$l_last" 'BEGIN { printf "  launch to the last page: %s ms, %.2f x less +G (goal at most 0.6)\n", z, z / l }'
+awk -v z="$zs" -v l="$ls_" 'BEGIN { printf "  launch to a search hit: %s ms, %.2f x less -I (goal at most 0.25)\n", z, z / l }'
+awk -v r="$z_rss" 'BEGIN { printf "  peak memory, 64000 lines: %.1f MB (goal at most 6)\n", r / 1024 }'
+echo "  loading 64000 lines in-process: ${load_ms:-?} ms (goal at most 6)"
+echo "  a whole-list search in-process: ${search_ms:-?} ms (goal at most 5)"

@@ -6,9 +6,7 @@
 
 namespace request {
 
-using viewer::LineStore;
-using viewer::MarkQueued;
-using viewer::MarkRequested;
+using viewer::Marker;
 
 void RequestList::Remove(std::uint16_t line) {
   for (int i = 1; i <= count; ++i) {
@@ -24,12 +22,12 @@ void ToggleMark(Marking& m) {
   viewer::ViewState& s = m.v.view;
   const int n = s.CurrentLine();
   const std::string text = viewer::ReadStoredLine(m.v.store, n);
-  const std::uint8_t first = text.empty() ? 0 : static_cast<std::uint8_t>(text[0]);
-  if (first == MarkQueued) {
+  const Marker marker = viewer::MarkerOf(text);
+  if (marker == Marker::Queued) {
     UnqueueLine(m, n, text);
     return;
   }
-  if (first == MarkRequested) {
+  if (marker == Marker::Requested) {
     m.terminal.Bell();
     return;
   }
@@ -54,27 +52,20 @@ void ToggleMark(Marking& m) {
 void QueueLine(Marking& m, const std::string& text) {
   viewer::ViewState& s = m.v.view;
   m.list.Append(static_cast<std::uint16_t>(s.CurrentLine()));
-  std::string marked(1, static_cast<char>(MarkQueued));
-  marked += text.substr(0, LineStore::kMaxText);
-  marked.resize(std::min<std::size_t>(marked.size(), LineStore::kMaxText));
-  viewer::WriteStoredLine(m.v.store, s.CurrentLine(), marked);
+  viewer::WriteStoredLine(m.v.store, s.CurrentLine(), viewer::WithMarker(text, Marker::Queued));
   viewer::DrawRow(m.v, s.CursorRow);
   viewer::LineDown(m.v);
 }
 
 void UnqueueLine(Marking& m, int lineNumber, const std::string& text) {
-  std::string plain = text.substr(0, LineStore::kMaxText);
-  if (!plain.empty()) plain.erase(0, 1);
-  viewer::WriteStoredLine(m.v.store, lineNumber, plain);
+  viewer::WriteStoredLine(m.v.store, lineNumber, viewer::WithMarker(text, Marker::None));
   viewer::DrawRow(m.v, m.v.view.CursorRow);
   if (m.list.count == 0) return;
   m.list.Remove(static_cast<std::uint16_t>(lineNumber));
 }
 
 std::string RequestItemText(Marking& m, int item) {
-  std::string text = viewer::ReadStoredLine(m.v.store, m.list.slots[item]);
-  if (!text.empty()) text.erase(0, 1);
-  return text;
+  return std::string(viewer::WithoutMarker(viewer::ReadStoredLine(m.v.store, m.list.slots[item])));
 }
 
 void EditRequestList(Marking& m) {

@@ -33,10 +33,8 @@ void Settle(RequestContext& c, const FileRequest& r, const Parcel& p) {
   viewer::FileEntry& entry = c.v.currentEntry;
   for (std::size_t index : p.files) {
     const RequestedFile& f = r.files[index];
-    std::string stored = viewer::ReadStoredLine(c.v.store, f.line);
-    if (stored.empty()) stored.push_back('\0');
-    stored[0] = static_cast<char>(viewer::MarkRequested);
-    viewer::WriteStoredLine(c.v.store, f.line, stored);
+    const std::string stored = viewer::ReadStoredLine(c.v.store, f.line);
+    viewer::WriteStoredLine(c.v.store, f.line, viewer::WithMarker(stored, viewer::Marker::Requested));
     viewer::ParseEntry(f.text, entry);
     viewer::DescribeEntry(f.text, entry);
     AppendLogLine(c.requestLog, ExpandPicture(c.settings.Picture, entry, c.v.bbs.BbsAddressText, c.clock()),

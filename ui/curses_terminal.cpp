@@ -144,6 +144,9 @@ CursesTerminal::CursesTerminal(CodePage cp) : cp_(cp), decoder_(cp) {
   keypad(stdscr, FALSE);  // sequences are decoded by our own table
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
+  // No look for typed keys in the middle of an update, which broke it off
+  // and flushed it in pieces: one key, one update.
+  typeahead(-1);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   curs_set(0);

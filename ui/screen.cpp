@@ -96,7 +96,7 @@ void Screen::Animate(const Window& w, bool opening) {
   if (!explode || !animationStep) return;
   const Rect& f = w.layout.frame;
   // A few steps are enough to be seen and keep opening quick.
-  const int n = std::max(2, f.height() / 4);
+  const int n = w.steps > 0 ? w.steps : std::max(2, f.height() / 4);
   for (int i = 1; i < n; ++i) {
     const int k = opening ? i : n - i;
     Restore(w.saved, w.beneath);
@@ -105,9 +105,10 @@ void Screen::Animate(const Window& w, bool opening) {
   }
 }
 
-void Screen::OpenWindow(const WindowLayout& layout) {
+void Screen::OpenWindow(const WindowLayout& layout, int steps) {
   Window w;
   w.layout = layout;
+  w.steps = steps;
   const Rect& f = layout.frame;
   w.saved = f;
   const bool shadow = HasShadow(f);

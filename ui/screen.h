@@ -64,7 +64,8 @@ class Screen {
   // Opens a window over what is on the screen, which is kept and put back
   // by CloseWindow. The new window becomes the current one; its interior
   // is cleared and the text cursor goes to its top left.
-  void OpenWindow(const WindowLayout& layout);
+  // `steps` sets the animation's steps (0: by the window's height).
+  void OpenWindow(const WindowLayout& layout, int steps = 0);
   void CloseWindow();
   int windowCount() const { return static_cast<int>(windows_.size()); }
   bool HasShadow(const Rect& frame) const;
@@ -98,6 +99,7 @@ class Screen {
     Rect saved;                // the cells kept: window plus shadow
     std::vector<Cell> beneath;
     int textCol = 1, textRow = 1;  // console cursor, relative to the interior
+    int steps = 0;
   };
 
   std::size_t Index(int col, int row) const {

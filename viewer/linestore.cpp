@@ -14,8 +14,6 @@
 namespace viewer {
 
 namespace {
-constexpr std::size_t kPageBytes =
-    static_cast<std::size_t>(LineStore::kRecordsPerPage) * LineStore::kRecordSize;
 constexpr int kPages = (LineStore::kRecords + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
 
 // Opens the swap file for this program alone: never through a link, and
@@ -95,19 +93,31 @@ void LineStore::Dispose() {
   }
 }
 
-bool LineStore::Flush(Slot& s, int index) {
-  if (!s.dirty) return true;
+bool LineStore::FlushRun(int index) {
+  // The pages after this one that wait in the slots after it (as a load
+  // leaves them) go out in the same write.
+  constexpr int kRunPages = 32;
+  const Slot& first = slots_[index];
+  if (!first.dirty) return true;
+  int count = 1;
+  while (count < kRunPages && index + count < static_cast<int>(slots_.size()) &&
+         slots_[index + count].page == first.page + count && slots_[index + count].dirty)
+    ++count;
   const std::uint8_t* data = memory_.data() + static_cast<std::size_t>(index) * kPageBytes;
-  const off_t at = static_cast<off_t>(s.page) * static_cast<off_t>(kPageBytes);
+  const std::size_t bytes = static_cast<std::size_t>(count) * kPageBytes;
+  const off_t at = static_cast<off_t>(first.page) * static_cast<off_t>(kPageBytes);
   std::size_t done = 0;
-  while (done < kPageBytes) {
-    ssize_t n = ::pwrite(fd_, data + done, kPageBytes - done, at + static_cast<off_t>(done));
+  while (done < bytes) {
+    ssize_t n = ::pwrite(fd_, data + done, bytes - done, at + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
-  onDisk_[s.page] = true;
-  s.dirty = false;
+  for (int i = 0; i < count; ++i) {
+    Slot& s = slots_[index + i];
+    onDisk_[s.page] = true;
+    s.dirty = false;
+  }
   return true;
 }
 
@@ -122,7 +132,7 @@ int LineStore::SlotOf(int page) {
       if (slots_[i].used < slots_[index].used) index = i;
     Slot& s = slots_[index];
     if (s.page >= 0) {
-      if (!Flush(s, index)) return -1;
+      if (!FlushRun(index)) return -1;
       slotOfPage_[s.page] = -1;
     }
     std::uint8_t* data = memory_.data() + static_cast<std::size_t>(index) * kPageBytes;
@@ -172,6 +182,33 @@ bool LineStore::Write(int n, std::string_view text) {
   return true;
 }
 
+std::uint8_t* LineStore::WritableRecord(int n) {
+  std::uint8_t* rec = Record(n);
+  if (rec != nullptr) slots_[lastSlot_].dirty = true;
+  return rec;
+}
+
+const std::uint8_t* LineStore::PageInMemory(int page) const {
+  if (fd_ < 0 || page < 0 || page >= kPages || slotOfPage_[page] < 0) return nullptr;
+  return memory_.data() + static_cast<std::size_t>(slotOfPage_[page]) * kPageBytes;
+}
+
+bool LineStore::ReadPagesFromFile(int first, int count, std::uint8_t* into) {
+  if (fd_ < 0 || first < 0 || count < 0 || first + count > kPages) return false;
+  const std::size_t bytes = static_cast<std::size_t>(count) * kPageBytes;
+  const off_t at = static_cast<off_t>(first) * static_cast<off_t>(kPageBytes);
+  std::size_t done = 0;
+  while (done < bytes) {
+    ssize_t n = ::pread(fd_, into + done, bytes - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // past the end: never written
+    done += static_cast<std::size_t>(n);
+  }
+  std::memset(into + done, 0, bytes - done);
+  return true;
+}
+
 bool LineStore::Read(int n, std::string& text) {
   text.clear();
   const std::uint8_t* rec = Record(n);
@@ -179,6 +216,28 @@ bool LineStore::Read(int n, std::string& text) {
   const std::size_t len = std::min<std::size_t>(rec[0], kMaxText);
   text.assign(reinterpret_cast<const char*>(rec + 1), len);
   return true;
+}
+
+Marker MarkerOf(std::string_view stored) {
+  if (stored.empty()) return Marker::None;
+  switch (static_cast<std::uint8_t>(stored[0])) {
+    case MarkQueued: return Marker::Queued;
+    case MarkRequested: return Marker::Requested;
+    default: return Marker::None;
+  }
+}
+
+std::string_view WithoutMarker(std::string_view stored) {
+  return MarkerOf(stored) == Marker::None ? stored : stored.substr(1);
+}
+
+std::string WithMarker(std::string_view stored, Marker m) {
+  std::string line;
+  if (m == Marker::Queued) line.push_back(static_cast<char>(MarkQueued));
+  if (m == Marker::Requested) line.push_back(static_cast<char>(MarkRequested));
+  line += WithoutMarker(stored);
+  if (line.size() > LineStore::kMaxText) line.resize(LineStore::kMaxText);
+  return line;
 }
 
 void WriteStoredLine(LineStore& store, int n, std::string_view text) {

@@ -10,8 +10,20 @@
 
 namespace viewer {
 
+// A stored line's first byte may mark it: queued for a request, or
+// already requested. A list line that begins with one of these bytes in
+// the file itself counts as marked too.
 inline constexpr std::uint8_t MarkQueued = 0xFF;
 inline constexpr std::uint8_t MarkRequested = 0xFE;
+
+enum class Marker { None, Queued, Requested };
+
+Marker MarkerOf(std::string_view stored);
+// The line's text: the stored line without its marker.
+std::string_view WithoutMarker(std::string_view stored);
+// The line's text with marker `m` in front (none: the text alone), cut to
+// a record's length.
+std::string WithMarker(std::string_view stored, Marker m);
 
 class LineStore {
  public:
@@ -37,6 +49,20 @@ class LineStore {
   // Line n (1..64000). False when the swap file fails.
   bool Write(int n, std::string_view text);
   bool Read(int n, std::string& text);
+  // Record n to be written in place: its length byte, then up to 78 bytes.
+  // Null when the swap file fails.
+  std::uint8_t* WritableRecord(int n);
+
+  // For reading many records at once (search): a page holds records
+  // page * 128 + 1 on, each of kRecordSize bytes.
+  static constexpr std::size_t kPageBytes = static_cast<std::size_t>(kRecordsPerPage) * kRecordSize;
+  // The page's records when it is in memory, else null; what is in memory
+  // stays as it is.
+  const std::uint8_t* PageInMemory(int page) const;
+  // Pages first..first+count-1 as the swap file holds them, into `into`
+  // (count pages of bytes); pages never written read as empty records.
+  // Meant for pages not in memory, and leaves memory as it is.
+  bool ReadPagesFromFile(int first, int count, std::uint8_t* into);
 
   // Closes and deletes the swap file; later calls do nothing.
   void Dispose();
@@ -55,7 +81,9 @@ class LineStore {
   int SlotOf(int page);
   // Where record n lies in memory, its page loaded first; null on failure.
   std::uint8_t* Record(int n);
-  bool Flush(Slot& s, int index);
+  // Writes the slot's page, and the dirty pages that follow it in the next
+  // slots, in one write.
+  bool FlushRun(int index);
 
   std::string swapName_;
   int fd_ = -1;

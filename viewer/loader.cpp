@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/stop.h"
 #include "base/text.h"
-#include "config/textreader.h"
 #include "fido/address.h"
 #include "ui/terminal.h"
 
@@ -58,90 +58,167 @@ std::optional<std::string> DetectAddress(std::string_view line) {
   return std::nullopt;
 }
 
-void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText) {
-  ViewState& s = v.view;
+TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::string& foundAddressText)
+    : v_(v), read_(std::move(read)), addressFound_(addressFound), foundAddressText_(foundAddressText),
+      lookForAddress_(!v.bbs.FromList), block_(kBlockBytes) {
+  ViewState& s = v_.view;
   s.LeftColumn = 1;
   s.TopLine = 1;
   s.LineCount = 0;
+}
 
-  const bool lookForAddress = !v.bbs.FromList;
-  // One line into its record; false once the store is full.
-  auto take = [&](std::string_view line) {
-    // A line keeps its first 255 bytes; the stored text is cut to 78, so
-    // tabs count only when one lies in what is kept.
-    if (line.size() > config::TextReader::kMaxLine) line = line.substr(0, config::TextReader::kMaxLine);
-    std::string expanded;
-    std::string_view stored = line.substr(0, LineStore::kMaxText);
-    if (std::memchr(stored.data(), '\t', stored.size()) != nullptr) stored = expanded = StoredLineOf(line);
-    WriteStoredLine(v.store, s.LineCount + 1, stored);
-    if (lookForAddress && !addressFound) {
-      if (auto found = DetectAddress(stored)) {
-        foundAddressText = *found;
-        addressFound = true;
-      }
-    }
-    return ++s.LineCount < LineStore::kRecords;
-  };
+bool TextLoader::Step(std::chrono::steady_clock::time_point until) {
+  if (done_) return true;
+  try {
+    do done_ = !Block();
+    while (!done_ && std::chrono::steady_clock::now() < until);
+  } catch (...) {
+    // Kept for Finish, so that the frame around the load can be completed first.
+    kept_ = std::current_exception();
+    done_ = true;
+  }
+  return done_;
+}
 
-  std::vector<char> block(kBlockBytes);
-  std::string carry;     // a line begun in an earlier block (at most 255 bytes)
-  bool inLine = false;   // a line has begun and not ended
-  bool skipLf = false;   // the last block ended with the CR of a line
-  bool more = true;      // neither Ctrl-Z nor the line cap reached
-  std::uint64_t total = 0;
-  while (more && total < kMaxTextBytes) {
-    if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
-    const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), kMaxTextBytes - total));
-    const long n = read(block.data(), cap);
-    if (n < 0) {
-      // A read blocked on a pipe returns on any signal; only a stop signal ends it.
-      if (errno == EINTR) continue;
-      throw base::FatalCondition{"Error while trying to read file"};
-    }
-    if (n == 0) break;
-    total += static_cast<std::uint64_t>(n);
-    const char* p = block.data();
-    const char* const end = p + n;
-    if (skipLf) {
-      skipLf = false;
-      if (*p == '\n') ++p;
-    }
-    while (p < end) {
-      if (!inLine) {
-        if (*p == 0x1A) {
-          more = false;
-          break;
-        }
-        inLine = true;
+void TextLoader::Finish() {
+  while (!done_) done_ = !Block();
+  if (kept_) std::rethrow_exception(kept_);
+  RedrawPage(v_);
+}
+
+bool TextLoader::Take(const char* text, std::size_t size) {
+  ViewState& s = v_.view;
+  std::uint8_t* rec = v_.store.WritableRecord(s.LineCount + 1);
+  if (rec == nullptr) throw base::FatalCondition{"Error while writing to swap file"};
+  // Each byte shows as at least one character, so the 78 stored ones come
+  // from the first 78 bytes at most.
+  const std::size_t n = std::min<std::size_t>(size, LineStore::kMaxText);
+  char* out = reinterpret_cast<char*>(rec + 1);
+  std::size_t len = n;
+  if (std::memchr(text, '\t', n) == nullptr) {
+    std::memcpy(out, text, n);
+  } else {
+    // Tabs every 8.
+    len = 0;
+    for (std::size_t i = 0; i < n && len < LineStore::kMaxText; ++i) {
+      if (text[i] != '\t') {
+        out[len++] = text[i];
+        continue;
       }
-      const char* stop = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-      if (stop == nullptr) stop = end;
-      if (const void* z = std::memchr(p, 0x1A, static_cast<std::size_t>(stop - p))) stop = static_cast<const char*>(z);
-      const std::size_t piece = static_cast<std::size_t>(stop - p);
-      if (stop == end) {
-        if (carry.size() < config::TextReader::kMaxLine)
-          carry.append(p, std::min(piece, config::TextReader::kMaxLine - carry.size()));
-        break;
-      }
-      inLine = false;
-      if (carry.empty()) {
-        more = take(std::string_view(p, piece));
-      } else {
-        if (carry.size() < config::TextReader::kMaxLine)
-          carry.append(p, std::min(piece, config::TextReader::kMaxLine - carry.size()));
-        more = take(carry);
-        carry.clear();
-      }
-      if (*stop == 0x1A) more = false;
-      if (!more) break;
-      p = stop + 1;
-      if (p == end) skipLf = true;
-      else if (*p == '\n') ++p;
+      const std::size_t next = std::min<std::size_t>((len / 8 + 1) * 8, LineStore::kMaxText);
+      std::memset(out + len, ' ', next - len);
+      len = next;
     }
   }
-  // The last line without a line end (or cut where the reading stopped).
-  if (more && inLine) take(carry);
-  RedrawPage(v);
+  rec[0] = static_cast<std::uint8_t>(len);
+  if (lookForAddress_ && !addressFound_) {
+    if (auto found = DetectAddress(std::string_view(out, len))) {
+      foundAddressText_ = *found;
+      addressFound_ = true;
+    }
+  }
+  return ++s.LineCount < LineStore::kRecords;
+}
+
+void TextLoader::Carry(const char* from, const char* to) {
+  if (carry_.size() < LineStore::kMaxText)
+    carry_.append(from, std::min<std::size_t>(static_cast<std::size_t>(to - from), LineStore::kMaxText - carry_.size()));
+}
+
+bool TextLoader::EndOpenLine() {
+  if (inLine_) Take(carry_.data(), carry_.size());
+  inLine_ = false;
+  return false;
+}
+
+bool TextLoader::Block() {
+  if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
+  if (total_ >= kMaxTextBytes) return EndOpenLine();
+  const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), kMaxTextBytes - total_));
+  long n;
+  while ((n = read_(block_.data(), cap)) < 0) {
+    // A read blocked on a pipe returns on any signal; only a stop signal ends it.
+    if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file"};
+    if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
+  }
+  if (n == 0) return EndOpenLine();
+  total_ += static_cast<std::uint64_t>(n);
+  const char* p = block_.data();
+  const char* const end = p + n;
+  if (skipLf_) {
+    skipLf_ = false;
+    if (*p == '\n') ++p;
+  }
+  // Ctrl-Z ends the text: what lies after it is never looked at.
+  const char* const z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(end - p)));
+  const char* const limit = z != nullptr ? z : end;
+  for (;;) {
+    if (p == limit) {
+      if (z == nullptr) return true;
+      return EndOpenLine();
+    }
+    inLine_ = true;
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
+    if (cr == nullptr) {
+      Carry(p, limit);
+      p = limit;
+      continue;
+    }
+    bool more;
+    if (carry_.empty()) {
+      more = Take(p, static_cast<std::size_t>(cr - p));
+    } else {
+      Carry(p, cr);
+      more = Take(carry_.data(), carry_.size());
+      carry_.clear();
+    }
+    inLine_ = false;
+    if (!more) return false;
+    p = cr + 1;
+    if (p == end) {
+      skipLf_ = true;
+      return true;
+    }
+    if (*p == '\n') ++p;
+  }
+}
+
+void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText) {
+  TextLoader loader(v, read, addressFound, foundAddressText);
+  loader.Finish();
+}
+
+EarlyFileLoad::EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText)
+    : fd_(fd),
+      loader_(v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); }, addressFound,
+              foundAddressText) {}
+
+EarlyFileLoad::~EarlyFileLoad() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Begin(Viewer& v, const std::string& fileName, bool& addressFound,
+                                                    std::string& foundAddressText, std::string& viewedFileName) {
+  // Only a regular file is opened here. A FIFO is not even opened: that
+  // would let a waiting writer go on, to a reader about to close again.
+  struct stat st;
+  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  // Without waiting, should the name have become a FIFO since.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  viewedFileName = fileName.substr(0, kViewedNameMax);
+  return std::unique_ptr<EarlyFileLoad>(new EarlyFileLoad(fd, v, addressFound, foundAddressText));
+}
+
+void EarlyFileLoad::Finish() {
+  loader_.Finish();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
 }
 
 void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,

@@ -1,12 +1,16 @@
 // Loading the viewed file into the line store, and finding the first
 // FidoNet address in its text.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "viewer/view.h"
 
@@ -27,6 +31,62 @@ inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
 // one that has arrived ends the run in order (ui::Interrupted). Ends by
 // drawing the page. A read error ends the run through the fatal path.
 void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText);
+
+// A load in steps, so that other work (the frame opening) can run between
+// them; LoadText is one that runs to its end.
+class TextLoader {
+ public:
+  TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::string& foundAddressText);
+  TextLoader(const TextLoader&) = delete;
+  TextLoader& operator=(const TextLoader&) = delete;
+  // Reads blocks until the text is loaded or `until` has passed (at least
+  // one block); true once loaded. An error or a stop signal ends the load
+  // and is kept for Finish.
+  bool Step(std::chrono::steady_clock::time_point until);
+  // Loads what is left and draws the page, or throws what a step kept.
+  void Finish();
+
+ private:
+  bool Block();  // false once the text has ended
+  bool Take(const char* text, std::size_t size);  // false once the store is full
+  void Carry(const char* from, const char* to);
+  bool EndOpenLine();
+
+  Viewer v_;
+  ReadBlock read_;
+  bool& addressFound_;
+  std::string& foundAddressText_;
+  bool lookForAddress_;
+  std::vector<char> block_;
+  std::string carry_;     // the first bytes of a line begun in an earlier block
+  bool inLine_ = false;   // a line has begun and not ended
+  bool skipLf_ = false;   // the last block ended with the CR of a line
+  bool done_ = false;
+  std::uint64_t total_ = 0;
+  std::exception_ptr kept_;
+};
+
+// The viewed file loaded in steps while the screen opens.
+class EarlyFileLoad {
+ public:
+  // Null unless `fileName` is a regular file that opens at once (a FIFO,
+  // a device or an error is left to LoadFile once the screen is up).
+  static std::unique_ptr<EarlyFileLoad> Begin(Viewer& v, const std::string& fileName, bool& addressFound,
+                                              std::string& foundAddressText, std::string& viewedFileName);
+  ~EarlyFileLoad();
+  EarlyFileLoad(const EarlyFileLoad&) = delete;
+  EarlyFileLoad& operator=(const EarlyFileLoad&) = delete;
+
+  bool Step(std::chrono::steady_clock::time_point until) { return loader_.Step(until); }
+  // The rest of the load, the page drawn, the file closed; errors end the
+  // run through the fatal path, a stop signal with ui::Interrupted.
+  void Finish();
+
+ private:
+  EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText);
+  int fd_;
+  TextLoader loader_;
+};
 
 // Opens `fileName` and reads it through LoadText. Errors end the run
 // through the fatal path.

@@ -85,6 +85,16 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
   return c == ui::PickCommand::Select ? choice - 1 : -1;
 }
 
+bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
+                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
+  viewedFileName = archive.name().substr(0, kViewedNameMax);
+  int index = MemberToShow(archive.members());
+  if (index < 0) index = PickMember(v, terminal, archive);
+  if (index < 0) return false;
+  archive.Load(v, archive.members()[static_cast<std::size_t>(index)], addressFound, foundAddressText);
+  return true;
+}
+
 bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
   const std::unique_ptr<ArchiveFile> archive = ArchiveFile::Open(fileName);
@@ -92,12 +102,7 @@ bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileNa
     LoadFile(v, fileName, addressFound, foundAddressText, viewedFileName);
     return true;
   }
-  viewedFileName = fileName.substr(0, kViewedNameMax);
-  int index = MemberToShow(archive->members());
-  if (index < 0) index = PickMember(v, terminal, *archive);
-  if (index < 0) return false;
-  archive->Load(v, archive->members()[static_cast<std::size_t>(index)], addressFound, foundAddressText);
-  return true;
+  return LoadFromArchive(v, terminal, *archive, addressFound, foundAddressText, viewedFileName);
 }
 
 }  // namespace viewer

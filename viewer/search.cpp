@@ -1,5 +1,8 @@
 #include "viewer/search.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/stop.h"
 #include "base/text.h"
 #include "ui/lineeditor.h"
@@ -42,18 +45,67 @@ std::size_t FoldedPattern::Find(std::string_view line) const {
   return std::string_view::npos;
 }
 
+namespace {
+
+struct Hit {
+  int line = 0;  // 0: none
+  std::size_t at = 0;
+};
+
+// The first hit in records first..last of one page's bytes.
+Hit FindInPage(const FoldedPattern& pattern, const std::uint8_t* page, int pageIndex, int first, int last) {
+  const int base = pageIndex * LineStore::kRecordsPerPage;
+  for (int n = std::max(first, base + 1); n <= std::min(last, base + LineStore::kRecordsPerPage); ++n) {
+    const std::uint8_t* rec = page + static_cast<std::size_t>(n - base - 1) * LineStore::kRecordSize;
+    const std::size_t len = std::min<std::size_t>(rec[0], LineStore::kMaxText);
+    const std::size_t at = pattern.Find(std::string_view(reinterpret_cast<const char*>(rec + 1), len));
+    if (at != std::string_view::npos) return Hit{n, at};
+  }
+  return Hit{};
+}
+
+// The first hit in lines first..last: the pages in memory first, which
+// bound the search; then the pages before that bound that are not in
+// memory, read from the swap file in large reads.
+Hit FindInLines(LineStore& store, const FoldedPattern& pattern, int first, int last) {
+  if (first > last) return Hit{};
+  const int firstPage = (first - 1) / LineStore::kRecordsPerPage;
+  int lastPage = (last - 1) / LineStore::kRecordsPerPage;
+  Hit found;
+  for (int p = firstPage; p <= lastPage && found.line == 0; ++p)
+    if (const std::uint8_t* page = store.PageInMemory(p)) found = FindInPage(pattern, page, p, first, last);
+  if (found.line != 0) lastPage = (found.line - 1) / LineStore::kRecordsPerPage - 1;
+  constexpr int kRunPages = 32;
+  std::vector<std::uint8_t> run;
+  for (int p = firstPage; p <= lastPage;) {
+    if (store.PageInMemory(p) != nullptr) {
+      ++p;
+      continue;
+    }
+    int count = 1;
+    while (count < kRunPages && p + count <= lastPage && store.PageInMemory(p + count) == nullptr) ++count;
+    run.resize(static_cast<std::size_t>(count) * LineStore::kPageBytes);
+    if (!store.ReadPagesFromFile(p, count, run.data()))
+      throw base::FatalCondition{"Error while reading from swap file"};
+    for (int i = 0; i < count; ++i) {
+      const Hit h = FindInPage(pattern, run.data() + static_cast<std::size_t>(i) * LineStore::kPageBytes, p + i,
+                               first, last);
+      if (h.line != 0) return h;
+    }
+    p += count;
+  }
+  return found;
+}
+
+}  // namespace
+
 void SearchForward(Viewer& v, SearchState& s) {
   ViewState& view = v.view;
   const FoldedPattern pattern(s.SearchText);
   if (view.TopLine + view.CursorRow != s.LastMatch) s.SearchLine = view.CurrentLine();
-  std::size_t hit = std::string_view::npos;
-  std::string line;
-  while (hit == std::string_view::npos && s.SearchLine < view.LineCount) {
-    ++s.SearchLine;
-    if (!v.store.Read(s.SearchLine, line))
-      throw base::FatalCondition{"Error while reading from swap file"};
-    hit = pattern.Find(line);
-  }
+  const Hit found = FindInLines(v.store, pattern, s.SearchLine + 1, view.LineCount);
+  s.SearchLine = found.line != 0 ? found.line : std::max(s.SearchLine, view.LineCount);
+  const std::size_t hit = found.line != 0 ? found.at : std::string_view::npos;
   if (hit == std::string_view::npos) return;
   const int n = s.SearchLine;
   const int p = static_cast<int>(hit) + 1;

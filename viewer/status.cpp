@@ -20,10 +20,7 @@ std::string TransferTime(long long seconds) {
 }
 
 void ShowStatus(Viewer& v) {
-  std::string line = ReadStoredLine(v.store, v.view.CurrentLine());
-  if (!line.empty() && (static_cast<std::uint8_t>(line[0]) == MarkQueued ||
-                        static_cast<std::uint8_t>(line[0]) == MarkRequested))
-    line.erase(0, 1);
+  const std::string line(WithoutMarker(ReadStoredLine(v.store, v.view.CurrentLine())));
   FileEntry& e = v.currentEntry;
   ParseEntry(line, e);
   std::string text;

@@ -16,19 +16,15 @@ void DrawRow(Viewer& v, int r) {
   const int n = s.TopLine + r - 1;
   std::string text;
   if (n <= s.LineCount) text = ReadStoredLine(v.store, n);
-  std::uint8_t marker = 0;
-  if (!text.empty() && (static_cast<std::uint8_t>(text[0]) == MarkQueued ||
-                        static_cast<std::uint8_t>(text[0]) == MarkRequested)) {
-    marker = static_cast<std::uint8_t>(text[0]);
-    text.erase(0, 1);
-  }
+  const Marker marker = MarkerOf(text);
+  text = std::string(WithoutMarker(text));
   if (static_cast<int>(text.size()) < s.LeftColumn) text.clear();
   else text.erase(0, s.LeftColumn - 1);
   const bool cursor = r == s.CursorRow;
   const ui::Palette& p = v.palette;
   std::uint8_t attr;
-  if (marker == MarkQueued) attr = cursor ? p.CursorQueuedAttr : p.QueuedAttr;
-  else if (marker == MarkRequested) attr = cursor ? p.CursorRequestedAttr : p.RequestedAttr;
+  if (marker == Marker::Queued) attr = cursor ? p.CursorQueuedAttr : p.QueuedAttr;
+  else if (marker == Marker::Requested) attr = cursor ? p.CursorRequestedAttr : p.RequestedAttr;
   else attr = cursor ? p.CursorAttr : p.TextAttr;
   text.resize(LineStore::kMaxText, ' ');
   v.screen.WriteAt(2, r + 1, text, attr);

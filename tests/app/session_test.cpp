@@ -1,6 +1,7 @@
 // Real key sequences through the viewer's loop on a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -10,9 +11,12 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/stop.h"
+#include "tests/support/screen.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
+#include "viewer/loader.h"
+#include "viewer/status.h"
 
 namespace app {
 namespace {
@@ -267,6 +271,105 @@ TEST_F(ViewerSession, RecognisedBbsFromTheListOnTheBottomLine) {
     bottom.resize(80, ' ');
     EXPECT_EQ(x.screen.TextAt(1, 25, 80), bottom);
   }
+}
+
+// Moves and a search again with N reach the terminal as one update each:
+// the one with the next key read, with nothing shown in between.
+TEST_F(ViewerSession, EachKeyGivesTheTerminalOneUpdate) {
+  Start(NumberedLines(64000));
+  s.search.SearchText = "line 63999";
+  const int before = term.presents, pausesBefore = term.pauses;
+  Run({Key::Ext(sc::End), Key::Ext(sc::Home), Key::Ext(sc::PgDn), Key::Ext(sc::Down), Key::Char('N')});
+  EXPECT_EQ(s.view.CurrentLine(), 63999);
+  EXPECT_EQ(term.presents - before, term.keysRead);
+  EXPECT_EQ(term.pauses, pausesBefore);
+}
+
+// A terminal that keeps each frame it is shown with the number of lines
+// loaded by then.
+struct FrameRecorder : ui::ScriptedTerminal {
+  explicit FrameRecorder(const Session* session) : s(session) {}
+  void Present(const ui::Screen& screen) override {
+    ui::ScriptedTerminal::Present(screen);
+    frames.push_back(testsupport::AllCells(screen));
+    loadedAt.push_back(s->view.LineCount);
+    if (onFrame) onFrame();
+  }
+  const Session* s;
+  std::vector<std::vector<ui::Cell>> frames;
+  std::vector<int> loadedAt;
+  std::function<void()> onFrame;
+};
+
+// The file loads while the main window's frame grows; the screen once it
+// is up is the one of a load after the frame, cell for cell.
+TEST(StartViewer, LoadsWhileTheFrameOpensAndShowsTheSameScreen) {
+  testsupport::TempDir dir;
+  std::string bytes = "Files of The Test BBS, 2:5020/1234\r\n";
+  for (int i = 1; i < 64000; ++i) bytes += "FILE" + std::to_string(i) + ".ZIP  12K  a file\tof the list\r\n";
+  const std::string list = dir.Write("list.txt", bytes);
+
+  FrameRecorder term(nullptr);
+  Session x{term};
+  term.s = &x;
+  x.swapName = dir / "TmpView.$$$";
+  x.palette = DefaultPalette();
+  std::string error;
+  ASSERT_TRUE(StartViewer(x, list, error)) << error;
+
+  // The frame was seen to grow: frames of a growing rectangle, and lines
+  // loaded before the frame was full.
+  ASSERT_GE(term.frames.size(), 2u);
+  EXPECT_GT(term.loadedAt.back(), 0);
+  EXPECT_EQ(x.view.LineCount, 64000);
+
+  // The same screen built the way of a load once the frame is up.
+  ui::ScriptedTerminal plain;
+  Session y{plain};
+  y.swapName = dir / "other.$$$";
+  y.palette = DefaultPalette();
+  y.screen.explode = false;
+  y.screen.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, 25}, "", y.palette.FrameAttr, y.palette.HeaderAttr,
+                                       y.palette.TextAttr});
+  y.view.PageRows = 23;
+  y.store = viewer::LineStore::Create(y.swapName).store;
+  ASSERT_TRUE(y.store);
+  viewer::Viewer v = y.viewer();
+  viewer::LoadFile(v, list, y.addressFound, y.foundAddressText, y.viewedFileName);
+  y.bbs.BbsAddressText = y.foundAddressText;
+  y.bbs.BbsAddress = fido::ParseAddress(y.bbs.BbsAddressText);
+  viewer::ShowStatus(v);
+  viewer::ShowTotal(v);
+  viewer::ShowBottomLine(v);
+  EXPECT_EQ(testsupport::AllCells(x.screen), testsupport::AllCells(y.screen));
+  EXPECT_EQ(x.viewedFileName, y.viewedFileName);
+}
+
+// A stop signal while the frame opens: the frame is finished, the load
+// goes no further, and the run ends in order.
+TEST(StartViewer, AStopSignalDuringTheOpeningEndsTheRunOnceTheFrameIsUp) {
+  struct Reset {
+    ~Reset() { ui::NoteStopSignal(0); }
+  } reset;
+  testsupport::TempDir dir;
+  std::string bytes;
+  for (int i = 1; i <= 64000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  const std::string list = dir.Write("list.txt", bytes);
+  FrameRecorder term(nullptr);
+  Session x{term};
+  term.s = &x;
+  x.swapName = dir / "TmpView.$$$";
+  term.onFrame = [] { ui::NoteStopSignal(SIGTERM); };
+  std::string error;
+  try {
+    StartViewer(x, list, error);
+    ADD_FAILURE() << "started";
+  } catch (const ui::Interrupted& i) {
+    EXPECT_EQ(i.signal, SIGTERM);
+  }
+  EXPECT_EQ(x.screen.windowCount(), 1);
+  EXPECT_TRUE(x.mainWindowOpen);
+  EXPECT_EQ(x.view.LineCount, 0);
 }
 
 TEST(Configuration, MissingFilesGiveTheirLines) {

@@ -66,6 +66,35 @@ TEST(LineStore, CutsTextTo78AndKeepsMarkerBytes) {
   EXPECT_FALSE(c.store->Write(64001, "x"));
 }
 
+TEST(LineMarker, SetClearedAndReadInTheFirstByte) {
+  const std::string q(1, static_cast<char>(MarkQueued)), r(1, static_cast<char>(MarkRequested));
+  const std::string full(78, 'x');
+  struct Case {
+    std::string stored;
+    Marker marker;
+    std::string text;
+    std::string queued, requested;
+  };
+  const Case cases[] = {
+      {"", Marker::None, "", q, r},
+      {"A.ZIP 1", Marker::None, "A.ZIP 1", q + "A.ZIP 1", r + "A.ZIP 1"},
+      {q + "A.ZIP 1", Marker::Queued, "A.ZIP 1", q + "A.ZIP 1", r + "A.ZIP 1"},
+      {r + "A.ZIP 1", Marker::Requested, "A.ZIP 1", q + "A.ZIP 1", r + "A.ZIP 1"},
+      {q, Marker::Queued, "", q, r},
+      // A full line gives up its last character to the marker.
+      {full, Marker::None, full, q + full.substr(0, 77), r + full.substr(0, 77)},
+      {"ý" "B.ZIP 2", Marker::None, "ý" "B.ZIP 2", q + "ý" "B.ZIP 2", r + "ý" "B.ZIP 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.stored));
+    EXPECT_EQ(MarkerOf(c.stored), c.marker);
+    EXPECT_EQ(WithoutMarker(c.stored), c.text);
+    EXPECT_EQ(WithMarker(c.stored, Marker::None), c.text);
+    EXPECT_EQ(WithMarker(c.stored, Marker::Queued), c.queued);
+    EXPECT_EQ(WithMarker(c.stored, Marker::Requested), c.requested);
+  }
+}
+
 TEST(LineStore, SwapFileIsPrivateAndGoesAwayOnDispose) {
   TempDir dir;
   const std::string name = dir / "TmpView.$$$";

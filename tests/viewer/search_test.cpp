@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "tests/support/tempdir.h"
+#include "ui/screen.h"
+
 namespace viewer {
 namespace {
 
@@ -48,6 +55,56 @@ TEST(FoldedPattern, AgreesWithAPlainScan) {
     for (char& c : ul) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(FoldedPattern(pattern).Find(line), ul.find(up)) << pattern << " in " << line;
+  }
+}
+
+// The hit of a search is the first line below the cursor that holds the
+// text, whichever pages are in memory and whichever wait in the swap file.
+TEST(SearchForward, FindsTheFirstHitBelowTheCursorWhereverItsPageIs) {
+  constexpr int kLines = 3000;  // 24 pages, two of them in memory
+  const std::vector<int> hits = {5, 130, 131, 700, 1500, 2999};
+  testsupport::TempDir dir;
+  auto created = LineStore::Create(dir / "swap", 2 * LineStore::kPageBytes);
+  ASSERT_TRUE(created.store);
+  LineStore& store = *created.store;
+  for (int n = 1; n <= kLines; ++n) {
+    const bool hit = std::find(hits.begin(), hits.end(), n) != hits.end();
+    ASSERT_TRUE(store.Write(n, "line " + std::to_string(n) + (hit ? " the NeeDle here" : " nothing")));
+  }
+  ui::Screen screen{25, 80};
+  ui::Palette palette;
+  ViewState view;
+  view.LineCount = kLines;
+  config::CurrentBbs bbs;
+  FileEntry entry;
+  Viewer v{screen, palette, store, view, bbs, entry};
+  // Which pages are in memory: the last ones written, or ones read back later.
+  for (int inMemory : {0, 1, 700, 1500, 2999}) {
+    for (int from : {1, 4, 5, 129, 130, 699, 1000, 2998, 2999}) {
+      SCOPED_TRACE("from line " + std::to_string(from) + ", line " + std::to_string(inMemory) + " read last");
+      std::string text;
+      if (inMemory > 0) {
+        ASSERT_TRUE(store.Read(inMemory, text));
+      }
+      view.TopLine = from;
+      view.CursorRow = 1;
+      SearchState s;
+      s.SearchText = "needle";
+      SearchForward(v, s);
+      int expected = 0;
+      for (int h : hits)
+        if (h > from) {
+          expected = h;
+          break;
+        }
+      if (expected == 0) {
+        EXPECT_EQ(s.SearchLine, kLines);
+        EXPECT_EQ(view.TopLine, from);
+      } else {
+        EXPECT_EQ(s.SearchLine, expected);
+        EXPECT_EQ(view.CurrentLine(), expected);
+      }
+    }
   }
 }
 
