@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include <string>
+
 #include "request/writer.h"
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
@@ -47,6 +49,16 @@ After MarkThenDialog(Session& s) {
   request::Marking m = s.marking();
   request::ToggleMark(m);
   return RequestDialog(s);
+}
+
+const std::vector<NamedCommand>& Table();
+
+// The 19 rows of the help window.
+std::vector<std::string> HelpRows() {
+  std::vector<std::string> rows(19, std::string(48, ' '));
+  for (const NamedCommand& c : Table())
+    if (c.helpRow >= 1 && c.helpRow <= 19) rows[c.helpRow - 1] = c.help;
+  return rows;
 }
 
 After Help(Session& s) {
@@ -138,11 +150,5 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   return t;
 }
 
-std::vector<std::string> HelpRows() {
-  std::vector<std::string> rows(19, std::string(48, ' '));
-  for (const NamedCommand& c : Table())
-    if (c.helpRow >= 1 && c.helpRow <= 19) rows[c.helpRow - 1] = c.help;
-  return rows;
-}
 
 }  // namespace app

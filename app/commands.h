@@ -2,7 +2,6 @@
 // start it and its row of the help window. The key table, the help window,
 // the soak test and the fuzz target's dictionary all read it.
 #pragma once
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +24,5 @@ const std::vector<NamedCommand>& NamedCommands();
 
 // The keys of every command bound to it.
 viewer::KeyTable BuildKeyTable(Session& s);
-
-// The 19 rows of the help window.
-std::vector<std::string> HelpRows();
 
 }  // namespace app

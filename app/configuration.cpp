@@ -105,6 +105,19 @@ ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environ
   return s;
 }
 
+namespace {
+
+struct ConfigPlace {
+  bool found = false;
+  std::string file;                   // the configuration to read
+  std::string dir;                    // the program's directory from now on
+  std::vector<std::string> lookedIn;  // every name tried, when not found
+};
+
+// The first place that holds a configuration (a file of any kind but a
+// directory; names matched without regard to case).
+ConfigPlace FindConfiguration(const ConfigSearch& search);
+
 ConfigPlace FindConfiguration(const ConfigSearch& search) {
   ConfigPlace p;
   if (!search.namedFile.empty()) {
@@ -125,6 +138,8 @@ ConfigPlace FindConfiguration(const ConfigSearch& search) {
   }
   return p;
 }
+
+}  // namespace
 
 bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::string& viewedName,
                        const config::MessageSink& sink) {

@@ -52,17 +52,6 @@ using Environment = std::function<const char*(const char*)>;
 // then /etc/zembrik/, where ZEMBRIK_SYSCONFDIR stands in for /etc.
 ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env);
 
-struct ConfigPlace {
-  bool found = false;
-  std::string file;                   // the configuration to read
-  std::string dir;                    // the program's directory from now on
-  std::vector<std::string> lookedIn;  // every name tried, when not found
-};
-
-// The first place that holds a configuration (a file of any kind but a
-// directory; names matched without regard to case).
-ConfigPlace FindConfiguration(const ConfigSearch& search);
-
 // The configuration and the BBS list from the first place that holds a
 // configuration. False when none does: a line for each place looked in
 // has gone to `sink`.

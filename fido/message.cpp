@@ -14,6 +14,9 @@ namespace fido {
 
 namespace {
 
+// The highest number a message file gets: message numbers are 16-bit words.
+constexpr int kMaxMsgNumber = 65535;
+
 void PutText(std::string& out, std::size_t offset, std::size_t width, std::string_view text) {
   const std::size_t n = text.size() < width - 1 ? text.size() : width - 1;
   out.replace(offset, n, text.substr(0, n));

@@ -11,9 +11,6 @@ namespace fido {
 
 inline constexpr std::size_t kMsgHeaderSize = 190;
 
-// The highest number a message file gets: message numbers are 16-bit words.
-inline constexpr int kMaxMsgNumber = 65535;
-
 struct MsgHeader {
   std::string FromName;  // at most 35 characters are kept
   std::string ToName;    // at most 35

@@ -126,12 +126,15 @@ bool IsArjHeader(const unsigned char* b, std::size_t size) {
 }
 
 std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName) {
-  // Not blocking: a FIFO nobody writes to is looked at and left to LoadFile.
+  // Pipes, FIFOs and devices are read once, as text, and never opened here:
+  // opening a FIFO would let a waiting writer go on to a reader that then
+  // leaves. An empty file is an empty text.
+  struct stat st;
+  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
+  // Not blocking, should the name have become a FIFO since.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   std::unique_ptr<ArchiveFile> file(new ArchiveFile(fd, fileName));
-  // Pipes, FIFOs and devices are read once, as text; an empty file is an empty text.
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
 
   std::array<unsigned char, 4 + 2600 + 4> head{};

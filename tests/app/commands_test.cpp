@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "config/bbslist.h"
+#include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -29,31 +30,11 @@ namespace sc = ui::scan;
 const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kF7 = Key::Ext(sc::F7),
           kShiftF7 = Key::Ext(sc::ShiftF7), kDown = Key::Ext(sc::Down);
 
-class Commands : public testing::Test {
+// F5 writes into the current directory: the test runs inside its own.
+class Commands : public SessionTest {
  protected:
-  void SetUp() override {
-    s.swapName = dir / "TmpView.$$$";
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-  }
-  void TearDown() override { std::filesystem::current_path(old); }
-  void Start(const std::string& bytes, const std::string& name = "list.txt") {
-    std::string error;
-    dir.Write(name, bytes);
-    ASSERT_TRUE(StartViewer(s, name, error)) << error;
-  }
-  void Run(const std::vector<Key>& keys) {
-    for (Key k : keys) term.Push(k);
-    term.Push(kEsc);
-    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
-    ASSERT_EQ(term.pendingKeys(), 0u);
-  }
+  void SetUp() override { EnterDir(); }
   int Line() const { return s.view.CurrentLine(); }
-
-  testsupport::TempDir dir;
-  std::filesystem::path old;
-  ui::ScriptedTerminal term;
-  Session s{term};
 };
 
 std::string Lines(int n, int zipAt = 0, int zipAt2 = 0) {

@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "fido/address.h"
+#include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
 #include "tests/support/tempdir.h"
@@ -26,16 +27,14 @@ const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kDown = Key::Ext(sc:
           kDone = Key::Char(0x0A), kPgDn = Key::Ext(sc::PgDn), kBackspace = Key::Char(0x08),
           kEnd = Key::Ext(sc::End);
 
-class Dialog : public testing::Test {
+class Dialog : public SessionTest {
  protected:
   void SetUp() override {
-    s.swapName = dir / "TmpView.$$$";
     s.settings.Name = "Ivan Petrov";
     s.settings.Address = "2:123/45.6";
     s.settings.OwnAddress = fido::ParseAddress(s.settings.Address);
     s.bbs.ToName = "SysOp...";
-    std::string error;
-    ASSERT_TRUE(StartViewer(s, dir.Write("list.txt", "A.ZIP 1\r\nB.ZIP 2\r\n"), error));
+    Start("A.ZIP 1\r\nB.ZIP 2\r\n");
     // A stand-in for the request writer: what it was asked, then the line emptied.
     s.createRequest = [this] {
       created.push_back(s.requestLine);
@@ -44,11 +43,9 @@ class Dialog : public testing::Test {
   }
   // Opens the dialog with Enter, runs `keys` in it, then Esc in the viewer.
   void Dialogue(const std::vector<Key>& keys) {
-    term.Push(kEnter);
-    for (Key k : keys) term.Push(k);
-    term.Push(kEsc);
-    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
-    ASSERT_EQ(term.pendingKeys(), 0u);
+    std::vector<Key> all{kEnter};
+    all.insert(all.end(), keys.begin(), keys.end());
+    Run(all);
   }
   static std::vector<Key> Erase(int n) {
     std::vector<Key> k{kEnd};
@@ -56,9 +53,6 @@ class Dialog : public testing::Test {
     return k;
   }
 
-  testsupport::TempDir dir;
-  ui::ScriptedTerminal term;
-  Session s{term};
   std::vector<std::string> created;
 };
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/request_session.h"
+#include "tests/app/session_fixture.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/stop.h"

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "tests/app/session_fixture.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -26,28 +27,13 @@ std::string Entries(int n) {
   return s;
 }
 
-class Marking : public testing::Test {
+class Marking : public SessionTest {
  protected:
-  void SetUp() override { s.swapName = dir / "TmpView.$$$"; }
-  void Start(const std::string& bytes) {
-    std::string error;
-    ASSERT_TRUE(StartViewer(s, dir.Write("list.txt", bytes), error)) << error;
-  }
-  void Run(const std::vector<Key>& keys) {
-    for (Key k : keys) term.Push(k);
-    term.Push(kEsc);
-    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
-    ASSERT_EQ(term.pendingKeys(), 0u);
-  }
   std::string Stored(int n) { return viewer::ReadStoredLine(*s.store, n); }
   std::vector<int> List() const {
     return std::vector<int>(s.requestList.slots.begin() + 1,
                             s.requestList.slots.begin() + 1 + s.requestList.count);
   }
-
-  testsupport::TempDir dir;
-  ui::ScriptedTerminal term;
-  Session s{term};
 };
 
 TEST_F(Marking, SpaceTwiceMarksThenUnmarks) {

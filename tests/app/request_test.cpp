@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/request_session.h"
+#include "tests/app/session_fixture.h"
 #include "app/commands.h"
 #include "app/session.h"
 #include "base/stop.h"

@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/stop.h"
+#include "tests/app/session_fixture.h"
 #include "tests/support/screen.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -30,33 +31,10 @@ std::string NumberedLines(int n) {
   return s;
 }
 
-class ViewerSession : public testing::Test {
+class ViewerSession : public SessionTest {
  protected:
-  void SetUp() override {
-    s.swapName = dir / "TmpView.$$$";
-    s.palette = DefaultPalette();
-  }
-
-  void Start(const std::string& bytes) {
-    const std::string file = dir.Write("list.txt", bytes);
-    std::string error;
-    ASSERT_TRUE(StartViewer(s, file, error)) << error;
-  }
-
-  // Runs the keys, then Esc, through the loop.
-  void Run(std::initializer_list<Key> keys) {
-    term.Push(keys);
-    term.Push(Key::Char(ui::chr::Esc));
-    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
-    EXPECT_EQ(term.pendingKeys(), 0u);
-  }
-
   int Col() const { return std::stoi(s.screen.TextAt(63, 1, 6)); }
   std::string Row(int r) const { return s.screen.TextAt(2, r + 1, 78); }
-
-  testsupport::TempDir dir;
-  ui::ScriptedTerminal term{25, 80};
-  Session s{term};
 };
 
 TEST_F(ViewerSession, NavigationEdgeCases) {

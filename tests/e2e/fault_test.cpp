@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -610,6 +611,31 @@ TEST_F(Fault, ViewedFifoLoadsWhatItsWriterWrites) {
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A writer that opened the FIFO before the program started, waiting for a
+// reader: the program's start must not let it go on to a reader that then
+// goes away (its writes would fail), but read all it writes.
+TEST_F(Fault, ViewedFifoWhoseWriterCameFirstLoadsAllItWrites) {
+  Configure();
+  const std::string fifo = dir / "list.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = NumberedLines(30);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    const bool whole = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(whole && ::close(fd) == 0 ? 0 : 3);
+  }
+  ASSERT_TRUE(WaitForKernelWait(writer, "partner"));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.fifo")));
+  WaitToShow({{1, 69, " Total    30"}, {2, 2, "Line 001"}, {24, 2, "Line 023"}});
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer ended with status " << status;
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
 }
 
 // Nobody opens it: the program waits as any reader of a FIFO would; in

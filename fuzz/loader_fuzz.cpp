@@ -1,0 +1,96 @@
+// The viewer's loader over blocks of every size, against the line rules
+// written out directly: the stored lines and the address found must not
+// depend on where the blocks end.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/support.h"
+#include "ui/screen.h"
+#include "viewer/loader.h"
+
+namespace {
+
+// A line ends at CR (an LF right after it is skipped); Ctrl-Z or the end
+// of the bytes ends the text; a line keeps its first 255 bytes.
+std::vector<std::string> ReferenceLines(std::string_view b) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < b.size() && b[i] != '\x1A') {
+    std::string line;
+    while (i < b.size() && b[i] != '\r' && b[i] != '\x1A') {
+      if (line.size() < 255) line.push_back(b[i]);
+      ++i;
+    }
+    lines.push_back(line);
+    if (i == b.size() || b[i] == '\x1A') break;
+    if (b[i++] == '\r' && i < b.size() && b[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+// One store for every input, its swap file in a directory of its own.
+viewer::LineStore& Store() {
+  static std::unique_ptr<viewer::LineStore> store = [] {
+    char dir[] = "/tmp/zembrik-fuzz-XXXXXX";
+    FUZZ_CHECK(::mkdtemp(dir) != nullptr);
+    auto c = viewer::LineStore::Create(std::string(dir) + "/TmpView.$$$", 4 * viewer::LineStore::kPageBytes);
+    FUZZ_CHECK(c.store != nullptr);
+    return std::move(c.store);
+  }();
+  return *store;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  // The first byte: the block sizes (1 to 16, cycling) and interrupted reads.
+  const std::uint8_t flags = data[0];
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t step = 1 + (flags & 0x0F);
+  const bool interrupted = flags & 0x10;
+
+  ui::Screen screen(25, 80);
+  ui::Palette palette;
+  viewer::ViewState view;
+  config::CurrentBbs bbs;
+  bbs.FromList = flags & 0x20;
+  viewer::FileEntry entry;
+  viewer::Viewer v{screen, palette, Store(), view, bbs, entry};
+  std::size_t at = 0, call = 0;
+  const viewer::ReadBlock read = [&](char* buf, std::size_t cap) -> long {
+    ++call;
+    if (interrupted && call % 3 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    const std::size_t n = std::min({cap, bytes.size() - at, 1 + (step * call) % 17});
+    std::memcpy(buf, bytes.data() + at, n);
+    at += n;
+    return static_cast<long>(n);
+  };
+  bool addressFound = false;
+  std::string address;
+  viewer::LoadText(v, read, addressFound, address);
+
+  const std::vector<std::string> expected = ReferenceLines(bytes);
+  FUZZ_CHECK(view.LineCount == static_cast<int>(expected.size()));
+  std::string firstAddress;
+  for (int n = 1; n <= view.LineCount; ++n) {
+    const std::string stored = viewer::ReadStoredLine(Store(), n);
+    FUZZ_CHECK(stored == viewer::StoredLineOf(expected[static_cast<std::size_t>(n - 1)]));
+    if (firstAddress.empty() && !bbs.FromList)
+      if (auto found = viewer::DetectAddress(stored)) firstAddress = *found;
+  }
+  FUZZ_CHECK(addressFound == !firstAddress.empty());
+  FUZZ_CHECK(address == firstAddress);
+  return 0;
+}
