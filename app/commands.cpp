@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/mouse.h"
 #include "request/writer.h"
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
@@ -147,6 +148,7 @@ viewer::KeyTable BuildKeyTable(Session& s) {
       else t.BindChars({k.ch}, command);
     }
   }
+  BindMouse(t, s);
   return t;
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <langinfo.h>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/stop.h"
+#include "ui/charset.h"
 #include "ui/curses_terminal.h"
 #include "viewer/keyloop.h"
 
@@ -31,21 +34,8 @@ namespace {
 // A console line, on standard output or standard error: every byte shown as
 // its PC glyph, so nothing from a file or a setting reaches the terminal as
 // a control character.
-void PrintConsoleLine(std::string_view bytes, ui::CodePage cp, std::FILE* to = stdout) {
-  std::string out;
-  std::mbstate_t st{};
-  char buf[MB_LEN_MAX];
-  for (char b : bytes) {
-    const wchar_t wc = static_cast<wchar_t>(ui::GlyphOf(static_cast<std::uint8_t>(b), cp));
-    const std::size_t n = std::wcrtomb(buf, wc, &st);
-    if (n == static_cast<std::size_t>(-1)) {
-      out.push_back('?');
-      st = std::mbstate_t{};
-    } else {
-      out.append(buf, n);
-    }
-  }
-  out.push_back('\n');
+void PrintConsoleLine(std::string_view bytes, ui::CodePage cp, const ui::Charset& cs, std::FILE* to = stdout) {
+  const std::string out = ui::ConsoleText(bytes, cp, cs) + "\n";
   std::fputs(out.c_str(), to);
   std::fflush(to);
 }
@@ -77,6 +67,7 @@ int ExitCodeOf(int error) {
 
 int Run(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  const ui::Charset charset = ui::Charset::Named(nl_langinfo(CODESET));
   ui::CodePage cp =
       ChooseCodePage(0, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 
@@ -88,7 +79,7 @@ int Run(int argc, char** argv) {
   });
   switch (line.action) {
     case Action::Usage:
-      for (const std::string& l : UsageLines()) PrintConsoleLine(l, cp);
+      for (const std::string& l : UsageLines()) PrintConsoleLine(l, cp, charset);
       return 1;
     case Action::Help:
       std::fputs(HelpText().c_str(), stdout);
@@ -103,7 +94,7 @@ int Run(int argc, char** argv) {
   const std::string& switchText = line.switchText;
   const ui::Palette palette = SwitchOn(switchText, "dn", false) ? DnPalette() : DefaultPalette();
 
-  const config::MessageSink console = [&cp](std::string_view l) { PrintConsoleLine(l, cp); };
+  const config::MessageSink console = [&cp, &charset](std::string_view l) { PrintConsoleLine(l, cp, charset); };
   Configured configured;
   try {
     const std::string programPath = ProgramPath(argc > 0 ? argv[0] : "", std::getenv("PATH"));
@@ -111,26 +102,30 @@ int Run(int argc, char** argv) {
         SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
     if (!ReadConfiguration(configured, search, first, console)) return 0;
   } catch (const base::IoErrorStop& e) {
-    PrintConsoleLine(ErrorLine(e), cp, stderr);
+    PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
     return ExitCodeOf(e.error);
   }
   cp = ChooseCodePage(configured.settings.CodePage, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                       std::getenv("LANG"));
 
+  if (const std::optional<std::string> problem = ui::CursesTerminal::Unusable(std::getenv("TERM"))) {
+    PrintConsoleLine("zembrik: " + *problem, cp, charset, stderr);
+    return 1;
+  }
   int rows = 0, cols = 0;
   if (!TerminalSize(rows, cols)) {
-    PrintConsoleLine("zembrik: needs a terminal of at least 80 columns and 25 rows", cp, stderr);
+    PrintConsoleLine("zembrik: needs a terminal of at least 80 columns and 25 rows", cp, charset, stderr);
     return 1;
   }
   if (rows < 25 || cols < 80) {
     PrintConsoleLine("zembrik: the terminal has " + std::to_string(cols) + " columns and " +
                          std::to_string(rows) + " rows; at least 80 columns and 25 rows are needed",
-                     cp, stderr);
+                     cp, charset, stderr);
     return 1;
   }
 
   ui::CursesTerminal::InstallSignalHandlers();
-  ui::CursesTerminal terminal(cp);
+  ui::CursesTerminal terminal(cp, charset);
   Session s(terminal);
   s.codePage = cp;
   s.switchText = switchText;
@@ -142,7 +137,7 @@ int Run(int argc, char** argv) {
     if (!StartViewer(s, first, error)) {
       s.store.reset();
       terminal.Close();
-      PrintConsoleLine(error, cp);
+      PrintConsoleLine(error, cp, charset);
       return 1;
     }
     const viewer::KeyTable table = BuildKeyTable(s);
@@ -159,7 +154,7 @@ int Run(int argc, char** argv) {
   } catch (const base::IoErrorStop& e) {
     s.store.reset();
     terminal.Close();
-    PrintConsoleLine(ErrorLine(e), cp, stderr);
+    PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
     if (const int sig = ui::CursesTerminal::PendingSignal()) return 128 + sig;
     return ExitCodeOf(e.error);
   } catch (const ui::Interrupted& i) {
@@ -169,7 +164,7 @@ int Run(int argc, char** argv) {
     // Anything else (memory, say) still gives the terminal back.
     s.store.reset();
     terminal.Close();
-    PrintConsoleLine(std::string("zembrik: ") + e.what(), cp, stderr);
+    PrintConsoleLine(std::string("zembrik: ") + e.what(), cp, charset, stderr);
     return 1;
   }
 }

@@ -137,7 +137,8 @@ void MakeDirectories(const std::string& path) {
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) throw base::IoErrorStop{dir, errno};
 }
 
-std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::milliseconds wait) {
+std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::milliseconds wait,
+                                       const std::function<bool()>& stop) {
   const auto until = std::chrono::steady_clock::now() + wait;
   for (;;) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -154,7 +155,7 @@ std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::mil
     }
     if (errno == EINTR) continue;
     if (errno != EEXIST) throw base::IoErrorStop{name, errno};
-    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= until || (stop && stop())) return std::nullopt;
     // The mailer is in session with the node: look again shortly.
     timespec step{0, 50 * 1000 * 1000};
     ::nanosleep(&step, nullptr);

@@ -3,6 +3,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,8 +45,10 @@ void MakeDirectories(const std::string& dir);
 class BusyLock {
  public:
   // Tries again every few milliseconds for `wait` while another holds the
-  // lock; nothing when it is still held then. Other errors stop the run.
-  static std::optional<BusyLock> Take(const std::string& name, std::chrono::milliseconds wait);
+  // lock; nothing when it is still held then, or as soon as `stop` says so.
+  // Other errors stop the run.
+  static std::optional<BusyLock> Take(const std::string& name, std::chrono::milliseconds wait,
+                                      const std::function<bool()>& stop = {});
 
   BusyLock(BusyLock&& other) noexcept : name_(std::move(other.name_)) { other.name_.clear(); }
   BusyLock& operator=(BusyLock&&) = delete;

@@ -26,14 +26,22 @@ void CheckOne(const ui::KeyDecode& d, std::string_view pending, bool more) {
   FUZZ_CHECK(d.consumed >= 1);
   if (d.status != Status::Key) return;
   const std::uint8_t lead = static_cast<std::uint8_t>(pending[0]);
+  // A modified key's report (ESC [ ... u or ESC [ 27 ; m ; c ~).
+  const bool report = lead == 0x1B && d.consumed > 2 && pending[1] == '[' &&
+                      (pending[d.consumed - 1] == 'u' || pending[d.consumed - 1] == '~');
   // Esc comes only from an ESC that nothing followed in time, or that a
-  // second Esc followed at once.
-  if (d.key == ui::Key::Char(ui::chr::Esc)) {
+  // second Esc followed at once, or from such a report.
+  if (d.key == ui::Key::Char(ui::chr::Esc) && !report) {
     FUZZ_CHECK(lead == 0x1B && d.consumed == 1);
     FUZZ_CHECK(pending.size() == 1 ? !more : pending[1] == '\x1b');
   }
+  // A mouse event comes only from a mouse report.
+  if (d.key.mouse()) {
+    FUZZ_CHECK(lead == 0x1B && d.consumed >= 6 && pending[1] == '[');
+    FUZZ_CHECK(d.key.pointer.act != ui::Pointer::Act::None && d.key.pointer.col >= 1 && d.key.pointer.row >= 1);
+  }
   if (lead == 0x1B) {
-    FUZZ_CHECK(d.key.extended() || std::strchr("\r\n*+,-./0123456789=", d.key.ch) != nullptr ||
+    FUZZ_CHECK(d.key.extended() || report || std::strchr("\r\n*+,-./0123456789=", d.key.ch) != nullptr ||
                d.key.ch == ui::chr::Esc);
   } else if (lead < 0x80) {
     FUZZ_CHECK(d.consumed == 1);
@@ -42,7 +50,7 @@ void CheckOne(const ui::KeyDecode& d, std::string_view pending, bool more) {
   } else {
     // A typed character that is no control character gives none.
     FUZZ_CHECK(d.key.ch >= 0x20 && d.key.ch != 0x7F);
-    FUZZ_CHECK(d.consumed >= 2 && d.consumed <= 4);
+    FUZZ_CHECK(d.consumed >= 1 && d.consumed <= 4);
   }
 }
 
@@ -52,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::uint8_t flags = data[0];
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  ui::KeyDecoder decoder(flags & 1 ? ui::CodePage::Cp866 : ui::CodePage::Cp437);
+  // The terminal's set: UTF-8, or KOI8-R as an 8-bit locale has it.
+  static const ui::Charset koi8 = ui::Charset::Named("KOI8-R");
+  ui::KeyDecoder decoder(flags & 1 ? ui::CodePage::Cp866 : ui::CodePage::Cp437,
+                         flags & 0x20 ? koi8 : ui::Charset::Utf8());
   // A terminfo sequence of the terminal, taken from the input.
   if (flags & 2) {
     const std::size_t n = std::min<std::size_t>((flags >> 2) & 7, bytes.size());

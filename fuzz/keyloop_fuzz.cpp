@@ -5,7 +5,7 @@
 // Input: a byte of settings (bits 0-1 the list, 2-3 the terminal size, 4-5
 // the log template, 6 a BBS from the BBS list, 7 no BBS address), then the
 // keys: a byte is a character key, a 0 takes the next byte as the scan code
-// of an extended key.
+// of an extended key (0xFF: a mouse event, from the two bytes after it).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -296,8 +296,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t keys = 0;
     for (std::size_t i = 1; i < size && keys < kMaxKeys; ++i, ++keys) {
-      if (data[i] == 0 && i + 1 < size) term.Push(ui::Key::Ext(data[++i]));
-      else term.Push(ui::Key::Char(data[i]));
+      if (data[i] == 0 && i + 3 < size && data[i + 1] == ui::scan::Mouse) {
+        // A mouse event: what it did and its cell from the next two bytes.
+        ui::Pointer p;
+        p.act = (data[i + 2] & 3) == 1 ? ui::Pointer::Act::WheelUp
+                : (data[i + 2] & 3) == 2 ? ui::Pointer::Act::WheelDown
+                                         : ui::Pointer::Act::Press;
+        p.clicks = (data[i + 2] & 3) == 3 ? 2 : 1;
+        p.row = static_cast<std::uint16_t>((data[i + 2] >> 2) % 27);
+        p.col = static_cast<std::uint16_t>(data[i + 3] % 82);
+        term.Push(ui::Key::Mouse(p));
+        i += 3;
+      } else if (data[i] == 0 && i + 1 < size) {
+        term.Push(ui::Key::Ext(data[++i]));
+      } else {
+        term.Push(ui::Key::Char(data[i]));
+      }
     }
     int escapes = 0;
     term.onRead = [&](const ui::Screen&) {

@@ -1,6 +1,7 @@
 #include "request/outbound.h"
 
 #include "base/text.h"
+#include "ui/terminal.h"
 #include "viewer/filelist.h"
 
 namespace request {
@@ -39,7 +40,10 @@ Delivery OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
   for (std::size_t i : parcel.files) names.push_back(base::BlankControls(r.files[i].name));
   if (!names.empty()) {
     fido::MakeDirectories(node_.dir);
-    std::optional<fido::BusyLock> lock = fido::BusyLock::Take(node_.Busy(), busyWait_);
+    // A stop signal ends the wait, and the run in order.
+    std::optional<fido::BusyLock> lock =
+        fido::BusyLock::Take(node_.Busy(), busyWait_, [] { return ui::StopSignal() != 0; });
+    if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
     if (!lock) return Delivery::Busy;
     fido::AppendRequestFile(node_, names);
     fido::TouchFlowFile(node_, flavour_);

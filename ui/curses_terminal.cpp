@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <ctime>
 
 #include <curses.h>
@@ -68,14 +70,18 @@ extern "C" void OnTerminalStop(int) {
   errno = savedErrno;
 }
 
-// Appends terminfo capability `name` to a handover buffer, if it fits.
+// Appends bytes to a handover buffer, if they fit.
+void AddBytes(char* buf, std::size_t& len, std::string_view s) {
+  if (len + s.size() >= sizeof g_handover.leave) return;
+  std::memcpy(buf + len, s.data(), s.size());
+  len += s.size();
+}
+
+// Appends terminfo capability `name` to a handover buffer.
 void AddCapability(char* buf, std::size_t& len, const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-  const std::size_t n = std::strlen(s);
-  if (len + n >= sizeof g_handover.leave) return;
-  std::memcpy(buf + len, s, n);
-  len += n;
+  AddBytes(buf, len, s);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -133,7 +139,7 @@ void CursesTerminal::InstallSignalHandlers() {
 
 int CursesTerminal::PendingSignal() { return g_signal; }
 
-CursesTerminal::CursesTerminal(CodePage cp) : cp_(cp), decoder_(cp) {
+CursesTerminal::CursesTerminal(CodePage cp, Charset cs) : cp_(cp), charset_(std::move(cs)), decoder_(cp, charset_) {
   termios shell{};
   const bool haveModes = ::tcgetattr(STDOUT_FILENO, &shell) == 0;
   initscr();
@@ -156,6 +162,32 @@ CursesTerminal::CursesTerminal(CodePage cp) : cp_(cp), decoder_(cp) {
     colours16_ = COLORS >= 16 && COLOR_PAIRS >= 257;
   }
   AddTerminfoKeys();
+  // The glyphs the terminal's set lacks are drawn from its line-drawing set.
+  std::string lineDrawing;
+  if (!charset_.IsUtf8()) {
+    const char* acsc = tigetstr(const_cast<char*>("acsc"));
+    if (acsc != nullptr && acsc != reinterpret_cast<char*>(-1))
+      for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) lineDrawing.push_back(acsc[i]);
+  }
+  for (int b = 0; b < 256; ++b) shown_[b] = ShownOf(static_cast<std::uint8_t>(b), cp_, charset_, lineDrawing);
+  // Keys with modifiers (Ctrl-Enter) and the mouse, where the terminal can
+  // say them; switched off again on every way out.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && TakesModifiedKeys(term)) {
+    modesOn_ += "\033[>4;1m\033[>1u";
+    modesOff_ += "\033[<u\033[>4m";
+  }
+  const char* kmous = tigetstr(const_cast<char*>("kmous"));
+  if (kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && kmous[0] != '\0') {
+    modesOn_ += "\033[?1000h\033[?1006h";
+    modesOff_ = "\033[?1006l\033[?1000l" + modesOff_;
+  }
+  if (!modesOn_.empty()) {
+    // After what curses has queued (the alternate screen: the kitty
+    // protocol keeps its modes per screen).
+    wrefresh(stdscr);
+    WriteAll(modesOn_.data(), modesOn_.size());
+  }
   // curses catches SIGWINCH without restarting calls; a resize then fails
   // a blocked open or read with EINTR. Restarted, EINTR means a stop
   // signal, which is what the file routines take it for.
@@ -172,10 +204,12 @@ CursesTerminal::CursesTerminal(CodePage cp) : cp_(cp), decoder_(cp) {
     sigprocmask(SIG_BLOCK, &tstp, &old);
     g_handover.shell = shell;
     g_handover.leaveLen = g_handover.enterLen = 0;
+    AddBytes(g_handover.leave, g_handover.leaveLen, modesOff_);
     AddCapability(g_handover.leave, g_handover.leaveLen, "sgr0");
     AddCapability(g_handover.leave, g_handover.leaveLen, "cnorm");
     AddCapability(g_handover.leave, g_handover.leaveLen, "rmcup");
     AddCapability(g_handover.enter, g_handover.enterLen, "smcup");
+    AddBytes(g_handover.enter, g_handover.enterLen, modesOn_);
     g_handover.taken = true;
     sigprocmask(SIG_SETMASK, &old, nullptr);
   }
@@ -193,6 +227,10 @@ void CursesTerminal::Close() {
     sigprocmask(SIG_BLOCK, &tstp, &old);
     g_handover.taken = false;
     sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
+  if (!modesOff_.empty()) {
+    std::fflush(stdout);
+    WriteAll(modesOff_.data(), modesOff_.size());
   }
   curs_set(1);
   endwin();
@@ -267,9 +305,17 @@ void CursesTerminal::Present(const Screen& screen) {
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= cols; ++x) {
       const Cell& c = screen.at(x, y);
-      wchar_t wc[2] = {static_cast<wchar_t>(GlyphOf(c.ch, cp_)), L'\0'};
+      const Shown& shown = shown_[c.ch];
+      wchar_t wc[CCHARW_MAX + 1] = {static_cast<wchar_t>(shown.c), L'\0'};
       unsigned extra = 0;
       short pair = PairOf(c.attr, extra);
+      if (shown.kind == Shown::Kind::LineDrawing) {
+        // The set's own character and its attribute (the alternate set).
+        attr_t acsAttr = 0;
+        short acsPair = 0;
+        getcchar(NCURSES_WACS(static_cast<char>(shown.c)), wc, &acsAttr, &acsPair, nullptr);
+        extra |= static_cast<unsigned>(acsAttr);
+      }
       cchar_t cc;
       setcchar(&cc, wc, extra, pair, nullptr);
       mvwadd_wch(stdscr, y - 1, x - 1, &cc);
@@ -306,7 +352,7 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
       }
       if (d.status == KeyDecode::Status::NeedMore) continue;
       pending_.erase(0, std::max<std::size_t>(1, d.consumed));
-      if (d.status == KeyDecode::Status::Key) return d.key;
+      if (d.status == KeyDecode::Status::Key) return d.key.mouse() ? Clicked(d.key) : d.key;
       continue;
     }
     wtimeout(stdscr, 100);
@@ -328,6 +374,25 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
     }
     if (ch >= 0 && ch <= 255) pending_.push_back(static_cast<char>(ch));
   }
+}
+
+Key CursesTerminal::Clicked(Key k) {
+  if (k.pointer.act != Pointer::Act::Press) return k;
+  const auto now = std::chrono::steady_clock::now();
+  const bool again = lastPointer_.act == Pointer::Act::Press && lastPointer_.clicks == 1 &&
+                     lastPointer_.col == k.pointer.col && lastPointer_.row == k.pointer.row &&
+                     now - lastPress_ < std::chrono::milliseconds(400);
+  k.pointer.clicks = again ? 2 : 1;
+  lastPointer_ = k.pointer;
+  lastPress_ = now;
+  return k;
+}
+
+bool CursesTerminal::TakesModifiedKeys(std::string_view term) {
+  for (std::string_view family : {"xterm", "tmux", "screen", "kitty", "foot", "alacritty", "wezterm", "contour",
+                                  "ghostty", "st-", "vte", "gnome", "konsole", "mintty", "iterm"})
+    if (term.starts_with(family)) return true;
+  return false;
 }
 
 void CursesTerminal::Redraw(const Screen& screen) {

@@ -1,8 +1,12 @@
 // The real terminal through ncursesw: the alternate screen, raw keys, PC
 // colours and glyphs. The only part of the program that knows curses.
 #pragma once
+#include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "ui/charset.h"
 #include "ui/codepage.h"
 #include "ui/keydecode.h"
 #include "ui/terminal.h"
@@ -11,8 +15,10 @@ namespace ui {
 
 class CursesTerminal : public Terminal {
  public:
-  // Takes the terminal: alternate screen, raw mode, no echo, cursor hidden.
-  explicit CursesTerminal(CodePage cp);
+  // Takes the terminal: alternate screen, raw mode, no echo, cursor hidden,
+  // the mouse and keys with modifiers reported where the terminal can.
+  // Glyphs go out, and typed characters come in, in the set `cs`.
+  CursesTerminal(CodePage cp, Charset cs);
   // Gives it back as it was (also after an exception unwinds past it).
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
@@ -35,14 +41,31 @@ class CursesTerminal : public Terminal {
   // Gives the terminal back early (before a console line is printed).
   void Close();
 
+  // Why the program cannot draw on terminal type `term` (no cursor
+  // addressing, "dumb", unknown); empty when it can. Asked before the
+  // terminal is taken.
+  static std::optional<std::string> Unusable(const char* term);
+  // Whether terminals of type `term` take the requests for modified keys
+  // (xterm's modifyOtherKeys, the kitty keyboard protocol) without showing
+  // them; others (the linux console) might take them for colours.
+  static bool TakesModifiedKeys(std::string_view term);
+
  private:
   short PairOf(unsigned attr, unsigned& extra);
   // Draws the whole screen again, as after a resize or a stop.
   void Redraw(const Screen& screen);
   void AddTerminfoKeys();
 
+  // A press at the cell of the one before, soon after it, is a double click.
+  Key Clicked(Key k);
+
   CodePage cp_;
+  Charset charset_;
+  Shown shown_[256];
   KeyDecoder decoder_;
+  std::string modesOn_, modesOff_;
+  std::chrono::steady_clock::time_point lastPress_{};
+  Pointer lastPointer_{};
   std::string pending_;
   bool open_ = false;
   bool colours16_ = false;

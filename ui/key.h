@@ -4,13 +4,26 @@
 
 namespace ui {
 
+// What the mouse did, at a cell of the screen (1-based). Only these come
+// through; other buttons, releases and motion are no event of ours.
+struct Pointer {
+  enum class Act : std::uint8_t { None, Press, WheelUp, WheelDown };
+  Act act = Act::None;
+  std::uint8_t clicks = 1;  // 2 for the second press of a double click
+  std::uint16_t col = 0, row = 0;
+  friend bool operator==(Pointer, Pointer) = default;
+};
+
 struct Key {
   std::uint8_t ch = 0;    // character code; 0 for an extended key
   std::uint8_t scan = 0;  // scan code of an extended key (ch == 0)
+  Pointer pointer{};      // the event of a mouse key (scan::Mouse)
 
   static constexpr Key Char(std::uint8_t c) { return Key{c, 0}; }
   static constexpr Key Ext(std::uint8_t s) { return Key{0, s}; }
+  static constexpr Key Mouse(Pointer p);
   bool extended() const { return ch == 0; }
+  bool mouse() const;
   friend bool operator==(Key, Key) = default;
 };
 
@@ -23,7 +36,12 @@ constexpr std::uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right =
 constexpr std::uint8_t ShiftF7 = 0x5A, ShiftTab = 0x0F;
 constexpr std::uint8_t CtrlLeft = 0x73, CtrlRight = 0x74, CtrlEnd = 0x75, CtrlPgDn = 0x76,
                        CtrlHome = 0x77, CtrlPgUp = 0x84;
+// No key of the PC: a mouse event, which no command table binds as a key.
+constexpr std::uint8_t Mouse = 0xFF;
 }  // namespace scan
+
+constexpr Key Key::Mouse(Pointer p) { return Key{0, scan::Mouse, p}; }
+inline bool Key::mouse() const { return ch == 0 && scan == scan::Mouse; }
 
 // Character codes with a name.
 namespace chr {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -29,42 +30,6 @@ struct Extent {
   Shape shape;
   std::size_t length = 0;
 };
-
-struct Utf8 {
-  Extent extent;
-  char32_t c = 0;
-};
-
-// One UTF-8 character at the start of `s`. An overlong form, a surrogate or
-// a value past U+10FFFF is junk as a whole; a missing continuation byte
-// makes junk of the bytes before it only.
-Utf8 ReadUtf8(std::string_view s) {
-  std::uint8_t lead = At(s, 0);
-  std::size_t n = 0;
-  char32_t c = 0;
-  if (lead >= 0xC0 && lead < 0xE0) {
-    n = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    n = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead < 0xF5) {
-    n = 4;
-    c = lead & 0x07;
-  } else {
-    return {{Shape::Malformed, 1}};
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    if (i >= s.size()) return {{Shape::Incomplete, s.size()}};
-    if ((At(s, i) & 0xC0) != 0x80) return {{Shape::Malformed, i}};
-    c = (c << 6) | (At(s, i) & 0x3F);
-  }
-  constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-    return {{Shape::Malformed, n}};
-  }
-  return {{Shape::Complete, n}, c};
-}
 
 // ESC [ ... : parameter and intermediate bytes up to a final byte. Two
 // shapes differ from that: the linux console's F-keys ESC [ [ letter, and
@@ -121,7 +86,16 @@ Extent Shifted(Extent e, std::size_t by) {
 // The unit that an ESC at the start of `s` begins. ESC before anything
 // else is a key with Alt, itself a unit: ESC and a byte, ESC and a UTF-8
 // character, or ESC and a whole sequence (rxvt's Alt-arrows).
-Extent EscExtent(std::string_view s) {
+Extent OfTyped(TypedChar t) {
+  switch (t.shape) {
+    case TypedChar::Shape::Complete: return {Shape::Complete, t.length};
+    case TypedChar::Shape::Incomplete: return {Shape::Incomplete, t.length};
+    case TypedChar::Shape::Malformed: break;
+  }
+  return {Shape::Malformed, t.length};
+}
+
+Extent EscExtent(std::string_view s, const Charset& typed) {
   if (s.size() < 2) return {Shape::Incomplete};
   std::uint8_t next = At(s, 1);
   if (next == '[') return CsiExtent(s);
@@ -129,9 +103,9 @@ Extent EscExtent(std::string_view s) {
   if (next == 0x1B) {
     if (s.size() < 3) return {Shape::Incomplete};
     if (At(s, 2) == 0x1B) return {Shape::Complete, 2};
-    return Shifted(EscExtent(s.substr(1)), 1);
+    return Shifted(EscExtent(s.substr(1), typed), 1);
   }
-  if (next >= 0x80) return Shifted(ReadUtf8(s.substr(1)).extent, 1);
+  if (next >= 0x80) return Shifted(OfTyped(typed.Decode(s.substr(1))), 1);
   return {Shape::Complete, 2};
 }
 
@@ -219,6 +193,10 @@ const Builtin kBuiltins[] = {
     {"\x1b[31~", Key::Ext(scan::ShiftF7)},
 
     {"\x1b[Z", Key::Ext(scan::ShiftTab)},
+    // F1, F2 and F4 of the kitty keyboard protocol (F3 is ESC [ 13 ~).
+    {"\x1b[P", Key::Ext(scan::F1)},
+    {"\x1b[Q", Key::Ext(scan::F2)},
+    {"\x1b[S", Key::Ext(scan::F4)},
 
     // Ctrl-Enter and Ctrl-Shift-Enter, as xterm's modifyOtherKeys and the
     // CSI-u terminals send them.
@@ -249,9 +227,109 @@ const Builtin kBuiltins[] = {
     {"\x1bOX", Key::Char('=')},
 };
 
+// The numbers of a parameter string, each its first sub-field (before
+// ':'); an empty one is 0. Empty when a byte other than digits, ';' and
+// ':' appears.
+std::optional<std::vector<unsigned long>> Numbers(std::string_view params) {
+  std::vector<unsigned long> out(1, 0);
+  bool sub = false;
+  for (char c : params) {
+    if (c == ';') {
+      out.push_back(0);
+      sub = false;
+    } else if (c == ':') {
+      sub = true;
+    } else if (c >= '0' && c <= '9') {
+      if (sub) continue;
+      if (out.back() > 0x10FFFF) return std::nullopt;
+      out.back() = out.back() * 10 + static_cast<unsigned long>(c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+// A key with modifiers as xterm's modifyOtherKeys (ESC [ 27 ; m ; c ~) and
+// the kitty keyboard protocol (ESC [ c ; m u) report it: `code` the
+// character of the key, `mods` 1 + the modifier bits. The keys come out as
+// the plain terminal sends them, Ctrl-Enter as a key of its own.
+std::optional<Key> ModifiedKey(unsigned long code, unsigned long mods, CodePage display) {
+  const unsigned long bits = (mods == 0 ? 0 : mods - 1) & ~0xC0ul;  // Caps Lock and Num Lock do not count
+  const bool shift = bits & 1, ctrl = bits & 4;
+  if (bits & ~5ul) return std::nullopt;  // Alt, Super and the rest: no keys of ours
+  switch (code) {
+    case 13: return Key::Char(ctrl ? chr::CtrlEnter : chr::Enter);
+    case 27: return Key::Char(chr::Esc);
+    case 9: return shift ? Key::Ext(scan::ShiftTab) : Key::Char(chr::Tab);
+    case 8: case 127: return Key::Char(chr::Backspace);
+    default: break;
+  }
+  if (ctrl) {
+    if (code < 0x40 || code > 0x7F) return std::nullopt;
+    const std::uint8_t c = static_cast<std::uint8_t>(code & 0x1F);
+    if (c == 0) return std::nullopt;  // Ctrl-Space, Ctrl-@
+    if (c == 0x08) return Key::Char(chr::Backspace);
+    return Key::Char(c);
+  }
+  if (code >= 0x20 && code < 0x7F) {
+    char c = static_cast<char>(code);
+    if (shift && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return Key::Char(static_cast<std::uint8_t>(c));
+  }
+  if (code >= 0xA0 && !(code >= 0xE000 && code < 0xF900)) {
+    if (std::optional<std::uint8_t> b = TypedByte(static_cast<char32_t>(code), display)) return Key::Char(*b);
+  }
+  return std::nullopt;
+}
+
+// A mouse report: SGR (ESC [ < b ; x ; y M or m) or the older ESC [ M and
+// three bytes. A press of the first button and the wheel are events.
+std::optional<Key> MouseReport(std::string_view seq) {
+  unsigned long b = 0, x = 0, y = 0;
+  bool press = true;
+  if (seq.size() == 6 && seq[2] == 'M') {
+    b = At(seq, 3) - 32u;
+    x = At(seq, 4) >= 33 ? At(seq, 4) - 32u : 0;
+    y = At(seq, 5) >= 33 ? At(seq, 5) - 32u : 0;
+    if ((b & 3) == 3 && !(b & 64)) press = false;
+  } else if (seq.size() > 3 && seq[2] == '<' && (seq.back() == 'M' || seq.back() == 'm')) {
+    std::optional<std::vector<unsigned long>> n = Numbers(seq.substr(3, seq.size() - 4));
+    if (!n || n->size() != 3) return std::nullopt;
+    b = (*n)[0];
+    x = (*n)[1];
+    y = (*n)[2];
+    press = seq.back() == 'M';
+  } else {
+    return std::nullopt;
+  }
+  if (x == 0 || y == 0 || x > 0xFFFF || y > 0xFFFF || !press || (b & 32)) return std::nullopt;
+  Pointer p;
+  p.col = static_cast<std::uint16_t>(x);
+  p.row = static_cast<std::uint16_t>(y);
+  if ((b & ~28ul) == 64) p.act = Pointer::Act::WheelUp;
+  else if ((b & ~28ul) == 65) p.act = Pointer::Act::WheelDown;
+  else if ((b & ~28ul) == 0) p.act = Pointer::Act::Press;
+  else return std::nullopt;
+  return Key::Mouse(p);
+}
+
+// A whole ESC [ sequence that is a modified key or a mouse report.
+std::optional<Key> Report(std::string_view seq, CodePage display) {
+  if (seq.size() < 3 || seq[1] != '[') return std::nullopt;
+  if (seq[2] == '<' || seq[2] == 'M') return MouseReport(seq);
+  const char final = seq.back();
+  if (final != 'u' && final != '~') return std::nullopt;
+  std::optional<std::vector<unsigned long>> n = Numbers(seq.substr(2, seq.size() - 3));
+  if (!n) return std::nullopt;
+  if (final == 'u' && n->size() <= 3) return ModifiedKey((*n)[0], n->size() > 1 ? (*n)[1] : 1, display);
+  if (final == '~' && n->size() == 3 && (*n)[0] == 27) return ModifiedKey((*n)[2], (*n)[1], display);
+  return std::nullopt;
+}
+
 }  // namespace
 
-KeyDecoder::KeyDecoder(CodePage display) : display_(display) {
+KeyDecoder::KeyDecoder(CodePage display, Charset typed) : display_(display), typed_(std::move(typed)) {
   for (const Builtin& b : kBuiltins) sequences_[b.sequence] = b.key;
 }
 
@@ -287,13 +365,15 @@ KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
       return Made(Key::Char(chr::Esc), 1);
   }
   if (lead == 0x1B) {
-    Extent e = EscExtent(pending);
+    Extent e = EscExtent(pending, typed_);
     // An entry shorter than the sequence around it is not that sequence.
     if (matched > 0 && (e.shape != Shape::Complete || matched >= e.length)) {
       return Made(matched_key, matched);
     }
     switch (e.shape) {
       case Shape::Complete:
+        if (std::optional<Key> k = Report(pending.substr(0, e.length), display_)) return Made(*k, e.length);
+        return Ignored(e.length);
       case Shape::Malformed:
         return Ignored(e.length);
       case Shape::Incomplete:
@@ -308,19 +388,19 @@ KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
   if (lead == 0x7F || lead == 0x08) return Made(Key::Char(chr::Backspace), 1);
   if (lead < 0x80) return Made(Key::Char(lead), 1);
 
-  Utf8 u = ReadUtf8(pending);
-  switch (u.extent.shape) {
-    case Shape::Malformed:
-      return Ignored(u.extent.length);
-    case Shape::Incomplete:
+  const TypedChar u = typed_.Decode(pending);
+  switch (u.shape) {
+    case TypedChar::Shape::Malformed:
+      return Ignored(u.length);
+    case TypedChar::Shape::Incomplete:
       if (more) return NeedMore();
       return Ignored(pending.size());
-    case Shape::Complete:
+    case TypedChar::Shape::Complete:
       break;
   }
   std::optional<std::uint8_t> b = TypedByte(u.c, display_);
-  if (!b) return Ignored(u.extent.length);
-  return Made(Key::Char(*b), u.extent.length);
+  if (!b) return Ignored(u.length);
+  return Made(Key::Char(*b), u.length);
 }
 
 }  // namespace ui

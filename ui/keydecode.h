@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/charset.h"
 #include "ui/codepage.h"
 #include "ui/key.h"
 
@@ -23,7 +24,9 @@ struct KeyDecode {
 
 class KeyDecoder {
  public:
-  explicit KeyDecoder(CodePage display = CodePage::Cp437);
+  // Typed characters are read in the terminal's set `typed` and become the
+  // bytes of code page `display`.
+  explicit KeyDecoder(CodePage display = CodePage::Cp437, Charset typed = Charset::Utf8());
 
   // Adds or replaces a terminal sequence (from terminfo, say).
   void AddSequence(std::string sequence, Key key);
@@ -35,6 +38,7 @@ class KeyDecoder {
 
  private:
   CodePage display_;
+  Charset typed_;
   std::map<std::string, Key, std::less<>> sequences_;
 };
 

@@ -157,6 +157,23 @@ PickCommand PickWindow(Screen& screen, Terminal& terminal,
     } else if (key == Key::Char(kCtrlQ)) {
       afterCtrlQ = true;
       continue;
+    } else if (key.mouse()) {
+      // The wheel scrolls three items; a click on an item picks it, a
+      // click beside the window closes it.
+      const Pointer& p = key.pointer;
+      if (p.act == Pointer::Act::WheelUp || p.act == Pointer::Act::WheelDown) {
+        for (int i = 0; i < 3; ++i) view.Apply(p.act == Pointer::Act::WheelUp ? Move::Up : Move::Down);
+        continue;
+      }
+      const int row = p.row - (win.y1 + 1);
+      if (p.col > win.x1 && p.col < win.x2 && row >= 0 && row < view.rows) {
+        view.current = view.top + row;
+        m = Move::Select;
+      } else if (p.col >= win.x1 && p.col <= win.x2 && p.row >= win.y1 && p.row <= win.y2) {
+        continue;  // on the frame
+      } else {
+        m = Move::Quit;
+      }
     } else {
       m = Decode(key);
     }

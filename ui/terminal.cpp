@@ -10,6 +10,9 @@ volatile std::sig_atomic_t g_stopSignal = 0;
 
 int StopSignal() { return g_stopSignal; }
 
-void NoteStopSignal(int sig) { g_stopSignal = sig; }
+void NoteStopSignal(int sig) {
+  // The first one is the one the run ends with; 0 clears it (tests).
+  if (sig == 0 || g_stopSignal == 0) g_stopSignal = sig;
+}
 
 }  // namespace ui

@@ -16,7 +16,8 @@ struct Interrupted {
 // Steps that may take long, as a load, look at it as they go and end the
 // run in order by throwing Interrupted.
 int StopSignal();
-// Notes a stop signal; safe inside a signal handler.
+// Notes a stop signal (a later one does not replace it); safe inside a
+// signal handler.
 void NoteStopSignal(int sig);
 
 class Terminal {

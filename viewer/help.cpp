@@ -18,7 +18,11 @@ void ShowHelp(Viewer& v, ui::Terminal& terminal, std::string_view version,
     ui::Screen& s;
     ~Closer() { s.CloseWindow(); }
   } closer{v.screen};
-  terminal.ReadKey(v.screen);
+  // Any key or a click closes it; the wheel does not.
+  for (;;) {
+    const ui::Key k = terminal.ReadKey(v.screen);
+    if (!k.mouse() || k.pointer.act == ui::Pointer::Act::Press) break;
+  }
 }
 
 }  // namespace viewer

@@ -19,6 +19,10 @@ const Command* KeyTable::Find(ui::Key k) const {
 void KeyLoop(ui::Terminal& terminal, const ui::Screen& screen, const KeyTable& table) {
   for (;;) {
     const ui::Key k = terminal.ReadKey(screen);
+    if (k.mouse()) {
+      if (table.Mouse() && table.Mouse()(k.pointer) == After::EndLoop) return;
+      continue;
+    }
     if (const Command* c = table.Find(k)) {
       if ((*c)() == After::EndLoop) return;
     }

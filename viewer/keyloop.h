@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <utility>
 
 #include "ui/key.h"
 #include "ui/screen.h"
@@ -20,9 +21,14 @@ class KeyTable {
   void BindExtended(std::initializer_list<std::uint8_t> scans, Command c);
   void BindChars(std::initializer_list<std::uint8_t> chars, Command c);
   const Command* Find(ui::Key k) const;
+  // What the mouse does; without it mouse events are ignored like
+  // unbound keys.
+  void BindMouse(std::function<After(const ui::Pointer&)> m) { mouse_ = std::move(m); }
+  const std::function<After(const ui::Pointer&)>& Mouse() const { return mouse_; }
 
  private:
   std::map<std::uint16_t, Command> commands_;  // extended keys at 0x100 + scan
+  std::function<After(const ui::Pointer&)> mouse_;
 };
 
 // Reads keys and runs their commands until one ends the loop; keys that

@@ -16,6 +16,7 @@
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
+#include "viewer/linestore.h"
 #include "viewer/loader.h"
 #include "viewer/status.h"
 
@@ -366,6 +367,101 @@ TEST(Configuration, MissingFilesGiveTheirLines) {
   EXPECT_EQ(conf.settings.Name, "Joe");
   EXPECT_EQ(conf.settings.BBSList, d / "zembrik.frq");
   EXPECT_FALSE(conf.bbs.FromList);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+ui::Key Mouse(ui::Pointer::Act act, int col, int row, int clicks = 1) {
+  ui::Pointer p;
+  p.act = act;
+  p.col = static_cast<std::uint16_t>(col);
+  p.row = static_cast<std::uint16_t>(row);
+  p.clicks = static_cast<std::uint8_t>(clicks);
+  return ui::Key::Mouse(p);
+}
+
+// The mouse in the viewer: the wheel moves three lines, a click on a text
+// row puts the cursor there, a double click there marks as Space does;
+// clicks beside the text or below its end do nothing.
+TEST_F(ViewerSession, MouseMovesTheCursorAndMarks) {
+  using Act = ui::Pointer::Act;
+  std::string list;
+  for (int i = 1; i <= 40; ++i) list += "FILE" + std::to_string(i) + ".ZIP  12K  01-02-97  file\r\n";
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    int line;
+    std::vector<int> marked;
+  };
+  const Case cases[] = {
+      {"wheel down", {Mouse(Act::WheelDown, 10, 10)}, 4, {}},
+      {"wheel down and up", {Mouse(Act::WheelDown, 10, 10), Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelUp, 5, 5)}, 4, {}},
+      {"wheel up at the top", {Mouse(Act::WheelUp, 10, 10)}, 1, {}},
+      {"click on text row 5", {Mouse(Act::Press, 30, 6)}, 5, {}},
+      {"click on the last text row", {Mouse(Act::Press, 79, 24)}, 23, {}},
+      {"click on the frame", {Mouse(Act::Press, 1, 6)}, 1, {}},
+      {"click on the top row", {Mouse(Act::Press, 30, 1)}, 1, {}},
+      {"click on the bottom line", {Mouse(Act::Press, 30, 25)}, 1, {}},
+      {"double click marks", {Mouse(Act::Press, 30, 6), Mouse(Act::Press, 30, 6, 2)}, 6, {5}},
+      {"double click on a marked line unmarks",
+       {Mouse(Act::Press, 30, 6), Mouse(Act::Press, 30, 6, 2), Mouse(Act::Press, 30, 6), Mouse(Act::Press, 30, 6, 2)},
+       5, {}},
+      {"click after a page down (top line 18)", {Key::Ext(sc::PgDn), Mouse(Act::Press, 30, 3)}, 19, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir d;
+    ui::ScriptedTerminal t{25, 80};
+    Session session{t};
+    session.swapName = d / "TmpView.$$$";
+    session.palette = DefaultPalette();
+    std::string error;
+    ASSERT_TRUE(StartViewer(session, d.Write("list.txt", list), error)) << error;
+    for (Key k : c.keys) t.Push(k);
+    t.Push(Key::Char(ui::chr::Esc));
+    viewer::KeyLoop(t, session.screen, BuildKeyTable(session));
+    EXPECT_EQ(session.view.CurrentLine(), c.line);
+    std::vector<int> marked;
+    std::string line;
+    for (int n = 1; n <= 40; ++n)
+      if (session.store->Read(n, line) && !line.empty() && static_cast<std::uint8_t>(line[0]) == viewer::MarkQueued)
+        marked.push_back(n);
+    EXPECT_EQ(marked, c.marked);
+  }
+}
+
+TEST_F(ViewerSession, MouseOnAShortFileStopsAtItsEnd) {
+  Start(NumberedLines(3));
+  Run({Mouse(ui::Pointer::Act::Press, 30, 10)});
+  EXPECT_EQ(s.view.CurrentLine(), 1);
+  Run({Mouse(ui::Pointer::Act::WheelDown, 30, 10)});
+  EXPECT_EQ(s.view.CurrentLine(), 3);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// In the help window the wheel does nothing and a click closes it; the
+// click is no command of the viewer.
+TEST_F(ViewerSession, ClickClosesTheHelpWindowAndTheWheelDoesNot) {
+  using Act = ui::Pointer::Act;
+  Start(NumberedLines(40));
+  int windowsInHelp = -1;
+  int reads = 0;
+  term.onRead = [&](const ui::Screen& screen) {
+    if (++reads == 3) windowsInHelp = screen.windowCount();  // at the click
+  };
+  Run({Key::Ext(sc::F1), Mouse(Act::WheelDown, 30, 10), Mouse(Act::Press, 30, 11), Key::Ext(sc::Down)});
+  EXPECT_EQ(windowsInHelp, 2);
+  EXPECT_EQ(s.view.CurrentLine(), 2);
+  EXPECT_EQ(s.screen.windowCount(), 1);
 }
 
 }  // namespace

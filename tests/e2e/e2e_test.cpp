@@ -107,7 +107,9 @@ class E2e : public testing::Test {
     EXPECT_EQ(lines[0], "BEFORE-MARK");
     EXPECT_EQ(lines[lines.size() - 2], exitLine);
     EXPECT_EQ(lines.back(), "MODES-KEPT");
-    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag}"), "0 1");
+    // Mouse reporting off again too.
+    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
+              "0 1 000");
     EXPECT_FALSE(SwapExists());
   }
 
@@ -474,7 +476,8 @@ TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
 
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
   ASSERT_TRUE(e2e::WaitUntil([&] { return ProcessState(pid) == 'T'; })) << ProcessState(pid);
-  EXPECT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, "#{alternate_on} #{cursor_flag}") == "0 1"; }));
+  const std::string modes = "#{alternate_on} #{cursor_flag} #{mouse_standard_flag}#{mouse_sgr_flag}";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, modes) == "0 1 00"; })) << tmux.Query(kSession, modes);
   const std::string tty = tmux.Query(kSession, "#{pane_tty}");
   const std::string shellModes = testsupport::ReadAll(dir / "shell.modes");
   ASSERT_FALSE(shellModes.empty());
@@ -484,7 +487,7 @@ TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
   auto again = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == first; });
   EXPECT_TRUE(again.has_value()) << tmux.LastSeen();
-  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "1");
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{mouse_standard_flag}#{mouse_sgr_flag}"), "1 11");
   AfterKeys({"Down"}, 2, LineLabel(1, 3));
   tmux.Keys(kSession, {"Escape"});
   const std::vector<std::string> lines = WaitForExitLine();

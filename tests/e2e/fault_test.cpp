@@ -156,7 +156,9 @@ class Fault : public testing::Test {
   // the swap file is gone.
   void ExpectOrderlyEnd(const std::vector<std::string>& lines) {
     EXPECT_EQ(WaitForExitLine(), lines);
-    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag}"), "0 1");
+    // Mouse reporting off again too.
+    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
+              "0 1 000");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kSwap))) << "swap file left behind";
   }
 

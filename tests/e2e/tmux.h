@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -237,7 +238,8 @@ inline std::vector<std::vector<ColouredCell>> ColouredRows(const std::vector<std
 
 class Tmux {
  public:
-  Tmux() {
+  // `config` is added to the server's configuration (an option a test needs).
+  explicit Tmux(const std::string& config = "") {
     static std::atomic<int> counter{0};
     socket_ = "zembrik-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     std::string pattern = (std::filesystem::temp_directory_path() / "zembrik-tmux-XXXXXX").string();
@@ -248,7 +250,8 @@ class Tmux {
                             "set -g default-terminal \"tmux-256color\"\n"
                             "set -g remain-on-exit on\n"
                             "set -g default-shell /bin/sh\n"
-                            "set -g history-limit 1000\n";
+                            "set -g history-limit 1000\n"
+                         << config;
   }
   ~Tmux() {
     if (started_) Run({"kill-server"});
@@ -278,6 +281,18 @@ class Tmux {
   void Keys(const std::string& target, std::initializer_list<std::string> keys) {
     std::vector<std::string> args = {"send-keys", "-t", target};
     args.insert(args.end(), keys.begin(), keys.end());
+    Run(args);
+  }
+
+  // Bytes written to the program as the terminal would send them (a mouse
+  // report, say).
+  void Bytes(const std::string& target, std::string_view bytes) {
+    std::vector<std::string> args = {"send-keys", "-t", target, "-H"};
+    char hex[3];
+    for (unsigned char c : bytes) {
+      std::snprintf(hex, sizeof hex, "%02x", c);
+      args.emplace_back(hex);
+    }
     Run(args);
   }
 

@@ -133,6 +133,14 @@ TEST_F(Outbound, ALockHeldByAnotherIsWaitedForThenGivenUp) {
   EXPECT_EQ(Names(out), std::set<std::string>{"139c04d2.bsy"});
 }
 
+TEST_F(Outbound, TheWaitEndsWhenToldToStop) {
+  dir.Write("out/139c04d2.bsy", "4242\n");
+  int asked = 0;
+  EXPECT_FALSE(BusyLock::Take(node.Busy(), std::chrono::hours(1), [&asked] { return ++asked == 3; }).has_value());
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(Read("139c04d2.bsy"), "4242\n");
+}
+
 TEST_F(Outbound, OurLockIsHeldForTheObjectsLifeOnly) {
   {
     std::optional<BusyLock> lock = BusyLock::Take(node.Busy(), 0ms);

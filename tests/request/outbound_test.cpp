@@ -196,6 +196,29 @@ TEST_F(Outbound, AMailerInSessionMakesTheRequestWaitThenGiveUp) {
   EXPECT_EQ(Files(out), (std::set<std::string>{"139c04d2.req", "139c04d2.flo"}));
 }
 
+// A stop signal while the mailer holds the lock ends the wait and the run
+// in order, with nothing written.
+TEST_F(Outbound, AStopSignalEndsTheWaitForTheLock) {
+  struct Reset {
+    ~Reset() { ui::NoteStopSignal(0); }
+  } reset;
+  fs::create_directory(out);
+  dir.Write("outbound/139c04d2.bsy", "777\n");
+  Queue({1, 2});
+  ui::NoteStopSignal(SIGTERM);
+  int signal = 0;
+  try {
+    RequestContext c{settings, viewer::Viewer{screen, palette, *store, view, bbs, entry},
+                     list, requestLine, log, sink, clock, "1.08/Test", &serials, &term, std::chrono::hours(1)};
+    CreateRequest(c);
+  } catch (const ui::Interrupted& i) {
+    signal = i.signal;
+  }
+  EXPECT_EQ(signal, SIGTERM);
+  ExpectNothingWritten({"139c04d2.bsy"});
+  EXPECT_EQ(term.bells, 0);
+}
+
 TEST_F(Outbound, AnOutboundThatCannotBeCreatedStopsWithNothingChanged) {
   dir.Write("blocker", "a file");
   settings.Outbound = dir / "blocker/outbound";

@@ -135,6 +135,35 @@ const std::vector<Case> kUnits = {
     K("CtrlEnterCsiU", "\x1b[13;5u", C(chr::CtrlEnter)),
     K("CtrlShiftEnterCsiU", "\x1b[13;6u", C(chr::CtrlEnter)),
     K("KeypadEnter", "\x1bOM", C(chr::Enter)),
+    // Keys with modifiers as modifyOtherKeys and the kitty keyboard
+    // protocol report them: the keys the plain terminal sends.
+    K("ShiftEnter", "\x1b[27;2;13~", C(chr::Enter)),
+    K("ShiftEnterCsiU", "\x1b[13;2u", C(chr::Enter)),
+    K("EscCsiU", "\x1b[27u", C(chr::Esc)),
+    K("CtrlJCsiU", "\x1b[106;5u", C(chr::CtrlEnter)),
+    K("CtrlKCsiU", "\x1b[107;5u", C(0x0B)),
+    K("CtrlDCsiU", "\x1b[100;5u", C(0x04)),
+    K("CtrlShiftDCsiU", "\x1b[100;6u", C(0x04)),
+    K("CtrlCModifyOtherKeys", "\x1b[27;5;99~", C(0x03)),
+    K("CtrlHCsiU", "\x1b[104;5u", C(chr::Backspace)),
+    K("CtrlBracketCsiU", "\x1b[91;5u", C(chr::Esc)),
+    K("TabCsiU", "\x1b[9;5u", C(chr::Tab)),
+    K("ShiftTabCsiU", "\x1b[9;2u", E(scan::ShiftTab)),
+    K("BackspaceCsiU", "\x1b[127;5u", C(chr::Backspace)),
+    K("ShiftLetterCsiU", "\x1b[103;2u", C('G')),
+    K("CapsLockLetterCsiU", "\x1b[103;65u", C('g')),
+    K("CyrillicCsiU", "\x1b[1076u", C(0xA4)),
+    K("ShiftedSubFieldCsiU", "\x1b[103:71;2u", C('G')),
+    K("KittyF1", "\x1b[P", E(scan::F1)),
+    K("KittyF2", "\x1b[Q", E(scan::F2)),
+    K("KittyF4", "\x1b[S", E(scan::F4)),
+    I("AltLetterCsiU", "\x1b[103;3u"),
+    I("SuperEnterCsiU", "\x1b[13;9u"),
+    I("CtrlSpaceCsiU", "\x1b[32;5u"),
+    I("CtrlDigitCsiU", "\x1b[49;5u"),
+    I("KeypadZeroPrivateUse", "\x1b[57399u"),
+    I("HugeCodeCsiU", "\x1b[99999999999;5u"),
+    I("AltEnterModifyOtherKeys", "\x1b[27;3;13~"),
     K("KeypadZero", "\x1bOp", C('0')),
     K("KeypadPlus", "\x1bOk", C('+')),
     // Control bytes.
@@ -167,7 +196,6 @@ const std::vector<Case> kUnits = {
     I("CtrlF5", "\x1b[15;5~"),
     I("ShiftF1", "\x1b[1;2P"),
     I("ShiftF1OldXterm", "\x1bO2P"),
-    I("ShiftEnter", "\x1b[27;2;13~"),
     I("CtrlF1Rxvt", "\x1b[11^"),
     I("ShiftDelRxvt", "\x1b[3$"),
     I("ShiftInsRxvt", "\x1b[2$"),
@@ -176,8 +204,6 @@ const std::vector<Case> kUnits = {
     I("FocusOut", "\x1b[O"),
     I("PasteStart", "\x1b[200~"),
     I("PasteEnd", "\x1b[201~"),
-    I("MouseSgr", "\x1b[<0;10;5M"),
-    I("MouseX10", "\x1b[M !!"),
     I("DeviceAttributes", "\x1b[?1;2c"),
     I("CsiWithIntermediate", "\x1b[2 q"),
     I("UnknownSs3", "\x1bOE"),
@@ -233,6 +259,90 @@ const std::vector<Case> kUnits = {
     I("TruncatedThreeThenAscii", "\xe2\x94" "a", 2),
     I("TruncatedFourThenAscii", "\xf0\x9f\x98" "a", 3),
 };
+
+Key M(ui::Pointer::Act act, int col, int row) {
+  ui::Pointer p;
+  p.act = act;
+  p.col = static_cast<std::uint16_t>(col);
+  p.row = static_cast<std::uint16_t>(row);
+  return Key::Mouse(p);
+}
+using Act = ui::Pointer::Act;
+
+// Mouse reports are events of their own, never keys; only a press of the
+// first button and the wheel come through.
+const std::vector<Case> kMouse = {
+    K("SgrPress", "\x1b[<0;10;5M", M(Act::Press, 10, 5)),
+    K("SgrPressWithCtrl", "\x1b[<16;10;5M", M(Act::Press, 10, 5)),
+    K("SgrWheelUp", "\x1b[<64;3;4M", M(Act::WheelUp, 3, 4)),
+    K("SgrWheelDown", "\x1b[<65;3;4M", M(Act::WheelDown, 3, 4)),
+    K("SgrFarCell", "\x1b[<0;300;200M", M(Act::Press, 300, 200)),
+    K("X10Press", "\x1b[M !!", M(Act::Press, 1, 1)),
+    K("X10WheelDown", "\x1b[Ma*%", M(Act::WheelDown, 10, 5)),
+    I("SgrRelease", "\x1b[<0;10;5m"),
+    I("SgrRightButton", "\x1b[<2;10;5M"),
+    I("SgrMiddleButton", "\x1b[<1;10;5M"),
+    I("SgrDrag", "\x1b[<32;10;5M"),
+    I("SgrNoCell", "\x1b[<0;0;5M"),
+    I("SgrTooFewNumbers", "\x1b[<0;10M"),
+    I("X10Release", "\x1b[M#!!"),
+};
+
+class MouseTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MouseTest, DecodesReports) {
+  const Case& c = GetParam();
+  KeyDecoder d(CodePage::Cp437);
+  ExpectDecodes(d, c, c.bytes, true);
+  ExpectDecodes(d, c, c.bytes + "x", false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, MouseTest, ::testing::ValuesIn(kMouse),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Typed characters in the terminal's own set become bytes of the code page:
+// "Д" and "é" as UTF-8, KOI8-R, CP1251 and ISO-8859-1 send them.
+struct Typed {
+  const char* name;
+  const char* set;
+  CodePage cp;
+  std::string bytes;
+  Status status;
+  std::uint8_t ch;
+};
+
+void PrintTo(const Typed& t, std::ostream* os) { *os << t.name; }
+
+class TypedTest : public ::testing::TestWithParam<Typed> {};
+
+TEST_P(TypedTest, DecodesBySetIntoTheCodePage) {
+  const Typed& t = GetParam();
+  KeyDecoder d(t.cp, Charset::Named(t.set));
+  const KeyDecode r = d.Decode(t.bytes + "x", false);
+  EXPECT_EQ(r.status, t.status);
+  EXPECT_EQ(r.consumed, t.bytes.size());
+  if (t.status == Status::Key) {
+    EXPECT_EQ(r.key, C(t.ch));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, TypedTest,
+    ::testing::Values(Typed{"Utf8De866", "UTF-8", CodePage::Cp866, "\xd0\x94", Status::Key, 0x84},
+                      Typed{"Koi8De866", "KOI8-R", CodePage::Cp866, "\xe4", Status::Key, 0x84},
+                      Typed{"Koi8SmallO866", "KOI8-R", CodePage::Cp866, "\xcf", Status::Key, 0xAE},
+                      Typed{"Koi8SmallKa866", "KOI8-R", CodePage::Cp866, "\xcb", Status::Key, 0xAA},
+                      Typed{"Koi8Yo866", "KOI8-R", CodePage::Cp866, "\xb3", Status::Key, 0xF0},
+                      Typed{"Koi8De437", "KOI8-R", CodePage::Cp437, "\xe4", Status::Key, 0x84},
+                      Typed{"Koi8Box437", "KOI8-R", CodePage::Cp437, "\x81", Status::Key, 0xB3},
+                      Typed{"Cp1251De866", "CP1251", CodePage::Cp866, "\xc4", Status::Key, 0x84},
+                      Typed{"Cp1251SmallYa866", "CP1251", CodePage::Cp866, "\xff", Status::Key, 0xEF},
+                      Typed{"Cp1251Euro", "CP1251", CodePage::Cp866, "\x88", Status::Ignored, 0},
+                      Typed{"Latin1EAcute437", "ISO-8859-1", CodePage::Cp437, "\xe9", Status::Key, 0x82},
+                      Typed{"Latin1C1Control", "ISO-8859-1", CodePage::Cp437, "\x85", Status::Ignored, 0},
+                      Typed{"AsciiTakesUtf8", "ANSI_X3.4-1968", CodePage::Cp866, "\xd0\x94", Status::Key, 0x84},
+                      Typed{"AltKoi8", "KOI8-R", CodePage::Cp866, "\x1b\xe4", Status::Ignored, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class UnitTest : public ::testing::TestWithParam<Case> {};
 

@@ -459,3 +459,54 @@ TEST(PickList, WithoutAFrameTheRingIsBlankAndNoHeader) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+Key Mouse(Pointer::Act act, int col, int row) {
+  Pointer p;
+  p.act = act;
+  p.col = static_cast<std::uint16_t>(col);
+  p.row = static_cast<std::uint16_t>(row);
+  return Key::Mouse(p);
+}
+
+// A click on an item picks it, a click beside the window closes it, a
+// click on the frame does nothing; the wheel moves three items.
+TEST(PickList, MouseClickPicksOrClosesAndTheWheelScrolls) {
+  using Act = Pointer::Act;
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    PickCommand command;
+    int choice;
+  };
+  // Frame {3, 9, 77, 15}: item rows 10 to 14, columns 4 to 76.
+  const Case cases[] = {
+      {"click on the third item", {Mouse(Act::Press, 20, 12)}, PickCommand::Select, 3},
+      {"click on the first item's last column", {Mouse(Act::Press, 76, 10)}, PickCommand::Select, 1},
+      {"click beside the window", {Mouse(Act::Press, 20, 20)}, PickCommand::Quit, 1},
+      {"click on the frame, then Esc", {Mouse(Act::Press, 3, 12), kEsc}, PickCommand::Quit, 1},
+      {"wheel down, Enter", {Mouse(Act::WheelDown, 20, 12), kEnter}, PickCommand::Select, 4},
+      {"wheel down twice, up, Enter",
+       {Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelUp, 1, 1), kEnter},
+       PickCommand::Select, 4},
+      {"wheel down to the end, click the top row", {Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelDown, 1, 1),
+        Mouse(Act::WheelDown, 1, 1), Mouse(Act::Press, 20, 10)}, PickCommand::Select, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s = Patterned();
+    Peek t;
+    for (Key k : c.keys) t.Push(k);
+    Items items(8);
+    int choice = 1;
+    EXPECT_EQ(Pick(s, t, items, Rect{3, 9, 77, 15}, choice), c.command);
+    EXPECT_EQ(choice, c.choice);
+    EXPECT_EQ(t.pendingKeys(), 0u);
+    EXPECT_EQ(s.windowCount(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace ui

@@ -257,7 +257,9 @@ TEST(LoadText, AReadErrorIsFatalAndAStopSignalInABlockedReadEndsInOrder) {
   Target t;
   try {
     t.Load([](char*, std::size_t) -> long {
+      // The first of two is the one the run ends with.
       ui::NoteStopSignal(SIGHUP);
+      ui::NoteStopSignal(SIGTERM);
       errno = EINTR;
       return -1;
     });
