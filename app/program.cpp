@@ -141,7 +141,7 @@ int Run(int argc, char** argv) {
       return 1;
     }
     const viewer::KeyTable table = BuildKeyTable(s);
-    viewer::KeyLoop(terminal, s.screen, table);
+    if (!s.endedAtStart) viewer::KeyLoop(terminal, s.screen, table);
     Shutdown(s);
     terminal.Present(s.screen);
     return 0;

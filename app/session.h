@@ -60,6 +60,9 @@ struct Session {
   std::string firstArgument;  // the viewed file's name as typed
 
   bool mainWindowOpen = false;
+  // Esc in the pick list of an archive's files: the run ends as after Esc
+  // in the viewer, without the key loop.
+  bool endedAtStart = false;
   base::Clock clock = base::SystemNow;
   fido::SerialCounter serials;  // MSGIDs rise for the whole run
   std::chrono::milliseconds busyWait = std::chrono::seconds(5);  // for the mailer's lock on the BBS

@@ -2,11 +2,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
+#include "base/stop.h"
 #include "fido/address.h"
 #include "request/writer.h"
 #include "request/dialog.h"
 #include "viewer/loader.h"
+#include "viewer/members.h"
 #include "viewer/status.h"
 
 namespace app {
@@ -38,10 +42,23 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   s.store = std::move(created.store);
   viewer::Viewer v = s.viewer();
 
+  // An archive is listed before the frame opens (nothing of it is loaded
+  // early); its refusal is shown, and its text picked and read, once the
+  // frame is up.
+  std::unique_ptr<viewer::ArchiveFile> archive;
+  std::optional<base::FatalCondition> refused;
+  try {
+    archive = viewer::ArchiveFile::Open(fileName);
+  } catch (const base::FatalCondition& f) {
+    refused = f;
+  }
   // A regular file loads in the pauses of the opening frame, so the first
   // page is ready when the frame is full; anything else (a FIFO waits for
   // its writer) is read once the frame is up.
-  auto early = viewer::EarlyFileLoad::Begin(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
+  auto early = archive || refused
+                   ? nullptr
+                   : viewer::EarlyFileLoad::Begin(v, fileName, s.addressFound, s.foundAddressText,
+                                                  s.viewedFileName);
   if (early) {
     scr.animationStep = [&t = s.terminal, &early](const ui::Screen& screen) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
@@ -67,8 +84,18 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
         until - std::chrono::steady_clock::now() + std::chrono::microseconds(500));
     if (left.count() > 0) t.Pause(screen, static_cast<int>(left.count()));
   };
-  if (early) early->Finish();
-  else viewer::LoadFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
+  if (refused) throw *refused;
+  if (archive) {
+    if (!viewer::LoadFromArchive(v, s.terminal, *archive, s.addressFound, s.foundAddressText,
+                                 s.viewedFileName)) {
+      s.endedAtStart = true;
+      return true;
+    }
+  } else if (early) {
+    early->Finish();
+  } else {
+    viewer::LoadFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
+  }
   if (!s.bbs.FromList && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);

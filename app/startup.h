@@ -8,8 +8,10 @@
 namespace app {
 
 // From the window settings to the bottom line: the main window, the line
-// store, the loaded file, the address found, status, total, bottom line.
-// False when the store cannot be created (`error` holds its message).
+// store, the loaded file (from its archive: the text, or the file picked),
+// the address found, status, total, bottom line. False when the store
+// cannot be created (`error` holds its message). Esc in the pick list of
+// an archive's files sets `endedAtStart` and returns at once.
 bool StartViewer(Session& s, const std::string& fileName, std::string& error);
 
 // Offers a pending request line, removes the swap file, closes the main

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Times the whole program in a real terminal (tmux, 80x25): from launch to
 # " Total 64000" on the top row, and to the last page after End, next to
-# `less +G` on the same file (launch to its last line). Also the peak
-# resident memory of the program for a 64000-line and a 6400-line list.
+# `less +G` on the same file (launch to its last line). The same list
+# zipped and in a tar.xz beside the plain file, and a tar.gz bomb of 1 GiB
+# (launch to the line total). Also the peak resident memory of the program
+# for a 64000-line and a 6400-line list, the zipped list and the bomb.
 # So that the ratios can be read, the same measure is taken of less given
 # G as a key after its first page (as the program gets End), and of what
 # tmux alone costs: a shell that prints the awaited text at once, and one
@@ -109,6 +111,32 @@ EOF
 make_list 64000 "$work/list64k.txt"
 make_list 6400 "$work/list6k.txt"
 
+# The list packed, with a picture beside it; and a bomb: a tar.gz whose one
+# file says it holds 1 GiB of lines and does (one gzip member repeated).
+python3 - "$work" <<'EOF'
+import gzip, io, sys, tarfile, zipfile
+work = sys.argv[1]
+text = open(work + "/list64k.txt", "rb").read()
+gif = b"GIF89a\0\0\0"
+with zipfile.ZipFile(work + "/list64k.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("FILES.TXT", text)
+    z.writestr("LOGO.GIF", gif)
+with tarfile.open(work + "/list64k.tar.xz", "w:xz") as t:
+    for name, data in (("FILES.TXT", text), ("LOGO.GIF", gif)):
+        info = tarfile.TarInfo(name)
+        info.size = len(data)
+        t.addfile(info, io.BytesIO(data))
+lines = b"".join(b"BOMB%04d.ZIP  1K  line %08d\r\n" % (i, i) for i in range(64))
+chunk = gzip.compress(lines * 512)
+info = tarfile.TarInfo("FILES.TXT")
+info.size = 1024 << 20
+with open(work + "/bomb.tgz", "wb") as f:
+    f.write(gzip.compress(info.tobuf(format=tarfile.USTAR_FORMAT)))
+    for _ in range(1024):
+        f.write(chunk)
+    f.write(gzip.compress(b"\0" * 1024))
+EOF
+
 now_ms() { date +%s%3N; }
 
 screen() { tmux -L "$sock" capture-pane -p -t "$1" 2>/dev/null || true; }
@@ -135,6 +163,19 @@ peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || ec
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 tmux -L "$sock" -f "$conf" new-session -d -s idle -x 80 -y 25 -c "$work" 'exec sleep 3600'
+
+# Launch to " Total N"; peak RSS before Esc.
+run_total() {
+  file=$1 lines=$2 name="t$3"
+  start=$(now_ms)
+  tmux -L "$sock" new-session -d -s "$name" -x 80 -y 25 -c "$work" "exec ./zembrik $file"
+  total=$(wait_for "$name" "$start" "Total$(printf '%6d' "$lines")") || return 1
+  pid=$(tmux -L "$sock" display -p -t "$name" '#{pane_pid}')
+  rss=$(peak_rss_kb "$pid")
+  tmux -L "$sock" send-keys -t "$name" Escape
+  tmux -L "$sock" kill-session -t "$name"
+  echo "$total $rss"
+}
 
 # One run of the program: launch, Total, End, last page; peak RSS before Esc.
 run_zembrik() {
@@ -227,6 +268,7 @@ size64=$(wc -c <"$work/list64k.txt")
 echo "list: 64000 lines, $size64 bytes; $runs runs, zembrik and less alternating"
 : >"$work/z64" ; : >"$work/l64" ; : >"$work/z6" ; : >"$work/zs" ; : >"$work/ls"
 : >"$work/lk" ; : >"$work/fl"
+: >"$work/zip" ; : >"$work/txz" ; : >"$work/bomb"
 i=1
 while [ "$i" -le "$runs" ]; do
   z=$(run_zembrik list64k.txt 64000 "$i")
@@ -239,6 +281,9 @@ while [ "$i" -le "$runs" ]; do
   run_less_search "$i" >>"$work/ls"
   run_less_key "$i" >>"$work/lk"
   run_floor "$i" >>"$work/fl"
+  run_total list64k.zip 64000 "zip$i" >>"$work/zip"
+  run_total list64k.tar.xz 64000 "txz$i" >>"$work/txz"
+  run_total bomb.tgz 64000 "bomb$i" >>"$work/bomb"
   echo "  run $i: zembrik total ${z%% *} ms, last page $(echo "$z" | cut -d' ' -f2) ms; less +G $(echo "$l" | cut -d' ' -f1) ms"
   i=$((i + 1))
 done
@@ -268,9 +313,14 @@ ls_=$(median <"$work/ls")
 echo "  zembrik launch to a search hit on the last line: $zs"
 echo "  less -I launch to 'Pattern not found' for an absent text: $ls_"
 awk -v z="$zs" -v l="$ls_" 'BEGIN { printf "  ratio zembrik/less (search): %.2f\n", z / l }'
+echo "  zembrik 64000 lines zipped ($(wc -c <"$work/list64k.zip") bytes): Total shown $(cut -d' ' -f1 "$work/zip" | median)"
+echo "  zembrik 64000 lines in a tar.xz ($(wc -c <"$work/list64k.tar.xz") bytes): Total shown $(cut -d' ' -f1 "$work/txz" | median)"
+echo "  zembrik bomb (tar.gz of $(wc -c <"$work/bomb.tgz") bytes, 1 GiB of lines): Total shown $(cut -d' ' -f1 "$work/bomb" | median)"
 echo "peak resident memory (VmHWM):"
 echo "  zembrik 64000 lines: $z_rss kB"
 echo "  zembrik  6400 lines: $s_rss kB"
+echo "  zembrik 64000 lines zipped: $(cut -d' ' -f2 "$work/zip" | median) kB"
+echo "  zembrik bomb: $(cut -d' ' -f2 "$work/bomb" | median) kB"
 echo "  less +G 64000 lines: $l_rss kB"
 
 # In-process figures: the medians of five repetitions.

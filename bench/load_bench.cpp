@@ -1,5 +1,6 @@
-// Loading a 64000-line BBS file list into the line store, and drawing a
-// page from the loaded store, on a session with a scripted terminal.
+// Loading a 64000-line BBS file list into the line store (plain, and from
+// inside archives), an archive bomb, and drawing a page from the loaded
+// store, on a session with a scripted terminal.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,11 +11,14 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
+#include "tests/support/archives.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
 #include "viewer/loader.h"
+#include "viewer/members.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
 
@@ -162,12 +166,21 @@ struct Workspace {
     const std::string bytes = ListWriter(1).Generate(kLines);
     size = bytes.size();
     std::ofstream(list, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    using testsupport::ArchiveKind;
+    for (ArchiveKind k : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarXz})
+      archives.push_back(testsupport::WriteBytes(
+          dir + "/list64k." + testsupport::KindName(k),
+          testsupport::ArchiveBytes(k, {{"FILES.TXT", bytes},
+                                        {"LOGO.GIF", std::string("GIF89a\0\0\0", 9)}})));
+    bomb = testsupport::WriteBytes(dir + "/bomb.tgz", testsupport::TarGzBomb(1024));
   }
   ~Workspace() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
   std::string dir, list;
+  std::vector<std::string> archives;  // zip, 7z, tar.xz
+  std::string bomb;                   // 1 GiB of lines in a tar.gz
   std::size_t size = 0;
 };
 
@@ -197,6 +210,11 @@ struct Viewing {
     viewer::Viewer v = s.viewer();
     viewer::LoadFile(v, Files().list, s.addressFound, s.foundAddressText, s.viewedFileName);
   }
+  // As start-up loads: an archive's one text.
+  void LoadViewed(const std::string& file) {
+    viewer::Viewer v = s.viewer();
+    viewer::LoadViewedFile(v, term, file, s.addressFound, s.foundAddressText, s.viewedFileName);
+  }
 
   ui::ScriptedTerminal term{25, 80};
   app::Session s{term};
@@ -218,6 +236,39 @@ void BM_LoadFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.size));
   state.counters["file_MB"] = static_cast<double>(files.size) / 1e6;
   state.counters["lines"] = kLines;
+}
+
+// The same list from inside an archive (arg: zip, 7z, tar.xz), a picture
+// and a small text beside it: listing, then reading the text.
+void BM_LoadArchived(benchmark::State& state) {
+  const std::string& file = Files().archives.at(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto viewing = std::make_unique<Viewing>();
+    state.ResumeTiming();
+    viewing->LoadViewed(file);
+    state.PauseTiming();
+    if (viewing->s.view.LineCount != kLines) state.SkipWithError("not every line was loaded");
+    viewing.reset();
+    state.ResumeTiming();
+  }
+  state.counters["archive_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+}
+
+// A tar.gz that unpacks to 1 GiB of lines: it stops at the line cap.
+void BM_LoadBomb(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto viewing = std::make_unique<Viewing>();
+    state.ResumeTiming();
+    viewing->LoadViewed(Files().bomb);
+    state.PauseTiming();
+    if (viewing->s.view.LineCount != kLines) state.SkipWithError("the bomb did not stop at the cap");
+    viewing.reset();
+    state.ResumeTiming();
+  }
+  state.counters["archive_MB"] = static_cast<double>(std::filesystem::file_size(Files().bomb)) / 1e6;
+  state.counters["unpacks_to_MB"] = static_cast<double>(std::uint64_t{1} << 30) / 1e6;
 }
 
 Viewing& Loaded() {
@@ -271,6 +322,10 @@ void BM_SearchForwardAbsent(benchmark::State& state) {
 
 BENCHMARK(BM_SearchForwardAbsent)->Name("SearchForward/absent")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFile)->Name("LoadFile")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadArchived)->Name("LoadFile/zip")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadArchived)->Name("LoadFile/7z")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadArchived)->Name("LoadFile/tar.xz")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBomb)->Name("LoadFile/bomb_1GiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawPageSame)->Name("RedrawPage/same_page")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RedrawPageScattered)->Name("RedrawPage/scattered_pages")->Unit(benchmark::kMicrosecond);
 

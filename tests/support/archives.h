@@ -1,0 +1,226 @@
+// Archives made in the test: with libarchive's own writer where it writes
+// the format (zip, 7z, tar with gzip or xz, a single gzip text), by hand
+// where it does not (LHA with stored files, an ARJ header), and bombs.
+#pragma once
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// 15 June 1997, 12:00 UTC: the same date in every time zone of the world
+// but the farthest ones.
+inline constexpr std::time_t kMemberTime = 866376000;
+
+struct Member {
+  std::string name;
+  std::string bytes;
+  bool directory = false;
+  std::time_t mtime = kMemberTime;
+};
+
+enum class ArchiveKind { Zip, StoredZip, SevenZip, TarXz, TarGz, Gzip, EncryptedZip };
+
+inline const char* KindName(ArchiveKind k) {
+  switch (k) {
+    case ArchiveKind::Zip: return "zip";
+    case ArchiveKind::StoredZip: return "stored zip";
+    case ArchiveKind::SevenZip: return "7z";
+    case ArchiveKind::TarXz: return "tar.xz";
+    case ArchiveKind::TarGz: return "tar.gz";
+    case ArchiveKind::Gzip: return "gz";
+    case ArchiveKind::EncryptedZip: return "encrypted zip";
+  }
+  return "?";
+}
+
+namespace detail {
+inline la_ssize_t Append(struct archive*, void* out, const void* buf, size_t n) {
+  static_cast<std::string*>(out)->append(static_cast<const char*>(buf), n);
+  return static_cast<la_ssize_t>(n);
+}
+inline void Check(int r, struct archive* a) {
+  if (r < ARCHIVE_WARN) {
+    const char* e = archive_error_string(a);
+    throw std::runtime_error(std::string("libarchive writer: ") + (e ? e : "?"));
+  }
+}
+}  // namespace detail
+
+// The bytes of an archive of `kind` holding `members`.
+inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& members) {
+  struct archive* a = archive_write_new();
+  std::string out;
+  struct Free {
+    struct archive* a;
+    ~Free() { archive_write_free(a); }
+  } guard{a};
+  switch (kind) {
+    case ArchiveKind::Zip: detail::Check(archive_write_set_format_zip(a), a); break;
+    case ArchiveKind::StoredZip:
+      detail::Check(archive_write_set_format_zip(a), a);
+      detail::Check(archive_write_set_options(a, "zip:compression=store"), a);
+      break;
+    case ArchiveKind::EncryptedZip:
+      detail::Check(archive_write_set_format_zip(a), a);
+      detail::Check(archive_write_set_options(a, "zip:encryption=zipcrypt"), a);
+      detail::Check(archive_write_set_passphrase(a, "secret"), a);
+      break;
+    case ArchiveKind::SevenZip: detail::Check(archive_write_set_format_7zip(a), a); break;
+    case ArchiveKind::TarXz:
+      detail::Check(archive_write_set_format_pax_restricted(a), a);
+      detail::Check(archive_write_add_filter_xz(a), a);
+      break;
+    case ArchiveKind::TarGz:
+      detail::Check(archive_write_set_format_pax_restricted(a), a);
+      detail::Check(archive_write_add_filter_gzip(a), a);
+      break;
+    case ArchiveKind::Gzip:
+      detail::Check(archive_write_set_format_raw(a), a);
+      detail::Check(archive_write_add_filter_gzip(a), a);
+      break;
+  }
+  // No blocks: nothing is padded after the end.
+  archive_write_set_bytes_per_block(a, 0);
+  detail::Check(archive_write_open(a, &out, nullptr, detail::Append, nullptr), a);
+  for (const Member& m : members) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, m.name.c_str());
+    archive_entry_set_filetype(e, m.directory ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(e, m.directory ? 0755 : 0644);
+    archive_entry_set_size(e, m.directory ? 0 : static_cast<la_int64_t>(m.bytes.size()));
+    archive_entry_set_mtime(e, m.mtime, 0);
+    detail::Check(archive_write_header(a, e), a);
+    if (!m.directory && !m.bytes.empty())
+      detail::Check(static_cast<int>(archive_write_data(a, m.bytes.data(), m.bytes.size()) < 0 ? ARCHIVE_FATAL
+                                                                                          : ARCHIVE_OK),
+                    a);
+    archive_entry_free(e);
+  }
+  detail::Check(archive_write_close(a), a);
+  return out;
+}
+
+// A gzip stream of `bytes` alone (one gzip member).
+inline std::string Gzipped(const std::string& bytes) {
+  return ArchiveBytes(ArchiveKind::Gzip, {Member{"data", bytes}});
+}
+
+inline std::uint16_t Crc16(const std::string& s) {
+  std::uint16_t c = 0;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001) : c >> 1;
+  }
+  return c;
+}
+
+inline std::uint32_t Crc32(const std::string& s) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+inline void PutLe(std::string& s, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// An LHA archive of stored (-lh0-) files with level-0 headers, as old
+// DOS archivers wrote them; the date is 15.06.1997 12:00 local time.
+inline std::string LzhBytes(const std::vector<Member>& members) {
+  std::string out;
+  for (const Member& m : members) {
+    std::string h = "-lh0-";
+    PutLe(h, static_cast<std::uint32_t>(m.bytes.size()), 4);
+    PutLe(h, static_cast<std::uint32_t>(m.bytes.size()), 4);
+    PutLe(h, (12u << 11), 2);                          // 12:00:00
+    PutLe(h, ((1997u - 1980u) << 9) | (6u << 5) | 15u, 2);  // 15.06.1997
+    h.push_back(0x20);                                  // archive attribute
+    h.push_back(0);                                     // header level 0
+    h.push_back(static_cast<char>(m.name.size()));
+    h += m.name;
+    PutLe(h, Crc16(m.bytes), 2);
+    unsigned sum = 0;
+    for (unsigned char b : h) sum += b;
+    out.push_back(static_cast<char>(h.size()));
+    out.push_back(static_cast<char>(sum & 0xFF));
+    out += h;
+    out += m.bytes;
+  }
+  out.push_back(0);
+  return out;
+}
+
+// The main header of an ARJ archive (its CRC right) and the end mark.
+inline std::string ArjBytes() {
+  std::string basic;
+  basic.push_back(30);  // first header size
+  basic += std::string("\x0b\x01\x00\x00\x00\x02\x00", 7);
+  basic += std::string(22, '\0');
+  basic += std::string("FILES.ARJ\0\0", 11);
+  std::string out = "\x60\xEA";
+  PutLe(out, static_cast<std::uint32_t>(basic.size()), 2);
+  out += basic;
+  PutLe(out, Crc32(basic), 4);
+  PutLe(out, 0, 2);  // no extended header
+  out += std::string("\x60\xEA\x00\x00", 4);
+  return out;
+}
+
+// `count` lines "BOMB0001.ZIP ... line N" of 32 bytes each, CR LF.
+inline std::string BombLines(int first, int count) {
+  std::string s;
+  char line[40];
+  for (int i = first; i < first + count; ++i) {
+    std::snprintf(line, sizeof line, "BOMB%04d.ZIP  1K  line %08d\r\n", i % 10000, i);
+    s += line;
+  }
+  return s;
+}
+
+// A tar.gz whose one file, FILES.TXT, says it holds `mib` MiB of lines and
+// does: 64 lines over and over, one gzip member of 1 MiB repeated, so the
+// file stays small (about 1/500 of what it unpacks to) and is made in no time.
+inline std::string TarGzBomb(int mib) {
+  std::string mebibyte;
+  for (int i = 0; i < 512; ++i) mebibyte += BombLines(0, 64);  // 512 x 64 x 32 bytes
+  const std::string chunk = Gzipped(mebibyte);
+  std::string header(512, '\0');
+  auto field = [&](std::size_t at, const std::string& v) { header.replace(at, v.size(), v); };
+  char octal[32];
+  field(0, "FILES.TXT");
+  field(100, "0000644");
+  field(108, "0000000");
+  field(116, "0000000");
+  std::snprintf(octal, sizeof octal, "%011llo", static_cast<unsigned long long>(mib) << 20);
+  field(124, octal);
+  std::snprintf(octal, sizeof octal, "%011llo", static_cast<unsigned long long>(kMemberTime));
+  field(136, octal);
+  field(148, "        ");
+  header[156] = '0';
+  field(257, std::string("ustar\0" "00", 8));
+  unsigned sum = 0;
+  for (unsigned char b : header) sum += b;
+  std::snprintf(octal, sizeof octal, "%06o", sum);
+  field(148, std::string(octal) + std::string(1, '\0') + " ");
+  std::string out = Gzipped(header);
+  for (int i = 0; i < mib; ++i) out += chunk;
+  out += Gzipped(std::string(1024, '\0'));
+  return out;
+}
+
+inline std::string WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,76 @@
+// File lists inside archives: recognising an archive by its content,
+// listing its files, and reading one of them into the line store without
+// unpacking anything to disk.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "viewer/view.h"
+
+namespace viewer {
+
+struct ArchiveMember {
+  std::string name;           // the path stored in the archive
+  std::int64_t size = -1;     // bytes; -1 when the archive does not say
+  std::time_t modified = 0;
+  bool dated = false;
+  bool text = false;          // its first bytes look like a text
+  bool encrypted = false;
+  std::string problem;        // why its data cannot be read; empty when it can
+  int entry = 0;              // its place among the archive's entries, from 0
+};
+
+// At most this many files of an archive are listed.
+inline constexpr std::size_t kMaxMembers = 64000;
+// What listing may unpack to look at the files (only where passing over a
+// file means unpacking it): past it the listing ends, so a bomb costs no more.
+inline constexpr std::uint64_t kListingBudget = std::uint64_t{32} << 20;
+// How much of a file is looked at to tell a text.
+inline constexpr std::size_t kSniffBytes = 4096;
+
+// Whether the first bytes of a file are those of a text: there is one,
+// and no NUL before the end of the text (Ctrl-Z).
+bool LooksLikeText(const char* bytes, std::size_t size);
+
+// Whether the bytes begin with an ARJ main header (its CRC checked).
+bool IsArjHeader(const unsigned char* bytes, std::size_t size);
+
+// An archive opened for reading. The file is kept open from the listing to
+// the reading of the chosen file.
+class ArchiveFile {
+ public:
+  // Null when `fileName` is no regular file or its content is no archive we
+  // read: it is then shown as a text. A damaged, unsupported or encrypted
+  // archive, or one without files, ends the run (base::FatalCondition,
+  // naming the archive by `fileName` and the reason).
+  static std::unique_ptr<ArchiveFile> Open(const std::string& fileName);
+  ~ArchiveFile();
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+  const std::string& name() const { return name_; }
+  // The regular files, in the archive's order; never empty.
+  const std::vector<ArchiveMember>& members() const { return members_; }
+
+  // Reads `member` through the text rules of LoadText into the store. An
+  // encrypted or unreadable file, or damage met on the way, ends the run
+  // through the fatal path, naming the archive and the reason.
+  void Load(Viewer& v, const ArchiveMember& member, bool& addressFound,
+            std::string& foundAddressText) const;
+
+  // The one fatal line for this archive: "NAME: reason".
+  std::string Complaint(const std::string& reason) const;
+
+ private:
+  ArchiveFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  void List();
+
+  int fd_;
+  std::string name_;
+  std::vector<ArchiveMember> members_;
+};
+
+}  // namespace viewer

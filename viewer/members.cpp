@@ -1,0 +1,108 @@
+#include "viewer/members.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ui/picklist.h"
+#include "viewer/loader.h"
+
+namespace viewer {
+
+namespace {
+constexpr std::size_t kViewedNameMax = 64;
+constexpr int kSizeWidth = 11, kDateWidth = 10;
+}  // namespace
+
+int MemberToShow(const std::vector<ArchiveMember>& members) {
+  int text = -1, texts = 0;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (members[i].text) {
+      text = static_cast<int>(i);
+      ++texts;
+    }
+  if (texts == 1) return text;
+  if (members.size() == 1) return 0;
+  return -1;
+}
+
+int LargestText(const std::vector<ArchiveMember>& members) {
+  int best = -1;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (members[i].text && (best < 0 || members[i].size > members[static_cast<std::size_t>(best)].size))
+      best = static_cast<int>(i);
+  return best < 0 ? 0 : best;
+}
+
+std::string MemberRow(const ArchiveMember& m, int width) {
+  const int nameWidth = std::max(1, width - 2 - kSizeWidth - 2 - kDateWidth - 1);
+  std::string row(1, ' ');
+  row.append(m.name, 0, static_cast<std::size_t>(nameWidth));
+  row.resize(static_cast<std::size_t>(1 + nameWidth), ' ');
+  row += ' ';
+  row += m.size >= 0 ? RightAligned(m.size, kSizeWidth) : std::string(kSizeWidth, ' ');
+  row += "  ";
+  std::string date(kDateWidth, ' ');
+  std::tm t{};
+  if (m.dated && ::localtime_r(&m.modified, &t) != nullptr) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+    date = std::string(buf).substr(0, kDateWidth);
+  }
+  row += date;
+  row.resize(static_cast<std::size_t>(std::max(0, width)), ' ');
+  return row;
+}
+
+int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
+  const std::vector<ArchiveMember>& members = archive.members();
+  const int count = static_cast<int>(members.size());
+  ui::Rect frame{3, 2, 77, 24};
+  if (count <= 20) {
+    frame.y1 = 11 - count / 2;
+    frame.y2 = 13 + count / 2;
+  }
+  const int width = frame.x2 - frame.x1 - 1;
+  const ui::Palette& p = v.palette;
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr,
+                                p.HeaderAttr, p.FrameAttr, p.HeaderAttr};
+  // The name after the last "/", in a header that fits the frame.
+  std::string name = archive.name().substr(archive.name().rfind('/') + 1);
+  if (name.size() > 40) name.resize(40);
+  const std::string header = " " + name + " ( Show - Enter) ";
+  int choice = LargestText(members) + 1;
+  ui::Screen& screen = v.screen;
+  const bool explode = screen.explode;
+  screen.explode = false;
+  struct Restore {
+    ui::Screen& s;
+    bool explode;
+    ~Restore() { s.explode = explode; }
+  } restore{screen, explode};
+  const ui::PickCommand c = ui::PickWindow(
+      screen, terminal,
+      [&](int item) { return MemberRow(members[static_cast<std::size_t>(item - 1)], width); }, count,
+      frame, true, colours, header, choice);
+  return c == ui::PickCommand::Select ? choice - 1 : -1;
+}
+
+bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
+                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
+  viewedFileName = archive.name().substr(0, kViewedNameMax);
+  int index = MemberToShow(archive.members());
+  if (index < 0) index = PickMember(v, terminal, archive);
+  if (index < 0) return false;
+  archive.Load(v, archive.members()[static_cast<std::size_t>(index)], addressFound, foundAddressText);
+  return true;
+}
+
+bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
+                    bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
+  const std::unique_ptr<ArchiveFile> archive = ArchiveFile::Open(fileName);
+  if (!archive) {
+    LoadFile(v, fileName, addressFound, foundAddressText, viewedFileName);
+    return true;
+  }
+  return LoadFromArchive(v, terminal, *archive, addressFound, foundAddressText, viewedFileName);
+}
+
+}  // namespace viewer
