@@ -37,7 +37,9 @@ TEST(ReadCommandLine, SchemeFileAndExitCode) {
       {{"list.txt", "/dn"}, Action::View, true, "list.txt"},
       {{"list.txt", "/DN"}, Action::View, true, "list.txt"},
       {{"list.txt", "/dn-"}, Action::View, false, "list.txt"},
+      // "/dn-" wins wherever it stands.
       {{"list.txt", "/dn", "/dn-"}, Action::View, false, "list.txt"},
+      {{"list.txt", "/dn-", "/dn"}, Action::View, false, "list.txt"},
       {{"list.txt", "dn"}, Action::View, false, "list.txt"},
       // A first argument like "/dn" that is no file is still a switch too.
       {{"/dn"}, Action::View, true, "/dn"},

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/lists.h"
+#include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
 
@@ -19,25 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
+using e2e::LineLabel;
+using e2e::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 
 constexpr const char* kSwap = "TmpView.$$$";
 constexpr const char* kSession = "a";
-
-std::string NumberedLines(int n, int width) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) {
-    std::string num = std::to_string(i);
-    s += "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num + "\r\n";
-  }
-  return s;
-}
-
-std::string LineLabel(int i, int width) {
-  std::string num = std::to_string(i);
-  return "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num;
-}
 
 // The state letter of a process (R, S, T, ...); 0 when it is gone.
 char ProcessState(int pid) {
@@ -54,12 +44,9 @@ std::string Repeat(const std::string& glyph, int n) {
   return s;
 }
 
-class E2e : public testing::Test {
+class E2e : public e2e::ProgramTest {
  protected:
-  void SetUp() override {
-    fs::copy_file(ZEMBRIK_BINARY, dir / "zembrik");
-    fs::permissions(dir / "zembrik", fs::perms::owner_all);
-  }
+  E2e() : ProgramTest(kSession) {}
 
   void WriteConfig(const std::string& lst = "") {
     dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\n");
@@ -67,16 +54,6 @@ class E2e : public testing::Test {
   }
 
   bool SwapExists() const { return fs::exists(dir / kSwap); }
-
-  // Starts the script and waits for the program's first screen.
-  std::vector<std::string> StartOn(const std::string& script) {
-    EXPECT_TRUE(tmux.Start(kSession, dir.path().string(), script));
-    auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
-      return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25;
-    });
-    EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
-    return rows.value_or(std::vector<std::string>{});
-  }
 
   // Waits until the top row shows the line indicator `col` and text row 1
   // shows `firstRow`.
@@ -91,16 +68,6 @@ class E2e : public testing::Test {
     return rows.value_or(std::vector<std::string>{});
   }
 
-  // The normal screen once the wrapping shell has had its say, without
-  // its last line.
-  std::vector<std::string> WaitForExitLine(const std::string& session = kSession) {
-    auto lines = tmux.WaitForLine(session, "END-MARK");
-    EXPECT_TRUE(lines.has_value()) << tmux.LastSeen();
-    if (!lines || lines->back() != "END-MARK") return lines.value_or(std::vector<std::string>{});
-    lines->pop_back();
-    return *lines;
-  }
-
   // The normal screen is back, the terminal as it was, the swap file gone.
   void ExpectOrderlyEnd(const std::vector<std::string>& lines, const std::string& exitLine) {
     ASSERT_GE(lines.size(), 3u);
@@ -112,9 +79,6 @@ class E2e : public testing::Test {
               "0 1 000");
     EXPECT_FALSE(SwapExists());
   }
-
-  testsupport::TempDir dir;
-  e2e::Tmux tmux;
 };
 
 // --- usage text ---

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/lists.h"
+#include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
 
@@ -30,30 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
+using e2e::FileList;
+using e2e::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 using testsupport::ReadAll;
 
 constexpr const char* kSwap = "TmpView.$$$";
 constexpr const char* kSession = "f";
-
-std::string NumberedLines(int n) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) {
-    std::string num = std::to_string(i);
-    s += "Line " + std::string(3 - num.size(), '0') + num + "\r\n";
-  }
-  return s;
-}
-
-// A list naming its BBS in the first line, then `n` file entries whose
-// descriptions are `description` and the file's number.
-std::string FileList(int n, const std::string& description = "file number") {
-  std::string s = "Files of The Test BBS, 2:5020/1234\r\n";
-  for (int i = 1; i <= n; ++i)
-    s += "FILE" + std::to_string(i) + ".ZIP  12K  01-02-97  " + description + " " + std::to_string(i) + "\r\n";
-  return s;
-}
 
 // What the kernel says a process sleeps in ("0" while it runs).
 std::string WaitChannel(int pid) {
@@ -81,11 +67,12 @@ std::optional<std::string> Unprivileged() {
   return std::string("setpriv --bounding-set=-dac_override,-dac_read_search ");
 }
 
-class Fault : public testing::Test {
+class Fault : public e2e::ProgramTest {
  protected:
+  Fault() : ProgramTest(kSession) {}
+
   void SetUp() override {
-    fs::copy_file(ZEMBRIK_BINARY, dir / "zembrik");
-    fs::permissions(dir / "zembrik", fs::perms::owner_all);
+    ProgramTest::SetUp();
     fs::create_directory(netMail);
   }
 
@@ -100,16 +87,6 @@ class Fault : public testing::Test {
     dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + netMail +
                                  "\r\nBBSList " + log + "\r\nFlag " + flag + "\r\n" + more);
     dir.Write("zembrik.lst", "");
-  }
-
-  // Starts the script and waits for the program's first screen.
-  std::vector<std::string> StartOn(const std::string& script) {
-    EXPECT_TRUE(tmux.Start(kSession, dir.path().string(), script));
-    auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
-      return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25;
-    });
-    EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
-    return rows.value_or(std::vector<std::string>{});
   }
 
   // Text expected at a row and column of the screen.
@@ -131,25 +108,13 @@ class Fault : public testing::Test {
     return rows.value_or(std::vector<std::string>{});
   }
 
-  // The screen once the line indicator shows `col`.
-  std::vector<std::string> AtLine(int col) {
-    auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
-      return Columns(Row(r, 1), 60, 9) == ColText(col);
-    });
-    EXPECT_TRUE(rows.has_value()) << "waiting for " << ColText(col) << "\n" << tmux.LastSeen();
-    return rows.value_or(std::vector<std::string>{});
-  }
-
   // The normal screen once the wrapping shell has had its say, without
-  // its last line.
+  // its last line. A resize may have pushed blank rows of the normal
+  // screen into its history: they are dropped.
   std::vector<std::string> WaitForExitLine() {
-    auto lines = tmux.WaitForLine(kSession, "END-MARK");
-    EXPECT_TRUE(lines.has_value()) << tmux.LastSeen();
-    if (!lines || lines->back() != "END-MARK") return lines.value_or(std::vector<std::string>{});
-    lines->pop_back();
-    // A resize may have pushed blank rows of the normal screen into its history.
-    while (!lines->empty() && lines->front().empty()) lines->erase(lines->begin());
-    return *lines;
+    std::vector<std::string> lines = ProgramTest::WaitForExitLine();
+    while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+    return lines;
   }
 
   // The normal screen holds exactly `lines`, the terminal is as it was,
@@ -203,11 +168,9 @@ class Fault : public testing::Test {
     return field.substr(0, field.find('\0'));
   }
 
-  testsupport::TempDir dir;
   const std::string netMail = dir / "netmail";
   const std::string log = dir / "zembrik.frq";
   const std::string flag = dir / "netmail.flg";
-  e2e::Tmux tmux;
 };
 
 // --- the NetMail directory ---

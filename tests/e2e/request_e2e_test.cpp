@@ -17,23 +17,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::OnPath;
 using testsupport::ReadAll;
 
 constexpr const char* kSession = "r";
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string_view p(path);
-  while (true) {
-    const std::size_t colon = p.find(':');
-    const std::string dir(p.substr(0, colon));
-    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-    if (::access(candidate.c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) return false;
-    p.remove_prefix(colon + 1);
-  }
-}
 
 std::string CrashmailCheck() {
   const char* env = std::getenv("ZEMBRIK_CRASHMAIL_CHECK");

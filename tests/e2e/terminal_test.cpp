@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/lists.h"
+#include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
 
@@ -18,26 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
+using e2e::FileList;
+using e2e::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 
 constexpr const char* kSwap = "TmpView.$$$";
 constexpr const char* kSession = "t";
-
-std::string NumberedLines(int n) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) {
-    std::string num = std::to_string(i);
-    s += "Line " + std::string(3 - num.size(), '0') + num + "\r\n";
-  }
-  return s;
-}
-
-std::string FileList(int n) {
-  std::string s = "Files of The Test BBS, 2:5020/1234\r\n";
-  for (int i = 1; i <= n; ++i) s += "FILE" + std::to_string(i) + ".ZIP  12K  01-02-97  file " + std::to_string(i) + "\r\n";
-  return s;
-}
 
 // Whether `locale -a` lists `name` (in any letter case, with or without
 // the dash, as glibc writes its names).
@@ -54,50 +43,20 @@ bool HaveLocale(std::string name) {
   return false;
 }
 
-bool HaveProgram(const std::string& name) {
-  return e2e::RunProgram({"sh", "-c", "command -v " + name}).status == 0;
-}
-
 // A text row with its line-drawing cells between SO and SI, as tmux
 // gives them, without the colours.
 std::string WithLineDrawing(const std::string& line) {
   return std::regex_replace(line, std::regex("\x1b\\[[0-9;]*m"), "");
 }
 
-class TerminalE2e : public testing::Test {
+class TerminalE2e : public e2e::ProgramTest {
  protected:
-  explicit TerminalE2e(const std::string& tmuxConfig = "") : tmux(tmuxConfig) {}
+  explicit TerminalE2e(const std::string& tmuxConfig = "") : ProgramTest(kSession, tmuxConfig) {}
 
   void SetUp() override {
-    fs::copy_file(ZEMBRIK_BINARY, dir / "zembrik");
-    fs::permissions(dir / "zembrik", fs::perms::owner_all);
+    ProgramTest::SetUp();
     dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\n" + settings);
     dir.Write("zembrik.lst", "");
-  }
-
-  std::vector<std::string> StartOn(const std::string& script) {
-    EXPECT_TRUE(tmux.Start(kSession, dir.path().string(), script));
-    auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
-      return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25;
-    });
-    EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
-    return rows.value_or(std::vector<std::string>{});
-  }
-
-  std::vector<std::string> AtLine(int col) {
-    auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
-      return Columns(Row(r, 1), 60, 9) == ColText(col);
-    });
-    EXPECT_TRUE(rows.has_value()) << "waiting for " << ColText(col) << "\n" << tmux.LastSeen();
-    return rows.value_or(std::vector<std::string>{});
-  }
-
-  std::vector<std::string> WaitForExitLine() {
-    auto lines = tmux.WaitForLine(kSession, "END-MARK");
-    EXPECT_TRUE(lines.has_value()) << tmux.LastSeen();
-    if (!lines || lines->back() != "END-MARK") return lines.value_or(std::vector<std::string>{});
-    lines->pop_back();
-    return *lines;
   }
 
   // The normal screen holds `lines`; alternate screen, cursor and mouse
@@ -110,8 +69,6 @@ class TerminalE2e : public testing::Test {
   }
 
   std::string settings;
-  testsupport::TempDir dir;
-  e2e::Tmux tmux;
 };
 
 // --- the C locale ---
@@ -182,7 +139,7 @@ class TerminalLocale : public TerminalE2e, public testing::WithParamInterface<Lo
 TEST_P(TerminalLocale, CyrillicSearchFindsItsLine) {
   const LocaleCase& c = GetParam();
   if (!HaveLocale(c.locale)) GTEST_SKIP() << "no locale " << c.locale << " (scripts/install-deps makes it)";
-  if (c.luit && !HaveProgram("luit")) GTEST_SKIP() << "no luit";
+  if (c.luit && !e2e::OnPath("luit")) GTEST_SKIP() << "no luit";
   std::string list = NumberedLines(30);
   // Line 20: "Документ двадцатый" in code page 866.
   const std::string line20 = "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2 \xA4\xA2\xA0\xA4\xE6\xA0\xE2\xEB\xA9";
@@ -219,7 +176,7 @@ class TerminalModifiedKeys : public TerminalE2e, public testing::WithParamInterf
 // Ctrl-Enter arrives as a key of its own and marks, then opens the
 // dialog; Ctrl-J does the same as before.
 TEST_P(TerminalModifiedKeys, CtrlEnterMarksAndOpensTheDialog) {
-  dir.Write("list.txt", FileList(5));
+  dir.Write("list.txt", FileList(5, "file"));
   StartOn(Wrapped("./zembrik list.txt"));
   tmux.Keys(kSession, {"Down"});
   AtLine(2);
@@ -248,7 +205,7 @@ std::string Sgr(int button, int col, int row, bool press = true) {
 }
 
 TEST_F(TerminalE2e, WheelAndClickMoveTheCursorAndADoubleClickMarks) {
-  dir.Write("list.txt", FileList(40));
+  dir.Write("list.txt", FileList(40, "file"));
   StartOn(Wrapped("./zembrik list.txt"));
   EXPECT_EQ(tmux.Query(kSession, "#{mouse_standard_flag}#{mouse_sgr_flag}"), "11");
   tmux.Bytes(kSession, Sgr(65, 30, 10));
@@ -275,7 +232,7 @@ TEST_F(TerminalE2e, WheelAndClickMoveTheCursorAndADoubleClickMarks) {
 
 // The modes are off however the run ends: a stop signal too.
 TEST_F(TerminalE2e, MouseModeIsOffAfterAStopSignal) {
-  dir.Write("list.txt", FileList(5));
+  dir.Write("list.txt", FileList(5, "file"));
   StartOn(Wrapped("./zembrik list.txt"));
   EXPECT_EQ(tmux.Query(kSession, "#{mouse_standard_flag}#{mouse_sgr_flag}"), "11");
   int pid = 0;

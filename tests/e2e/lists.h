@@ -1,0 +1,31 @@
+// The file lists the end-to-end tests open: numbered lines, and a list of
+// file entries whose BBS the first line names.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace e2e {
+
+// "Line " and the number, zero-padded to `width` digits.
+inline std::string LineLabel(int i, int width = 3) {
+  const std::string num = std::to_string(i);
+  return "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num;
+}
+
+// Lines 1 to n, each its label and CR LF.
+inline std::string NumberedLines(int n, int width = 3) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += LineLabel(i, width) + "\r\n";
+  return s;
+}
+
+// A list naming its BBS in the first line, then `n` file entries whose
+// descriptions are `description` and the file's number.
+inline std::string FileList(int n, const std::string& description = "file number") {
+  std::string s = "Files of The Test BBS, 2:5020/1234\r\n";
+  for (int i = 1; i <= n; ++i)
+    s += "FILE" + std::to_string(i) + ".ZIP  12K  01-02-97  " + description + " " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+}  // namespace e2e
