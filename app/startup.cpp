@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,15 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
                  3);
   s.mainWindowOpen = true;
   scr.animationStep = [&t = s.terminal](const ui::Screen& screen) { t.Pause(screen, 3); };
+  // Work that follows a closing (a search) is done in its last pause.
+  scr.busyStep = [&t = s.terminal](const ui::Screen& screen, const std::function<void()>& work) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+    t.Present(screen);
+    work();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now() + std::chrono::microseconds(500));
+    if (left.count() > 0) t.Pause(screen, static_cast<int>(left.count()));
+  };
   if (refused) throw *refused;
   if (archive) {
     if (!viewer::LoadFromArchive(v, s.terminal, *archive, s.addressFound, s.foundAddressText,

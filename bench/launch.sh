@@ -5,6 +5,10 @@
 # zipped and in a tar.xz beside the plain file, and a tar.gz bomb of 1 GiB
 # (launch to the line total). Also the peak resident memory of the program
 # for a 64000-line and a 6400-line list, the zipped list and the bomb.
+# So that the ratios can be read, the same measure is taken of less given
+# G as a key after its first page (as the program gets End), and of what
+# tmux alone costs: a shell that prints the awaited text at once, and one
+# that prints it after one key.
 #
 #   bench/launch.sh [path/to/zembrik] [runs]
 #
@@ -202,6 +206,34 @@ run_less() {
   echo "$last $rss"
 }
 
+# less measured as the program is: launch, first page, G, last page.
+run_less_key() {
+  name="k$1"
+  start=$(now_ms)
+  tmux -L "$sock" new-session -d -s "$name" -x 80 -y 25 -c "$work" \
+    "LESS= LESSOPEN= LESSCLOSE= LESSCHARSET=dos exec less list64k.txt"
+  wait_for "$name" "$start" "Black Cat" >/dev/null || return 1
+  tmux -L "$sock" send-keys -t "$name" G
+  last=$(wait_for "$name" "$start" "End of list") || return 1
+  tmux -L "$sock" send-keys -t "$name" q
+  tmux -L "$sock" kill-session -t "$name"
+  echo "$last"
+}
+
+# What tmux alone costs: launch to a text a shell prints at once, and to
+# one it prints after a key (the terminal raw, one byte read).
+run_floor() {
+  name="e$1"
+  start=$(now_ms)
+  tmux -L "$sock" new-session -d -s "$name" -x 80 -y 25 -c "$work" \
+    "exec sh -c 'stty raw -echo; echo Ready; dd bs=1 count=1 >/dev/null 2>&1; echo End of list; exec sleep 3600'"
+  ready=$(wait_for "$name" "$start" "Ready") || return 1
+  tmux -L "$sock" send-keys -t "$name" G
+  last=$(wait_for "$name" "$start" "End of list") || return 1
+  tmux -L "$sock" kill-session -t "$name"
+  echo "$ready $last"
+}
+
 # Launch to a search hit on the last line: F7, the text, Enter.
 run_zembrik_search() {
   name="f$1"
@@ -235,6 +267,7 @@ run_less_search() {
 size64=$(wc -c <"$work/list64k.txt")
 echo "list: 64000 lines, $size64 bytes; $runs runs, zembrik and less alternating"
 : >"$work/z64" ; : >"$work/l64" ; : >"$work/z6" ; : >"$work/zs" ; : >"$work/ls"
+: >"$work/lk" ; : >"$work/fl"
 : >"$work/zip" ; : >"$work/txz" ; : >"$work/bomb"
 i=1
 while [ "$i" -le "$runs" ]; do
@@ -246,6 +279,8 @@ while [ "$i" -le "$runs" ]; do
   echo "$s" >>"$work/z6"
   run_zembrik_search "$i" >>"$work/zs"
   run_less_search "$i" >>"$work/ls"
+  run_less_key "$i" >>"$work/lk"
+  run_floor "$i" >>"$work/fl"
   run_total list64k.zip 64000 "zip$i" >>"$work/zip"
   run_total list64k.tar.xz 64000 "txz$i" >>"$work/txz"
   run_total bomb.tgz 64000 "bomb$i" >>"$work/bomb"
@@ -266,6 +301,12 @@ echo "medians of $runs runs (ms from launch):"
 echo "  zembrik 64000 lines: Total shown $z_total, last page after End $z_last"
 echo "  less +G 64000 lines: last line shown $l_last"
 awk -v z="$z_last" -v l="$l_last" 'BEGIN { printf "  ratio zembrik/less (last page): %.2f\n", z / l }'
+lk=$(median <"$work/lk")
+fl_ready=$(cut -d' ' -f1 "$work/fl" | median)
+fl_key=$(cut -d' ' -f2 "$work/fl" | median)
+echo "  less, first page then G: last line shown $lk"
+awk -v z="$z_last" -v l="$lk" 'BEGIN { printf "  ratio zembrik/less (last page, both after a key): %.2f\n", z / l }'
+echo "  tmux alone: a shell's text at once $fl_ready, after one key $fl_key"
 echo "  zembrik 6400 lines: Total shown $s_total"
 zs=$(median <"$work/zs")
 ls_=$(median <"$work/ls")

@@ -123,13 +123,25 @@ void Screen::OpenWindow(const WindowLayout& layout, int steps) {
   windows_.push_back(std::move(w));
 }
 
-void Screen::CloseWindow() {
-  if (windows_.empty()) return;
+void Screen::CloseWindow() { CloseWindow(nullptr); }
+
+void Screen::CloseWindow(const std::function<void()>& work) {
+  if (windows_.empty()) {
+    if (work) work();
+    return;
+  }
   Window w = std::move(windows_.back());
   windows_.pop_back();
   Animate(w, false);
   Restore(w.saved, w.beneath);
-  if (explode && animationStep) animationStep(*this);
+  if (explode && animationStep) {
+    if (work && busyStep) {
+      busyStep(*this, work);
+      return;
+    }
+    animationStep(*this);
+  }
+  if (work) work();
 }
 
 Rect Screen::Interior() const {

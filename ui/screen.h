@@ -60,6 +60,10 @@ class Screen {
   // Called after each step of the opening and closing animation (the
   // terminal shows the screen and waits); none in tests.
   std::function<void(const Screen&)> animationStep;
+  // The last step of a closing that has work to follow: shows the screen
+  // and does the work in the step's pause. Without it the work follows the
+  // step.
+  std::function<void(const Screen&, const std::function<void()>& work)> busyStep;
 
   // Opens a window over what is on the screen, which is kept and put back
   // by CloseWindow. The new window becomes the current one; its interior
@@ -67,6 +71,9 @@ class Screen {
   // `steps` sets the animation's steps (0: by the window's height).
   void OpenWindow(const WindowLayout& layout, int steps = 0);
   void CloseWindow();
+  // Closes the current window and then does `work`, which changes nothing
+  // on the screen: in the pause of the closing's last step, if there is one.
+  void CloseWindow(const std::function<void()>& work);
   int windowCount() const { return static_cast<int>(windows_.size()); }
   bool HasShadow(const Rect& frame) const;
 

@@ -3,6 +3,7 @@
 // up to a budget; the rest lives in the swap file.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,7 +88,12 @@ class LineStore {
 
   std::string swapName_;
   int fd_ = -1;
-  std::vector<std::uint8_t> memory_;  // slots × page bytes
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  // Slots × page bytes, zero; from calloc, so that the pages are taken
+  // only as they are used (a start does not wait for the whole budget).
+  std::unique_ptr<std::uint8_t[], Free> memory_;
   std::vector<Slot> slots_;
   std::vector<int> slotOfPage_;
   std::vector<bool> onDisk_;

@@ -97,14 +97,20 @@ Hit FindInLines(LineStore& store, const FoldedPattern& pattern, int first, int l
   return found;
 }
 
-}  // namespace
-
-void SearchForward(Viewer& v, SearchState& s) {
-  ViewState& view = v.view;
+// Looks for the next hit and notes where the search stopped; the screen
+// and the view are left as they are.
+Hit LookForward(Viewer& v, SearchState& s) {
+  const ViewState& view = v.view;
   const FoldedPattern pattern(s.SearchText);
   if (view.TopLine + view.CursorRow != s.LastMatch) s.SearchLine = view.CurrentLine();
   const Hit found = FindInLines(v.store, pattern, s.SearchLine + 1, view.LineCount);
   s.SearchLine = found.line != 0 ? found.line : std::max(s.SearchLine, view.LineCount);
+  return found;
+}
+
+// Brings a hit into view with the cursor on it.
+void ShowHit(Viewer& v, SearchState& s, const Hit& found) {
+  ViewState& view = v.view;
   const std::size_t hit = found.line != 0 ? found.at : std::string_view::npos;
   if (hit == std::string_view::npos) return;
   const int n = s.SearchLine;
@@ -119,6 +125,10 @@ void SearchForward(Viewer& v, SearchState& s) {
   ShowStatus(v);
 }
 
+}  // namespace
+
+void SearchForward(Viewer& v, SearchState& s) { ShowHit(v, s, LookForward(v, s)); }
+
 void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s) {
   const ui::Palette& p = v.palette;
   OpenPopup(v.screen, ui::WindowLayout{ui::Rect{5, 7, 76, 11}, " Find String ", p.FrameAttr,
@@ -128,14 +138,24 @@ void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s) {
   {
     struct Closer {
       ui::Screen& screen;
-      ~Closer() { screen.CloseWindow(); }
+      bool open = true;
+      ~Closer() {
+        if (open) screen.CloseWindow();
+      }
     } closer{v.screen};
     exit = ui::EditLine(v.screen, terminal, ui::LineEditorField{9, 7, 68, 67, p.TextAttr, 0x03}, text);
+    closer.open = false;
   }
-  if (exit == ui::EditExit::Cancelled) return;
+  if (exit == ui::EditExit::Cancelled) {
+    v.screen.CloseWindow();
+    return;
+  }
   s.SearchText = text;
   s.LastMatch = 0;
-  SearchForward(v, s);
+  // The search is done while the window is seen to close.
+  Hit found;
+  v.screen.CloseWindow([&] { found = LookForward(v, s); });
+  ShowHit(v, s, found);
 }
 
 void FindNext(Viewer& v, ui::Terminal& terminal, SearchState& s) {

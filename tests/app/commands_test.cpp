@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,46 @@ TEST_F(Commands, SearchFindsFoldedTextBelowTheCurrentLine) {
   EXPECT_EQ(Line(), 50);
   EXPECT_EQ(term.bells, bells);
   EXPECT_EQ(s.search.SearchLine, 100);
+}
+
+// The search is done in the last pause of the window's closing, with the
+// screen put back shown; the screen after it is the one of a search done
+// after the closing.
+TEST_F(Commands, TheSearchIsDoneWhileTheClosedWindowIsShown) {
+  Start(Lines(100, 90));
+  const auto before = AllCells(s.screen);
+  ASSERT_TRUE(s.screen.busyStep);
+  const auto busy = s.screen.busyStep;
+  int busySteps = 0;
+  s.screen.busyStep = [&](const ui::Screen& now, const std::function<void()>& work) {
+    ++busySteps;
+    EXPECT_EQ(AllCells(now), before);
+    EXPECT_EQ(now.windowCount(), 1);
+    busy(now, [&] {
+      work();
+      // Found, and nothing shown yet.
+      EXPECT_EQ(s.search.SearchLine, 90);
+      EXPECT_EQ(Line(), 1);
+      EXPECT_EQ(AllCells(s.screen), before);
+    });
+  };
+  Run(Join({{kF7}, Typed("zip"), {kEnter}}));
+  EXPECT_EQ(busySteps, 1);
+  ASSERT_EQ(Line(), 90);
+  const auto searched = AllCells(s.screen);
+  // Again without the busy step: the search follows the closing.
+  s.screen.busyStep = nullptr;
+  Run(Join({{Key::Ext(sc::Home)}, {kF7}, Typed("zip"), {kEnter}}));
+  EXPECT_EQ(Line(), 90);
+  EXPECT_EQ(AllCells(s.screen), searched);
+  // Esc closes the window with no search.
+  s.screen.busyStep = [&](const ui::Screen&, const std::function<void()>& work) {
+    ++busySteps;
+    work();
+  };
+  Run(Join({{kF7}, Typed("zip"), {kEsc}}));
+  EXPECT_EQ(busySteps, 1);
+  EXPECT_EQ(Line(), 90);
 }
 
 TEST_F(Commands, AHitOnThePageKeepsTheTopLine) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/support/screen.h"
@@ -105,6 +107,60 @@ TEST(Window, EachAnimationStepShowsOneFrameOverWhatWasBeneath) {
   for (std::size_t i = 1; i < opening.size(); ++i) {
     EXPECT_GT(opening[i].count, opening[i - 1].count) << i;
     EXPECT_LT(closing[i].count, closing[i - 1].count) << i;
+  }
+}
+
+// Work given to a closing runs once, after every cell is put back: in the
+// last step when there is a busy step, after the last step when there is
+// none, and at once without animation; the steps shown are the same.
+TEST(Window, WorkGivenToAClosingRunsOnceOnTheScreenPutBack) {
+  struct Case {
+    const char* name;
+    bool animated, busy;
+  };
+  for (const Case& c : {Case{"busy step", true, true}, Case{"plain steps", true, false},
+                        Case{"no animation", false, true}}) {
+    SCOPED_TRACE(c.name);
+    Screen s = Patterned();
+    const auto before = AllCells(s);
+    std::vector<std::vector<Cell>> shown;
+    std::vector<std::string> events;
+    if (c.animated) s.animationStep = [&](const Screen& now) {
+      shown.push_back(AllCells(now));
+      events.push_back("step");
+    };
+    if (c.busy) s.busyStep = [&](const Screen& now, const std::function<void()>& work) {
+      shown.push_back(AllCells(now));
+      events.push_back("busy");
+      work();
+      events.push_back("busy done");
+    };
+    s.OpenWindow(kHelpLike);
+    const std::size_t opened = shown.size();
+    int runs = 0;
+    s.CloseWindow([&] {
+      ++runs;
+      events.push_back("work");
+      EXPECT_EQ(AllCells(s), before);
+      EXPECT_EQ(s.windowCount(), 0);
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(AllCells(s), before);
+    // The closing shows what a closing without work shows.
+    Screen plain = Patterned();
+    std::vector<std::vector<Cell>> plainShown;
+    if (c.animated) plain.animationStep = [&](const Screen& now) { plainShown.push_back(AllCells(now)); };
+    plain.OpenWindow(kHelpLike);
+    plain.CloseWindow();
+    EXPECT_EQ(shown, plainShown);
+    if (!c.animated) {
+      EXPECT_EQ(events, std::vector<std::string>{"work"});
+    } else {
+      ASSERT_GE(events.size(), opened + 2);
+      const std::vector<std::string> tail(events.end() - (c.busy ? 3 : 2), events.end());
+      EXPECT_EQ(tail, c.busy ? (std::vector<std::string>{"busy", "work", "busy done"})
+                             : (std::vector<std::string>{"step", "work"}));
+    }
   }
 }
 
