@@ -1,6 +1,8 @@
 #include "ui/curses_terminal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -346,13 +348,22 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
       if (d.status == KeyDecode::Status::NeedMore) {
         wtimeout(stdscr, 25);
         int ch = wgetch(stdscr);
-        if (ch == ERR) d = decoder_.Decode(pending_, false);
-        else if (ch >= 0 && ch <= 255) { pending_.push_back(static_cast<char>(ch)); continue; }
-        else continue;
+        if (ch == ERR) {
+          d = decoder_.Decode(pending_, false);
+        } else if (ch == KEY_RESIZE) {
+          Redraw(screen);
+          continue;
+        } else {
+          Take(ch);
+          continue;
+        }
       }
       if (d.status == KeyDecode::Status::NeedMore) continue;
-      pending_.erase(0, std::max<std::size_t>(1, d.consumed));
-      if (d.status == KeyDecode::Status::Key) return d.key.mouse() ? Clicked(d.key) : d.key;
+      const std::size_t used = std::min(pending_.size(), std::max<std::size_t>(1, d.consumed));
+      const auto at = pendingAt_.front();
+      pending_.erase(0, used);
+      pendingAt_.erase(pendingAt_.begin(), pendingAt_.begin() + static_cast<std::ptrdiff_t>(used));
+      if (d.status == KeyDecode::Status::Key) return d.key.mouse() ? Clicked(d.key, at) : d.key;
       continue;
     }
     wtimeout(stdscr, 100);
@@ -372,19 +383,40 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
       Redraw(screen);
       continue;
     }
-    if (ch >= 0 && ch <= 255) pending_.push_back(static_cast<char>(ch));
+    Take(ch);
   }
 }
 
-Key CursesTerminal::Clicked(Key k) {
-  if (k.pointer.act != Pointer::Act::Press) return k;
+void CursesTerminal::Take(int ch) {
   const auto now = std::chrono::steady_clock::now();
+  // A bound, so a terminal that never stops sending still gets its keys
+  // handled.
+  constexpr int kAtOnce = 4096;
+  wtimeout(stdscr, 0);
+  for (int n = 0; n < kAtOnce; ++n) {
+    if (ch == KEY_RESIZE) {
+      // Handled after the keys that came before it, as it came.
+      ungetch(KEY_RESIZE);
+      return;
+    }
+    if (ch >= 0 && ch <= 255) {
+      pending_.push_back(static_cast<char>(ch));
+      pendingAt_.push_back(now);
+    }
+    ch = wgetch(stdscr);
+    if (ch == ERR) return;
+  }
+  if (ch != ERR) ungetch(ch);
+}
+
+Key CursesTerminal::Clicked(Key k, std::chrono::steady_clock::time_point at) {
+  if (k.pointer.act != Pointer::Act::Press) return k;
   const bool again = lastPointer_.act == Pointer::Act::Press && lastPointer_.clicks == 1 &&
                      lastPointer_.col == k.pointer.col && lastPointer_.row == k.pointer.row &&
-                     now - lastPress_ < std::chrono::milliseconds(400);
+                     at - lastPress_ < std::chrono::milliseconds(400);
   k.pointer.clicks = again ? 2 : 1;
   lastPointer_ = k.pointer;
-  lastPress_ = now;
+  lastPress_ = at;
   return k;
 }
 

@@ -2,6 +2,7 @@
 // colours and glyphs. The only part of the program that knows curses.
 #pragma once
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +57,13 @@ class CursesTerminal : public Terminal {
   void Redraw(const Screen& screen);
   void AddTerminfoKeys();
 
-  // A press at the cell of the one before, soon after it, is a double click.
-  Key Clicked(Key k);
+  // Byte `ch` just read and every byte the terminal has already sent after
+  // it, all stamped with this moment: what came together shares its time.
+  void Take(int ch);
+  // A press at the cell of the one before, soon after it, is a double
+  // click; `at` is when its report came, not when it is handled, so a slow
+  // redraw between the two presses does not part them.
+  Key Clicked(Key k, std::chrono::steady_clock::time_point at);
 
   CodePage cp_;
   Charset charset_;
@@ -67,6 +73,7 @@ class CursesTerminal : public Terminal {
   std::chrono::steady_clock::time_point lastPress_{};
   Pointer lastPointer_{};
   std::string pending_;
+  std::deque<std::chrono::steady_clock::time_point> pendingAt_;  // when each byte of pending_ came
   bool open_ = false;
   bool colours16_ = false;
   bool coloursOn_ = false;

@@ -200,7 +200,9 @@ void ArchiveFile::List() {
           break;
         }
         if (d == ARCHIVE_FATAL) damaged();
-        if (d < ARCHIVE_WARN) {
+        // A warning too ends the file: asked again, libarchive repeats it
+        // without end (a truncated LHA file, for one).
+        if (d != ARCHIVE_OK) {
           m.problem = r.Error();
           break;
         }

@@ -57,6 +57,29 @@ class SessionTest : public testing::Test {
   std::filesystem::path outside_;
 };
 
+// A session of its own for each case of a table: a directory, a scripted
+// terminal of 80 x 25, the viewer started on a list, keys through its loop.
+struct CaseSession {
+  CaseSession() { s.swapName = dir / "TmpView.$$$"; }
+  // Writes `bytes` as `name` and starts the viewer on it; its error, or
+  // empty.
+  std::string Start(const std::string& bytes, const std::string& name = "list.txt") {
+    std::string error;
+    if (!StartViewer(s, dir.Write(name, bytes), error) && error.empty()) error = "not started";
+    return error;
+  }
+  // The keys, then Esc, through the loop.
+  void Run(const std::vector<ui::Key>& keys) {
+    for (ui::Key k : keys) term.Push(k);
+    term.Push(ui::Key::Char(ui::chr::Esc));
+    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+  }
+
+  testsupport::TempDir dir;
+  ui::ScriptedTerminal term{25, 80};
+  Session s{term};
+};
+
 class RequestSession : public SessionTest {
  protected:
   // File entries F1.ZIP .. Fn.ZIP with a counter and a description.

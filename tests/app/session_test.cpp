@@ -81,15 +81,10 @@ TEST_F(ViewerSession, NavigationEdgeCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testsupport::TempDir d;
-    ui::ScriptedTerminal t{25, 80};
-    Session x{t};
-    x.swapName = d / "TmpView.$$$";
-    std::string error;
-    ASSERT_TRUE(StartViewer(x, d.Write("l.txt", NumberedLines(c.lines)), error));
-    for (Key k : c.keys) t.Push(k);
-    t.Push(Key::Char(ui::chr::Esc));
-    viewer::KeyLoop(t, x.screen, BuildKeyTable(x));
+    CaseSession one;
+    Session& x = one.s;
+    ASSERT_EQ(one.Start(NumberedLines(c.lines), "l.txt"), "");
+    one.Run(c.keys);
     EXPECT_EQ(x.view.TopLine, c.top);
     EXPECT_EQ(x.view.CursorRow, c.row);
     EXPECT_EQ(x.screen.TextAt(60, 1, 9), "Col" + viewer::RightAligned(c.top + c.row - 1, 6));
@@ -414,22 +409,16 @@ TEST_F(ViewerSession, MouseMovesTheCursorAndMarks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testsupport::TempDir d;
-    ui::ScriptedTerminal t{25, 80};
-    Session session{t};
-    session.swapName = d / "TmpView.$$$";
+    CaseSession one;
+    Session& session = one.s;
     session.palette = DefaultPalette();
-    std::string error;
-    ASSERT_TRUE(StartViewer(session, d.Write("list.txt", list), error)) << error;
-    for (Key k : c.keys) t.Push(k);
-    t.Push(Key::Char(ui::chr::Esc));
-    viewer::KeyLoop(t, session.screen, BuildKeyTable(session));
+    ASSERT_EQ(one.Start(list), "");
+    one.Run(c.keys);
     EXPECT_EQ(session.view.CurrentLine(), c.line);
     std::vector<int> marked;
     std::string line;
     for (int n = 1; n <= 40; ++n)
-      if (session.store->Read(n, line) && !line.empty() && static_cast<std::uint8_t>(line[0]) == viewer::MarkQueued)
-        marked.push_back(n);
+      if (session.store->Read(n, line) && viewer::MarkerOf(line) == viewer::Marker::Queued) marked.push_back(n);
     EXPECT_EQ(marked, c.marked);
   }
 }

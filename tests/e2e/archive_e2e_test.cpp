@@ -2,6 +2,7 @@
 // line marked and requested, the BBS known by the archive's name; a
 // damaged archive's one line and exit code 1.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -99,6 +100,20 @@ TEST_F(ArchiveE2e, EscInThePickListEndsTheRun) {
   tmux.Keys(kSession, {"Escape"});
   const std::vector<std::string> lines = AfterTheProgram();
   EXPECT_TRUE(Has(lines, "EXIT=0")) << tmux.LastSeen();
+  EXPECT_TRUE(Has(lines, "MODES-KEPT"));
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
+  EXPECT_FALSE(fs::exists(dir / "TmpView.$$$"));
+}
+
+TEST_F(ArchiveE2e, AStopSignalInThePickListEndsTheRunInOrder) {
+  dir.Write("FILES.ZIP", zip);
+  Start();
+  ASSERT_TRUE(tmux.WaitForText(kSession, "FILE_ID.DIZ")) << tmux.LastSeen();
+  const int pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  const std::vector<std::string> lines = AfterTheProgram();
+  EXPECT_TRUE(Has(lines, "EXIT=143")) << tmux.LastSeen();
   EXPECT_TRUE(Has(lines, "MODES-KEPT"));
   EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
   EXPECT_FALSE(fs::exists(dir / "TmpView.$$$"));

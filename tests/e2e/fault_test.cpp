@@ -168,6 +168,10 @@ class Fault : public e2e::ProgramTest {
     return field.substr(0, field.find('\0'));
   }
 
+  // Whether the flag file is there with its line: it is made empty first
+  // and written after, so being there is not yet being done.
+  bool FlagWritten() const { return fs::exists(flag) && ReadAll(flag).find(" - create Zembrik ") != std::string::npos; }
+
   const std::string netMail = dir / "netmail";
   const std::string log = dir / "zembrik.frq";
   const std::string flag = dir / "netmail.flg";
@@ -227,7 +231,7 @@ TEST_F(Fault, FileSizeLimitStopsWithEfbigAndKeepsTheMessagesWritten) {
   tmux.Keys(kSession, {"Down", "Space"});
   AtLine(3);
   tmux.Keys(kSession, {"G"});
-  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(flag); })) << tmux.LastSeen();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return FlagWritten(); })) << tmux.LastSeen();
   const std::string first = ReadAll(netMail + "/2.msg");
   ASSERT_LT(first.size(), 512u);
   const std::string flagText = ReadAll(flag);
@@ -261,7 +265,7 @@ TEST_F(Fault, LogThatIsAFifoNobodyReadsLeavesTheRequestGoingOn) {
   tmux.Keys(kSession, {"Down", "Space", "Space"});
   AtLine(4);
   tmux.Keys(kSession, {"G"});
-  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(flag); })) << tmux.LastSeen();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return FlagWritten(); })) << tmux.LastSeen();
   EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
   ExpectWholeMessage(ReadAll(netMail + "/2.msg"), "FILE1.ZIP FILE2.ZIP ");
   // Still working.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e/lists.h"
@@ -66,6 +67,29 @@ class TerminalE2e : public e2e::ProgramTest {
     EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
               "0 1 000");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kSwap)));
+  }
+
+  // L opens the list of marked lines; `file` is its first item.
+  void ListMarked(const std::string& file) {
+    tmux.Keys(kSession, {"L"});
+    auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
+      for (std::size_t i = 0; i + 1 < r.size(); ++i)
+        if (r[i].find(" List file ") != std::string::npos) return Columns(r[i + 1], 4, file.size()) == file;
+      return false;
+    });
+    ASSERT_TRUE(rows.has_value()) << "waiting for " << file << " in the list\n" << tmux.LastSeen();
+  }
+
+  // Esc closes a window; the next key waits for it to be gone, or it
+  // would come with the Esc as one key with Alt.
+  void CloseWith(const std::string& key, std::string_view title) {
+    tmux.Keys(kSession, {key});
+    auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
+      for (const std::string& row : r)
+        if (row.find(title) != std::string::npos) return false;
+      return true;
+    });
+    ASSERT_TRUE(rows.has_value()) << "waiting for \"" << title << "\" to close\n" << tmux.LastSeen();
   }
 
   std::string settings;
@@ -183,11 +207,10 @@ TEST_P(TerminalModifiedKeys, CtrlEnterMarksAndOpensTheDialog) {
   tmux.Keys(kSession, {GetParam()});
   ASSERT_TRUE(tmux.WaitForText(kSession, "Address  2:5020/1234")) << tmux.LastSeen();
   const std::vector<std::string> rows = AtLine(3);
-  tmux.Keys(kSession, {"Escape"});
+  CloseWith("Escape", "Address  2:5020/1234");
   // Back in the viewer: the marked line is listed by L.
-  tmux.Keys(kSession, {"L"});
-  ASSERT_TRUE(tmux.WaitForText(kSession, "FILE1.ZIP")) << tmux.LastSeen();
-  tmux.Keys(kSession, {"Escape"});
+  ListMarked("FILE1.ZIP");
+  CloseWith("Escape", " List file ");
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
 }
@@ -218,9 +241,8 @@ TEST_F(TerminalE2e, WheelAndClickMoveTheCursorAndADoubleClickMarks) {
   // A double click on row 4 marks line 3; the cursor goes on to line 4.
   tmux.Bytes(kSession, Sgr(0, 30, 4) + Sgr(0, 30, 4, false) + Sgr(0, 30, 4) + Sgr(0, 30, 4, false));
   AtLine(4);
-  tmux.Keys(kSession, {"L"});
-  ASSERT_TRUE(tmux.WaitForText(kSession, "FILE2.ZIP")) << tmux.LastSeen();
-  tmux.Keys(kSession, {"Escape"});
+  ListMarked("FILE2.ZIP");
+  CloseWith("Escape", " List file ");
   AtLine(4);
   // Reports of other buttons and of motion do nothing, and type nothing.
   tmux.Bytes(kSession, Sgr(2, 30, 12) + Sgr(2, 30, 12, false) + Sgr(35, 40, 12) + Sgr(1, 30, 12));

@@ -219,7 +219,7 @@ TEST(Package, BuildsAndListsItsFiles) {
   EXPECT_TRUE(e2e::RunProgram({ZEMBRIK_BINARY, "--version"}).out.starts_with(std::string("zembrik ") +
                                                                             ZEMBRIK_PROJECT_VERSION));
   const std::string depends = field("Depends");
-  for (const char* library : {"libc6", "libncursesw6", "libstdc++6"})
+  for (const char* library : {"libc6", "libncursesw6", "libstdc++6", "libarchive13"})
     EXPECT_NE(depends.find(library), std::string::npos) << depends;
 }
 

@@ -136,10 +136,11 @@ inline void PutLe(std::string& s, std::uint32_t v, int bytes) {
 
 // An LHA archive of stored (-lh0-) files with level-0 headers, as old
 // DOS archivers wrote them; the date is 15.06.1997 12:00 local time.
-inline std::string LzhBytes(const std::vector<Member>& members) {
+// Another `method` only names the packing: the bytes are stored all the same.
+inline std::string LzhBytes(const std::vector<Member>& members, const std::string& method = "-lh0-") {
   std::string out;
   for (const Member& m : members) {
-    std::string h = "-lh0-";
+    std::string h = method;
     PutLe(h, static_cast<std::uint32_t>(m.bytes.size()), 4);
     PutLe(h, static_cast<std::uint32_t>(m.bytes.size()), 4);
     PutLe(h, (12u << 11), 2);                          // 12:00:00

@@ -20,4 +20,10 @@ inline std::vector<ui::Key> Join(std::vector<std::vector<ui::Key>> parts) {
   return all;
 }
 
+// Two sequences one after the other (`using testsupport::operator+;`).
+inline std::vector<ui::Key> operator+(std::vector<ui::Key> a, const std::vector<ui::Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 }  // namespace testsupport

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "ui/scripted_terminal.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen.h"
 
 namespace ui {
 namespace {
 
 using testsupport::Patterned;
+using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
@@ -31,15 +33,8 @@ const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right),
           kEsc = Key::Char(chr::Esc);
 Key C(std::uint8_t c) { return Key::Char(c); }
 
-Keys T(std::string_view chars) {
-  Keys k;
-  for (char c : chars) k.push_back(Key::Char(static_cast<std::uint8_t>(c)));
-  return k;
-}
-Keys operator+(Keys a, const Keys& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+// The characters as keys.
+Keys T(std::string_view chars) { return testsupport::Typed(chars); }
 Keys Times(int n, Key k) { return Keys(static_cast<std::size_t>(n), k); }
 
 constexpr std::uint8_t kPrompt = 0x2A, kField = 0x3B, kEdit = 0x4C;

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "ui/scripted_terminal.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen.h"
 
 namespace ui {
 namespace {
 
 using testsupport::Patterned;
+using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
@@ -31,15 +33,8 @@ const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right),
           kEnter = Key::Char(chr::Enter), kEsc = Key::Char(chr::Esc);
 Key C(std::uint8_t c) { return Key::Char(c); }
 
-Keys T(std::string_view chars) {
-  Keys k;
-  for (char c : chars) k.push_back(Key::Char(static_cast<std::uint8_t>(c)));
-  return k;
-}
-Keys operator+(Keys a, const Keys& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+// The characters as keys.
+Keys T(std::string_view chars) { return testsupport::Typed(chars); }
 
 // The Find window's field: row 9 from column 7, 67 characters in 68 cells.
 LineEditorField FindField() { return LineEditorField{9, 7, 68, 67, 0x1B, 0x03}; }

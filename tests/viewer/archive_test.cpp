@@ -96,6 +96,12 @@ TEST(Archive, WhatIsShownOrSaid) {
        {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)}, ""},
       {"one gzipped text", [&] { return ArchiveBytes(ArchiveKind::Gzip, oneText); }, {}, kListLines, ""},
       {"lzh, stored", [&] { return testsupport::LzhBytes(textAndBinary); }, {}, kListLines, ""},
+      {"lzh, cut short in a packed file",
+       [&] {
+         const std::string whole = testsupport::LzhBytes(oneText, "-lh1-");
+         return whole.substr(0, whole.size() - 40);
+       },
+       {}, {}, "the archive is damaged"},
       {"zip without files", [&] { return ArchiveBytes(ArchiveKind::Zip, {}); }, {}, {},
        "the archive holds no file"},
       {"zip of a directory", [&] { return ArchiveBytes(ArchiveKind::Zip, {{"EMPTY", "", true}}); }, {},
