@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,24 @@ bool LooksLikeText(const char* bytes, std::size_t size);
 // Whether the bytes begin with an ARJ main header (its CRC checked).
 bool IsArjHeader(const unsigned char* bytes, std::size_t size);
 
+// What the bytes of a file say of it, before libarchive is asked.
+enum class Signature {
+  None,     // no archive libarchive reads: shown as a file
+  Archive,  // the signature of one
+  Host,     // a program that may carry an archive (self-extracting)
+};
+// How much of the end of a file is looked at for a zip's directory.
+inline constexpr std::size_t kTailBytes = 16 * 1024;
+
+// From the first bytes of a file (512 tell a tar) and its last ones (up to
+// kTailBytes; the same bytes again when the file is that short).
+Signature ArchiveSignature(const unsigned char* head, std::size_t headSize, const unsigned char* tail,
+                           std::size_t tailSize);
+
+struct ArchiveLib;
+// Gives libarchive, or null with the reason in `why`.
+using ArchiveLibLoader = std::function<const ArchiveLib*(std::string& why)>;
+
 // An archive opened for reading. The file is kept open from the listing to
 // the reading of the chosen file.
 class ArchiveFile {
@@ -46,7 +65,11 @@ class ArchiveFile {
   // read: it is then shown as a text. A damaged, unsupported or encrypted
   // archive, or one without files, ends the run (base::FatalCondition,
   // naming the archive by `fileName` and the reason).
+  // libarchive is loaded only for a file with an archive's signature; when
+  // it cannot be, such a file too ends the run (a program that merely may
+  // carry one is then shown as a file).
   static std::unique_ptr<ArchiveFile> Open(const std::string& fileName);
+  static std::unique_ptr<ArchiveFile> Open(const std::string& fileName, const ArchiveLibLoader& load);
   ~ArchiveFile();
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
@@ -69,6 +92,7 @@ class ArchiveFile {
   void List();
 
   int fd_;
+  const ArchiveLib* lib_ = nullptr;
   std::string name_;
   std::vector<ArchiveMember> members_;
 };
