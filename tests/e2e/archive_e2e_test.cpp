@@ -119,6 +119,34 @@ TEST_F(ArchiveE2e, AStopSignalInThePickListEndsTheRunInOrder) {
   EXPECT_FALSE(fs::exists(dir / "TmpView.$$$"));
 }
 
+// A plain list does not pay for archives: libarchive is mapped only once
+// an archive is viewed.
+TEST_F(ArchiveE2e, LibarchiveIsLoadedOnlyForAnArchive) {
+  dir.Write("FILES.TXT", "Files of The Test BBS\r\nFILE1.ZIP  12K  01-02-97  first\r\n");
+  struct Case {
+    const char* session;
+    const char* file;
+    const char* awaited;
+    bool mapped;
+  };
+  dir.Write("FILES.ZIP", zip);
+  for (const Case& c : {Case{"plain", "FILES.TXT", " Total     2", false},
+                        Case{"zipped", "FILES.ZIP", "FILE_ID.DIZ", true}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(tmux.Start(c.session, dir.path().string(), e2e::Wrapped(std::string("./zembrik ") + c.file)));
+    ASSERT_TRUE(tmux.WaitForText(c.session, c.awaited)) << tmux.LastSeen();
+    const int pid = e2e::ChildProcess(tmux.PanePid(c.session), "zembrik");
+    ASSERT_GT(pid, 0);
+    const std::string maps = ReadAll("/proc/" + std::to_string(pid) + "/maps");
+    ASSERT_NE(maps.find("zembrik"), std::string::npos);
+    EXPECT_EQ(maps.find("libarchive.so") != std::string::npos, c.mapped);
+    tmux.Keys(c.session, {"Escape"});
+    const auto lines = tmux.WaitForLine(c.session, "END-MARK");
+    ASSERT_TRUE(lines.has_value()) << tmux.LastSeen();
+    EXPECT_TRUE(Has(*lines, "EXIT=0")) << tmux.LastSeen();
+  }
+}
+
 TEST_F(ArchiveE2e, ADamagedArchiveSaysSoInOneLineAndEndsWithExitCode1) {
   dir.Write("FILES.ZIP", zip.substr(0, 70));
   Start();

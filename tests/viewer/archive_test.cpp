@@ -11,6 +11,7 @@
 #include "tests/support/archives.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
+#include "viewer/archivelib.h"
 #include "viewer/loader.h"
 #include "viewer/members.h"
 
@@ -205,6 +206,145 @@ TEST(Archive, AnyOtherFileIsNoArchive) {
   }
   EXPECT_EQ(ArchiveFile::Open(dir / "missing"), nullptr);
   EXPECT_EQ(ArchiveFile::Open(dir.path().string()), nullptr);
+}
+
+// A tar header for FILES.TXT of `size` bytes: with "ustar" or as an old
+// tar wrote it, its sum right or not.
+std::string TarHeader(bool ustar, bool sumRight, std::size_t size) {
+  std::string h(512, '\0');
+  auto field = [&](std::size_t at, const std::string& v) { h.replace(at, v.size(), v); };
+  char octal[32];
+  field(0, "FILES.TXT");
+  field(100, "0000644 ");
+  field(108, "0000000 ");
+  field(116, "0000000 ");
+  std::snprintf(octal, sizeof octal, "%011zo ", size);
+  field(124, octal);
+  field(136, "06351360600 ");
+  field(148, "        ");
+  if (ustar) {
+    h[156] = '0';
+    field(257, std::string("ustar\0" "00", 8));
+  }
+  unsigned sum = 0;
+  for (unsigned char b : h) sum += b;
+  std::snprintf(octal, sizeof octal, "%06o", sumRight ? sum : sum + 1);
+  field(148, std::string(octal) + std::string(1, '\0') + " ");
+  return h;
+}
+
+std::string OldTar(const std::string& text) {
+  std::string t = TarHeader(false, true, text.size()) + text;
+  t.resize((t.size() + 511) / 512 * 512, '\0');
+  return t + std::string(1024, '\0');
+}
+
+TEST(ArchiveSignature, FromTheFirstBytesAndTheEnd) {
+  const std::vector<Member> oneText = {{"FILES.TXT", kList}};
+  const std::string zip = ArchiveBytes(ArchiveKind::Zip, oneText);
+  auto lzh = [&](const char* method) { return testsupport::LzhBytes(oneText, method); };
+  using S = Signature;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Signature is;
+  };
+  const Case cases[] = {
+      {"zip", zip, S::Archive},
+      {"zip without files (only its directory's end)", ArchiveBytes(ArchiveKind::Zip, {}), S::Archive},
+      {"zip split for spanning", "PK\x07\x08" + zip, S::Archive},
+      {"zip after something else", "Some words before the archive\r\n" + zip, S::Archive},
+      {"7z", ArchiveBytes(ArchiveKind::SevenZip, oneText), S::Archive},
+      {"rar 4", std::string("Rar!\x1A\x07\x00\xCF\x90\x73", 10), S::Archive},
+      {"rar 5", std::string("Rar!\x1A\x07\x01\x00\x33\x92", 10), S::Archive},
+      {"lzh -lh0-", lzh("-lh0-"), S::Archive},
+      {"lzh -lh5-", lzh("-lh5-"), S::Archive},
+      {"lzh -lzs-", lzh("-lzs-"), S::Archive},
+      {"cab", std::string("MSCF\0\0\0\0\x2C\x01\0\0", 12), S::Archive},
+      {"gzip", ArchiveBytes(ArchiveKind::Gzip, oneText), S::Archive},
+      {"tar.gz", ArchiveBytes(ArchiveKind::TarGz, oneText), S::Archive},
+      {"tar.xz", ArchiveBytes(ArchiveKind::TarXz, oneText), S::Archive},
+      {"bzip2", std::string("BZh91AY&SY\x12\x34", 12), S::Archive},
+      {"bzip2 of nothing", std::string("BZh9\x17\x72\x45\x38\x50\x90\0\0\0\0", 14), S::Archive},
+      {"zstd", std::string("\x28\xB5\x2F\xFD\x04\x58", 6), S::Archive},
+      {"zstd after a skippable frame", std::string("\x50\x2A\x4D\x18\0\0\0\0\x28\xB5\x2F\xFD", 12), S::Archive},
+      {"compress", std::string("\x1F\x9D\x90\x46", 4), S::Archive},
+      {"tar", TarHeader(true, true, 0) + std::string(1024, '\0'), S::Archive},
+      {"old tar without ustar", OldTar(kList), S::Archive},
+      {"ustar with a wrong sum", TarHeader(true, false, 0), S::Archive},
+      {"DOS program (may carry an archive)", "MZ" + std::string(3000, 'x'), S::Host},
+      {"ELF program", "\x7F" "ELF" + std::string(100, '\0'), S::Host},
+      {"a file list", kList, S::None},
+      {"empty", "", S::None},
+      {"a picture", kBinary, S::None},
+      {"begins like a zip", "PK but no more than a text\r\n", S::None},
+      {"zeros, as an empty tar is", std::string(10240, '\0'), S::None},
+      {"old tar header with a wrong sum", TarHeader(false, false, 0) + std::string(1024, '\0'), S::None},
+      {"a tar header cut short", OldTar(kList).substr(0, 511), S::None},
+      {"BZh in a text", "BZh9 is no stream\r\n", S::None},
+      {"-lh5- elsewhere in a text", "FILES -lh5- packed\r\n", S::None},
+      {"a list line starting with 7z", "7zip920.exe  1M  7-Zip\r\n", S::None},
+      {"a zip's directory end cut short", "A list\r\nPK\x05\x06" + std::string(10, '\0'), S::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* b = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    const std::size_t tail = std::min(c.bytes.size(), kTailBytes);
+    EXPECT_EQ(ArchiveSignature(b, std::min<std::size_t>(c.bytes.size(), 2608), b + c.bytes.size() - tail, tail),
+              c.is);
+  }
+}
+
+TEST(Archive, AnOldTarWithoutUstarIsRead) {
+  TempDir dir;
+  Viewed v(testsupport::WriteBytes(dir / "FILES.TAR", OldTar(kList)));
+  EXPECT_EQ(v.fatal, "");
+  EXPECT_EQ(v.Lines(), kListLines);
+}
+
+TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
+  TempDir dir;
+  bool asked = false;
+  const ArchiveLibLoader missing = [&](std::string& why) -> const ArchiveLib* {
+    asked = true;
+    why = kArchiveLibName;
+    return nullptr;
+  };
+  for (const std::string& bytes : {kList, kBinary, std::string("PK but no more than a text\r\n"),
+                                   std::string(10240, '\0')}) {
+    asked = false;
+    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.TXT", bytes), missing), nullptr);
+    EXPECT_FALSE(asked) << bytes.substr(0, 20);
+  }
+  // A program that may carry one is then shown as a file.
+  EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.EXE", "MZ" + std::string(3000, 'x')),
+                              missing),
+            nullptr);
+  EXPECT_TRUE(asked);
+  // An ARJ archive is refused without it.
+  asked = false;
+  const std::string arj = testsupport::WriteBytes(dir / "FILES.ARJ", testsupport::ArjBytes());
+  try {
+    ArchiveFile::Open(arj, missing);
+    ADD_FAILURE() << "no refusal";
+  } catch (const base::FatalCondition& f) {
+    EXPECT_EQ(f.message, arj + ": ARJ archives cannot be read");
+  }
+  EXPECT_FALSE(asked);
+  for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarXz, ArchiveKind::Gzip}) {
+    SCOPED_TRACE(testsupport::KindName(kind));
+    const std::string file =
+        testsupport::WriteBytes(dir / "FILES.ZIP", ArchiveBytes(kind, {{"FILES.TXT", kList}}));
+    try {
+      ArchiveFile::Open(file, missing);
+      ADD_FAILURE() << "no refusal";
+    } catch (const base::FatalCondition& f) {
+      EXPECT_EQ(f.message, file + ": libarchive is missing (libarchive.so.13)");
+    }
+  }
+  // Here it is installed: the program's own loader finds it.
+  std::string why;
+  EXPECT_NE(LoadArchiveLib(&why), nullptr) << why;
 }
 
 TEST(Archive, ABombStopsAtTheLineCap) {
