@@ -73,9 +73,9 @@ std::string HelpText() {
          "  --help     this text\n"
          "  --version  the version\n"
          "\n"
-         "The configuration zembrik.cfg and the BBS list zembrik.lst are looked for\n"
-         "beside the program, then in $XDG_CONFIG_HOME/zembrik/ (~/.config/zembrik/),\n"
-         "then in /etc/zembrik/; ZEMBRIK_CONFIG=FILE names the configuration.\n"
+         "The configuration zembrik.cfg is looked for beside the program, then in\n"
+         "$XDG_CONFIG_HOME/zembrik/ (~/.config/zembrik/), then in /etc/zembrik/;\n"
+         "ZEMBRIK_CONFIG=FILE names it. The BBS list zembrik.lst is read beside it.\n"
          "F1 shows the keys; man zembrik tells the rest.\n";
 }
 
