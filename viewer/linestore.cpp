@@ -55,10 +55,7 @@ LineStore::Created LineStore::Create(const std::string& swapName, std::size_t bu
   const std::size_t pages = std::min<std::size_t>(budgetBytes / kPageBytes, kPages);
   std::unique_ptr<LineStore> s(new LineStore());
   try {
-    if (pages > 0) {
-      s->memory_.reset(static_cast<std::uint8_t*>(std::calloc(pages, kPageBytes)));
-      if (!s->memory_) throw std::bad_alloc();
-    }
+    s->memory_.resize(pages * kPageBytes);
     s->slots_.resize(pages);
     s->slotOfPage_.assign(kPages, -1);
     s->onDisk_.assign(kPages, false);
@@ -106,7 +103,7 @@ bool LineStore::FlushRun(int index) {
   while (count < kRunPages && index + count < static_cast<int>(slots_.size()) &&
          slots_[index + count].page == first.page + count && slots_[index + count].dirty)
     ++count;
-  const std::uint8_t* data = memory_.get() + static_cast<std::size_t>(index) * kPageBytes;
+  const std::uint8_t* data = memory_.data() + static_cast<std::size_t>(index) * kPageBytes;
   const std::size_t bytes = static_cast<std::size_t>(count) * kPageBytes;
   const off_t at = static_cast<off_t>(first.page) * static_cast<off_t>(kPageBytes);
   std::size_t done = 0;
@@ -138,7 +135,7 @@ int LineStore::SlotOf(int page) {
       if (!FlushRun(index)) return -1;
       slotOfPage_[s.page] = -1;
     }
-    std::uint8_t* data = memory_.get() + static_cast<std::size_t>(index) * kPageBytes;
+    std::uint8_t* data = memory_.data() + static_cast<std::size_t>(index) * kPageBytes;
     if (onDisk_[page]) {
       const off_t at = static_cast<off_t>(page) * static_cast<off_t>(kPageBytes);
       std::size_t done = 0;
@@ -171,7 +168,7 @@ std::uint8_t* LineStore::Record(int n) {
     lastPage_ = -1;
     return nullptr;
   }
-  return memory_.get() + static_cast<std::size_t>(index) * kPageBytes +
+  return memory_.data() + static_cast<std::size_t>(index) * kPageBytes +
          static_cast<std::size_t>((n - 1) % kRecordsPerPage) * kRecordSize;
 }
 
@@ -193,7 +190,7 @@ std::uint8_t* LineStore::WritableRecord(int n) {
 
 const std::uint8_t* LineStore::PageInMemory(int page) const {
   if (fd_ < 0 || page < 0 || page >= kPages || slotOfPage_[page] < 0) return nullptr;
-  return memory_.get() + static_cast<std::size_t>(slotOfPage_[page]) * kPageBytes;
+  return memory_.data() + static_cast<std::size_t>(slotOfPage_[page]) * kPageBytes;
 }
 
 bool LineStore::ReadPagesFromFile(int first, int count, std::uint8_t* into) {

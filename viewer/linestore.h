@@ -3,7 +3,6 @@
 // up to a budget; the rest lives in the swap file.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,12 +87,7 @@ class LineStore {
 
   std::string swapName_;
   int fd_ = -1;
-  struct Free {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-  };
-  // Slots × page bytes, zero; from calloc, so that the pages are taken
-  // only as they are used (a start does not wait for the whole budget).
-  std::unique_ptr<std::uint8_t[], Free> memory_;
+  std::vector<std::uint8_t> memory_;  // slots × page bytes
   std::vector<Slot> slots_;
   std::vector<int> slotOfPage_;
   std::vector<bool> onDisk_;
