@@ -79,18 +79,27 @@ std::string ReadRegularFile(int fd, const std::string& name) {
 }  // namespace
 
 NodeFiles NodeFilesOf(std::string_view outbound, std::uint16_t outboundZone, const FidoAddress& node) {
-  std::string base(outbound);
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  if (base.empty()) base = ".";
+  std::string_view top = outbound;
+  while (top.size() > 1 && top.back() == '/') top.remove_suffix(1);
   NodeFiles f;
-  f.dir = base;
-  if (node.Zone != 0 && node.Zone != outboundZone) f.dir += "." + Hex(node.Zone, 3);
+  f.dir = top.empty() ? std::string(1, '.') : std::string(top);
+  // Appended piece by piece: GCC 12 warns falsely of overlap on "x" + s here.
+  if (node.Zone != 0 && node.Zone != outboundZone) {
+    f.dir += '.';
+    f.dir += Hex(node.Zone, 3);
+  }
   const std::string netNode = Hex(node.Net, 4) + Hex(node.Node, 4);
   if (node.Point != 0) {
-    f.dir += "/" + netNode + ".pnt";
-    f.stem = f.dir + "/" + Hex(node.Point, 8);
+    f.dir += '/';
+    f.dir += netNode;
+    f.dir += ".pnt";
+    f.stem = f.dir;
+    f.stem += '/';
+    f.stem += Hex(node.Point, 8);
   } else {
-    f.stem = f.dir + "/" + netNode;
+    f.stem = f.dir;
+    f.stem += '/';
+    f.stem += netNode;
   }
   return f;
 }
