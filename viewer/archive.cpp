@@ -146,7 +146,9 @@ bool TarSumMatches(const unsigned char* h) {
 
 Signature ArchiveSignature(const unsigned char* b, std::size_t size, const unsigned char* tail,
                            std::size_t tailSize) {
-  auto at = [&](std::size_t offset, const char* magic, std::size_t n) { return Starts(b, size, offset, magic, n); };
+  auto at = [&](std::size_t offset, const char* magic, std::size_t n) {
+    return Starts(b, size, offset, magic, n);
+  };
   if (size >= 4 && b[0] == 'P' && b[1] == 'K') {
     static const char* const kZip[] = {"\1\2", "\3\4", "\5\6", "\6\6", "\7\10", "00"};
     for (const char* z : kZip)

@@ -267,7 +267,8 @@ TEST(ArchiveSignature, FromTheFirstBytesAndTheEnd) {
       {"bzip2", std::string("BZh91AY&SY\x12\x34", 12), S::Archive},
       {"bzip2 of nothing", std::string("BZh9\x17\x72\x45\x38\x50\x90\0\0\0\0", 14), S::Archive},
       {"zstd", std::string("\x28\xB5\x2F\xFD\x04\x58", 6), S::Archive},
-      {"zstd after a skippable frame", std::string("\x50\x2A\x4D\x18\0\0\0\0\x28\xB5\x2F\xFD", 12), S::Archive},
+      {"zstd after a skippable frame", std::string("\x50\x2A\x4D\x18\0\0\0\0\x28\xB5\x2F\xFD", 12),
+       S::Archive},
       {"compress", std::string("\x1F\x9D\x90\x46", 4), S::Archive},
       {"tar", TarHeader(true, true, 0) + std::string(1024, '\0'), S::Archive},
       {"old tar without ustar", OldTar(kList), S::Archive},
@@ -290,8 +291,8 @@ TEST(ArchiveSignature, FromTheFirstBytesAndTheEnd) {
     SCOPED_TRACE(c.what);
     const auto* b = reinterpret_cast<const unsigned char*>(c.bytes.data());
     const std::size_t tail = std::min(c.bytes.size(), kTailBytes);
-    EXPECT_EQ(ArchiveSignature(b, std::min<std::size_t>(c.bytes.size(), 2608), b + c.bytes.size() - tail, tail),
-              c.is);
+    const std::size_t head = std::min<std::size_t>(c.bytes.size(), 2608);
+    EXPECT_EQ(ArchiveSignature(b, head, b + c.bytes.size() - tail, tail), c.is);
   }
 }
 
