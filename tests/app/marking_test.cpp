@@ -23,7 +23,10 @@ const Key kSpace = Key::Char(' '), kDown = Key::Ext(sc::Down), kUp = Key::Ext(sc
 
 std::string Entries(int n) {
   std::string s;
-  for (int i = 1; i <= n; ++i) s += "F" + std::to_string(i) + ".ZIP " + std::to_string(i * 100) + " x\r\n";
+  for (int i = 1; i <= n; ++i) {
+    s += 'F';
+    s += std::to_string(i) + ".ZIP " + std::to_string(i * 100) + " x\r\n";
+  }
   return s;
 }
 

@@ -142,7 +142,8 @@ std::string ListOf64000Lines() {
       s += "   Area " + std::to_string(i / 50) + ": " + words[i % 8] + "\r\n";
       continue;
     }
-    s += "F" + std::to_string(i) + ".ZIP " + std::to_string(1000 + i % 9000) + " 01-02-97 " + words[i % 8] +
+    s += 'F';
+    s += std::to_string(i) + ".ZIP " + std::to_string(1000 + i % 9000) + " 01-02-97 " + words[i % 8] +
          " file " + std::to_string(i) + "\r\n";
   }
   return s;
