@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fileio.h"
 #include "base/stop.h"
 #include "fido/address.h"
 
@@ -71,18 +72,6 @@ std::uint16_t HighwaterMark(int dirFd) {
     mark = static_cast<std::uint16_t>(w[0] | w[1] << 8);
   ::close(fd);
   return mark;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string MessageName(const std::string& prefix, int number) {
@@ -274,7 +263,7 @@ std::string PendingMessage::Finish(std::string_view bytes) {
     throw base::IoErrorStop{MessageName(prefix_, number), error};
   };
   if (fd_ < 0) stop(number_, EBADF);
-  if (!WriteAll(fd_, bytes)) stop(number_, errno);
+  if (!base::WriteAll(fd_, bytes)) stop(number_, errno);
   // On the disk before it has a name the tosser reads.
   if (::fsync(fd_) != 0 && errno != EINVAL) stop(number_, errno);
   const int fd = fd_;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fileio.h"
 #include "base/stop.h"
 
 namespace fido {
@@ -48,18 +49,6 @@ std::string ExistingWithoutCase(const std::string& path) {
   }
   ::closedir(d);
   return found;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string ReadRegularFile(int fd, const std::string& name) {
@@ -153,7 +142,7 @@ std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::mil
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       const std::string pid = std::to_string(::getpid()) + "\n";
-      const bool written = WriteAll(fd, pid);
+      const bool written = base::WriteAll(fd, pid);
       const int error = errno;
       ::close(fd);
       if (!written) {
@@ -228,7 +217,7 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
     if (::pread(fd, &last, 1, length - 1) == 1 && last != '\n' && last != '\r') lines.insert(0, "\r\n");
   }
   if (::lseek(fd, length, SEEK_SET) < 0) throw base::IoErrorStop{name, errno};
-  if (!WriteAll(fd, lines)) {
+  if (!base::WriteAll(fd, lines)) {
     const int error = errno;
     // Never half a request: the file as it was.
     while (::ftruncate(fd, length) != 0 && errno == EINTR) {
