@@ -23,6 +23,10 @@ std::string ExpandTabs(std::string_view s, int stop, std::size_t limit = 255);
 // another file chooses no line breaks there.
 std::string BlankControls(std::string_view s);
 
+// Equal but for the case of the ASCII letters: file names as Linux mailers
+// and tossers match them.
+bool SameWithoutCase(std::string_view a, std::string_view b);
+
 // Removes bytes of code 0..32 from both ends.
 std::string_view TrimControl(std::string_view s);
 

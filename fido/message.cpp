@@ -9,6 +9,7 @@
 
 #include "base/fileio.h"
 #include "base/stop.h"
+#include "base/text.h"
 #include "fido/address.h"
 
 namespace fido {
@@ -35,17 +36,8 @@ std::string TwoDigits(int v) {
   return s;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
-
 bool IsMessageName(std::string_view name) {
-  return name.size() > 4 && name[0] != '.' && SameWithoutCase(name.substr(name.size() - 4), ".msg");
+  return name.size() > 4 && name[0] != '.' && base::SameWithoutCase(name.substr(name.size() - 4), ".msg");
 }
 
 bool UsableName(const std::string& name) { return name.find('\0') == std::string::npos; }
@@ -136,7 +128,7 @@ std::uint16_t ParseAttributes(std::string_view attrib) {
     while (i < attrib.size() && attrib[i] != ' ' && attrib[i] != '\t') ++i;
     const std::string_view w = attrib.substr(start, i - start);
     for (const auto& n : kNames)
-      if (SameWithoutCase(w, n.name)) word |= n.bit;
+      if (base::SameWithoutCase(w, n.name)) word |= n.bit;
   }
   return word;
 }

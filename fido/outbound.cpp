@@ -10,19 +10,11 @@
 
 #include "base/fileio.h"
 #include "base/stop.h"
+#include "base/text.h"
 
 namespace fido {
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
 
 std::string Hex(unsigned value, int digits) {
   char buf[16];
@@ -42,7 +34,7 @@ std::string ExistingWithoutCase(const std::string& path) {
   if (d == nullptr) return path;
   std::string found = path;
   while (const dirent* e = ::readdir(d)) {
-    if (SameWithoutCase(e->d_name, name)) {
+    if (base::SameWithoutCase(e->d_name, name)) {
       found = slash == std::string::npos ? std::string(e->d_name) : dir + "/" + e->d_name;
       break;
     }
@@ -101,9 +93,9 @@ Flavour FlavourOf(std::string_view attrib) {
     const std::size_t start = i;
     while (i < attrib.size() && attrib[i] != ' ' && attrib[i] != '\t') ++i;
     const std::string_view w = attrib.substr(start, i - start);
-    crash = crash || SameWithoutCase(w, "Crsh");
-    direct = direct || SameWithoutCase(w, "Direct");
-    hold = hold || SameWithoutCase(w, "Hold");
+    crash = crash || base::SameWithoutCase(w, "Crsh");
+    direct = direct || base::SameWithoutCase(w, "Direct");
+    hold = hold || base::SameWithoutCase(w, "Hold");
   }
   if (crash) return Flavour::Crash;
   if (direct) return Flavour::Direct;
@@ -196,7 +188,7 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
   std::vector<std::string> waiting = RequestFileNames(ReadRegularFile(fd, name));
   auto isWaiting = [&waiting](const std::string& n) {
     for (const std::string& w : waiting)
-      if (SameWithoutCase(w, n)) return true;
+      if (base::SameWithoutCase(w, n)) return true;
     return false;
   };
   std::vector<std::string> written;

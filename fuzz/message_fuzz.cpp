@@ -21,12 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path* dir = nullptr;
-
-void RemoveDir() {
-  std::error_code ec;
-  if (dir) fs::remove_all(*dir, ec);
-}
+const fs::path* dir = nullptr;
 
 bool EndsWithMsg(const std::string& name) {
   if (name.size() <= 4 || name[0] == '.') return false;
@@ -123,12 +118,7 @@ void CheckNumbering(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fs::path base = fs::temp_directory_path();
-  if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
-  std::string pattern = (base / "zembrik-fuzz-XXXXXX").string();
-  FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-  dir = new fs::path(pattern);
-  std::atexit(RemoveDir);
+  dir = &fuzzsupport::ScratchDir();
   return 0;
 }
 

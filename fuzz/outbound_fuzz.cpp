@@ -18,12 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path* dir = nullptr;
-
-void RemoveDir() {
-  std::error_code ec;
-  if (dir) fs::remove_all(*dir, ec);
-}
+const fs::path* dir = nullptr;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -71,12 +66,7 @@ void CheckNames(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fs::path base = fs::temp_directory_path();
-  if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
-  std::string pattern = (base / "zembrik-fuzz-XXXXXX").string();
-  FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-  dir = new fs::path(pattern);
-  std::atexit(RemoveDir);
+  dir = &fuzzsupport::ScratchDir();
   return 0;
 }
 

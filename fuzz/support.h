@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,29 @@ class MemFile {
  private:
   int fd_;
 };
+
+// A directory of the run's own, removed at exit; on a tmpfs when there is
+// one, since the writers sync every file they make.
+inline std::filesystem::path*& ScratchSlot() {
+  static std::filesystem::path* dir = nullptr;
+  return dir;
+}
+inline const std::filesystem::path& ScratchDir() {
+  namespace fs = std::filesystem;
+  fs::path*& dir = ScratchSlot();
+  if (dir == nullptr) {
+    fs::path base = fs::temp_directory_path();
+    if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
+    std::string pattern = (base / "zembrik-fuzz-XXXXXX").string();
+    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
+    dir = new fs::path(pattern);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(*ScratchSlot(), ec);
+    });
+  }
+  return *dir;
+}
 
 inline bool HasControlEnds(std::string_view s) {
   return !s.empty() && (static_cast<unsigned char>(s.front()) <= 32 ||

@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "base/stop.h"
 #include "fido/address.h"
+#include "tests/support/filesize.h"
 #include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -182,14 +183,8 @@ TEST_F(Fault, SwapFileThatCannotGrowEndsThroughTheFatalLine) {
   constexpr std::size_t kPage = viewer::LineStore::kRecordsPerPage * viewer::LineStore::kRecordSize;
   s.storeBudget = kPage;
   const std::string file = dir.Write("list.txt", Entries(1000));
-  struct rlimit before = {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct sigaction ignore = {}, old = {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
-  struct rlimit small = before;
-  small.rlim_cur = kPage;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  testsupport::FileSizeLimit limit(kPage);
+  ASSERT_TRUE(limit.ok());
   std::string message;
   try {
     std::string error;
@@ -197,8 +192,7 @@ TEST_F(Fault, SwapFileThatCannotGrowEndsThroughTheFatalLine) {
   } catch (const base::FatalCondition& f) {
     message = f.message;
   }
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::sigaction(SIGXFSZ, &old, nullptr);
+  limit.Lift();
 
   EXPECT_EQ(message, "Error while writing to swap file");
   EXPECT_TRUE(fs::exists(s.swapName));

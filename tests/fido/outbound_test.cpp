@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/stop.h"
+#include "tests/support/filesize.h"
 #include "tests/support/tempdir.h"
 
 namespace fido {
@@ -221,14 +222,8 @@ TEST_F(Outbound, AnOutboundInADirectoryClosedToUsStops) {
 TEST_F(Outbound, AFullDiskPutsTheRequestFileBack) {
   const std::string old = "OLD.ZIP\r\n" + std::string(1000, 'x') + "\r\n";
   dir.Write("out/139c04d2.req", old);
-  struct rlimit before = {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct sigaction ignore = {}, saved = {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
-  struct rlimit small = before;
-  small.rlim_cur = old.size() + 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  testsupport::FileSizeLimit limit(old.size() + 10);
+  ASSERT_TRUE(limit.ok());
   int error = 0;
   std::string file;
   try {
@@ -237,8 +232,7 @@ TEST_F(Outbound, AFullDiskPutsTheRequestFileBack) {
     error = e.error;
     file = e.file;
   }
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::sigaction(SIGXFSZ, &saved, nullptr);
+  limit.Lift();
   EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(file, out + "/139c04d2.req");
   EXPECT_EQ(Read("139c04d2.req"), old);

@@ -15,6 +15,7 @@
 #include "base/stop.h"
 #include "fido/address.h"
 #include "request/writer.h"
+#include "tests/support/filesize.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
@@ -238,14 +239,8 @@ TEST_F(Outbound, AFullDiskStopsWithTheRequestFileAsItWasAndNoLockLeft) {
   const std::string old = "OLD.ZIP\r\n";
   dir.Write("outbound/139c04d2.req", old);
   Queue({1, 2});
-  struct rlimit before = {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct sigaction ignore = {}, saved = {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
-  struct rlimit small = before;
-  small.rlim_cur = old.size() + 4;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  testsupport::FileSizeLimit limit(old.size() + 4);
+  ASSERT_TRUE(limit.ok());
   int error = 0;
   try {
     Create();
@@ -253,8 +248,7 @@ TEST_F(Outbound, AFullDiskStopsWithTheRequestFileAsItWasAndNoLockLeft) {
     error = e.error;
     EXPECT_EQ(e.file, out + "/139c04d2.req");
   }
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::sigaction(SIGXFSZ, &saved, nullptr);
+  limit.Lift();
   EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(ReadAll(out + "/139c04d2.req"), old);
   ExpectNothingWritten({"139c04d2.req"});
