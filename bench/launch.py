@@ -1,0 +1,428 @@
+#!/usr/bin/env python3
+"""Times the whole program in a real terminal (tmux, 80x25) beside less.
+
+From launch to " Total 64000" on the top row, to the last page after End,
+and to a search hit on the last line; `less +G` on the same file (launch to
+its last line) and `less -I` scanning it for an absent text. The same list
+zipped and in a tar.xz, and a tar.gz bomb of 1 GiB (launch to the line
+total). The peak resident memory of the program for a 64000-line and a
+6400-line list, the zipped list and the bomb. So that the ratios can be
+read, less is also measured the way the program is (its first page, then G
+as a key), and what tmux alone costs: a shell that prints the awaited text
+at once, and one that prints it after one key.
+
+    bench/launch.py [path/to/zembrik] [runs]
+
+tmux is driven through one control-mode client: every command and every
+look at the screen is a line on its pipe, not a new tmux process, so a
+figure holds what the programs and tmux's own pane cost, and the screen is
+looked at every 0.3 ms. The measures alternate, run by run. less reads the
+list in its "dos" character set, as a file of PC bytes. When the build holds
+bench/zembrik_bench beside the program, its in-process figures (loading
+64000 lines, a whole-list search) are reported too, and every figure is
+shown beside its goal. Builds nothing; needs tmux.
+"""
+import csv
+import gzip
+import io
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tarfile
+import tempfile
+import time
+import zipfile
+
+
+# A deterministic list in DOS form: banner, areas, entries with tabs, K
+# sizes, counters, code page 866 descriptions, continuation lines, about
+# 9 % of lines over 78 and a few over 255, CR LF, a final Ctrl-Z. Its last
+# line is "End of list".
+def make_list(lines, path):
+    r = random.Random(1)
+    en = ("utility program for DOS and Windows with full source code new release "
+          "fixed bugs tosser mailer nodelist editor viewer game door BBS FidoNet "
+          "points modem driver patch update archive manager v2.04g OS/2").split()
+
+    def word(ru):
+        if not ru:
+            return r.choice(en).encode()
+        return bytes(r.choice(list(range(0xA0, 0xB0)) + list(range(0xE0, 0xF0)))
+                     for _ in range(r.randint(3, 10)))
+
+    def words(target, ru):
+        s = word(ru)
+        while True:
+            w = word(ru)
+            if len(s) + 1 + len(w) > target:
+                return s
+            s += b" " + w
+
+    def width(used):
+        if r.random() < 0.003:
+            return r.randint(260, 400)
+        if r.random() < 0.09:
+            return r.randint(80, 240) - used
+        return 78 - used - r.randint(1, 4)
+
+    out = []
+    bar = b"\xcd" * 76
+    out += [b"\xc9" + bar + b"\xbb",
+            b"\xba" + b"      The Black Cat Station BBS  -  complete file list".ljust(76) + b"\xba",
+            b"\xc8" + bar + b"\xbc", b""]
+    area, left, tabs = 0, 0, False
+    while len(out) < lines - 2:
+        if left <= 0:
+            area += 1
+            sep = (b"\xc4" if r.random() < 0.5 else b"=") * 78
+            out += [b"", sep, b" Area %d : Utilities and archivers" % area, sep, b""]
+            left, tabs = r.randint(20, 400), r.random() < 0.15
+        name = (b"FILE%d.%s" % (r.randint(0, 9999), r.choice([b"ZIP", b"ARJ", b"RAR", b"EXE"]))).ljust(12)
+        size = r.randint(100, 4000000)
+        size = (b"%dK" % (size // 1024 + 1)) if r.random() < 0.3 else b"%d" % size
+        head = name + (b"\t" if tabs else b" ") + size.rjust(8) + b" %02d-%02d-%02d " % (
+            r.randint(1, 12), r.randint(1, 28), r.randint(94, 98))
+        if r.random() < 0.2:
+            head += b"[%d] " % r.randint(0, 99)
+        out.append(head + words(width(len(head)), r.random() < 0.15))
+        for _ in range(r.randint(0, 3)):
+            if len(out) >= lines - 2:
+                break
+            lead = r.choice([b" " * 31, b" " * 30 + b"| ", b"| ", b"\t\t\t\t "])
+            out.append(lead + words(width(33 if lead.startswith(b"\t") else len(lead)), r.random() < 0.15))
+        left -= 1
+    while len(out) < lines - 1:
+        out.append(b"")
+    out.append(b"End of list")
+    with open(path, "wb") as f:
+        f.write(b"\r\n".join(out) + b"\r\n\x1a")
+
+
+# The list packed, with a picture beside it; and a bomb: a tar.gz whose one
+# file says it holds 1 GiB of lines and does (one gzip member repeated).
+def make_archives(work):
+    with open(os.path.join(work, "list64k.txt"), "rb") as f:
+        text = f.read()
+    gif = b"GIF89a\0\0\0"
+    with zipfile.ZipFile(os.path.join(work, "list64k.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("FILES.TXT", text)
+        z.writestr("LOGO.GIF", gif)
+    with tarfile.open(os.path.join(work, "list64k.tar.xz"), "w:xz") as t:
+        for name, data in (("FILES.TXT", text), ("LOGO.GIF", gif)):
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            t.addfile(info, io.BytesIO(data))
+    lines = b"".join(b"BOMB%04d.ZIP  1K  line %08d\r\n" % (i, i) for i in range(64))
+    chunk = gzip.compress(lines * 512)
+    info = tarfile.TarInfo("FILES.TXT")
+    info.size = 1024 << 20
+    with open(os.path.join(work, "bomb.tgz"), "wb") as f:
+        f.write(gzip.compress(info.tobuf(format=tarfile.USTAR_FORMAT)))
+        for _ in range(1024):
+            f.write(chunk)
+        f.write(gzip.compress(b"\0" * 1024))
+
+
+class Tmux:
+    """One control-mode client of a private tmux server."""
+
+    def __init__(self, sock, conf, work):
+        self.work = work
+        self.proc = subprocess.Popen(
+            ["tmux", "-L", sock, "-f", conf, "-C", "new-session", "-s", "ctl", "-x", "80", "-y", "25",
+             "-c", work, "exec sleep 3600"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        # The answer to the command line's own new-session comes first.
+        self.send("display -p ready")
+        while self.answer("display") != ["ready"]:
+            pass
+
+    def send(self, line):
+        self.proc.stdin.write(line.encode() + b"\n")
+        self.proc.stdin.flush()
+
+    def command(self, line):
+        """Runs one tmux command; returns its output lines, raises on %error."""
+        self.send(line)
+        return self.answer(line)
+
+    def answer(self, line):
+        out, inside = [], False
+        while True:
+            raw = self.proc.stdout.readline()
+            if not raw:
+                raise RuntimeError("tmux ended")
+            text = raw.rstrip(b"\n").decode("utf-8", "replace")
+            if not inside:
+                # Notifications come only between the blocks of answers.
+                inside = text.startswith("%begin ")
+                continue
+            if text.startswith("%end ") or text.startswith("%error "):
+                if text.startswith("%error "):
+                    raise RuntimeError("tmux: %s: %s" % (line, " ".join(out)))
+                return out
+            out.append(text)
+
+    def launch(self, name, shell_command):
+        self.command("new-session -d -s %s -x 80 -y 25 -c %s %s" % (name, quote(self.work), quote(shell_command)))
+
+    def screen(self, name):
+        return "\n".join(self.command("capture-pane -p -t " + name))
+
+    def keys(self, name, *keys):
+        self.command("send-keys -t %s %s" % (name, " ".join(quote(k) for k in keys)))
+
+    def pid(self, name):
+        return int(self.command("display -p -t %s '#{pane_pid}'" % name)[0])
+
+    def kill(self, name):
+        self.command("kill-session -t " + name)
+
+    def wait_for(self, name, start, pattern):
+        """Milliseconds from `start` until the pane shows `pattern`; gives up after 30 s."""
+        while True:
+            if pattern in self.screen(name):
+                return (time.perf_counter() - start) * 1000
+            if time.perf_counter() - start > 30:
+                raise RuntimeError("timed out waiting for %r in %s:\n%s" % (pattern, name, self.screen(name)))
+            time.sleep(0.0003)
+
+    def close(self):
+        try:
+            self.command("kill-server")
+        except RuntimeError:
+            pass
+        self.proc.wait()
+
+
+def quote(s):
+    return "'" + s.replace("'", "'\\''") + "'"
+
+
+def peak_rss_kb(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+LESS = "LESS= LESSOPEN= LESSCLOSE= LESSCHARSET=dos exec less "
+
+
+class Runs:
+    def __init__(self, t):
+        self.t = t
+        self.n = 0
+
+    def name(self, kind):
+        self.n += 1
+        return "%s%d" % (kind, self.n)
+
+    def total(self, file, lines):
+        """Launch to " Total N"; peak memory then."""
+        t, name = self.t, self.name("t")
+        start = time.perf_counter()
+        t.launch(name, "exec ./zembrik " + file)
+        total = t.wait_for(name, start, "Total%6d" % lines)
+        rss = peak_rss_kb(t.pid(name))
+        t.keys(name, "Escape")
+        t.kill(name)
+        return total, rss
+
+    def last_page(self, file, lines):
+        """Launch, Total, End, the last page; peak memory then."""
+        t, name = self.t, self.name("z")
+        start = time.perf_counter()
+        t.launch(name, "exec ./zembrik " + file)
+        total = t.wait_for(name, start, "Total%6d" % lines)
+        t.keys(name, "End")
+        t.wait_for(name, start, "Col%6d" % lines)
+        last = t.wait_for(name, start, "End of list")
+        rss = peak_rss_kb(t.pid(name))
+        t.keys(name, "Escape")
+        t.kill(name)
+        return total, last, rss
+
+    def less_last(self):
+        t, name = self.t, self.name("l")
+        start = time.perf_counter()
+        t.launch(name, LESS + "+G list64k.txt")
+        last = t.wait_for(name, start, "End of list")
+        rss = peak_rss_kb(t.pid(name))
+        t.keys(name, "q")
+        t.kill(name)
+        return last, rss
+
+    def less_key(self):
+        """less measured as the program is: launch, first page, G, last page."""
+        t, name = self.t, self.name("k")
+        start = time.perf_counter()
+        t.launch(name, LESS + "list64k.txt")
+        t.wait_for(name, start, "Black Cat")
+        t.keys(name, "G")
+        last = t.wait_for(name, start, "End of list")
+        t.keys(name, "q")
+        t.kill(name)
+        return last
+
+    def floor(self):
+        """What tmux alone costs: a text at once, and one after a key (the terminal raw)."""
+        t, name = self.t, self.name("e")
+        start = time.perf_counter()
+        t.launch(name, "exec sh -c 'stty raw -echo; echo Ready; dd bs=1 count=1 >/dev/null 2>&1;"
+                       " echo End of list; exec sleep 3600'")
+        ready = t.wait_for(name, start, "Ready")
+        t.keys(name, "G")
+        last = t.wait_for(name, start, "End of list")
+        t.kill(name)
+        return ready, last
+
+    def search(self, wait_window):
+        """Launch to a search hit on the last line: F7, the text, Enter, typed
+        once the first page shows in one go, as less gets its search; or the
+        text typed once the find window shows."""
+        t, name = self.t, self.name("f")
+        start = time.perf_counter()
+        t.launch(name, "exec ./zembrik list64k.txt")
+        t.wait_for(name, start, "Total 64000")
+        if wait_window:
+            t.keys(name, "F7")
+            t.wait_for(name, start, "Find String")
+            t.keys(name, "end of list", "Enter")
+        else:
+            t.keys(name, "F7", "end of list", "Enter")
+        hit = t.wait_for(name, start, "Col 64000")
+        t.keys(name, "Escape")
+        t.kill(name)
+        return hit
+
+    def less_search(self):
+        """less scanning the whole file for a text it does not hold."""
+        t, name = self.t, self.name("g")
+        start = time.perf_counter()
+        t.launch(name, LESS + "-I list64k.txt")
+        t.wait_for(name, start, "Black Cat")
+        t.keys(name, "/qzxjv", "Enter")
+        done = t.wait_for(name, start, "Pattern not found")
+        t.keys(name, "q", "q")
+        t.kill(name)
+        return done
+
+
+def in_process(bench_bin, name):
+    """The median of five repetitions of one benchmark, in ms."""
+    out = subprocess.run([bench_bin, "--benchmark_filter=^%s$" % name, "--benchmark_repetitions=5",
+                          "--benchmark_report_aggregates_only=true", "--benchmark_format=csv"],
+                         capture_output=True, text=True).stdout
+    for row in csv.reader(out.splitlines()):
+        if row and row[0] == name + "_median":
+            return float(row[2])
+    return None
+
+
+def main():
+    binary = sys.argv[1] if len(sys.argv) > 1 else "build/zembrik"
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    if not os.access(binary, os.X_OK):
+        sys.exit("no program at " + binary)
+    if not shutil.which("tmux"):
+        sys.exit("tmux is needed")
+
+    work = tempfile.mkdtemp(prefix="zembrik-launch-", dir=os.environ.get("TMPDIR", "/tmp"))
+    t = None
+    try:
+        # A copy of the program with a minimal configuration beside it.
+        shutil.copy(binary, os.path.join(work, "zembrik"))
+        with open(os.path.join(work, "zembrik.cfg"), "wb") as f:
+            f.write(b"Name Test\r\n")
+        conf = os.path.join(work, "tmux.conf")
+        with open(conf, "w") as f:
+            f.write('set -g status off\nset -g default-terminal "tmux-256color"\n'
+                    "set -g remain-on-exit on\nset -g default-shell /bin/sh\n")
+        make_list(64000, os.path.join(work, "list64k.txt"))
+        make_list(6400, os.path.join(work, "list6k.txt"))
+        make_archives(work)
+        sizes = {k: os.path.getsize(os.path.join(work, v))
+                 for k, v in (("zip", "list64k.zip"), ("tar.xz", "list64k.tar.xz"), ("tgz", "bomb.tgz"))}
+
+        t = Tmux("zembrik-launch-%d" % os.getpid(), conf, work)
+        r = Runs(t)
+        size64 = os.path.getsize(os.path.join(work, "list64k.txt"))
+        print("list: 64000 lines, %d bytes; %d runs, zembrik and less alternating" % (size64, runs))
+        f = {k: [] for k in ("z64", "l64", "z6", "zs", "ls", "zw", "lk", "fl", "zip", "txz", "bomb")}
+        for i in range(1, runs + 1):
+            f["z64"].append(r.last_page("list64k.txt", 64000))
+            f["l64"].append(r.less_last())
+            f["z6"].append(r.last_page("list6k.txt", 6400))
+            f["zs"].append(r.search(False))
+            f["ls"].append(r.less_search())
+            f["zw"].append(r.search(True))
+            f["lk"].append(r.less_key())
+            f["fl"].append(r.floor())
+            f["zip"].append(r.total("list64k.zip", 64000))
+            f["txz"].append(r.total("list64k.tar.xz", 64000))
+            f["bomb"].append(r.total("bomb.tgz", 64000))
+            z, l = f["z64"][-1], f["l64"][-1]
+            print("  run %d: zembrik total %.1f ms, last page %.1f ms; less +G %.1f ms" % (i, z[0], z[1], l[0]))
+    finally:
+        if t:
+            t.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+    def med(key, col=None):
+        return statistics.median(v if col is None else v[col] for v in f[key])
+
+    z_total, z_last, z_rss = med("z64", 0), med("z64", 1), med("z64", 2)
+    l_last, l_rss = med("l64", 0), med("l64", 1)
+    lk, zs, ls, zw = med("lk"), med("zs"), med("ls"), med("zw")
+    print()
+    print("medians of %d runs (ms from launch):" % runs)
+    print("  zembrik 64000 lines: Total shown %.1f, last page after End %.1f" % (z_total, z_last))
+    print("  less +G 64000 lines: last line shown %.1f" % l_last)
+    print("  ratio zembrik/less (last page): %.2f" % (z_last / l_last))
+    print("  less, first page then G: last line shown %.1f" % lk)
+    print("  ratio zembrik/less (last page, both after a key): %.2f" % (z_last / lk))
+    print("  tmux alone: a shell's text at once %.1f, after one key %.1f" % (med("fl", 0), med("fl", 1)))
+    print("  zembrik 6400 lines: Total shown %.1f" % med("z6", 0))
+    print("  zembrik launch to a search hit on the last line: %.1f" % zs)
+    print("  less -I launch to 'Pattern not found' for an absent text: %.1f" % ls)
+    print("  ratio zembrik/less (search): %.2f" % (zs / ls))
+    print("  zembrik, the text typed once the find window shows: %.1f" % zw)
+    print("  ratio zembrik/less (search, waiting for the window): %.2f" % (zw / ls))
+    print("  zembrik 64000 lines zipped (%d bytes): Total shown %.1f" % (sizes["zip"], med("zip", 0)))
+    print("  zembrik 64000 lines in a tar.xz (%d bytes): Total shown %.1f" % (sizes["tar.xz"], med("txz", 0)))
+    print("  zembrik bomb (tar.gz of %d bytes, 1 GiB of lines): Total shown %.1f" % (sizes["tgz"], med("bomb", 0)))
+    print("peak resident memory (VmHWM):")
+    print("  zembrik 64000 lines: %d kB" % z_rss)
+    print("  zembrik  6400 lines: %d kB" % med("z6", 2))
+    print("  zembrik 64000 lines zipped: %d kB" % med("zip", 1))
+    print("  zembrik bomb: %d kB" % med("bomb", 1))
+    print("  less +G 64000 lines: %d kB" % l_rss)
+
+    bench_bin = os.path.join(os.path.dirname(binary), "bench", "zembrik_bench")
+    load_ms = search_ms = None
+    if os.access(bench_bin, os.X_OK):
+        load_ms = in_process(bench_bin, "LoadFile")
+        search_ms = in_process(bench_bin, "SearchForward/absent")
+
+    def ms(v):
+        return "?" if v is None else "%.2f" % v
+
+    print()
+    print("against the goals:")
+    print("  launch to the last page: %.1f ms, %.2f x less +G (goal at most 0.6)" % (z_last, z_last / l_last))
+    print("  launch to a search hit: %.1f ms, %.2f x less -I (goal at most 0.25)" % (zs, zs / ls))
+    print("  peak memory, 64000 lines: %.1f MB (goal at most 6)" % (z_rss / 1024))
+    print("  loading 64000 lines in-process: %s ms (goal at most 6)" % ms(load_ms))
+    print("  a whole-list search in-process: %s ms (goal at most 5)" % ms(search_ms))
+
+
+if __name__ == "__main__":
+    main()
