@@ -221,99 +221,69 @@ class Runs:
         self.t = t
         self.n = 0
 
-    def name(self, kind):
+    def measure(self, kind, command, first, keys=(), awaited=None, quit=("Escape",), then=None):
+        """Launches `command`, waits for `first`, types `keys` in one go (then,
+        if given, waits for `then` first) and waits for `awaited`. Returns the
+        milliseconds to `first` and to `awaited` (a text, or texts awaited one
+        after the other), and the peak memory then."""
+        t = self.t
         self.n += 1
-        return "%s%d" % (kind, self.n)
+        name = "%s%d" % (kind, self.n)
+        start = time.perf_counter()
+        t.launch(name, command)
+        shown = t.wait_for(name, start, first)
+        last = None
+        if awaited:
+            if then:
+                t.keys(name, keys[0])
+                t.wait_for(name, start, then)
+                keys = keys[1:]
+            t.keys(name, *keys)
+            for text in (awaited,) if isinstance(awaited, str) else awaited:
+                last = t.wait_for(name, start, text)
+        rss = peak_rss_kb(t.pid(name))
+        if quit:
+            t.keys(name, *quit)
+        t.kill(name)
+        return shown, last, rss
 
     def total(self, file, lines):
         """Launch to " Total N"; peak memory then."""
-        t, name = self.t, self.name("t")
-        start = time.perf_counter()
-        t.launch(name, "exec ./zembrik " + file)
-        total = t.wait_for(name, start, "Total%6d" % lines)
-        rss = peak_rss_kb(t.pid(name))
-        t.keys(name, "Escape")
-        t.kill(name)
-        return total, rss
+        shown, _, rss = self.measure("t", "exec ./zembrik " + file, "Total%6d" % lines)
+        return shown, rss
 
     def last_page(self, file, lines):
-        """Launch, Total, End, the last page; peak memory then."""
-        t, name = self.t, self.name("z")
-        start = time.perf_counter()
-        t.launch(name, "exec ./zembrik " + file)
-        total = t.wait_for(name, start, "Total%6d" % lines)
-        t.keys(name, "End")
-        t.wait_for(name, start, "Col%6d" % lines)
-        last = t.wait_for(name, start, "End of list")
-        rss = peak_rss_kb(t.pid(name))
-        t.keys(name, "Escape")
-        t.kill(name)
-        return total, last, rss
+        """Launch, Total, End, the last page (its line number and its text)."""
+        return self.measure("z", "exec ./zembrik " + file, "Total%6d" % lines, ["End"],
+                            ("Col%6d" % lines, "End of list"))
 
     def less_last(self):
-        t, name = self.t, self.name("l")
-        start = time.perf_counter()
-        t.launch(name, LESS + "+G list64k.txt")
-        last = t.wait_for(name, start, "End of list")
-        rss = peak_rss_kb(t.pid(name))
-        t.keys(name, "q")
-        t.kill(name)
-        return last, rss
+        """less +G: launch to its last line."""
+        shown, _, rss = self.measure("l", LESS + "+G list64k.txt", "End of list", quit=("q",))
+        return shown, rss
 
     def less_key(self):
         """less measured as the program is: launch, first page, G, last page."""
-        t, name = self.t, self.name("k")
-        start = time.perf_counter()
-        t.launch(name, LESS + "list64k.txt")
-        t.wait_for(name, start, "Black Cat")
-        t.keys(name, "G")
-        last = t.wait_for(name, start, "End of list")
-        t.keys(name, "q")
-        t.kill(name)
-        return last
+        return self.measure("k", LESS + "list64k.txt", "Black Cat", ["G"], "End of list", quit=("q",))[1]
 
     def floor(self):
         """What tmux alone costs: a text at once, and one after a key (the terminal raw)."""
-        t, name = self.t, self.name("e")
-        start = time.perf_counter()
-        t.launch(name, "exec sh -c 'stty raw -echo; echo Ready; dd bs=1 count=1 >/dev/null 2>&1;"
-                       " echo End of list; exec sleep 3600'")
-        ready = t.wait_for(name, start, "Ready")
-        t.keys(name, "G")
-        last = t.wait_for(name, start, "End of list")
-        t.kill(name)
+        ready, last, _ = self.measure(
+            "e", "exec sh -c 'stty raw -echo; echo Ready; dd bs=1 count=1 >/dev/null 2>&1;"
+                 " echo End of list; exec sleep 3600'", "Ready", ["G"], "End of list", quit=())
         return ready, last
 
     def search(self, wait_window):
         """Launch to a search hit on the last line: F7, the text, Enter, typed
         once the first page shows in one go, as less gets its search; or the
         text typed once the find window shows."""
-        t, name = self.t, self.name("f")
-        start = time.perf_counter()
-        t.launch(name, "exec ./zembrik list64k.txt")
-        t.wait_for(name, start, "Total 64000")
-        if wait_window:
-            t.keys(name, "F7")
-            t.wait_for(name, start, "Find String")
-            t.keys(name, "end of list", "Enter")
-        else:
-            t.keys(name, "F7", "end of list", "Enter")
-        hit = t.wait_for(name, start, "Col 64000")
-        t.keys(name, "Escape")
-        t.kill(name)
-        return hit
+        return self.measure("f", "exec ./zembrik list64k.txt", "Total 64000", ["F7", "end of list", "Enter"],
+                            "Col 64000", then="Find String" if wait_window else None)[1]
 
     def less_search(self):
         """less scanning the whole file for a text it does not hold."""
-        t, name = self.t, self.name("g")
-        start = time.perf_counter()
-        t.launch(name, LESS + "-I list64k.txt")
-        t.wait_for(name, start, "Black Cat")
-        t.keys(name, "/qzxjv", "Enter")
-        done = t.wait_for(name, start, "Pattern not found")
-        t.keys(name, "q", "q")
-        t.kill(name)
-        return done
+        return self.measure("g", LESS + "-I list64k.txt", "Black Cat", ["/qzxjv", "Enter"], "Pattern not found",
+                            quit=("q", "q"))[1]
 
 
 def in_process(bench_bin, name):
