@@ -85,4 +85,17 @@ bool SameWithoutCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::vector<std::string_view> Words(std::string_view s) {
+  const auto gap = [](char c) { return c == ' ' || c == '\t'; };
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && gap(s[i])) ++i;
+    const std::size_t start = i;
+    while (i < s.size() && !gap(s[i])) ++i;
+    if (i > start) words.push_back(s.substr(start, i - start));
+  }
+  return words;
+}
+
 }  // namespace base

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -29,5 +30,8 @@ bool SameWithoutCase(std::string_view a, std::string_view b);
 
 // Removes bytes of code 0..32 from both ends.
 std::string_view TrimControl(std::string_view s);
+
+// The words of `s`, separated by any run of blanks and tabs.
+std::vector<std::string_view> Words(std::string_view s);
 
 }  // namespace base

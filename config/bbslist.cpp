@@ -8,27 +8,9 @@ namespace config {
 
 namespace {
 
-bool IsWordGap(char c) { return c == ' ' || c == '\t'; }
-
-// The words of `s`, separated by any run of blanks and tabs.
-std::vector<std::string_view> Words(std::string_view s) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && IsWordGap(s[i])) ++i;
-    std::size_t start = i;
-    while (i < s.size() && !IsWordGap(s[i])) ++i;
-    if (i > start) words.push_back(s.substr(start, i - start));
-  }
-  return words;
-}
-
 std::string_view FirstWord(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && IsWordGap(s[i])) ++i;
-  std::size_t start = i;
-  while (i < s.size() && !IsWordGap(s[i])) ++i;
-  return s.substr(start, i - start);
+  const std::vector<std::string_view> words = base::Words(s);
+  return words.empty() ? std::string_view() : words.front();
 }
 
 struct NameParts {
@@ -88,7 +70,7 @@ std::string KeywordValue(const KeywordLine& record, std::string_view keyword) {
   std::size_t p = base::FoldLower(record.line).find(key);
   if (p == std::string::npos) return {};
 
-  std::vector<std::string_view> words = Words(std::string_view(record.line).substr(p));
+  std::vector<std::string_view> words = base::Words(std::string_view(record.line).substr(p));
   std::string acc;
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string folded = base::FoldLower(words[i]);

@@ -121,15 +121,9 @@ std::uint16_t ParseAttributes(std::string_view attrib) {
                 {"Trnst", 32},  {"Orphn", 64},  {"K/S", 128},   {"Loc", 256},    {"Hold", 512},
                 {"FReq", 2048}, {"RRQ", 4096},  {"CPT", 8192},  {"ARQ", 16384},  {"URQ", 32768}};
   std::uint16_t word = 0;
-  std::size_t i = 0;
-  while (i < attrib.size()) {
-    while (i < attrib.size() && (attrib[i] == ' ' || attrib[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < attrib.size() && attrib[i] != ' ' && attrib[i] != '\t') ++i;
-    const std::string_view w = attrib.substr(start, i - start);
+  for (const std::string_view w : base::Words(attrib))
     for (const auto& n : kNames)
       if (base::SameWithoutCase(w, n.name)) word |= n.bit;
-  }
   return word;
 }
 

@@ -87,12 +87,7 @@ NodeFiles NodeFilesOf(std::string_view outbound, std::uint16_t outboundZone, con
 
 Flavour FlavourOf(std::string_view attrib) {
   bool crash = false, direct = false, hold = false;
-  std::size_t i = 0;
-  while (i < attrib.size()) {
-    while (i < attrib.size() && (attrib[i] == ' ' || attrib[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < attrib.size() && attrib[i] != ' ' && attrib[i] != '\t') ++i;
-    const std::string_view w = attrib.substr(start, i - start);
+  for (const std::string_view w : base::Words(attrib)) {
     crash = crash || base::SameWithoutCase(w, "Crsh");
     direct = direct || base::SameWithoutCase(w, "Direct");
     hold = hold || base::SameWithoutCase(w, "Hold");
