@@ -10,6 +10,7 @@
 #include "base/stop.h"
 #include "tests/support/archives.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/viewer_parts.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/archivelib.h"
 #include "viewer/loader.h"
@@ -33,32 +34,18 @@ const std::vector<std::string> kListLines = {"Files of The Test BBS, 2:5020/1234
                                              "FILE2.ZIP  34K  01-02-97  second"};
 const std::string kBinary("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
 
-// A store, a screen and a view; the named file loaded as the program loads it.
-struct Viewed {
+// The named file loaded as the program loads it.
+struct Viewed : testsupport::ViewerParts {
   explicit Viewed(const std::string& file, std::vector<ui::Key> keys = {}) {
-    auto c = LineStore::Create(dir / "swap", 64 * 1024);
-    store = std::move(c.store);
     for (ui::Key k : keys) terminal.Push(k);
-    Viewer v{screen, palette, *store, view, bbs, entry};
+    Viewer v = viewer();
     try {
       shown = LoadViewedFile(v, terminal, file, addressFound, foundText, viewedName);
     } catch (const base::FatalCondition& f) {
       fatal = f.message;
     }
   }
-  std::vector<std::string> Lines() {
-    std::vector<std::string> out;
-    for (int n = 1; n <= view.LineCount; ++n) out.push_back(ReadStoredLine(*store, n));
-    return out;
-  }
-  TempDir dir;
   ui::ScriptedTerminal terminal;
-  ui::Screen screen{25, 80};
-  ui::Palette palette;
-  std::unique_ptr<LineStore> store;
-  ViewState view;
-  config::CurrentBbs bbs;
-  FileEntry entry;
   bool addressFound = false, shown = false;
   std::string foundText, viewedName, fatal;
 };

@@ -12,6 +12,7 @@
 
 #include "base/stop.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/viewer_parts.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
 
@@ -55,28 +56,14 @@ TEST(StoredLineOf, ExpandsTabsEveryEightAndCutsTo78) {
   EXPECT_EQ(StoredLineOf(""), "");
 }
 
-// A store, a screen and a view to load into.
-struct Loaded {
+// A list loaded from a file.
+struct Loaded : testsupport::ViewerParts {
   explicit Loaded(const std::string& bytes, bool fromList = false) {
     bbs.FromList = fromList;
     const std::string file = dir.Write("list.txt", bytes);
-    auto c = LineStore::Create(dir / "swap", 64 * 1024);
-    store = std::move(c.store);
-    Viewer v{screen, palette, *store, view, bbs, entry};
+    Viewer v = viewer();
     LoadFile(v, file, addressFound, foundText, viewedName);
   }
-  std::vector<std::string> Lines() {
-    std::vector<std::string> out;
-    for (int n = 1; n <= view.LineCount; ++n) out.push_back(ReadStoredLine(*store, n));
-    return out;
-  }
-  TempDir dir;
-  ui::Screen screen{25, 80};
-  ui::Palette palette;
-  std::unique_ptr<LineStore> store;
-  ViewState view;
-  config::CurrentBbs bbs;
-  FileEntry entry;
   bool addressFound = false;
   std::string foundText, viewedName;
 };
@@ -122,25 +109,11 @@ TEST(LoadFile, FollowsTheTextLineRules) {
 }
 
 // A store and a screen to load into through LoadText.
-struct Target {
-  Target() : store(LineStore::Create(dir / "swap", 64 * 1024).store) {}
-  Viewer viewer() { return Viewer{screen, palette, *store, view, bbs, entry}; }
+struct Target : testsupport::ViewerParts {
   void Load(const ReadBlock& read) {
     Viewer v = viewer();
     LoadText(v, read, addressFound, foundText);
   }
-  std::vector<std::string> Lines() {
-    std::vector<std::string> out;
-    for (int n = 1; n <= view.LineCount; ++n) out.push_back(ReadStoredLine(*store, n));
-    return out;
-  }
-  TempDir dir;
-  ui::Screen screen{25, 80};
-  ui::Palette palette;
-  std::unique_ptr<LineStore> store;
-  ViewState view;
-  config::CurrentBbs bbs;
-  FileEntry entry;
   bool addressFound = false;
   std::string foundText;
 };

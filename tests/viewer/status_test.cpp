@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/tempdir.h"
+#include "tests/support/viewer_parts.h"
 #include "viewer/loader.h"
 
 namespace viewer {
@@ -18,29 +18,19 @@ TEST(TransferTime, ShowsOnlyTheLastHourDigit) {
 }
 
 // A loaded list to show the status of.
-struct Shown {
+struct Shown : testsupport::ViewerParts {
   explicit Shown(const std::string& bytes) {
-    auto c = LineStore::Create(dir / "swap", 64 * 1024);
-    store = std::move(c.store);
-    Viewer v = view();
+    Viewer v = viewer();
     bool found = false;
     std::string t, n;
     LoadFile(v, dir.Write("l.txt", bytes), found, t, n);
   }
-  Viewer view() { return Viewer{screen, palette, *store, state, bbs, entry}; }
   std::string TopRow(int count) const { return screen.TextAt(1, 1, count); }
-  testsupport::TempDir dir;
-  ui::Screen screen{25, 80};
-  ui::Palette palette;
-  std::unique_ptr<LineStore> store;
-  ViewState state;
-  config::CurrentBbs bbs;
-  FileEntry entry;
 };
 
 TEST(ShowStatus, Layouts) {
   Shown s("file.zip 1234 01-01-97 Text\r\nNOTE on this\r\n\xFF" "big.arj 36000\r\n");
-  Viewer v = s.view();
+  Viewer v = s.viewer();
   s.bbs.Cps = 230;
   ShowStatus(v);
   EXPECT_EQ(s.TopRow(35), " FILE.ZIP        1234  Time 0:00:05");
@@ -55,13 +45,13 @@ TEST(ShowStatus, Layouts) {
 
   // Not an entry: 59 blanks; the line indicator is not touched.
   s.screen.WriteAt(60, 1, "Col     9", s.palette.HeaderAttr);
-  s.state.CursorRow = 2;
+  s.view.CursorRow = 2;
   ShowStatus(v);
   EXPECT_EQ(s.TopRow(68), std::string(59, ' ') + "Col     9");
   EXPECT_FALSE(s.entry.Valid);
 
   // A queued line shows as the bare line; Cps 1 and 36000 bytes is 10 hours.
-  s.state.CursorRow = 3;
+  s.view.CursorRow = 3;
   s.bbs.Cps = 1;
   ShowStatus(v);
   EXPECT_EQ(s.TopRow(35), " BIG.ARJ        36000  Time 0:00:00");
@@ -69,7 +59,7 @@ TEST(ShowStatus, Layouts) {
 
 TEST(ShowStatus, LongSizesAreNotCut) {
   Shown s("A.ZIP 123456789012\r\n");
-  Viewer v = s.view();
+  Viewer v = s.viewer();
   s.bbs.Cps = 0;
   ShowStatus(v);
   EXPECT_EQ(s.TopRow(24), "A.ZIP       123456789012");
