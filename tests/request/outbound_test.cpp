@@ -15,6 +15,7 @@
 #include "base/stop.h"
 #include "fido/address.h"
 #include "request/writer.h"
+#include "tests/request/request_fixture.h"
 #include "tests/support/filesize.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -27,47 +28,27 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::ReadAll;
 
-const std::string kQueued(1, '\xFF'), kRequested(1, '\xFE');
-
-class Outbound : public testing::Test {
+class Outbound : public RequestTest {
  protected:
   void SetUp() override {
-    auto created = viewer::LineStore::Create(dir / "swap");
-    ASSERT_TRUE(created.store) << created.error;
-    store = std::move(created.store);
-    settings.Name = "Test Operator";
+    RequestTest::SetUp();
     settings.Address = "2:5020/9999.1";
     settings.OwnAddress = fido::ParseAddress(settings.Address);
     settings.NetMail = dir / "netmail/";
     fs::create_directory(dir / "netmail");
-    settings.Attrib = "Pvt Loc FReq";
     settings.Picture = "{{F {{D";
     settings.Flag = dir / "flag";
     settings.Outbound = out;
     config::BindText(dir / "zembrik.frq", log);
     SetBbs("2:5020/1234");
     Lines({"A.ZIP 1 [] alpha", "B.ZIP 2 [] beta", "C.ZIP 3 [] gamma"});
+    now = base::DateTime{2024, 3, 5, 14, 5, 9, 42};
+    terminal = &term;
+    busyWait = 100ms;
   }
   void SetBbs(const std::string& a) {
     bbs.BbsAddressText = a;
     bbs.BbsAddress = fido::ParseAddress(a);
-  }
-  void Lines(const std::vector<std::string>& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      viewer::WriteStoredLine(*store, static_cast<int>(i + 1), lines[i]);
-    view.LineCount = static_cast<int>(lines.size());
-  }
-  void Queue(const std::vector<int>& numbers) {
-    for (int n : numbers) {
-      viewer::WriteStoredLine(*store, n, kQueued + Stored(n));
-      list.Append(static_cast<std::uint16_t>(n));
-    }
-  }
-  std::string Stored(int n) { return viewer::ReadStoredLine(*store, n); }
-  void Create() {
-    RequestContext c{settings, viewer::Viewer{screen, palette, *store, view, bbs, entry},
-                     list, requestLine, log, sink, clock, "1.08/Test", &serials, &term, 100ms};
-    CreateRequest(c);
   }
   std::set<std::string> Files(const std::string& d) const {
     std::set<std::string> names;
@@ -85,24 +66,8 @@ class Outbound : public testing::Test {
     EXPECT_FALSE(fs::exists(dir / "flag"));
   }
 
-  testsupport::TempDir dir;
   const std::string out = dir / "outbound";
-  ui::Screen screen{25, 80};
-  ui::Palette palette;
   ui::ScriptedTerminal term;
-  std::unique_ptr<viewer::LineStore> store;
-  viewer::ViewState view;
-  config::CurrentBbs bbs;
-  viewer::FileEntry entry;
-  config::Settings settings;
-  RequestList list;
-  std::string requestLine;
-  config::NamedTextFile log;
-  std::vector<std::string> shown;
-  config::MessageSink sink = [this](std::string_view l) { shown.emplace_back(l); };
-  base::DateTime now{2024, 3, 5, 14, 5, 9, 42};
-  base::Clock clock = [this] { return now; };
-  fido::SerialCounter serials;
 };
 
 TEST_F(Outbound, GWritesTheRequestFileAndAPoll) {

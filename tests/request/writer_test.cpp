@@ -10,6 +10,7 @@
 
 #include "base/stop.h"
 #include "fido/address.h"
+#include "tests/request/request_fixture.h"
 #include "tests/support/tempdir.h"
 #include "viewer/linestore.h"
 
@@ -20,8 +21,6 @@ namespace fs = std::filesystem;
 using fido::ParseAddress;
 using fido::SerialCounter;
 using testsupport::ReadAll;
-
-const std::string kQueued(1, '\xFF'), kRequested(1, '\xFE');
 
 std::string Field(const std::string& text, std::size_t width) {
   return text + std::string(width - text.size(), '\0');
@@ -53,17 +52,13 @@ std::vector<std::string> Kludges(const std::string& msg) {
   return lines;
 }
 
-class Writer : public testing::Test {
+class Writer : public RequestTest {
  protected:
   void SetUp() override {
-    auto created = viewer::LineStore::Create(dir / "swap");
-    ASSERT_TRUE(created.store) << created.error;
-    store = std::move(created.store);
-    settings.Name = "Test Operator";
+    RequestTest::SetUp();
     SetOwnAddress("2:999/1.7");
     settings.NetMail = netMail;
     fs::create_directory(netMail);
-    settings.Attrib = "Pvt Loc FReq";
     settings.Picture = "[[F" + std::string(10, ' ') + "[0000] [[D";
     settings.BBSList = dir / "zembrik.frq";
     config::BindText(settings.BBSList, log);
@@ -76,27 +71,6 @@ class Writer : public testing::Test {
     settings.OwnAddress = ParseAddress(a);
   }
 
-  // The lines of the viewed file.
-  void Lines(const std::vector<std::string>& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      viewer::WriteStoredLine(*store, static_cast<int>(i + 1), lines[i]);
-    view.LineCount = static_cast<int>(lines.size());
-  }
-  // Lines queued as marking leaves them, in this order.
-  void Queue(const std::vector<int>& numbers) {
-    for (int n : numbers) {
-      viewer::WriteStoredLine(*store, n, kQueued + Stored(n));
-      list.Append(static_cast<std::uint16_t>(n));
-    }
-  }
-  std::string Stored(int n) { return viewer::ReadStoredLine(*store, n); }
-
-  void Create() {
-    RequestContext c{settings, viewer::Viewer{screen, palette, *store, view, bbs, entry},
-                     list, requestLine, log, sink, clock, "1.08/Test", &serials};
-    CreateRequest(c);
-  }
-
   std::vector<std::string> MessageFiles() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(netMail)) names.push_back(e.path().filename().string());
@@ -106,23 +80,7 @@ class Writer : public testing::Test {
   std::string Msg(int number) const { return ReadAll(netMail + std::to_string(number) + ".msg"); }
   std::string Log() const { return ReadAll(dir / "zembrik.frq"); }
 
-  testsupport::TempDir dir;
   const std::string netMail = dir / "netmail/";
-  ui::Screen screen{25, 80};
-  ui::Palette palette;
-  std::unique_ptr<viewer::LineStore> store;
-  viewer::ViewState view;
-  config::CurrentBbs bbs;
-  viewer::FileEntry entry;
-  config::Settings settings;
-  request::RequestList list;
-  std::string requestLine;
-  config::NamedTextFile log;
-  std::vector<std::string> shown;
-  config::MessageSink sink = [this](std::string_view l) { shown.emplace_back(l); };
-  base::DateTime now{2024, 3, 5, 7, 8, 9, 42};
-  base::Clock clock = [this] { return now; };
-  SerialCounter serials;  // the run's
 };
 
 TEST_F(Writer, TheExampleMessageByteByByte) {

@@ -1,0 +1,81 @@
+// What a request is made from, for the tests of the transports: the
+// viewed lines in a store, the BBS, the settings, the queue, the request
+// log, the lines shown and a clock that stands still.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "config/settings.h"
+#include "config/textfile.h"
+#include "fido/address.h"
+#include "fido/message.h"
+#include "request/writer.h"
+#include "tests/support/tempdir.h"
+#include "ui/palette.h"
+#include "ui/screen.h"
+#include "viewer/linestore.h"
+#include "viewer/view.h"
+
+namespace request {
+
+inline const std::string kQueued(1, '\xFF'), kRequested(1, '\xFE');
+
+class RequestTest : public testing::Test {
+ protected:
+  // The store; the rest is for each test's own SetUp.
+  void SetUp() override {
+    auto created = viewer::LineStore::Create(dir / "swap");
+    ASSERT_TRUE(created.store) << created.error;
+    store = std::move(created.store);
+    settings.Name = "Test Operator";
+    settings.Attrib = "Pvt Loc FReq";
+  }
+
+  // The lines of the viewed file.
+  void Lines(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      viewer::WriteStoredLine(*store, static_cast<int>(i + 1), lines[i]);
+    view.LineCount = static_cast<int>(lines.size());
+  }
+  // Lines queued as marking leaves them, in this order.
+  void Queue(const std::vector<int>& numbers) {
+    for (int n : numbers) {
+      viewer::WriteStoredLine(*store, n, kQueued + Stored(n));
+      list.Append(static_cast<std::uint16_t>(n));
+    }
+  }
+  std::string Stored(int n) { return viewer::ReadStoredLine(*store, n); }
+
+  void Create() {
+    RequestContext c{settings, viewer::Viewer{screen, palette, *store, view, bbs, entry},
+                     list, requestLine, log, sink, clock, "1.08/Test", &serials, terminal, busyWait};
+    CreateRequest(c);
+  }
+
+  testsupport::TempDir dir;
+  ui::Screen screen{25, 80};
+  ui::Palette palette;
+  std::unique_ptr<viewer::LineStore> store;
+  viewer::ViewState view;
+  config::CurrentBbs bbs;
+  viewer::FileEntry entry;
+  config::Settings settings;
+  RequestList list;
+  std::string requestLine;
+  config::NamedTextFile log;
+  std::vector<std::string> shown;
+  config::MessageSink sink = [this](std::string_view l) { shown.emplace_back(l); };
+  base::DateTime now{2024, 3, 5, 7, 8, 9, 42};
+  base::Clock clock = [this] { return now; };
+  fido::SerialCounter serials;  // the run's
+  ui::Terminal* terminal = nullptr;
+  std::chrono::milliseconds busyWait = std::chrono::seconds(5);
+};
+
+}  // namespace request
