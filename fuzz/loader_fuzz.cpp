@@ -18,24 +18,6 @@
 
 namespace {
 
-// A line ends at CR (an LF right after it is skipped); Ctrl-Z or the end
-// of the bytes ends the text; a line keeps its first 255 bytes.
-std::vector<std::string> ReferenceLines(std::string_view b) {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < b.size() && b[i] != '\x1A') {
-    std::string line;
-    while (i < b.size() && b[i] != '\r' && b[i] != '\x1A') {
-      if (line.size() < 255) line.push_back(b[i]);
-      ++i;
-    }
-    lines.push_back(line);
-    if (i == b.size() || b[i] == '\x1A') break;
-    if (b[i++] == '\r' && i < b.size() && b[i] == '\n') ++i;
-  }
-  return lines;
-}
-
 // One store for every input, its swap file in a directory of its own.
 viewer::LineStore& Store() {
   static std::unique_ptr<viewer::LineStore> store = [] {
@@ -81,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string address;
   viewer::LoadText(v, read, addressFound, address);
 
-  const std::vector<std::string> expected = ReferenceLines(bytes);
+  const std::vector<std::string> expected = fuzzsupport::ReferenceLines(bytes);
   FUZZ_CHECK(view.LineCount == static_cast<int>(expected.size()));
   std::string firstAddress;
   for (int n = 1; n <= view.LineCount; ++n) {

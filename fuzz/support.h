@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
 
@@ -82,6 +83,25 @@ inline const std::filesystem::path& ScratchDir() {
     });
   }
   return *dir;
+}
+
+// A line ends at CR (an LF right after it is skipped) or, in the Linux
+// mode, at a lone LF; Ctrl-Z or the end of the bytes ends the text; a line
+// keeps its first 255 bytes.
+inline std::vector<std::string> ReferenceLines(std::string_view b, bool lfEndsLine = false) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < b.size() && b[i] != '\x1A') {
+    std::string line;
+    while (i < b.size() && b[i] != '\r' && b[i] != '\x1A' && !(lfEndsLine && b[i] == '\n')) {
+      if (line.size() < 255) line.push_back(b[i]);
+      ++i;
+    }
+    lines.push_back(line);
+    if (i == b.size() || b[i] == '\x1A') break;
+    if (b[i++] == '\r' && i < b.size() && b[i] == '\n') ++i;
+  }
+  return lines;
 }
 
 inline bool HasControlEnds(std::string_view s) {

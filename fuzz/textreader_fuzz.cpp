@@ -12,29 +12,6 @@
 #include "config/textreader.h"
 #include "fuzz/support.h"
 
-namespace {
-
-// A line ends at CR (an LF right after it is skipped) or, in the Linux
-// mode, at a lone LF; Ctrl-Z or the end of the bytes ends the text; a line
-// keeps its first 255 bytes.
-std::vector<std::string> ReferenceLines(std::string_view b, bool lfEndsLine) {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < b.size() && b[i] != '\x1A') {
-    std::string line;
-    while (i < b.size() && b[i] != '\r' && b[i] != '\x1A' && !(lfEndsLine && b[i] == '\n')) {
-      if (line.size() < 255) line.push_back(b[i]);
-      ++i;
-    }
-    lines.push_back(line);
-    if (i == b.size() || b[i] == '\x1A') break;
-    if (b[i++] == '\r' && i < b.size() && b[i] == '\n') ++i;
-  }
-  return lines;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t flags = data[0];
@@ -80,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // After the end it stays at the end.
   FUZZ_CHECK(reader.ReadLine(line) == config::TextReader::Result::End);
-  FUZZ_CHECK(lines == ReferenceLines(bytes, lfEndsLine));
+  FUZZ_CHECK(lines == fuzzsupport::ReferenceLines(bytes, lfEndsLine));
   if (pipe) ::close(fd);
   return 0;
 }
