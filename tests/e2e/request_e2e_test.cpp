@@ -71,6 +71,16 @@ class RequestE2e : public testing::Test {
     ASSERT_TRUE(tmux.WaitForText(kSession, "Col     7")) << tmux.LastSeen();
   }
 
+  // G; once the flag file is there (it comes last), Esc: the program ends
+  // with 0.
+  void RequestAndLeave() {
+    tmux.Keys(kSession, {"G"});
+    ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(dir / "netmail.flg"); })) << tmux.LastSeen();
+    tmux.Keys(kSession, {"Escape"});
+    const std::vector<std::string> lines = AfterTheProgram();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=0"), lines.end());
+  }
+
   // The shell's lines after the program, up to its end mark.
   std::vector<std::string> AfterTheProgram() {
     auto lines = tmux.WaitForLine(kSession, "END-MARK");
@@ -92,12 +102,7 @@ TEST_F(RequestE2e, MarkedLinesReachTheTosser) {
 
   Configure(netMail);
   StartAndMark();
-  tmux.Keys(kSession, {"G"});
-  // The flag file comes last.
-  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(dir / "netmail.flg"); })) << tmux.LastSeen();
-  tmux.Keys(kSession, {"Escape"});
-  const std::vector<std::string> lines = AfterTheProgram();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=0"), lines.end());
+  ASSERT_NO_FATAL_FAILURE(RequestAndLeave());
 
   EXPECT_EQ(MessageFiles(netMail), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_EQ(ReadAll(dir / "zembrik.frq"),
@@ -132,11 +137,7 @@ TEST_F(RequestE2e, MarkedLinesReachTheBbsThroughBinkd) {
   fs::create_directory(dir / "files");
   for (int i = 1; i <= 6; ++i) dir.Write("files/FILE" + std::to_string(i) + ".ZIP", "contents " + std::to_string(i));
   StartAndMark();
-  tmux.Keys(kSession, {"G"});
-  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(dir / "netmail.flg"); })) << tmux.LastSeen();
-  tmux.Keys(kSession, {"Escape"});
-  const std::vector<std::string> lines = AfterTheProgram();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=0"), lines.end());
+  ASSERT_NO_FATAL_FAILURE(RequestAndLeave());
 
   EXPECT_TRUE(MessageFiles(netMail).empty());
   EXPECT_EQ(MessageFiles(outbound), (std::vector<std::string>{"139c04d2.clo", "139c04d2.req"}));
