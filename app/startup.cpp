@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -66,13 +67,16 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
       early->Step(until);
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           until - std::chrono::steady_clock::now() + std::chrono::microseconds(500));
-      if (left.count() > 0) t.Pause(screen, static_cast<int>(left.count()));
+      // What is left of the step's pause, none when the load took it all.
+      t.Pause(screen, std::max(0, static_cast<int>(left.count())));
     };
   }
-  // Three steps: the frame is seen to grow, and the load has the time it needs.
+  // Two steps: the frame is seen to grow from half its size, and the load
+  // of a list of a few thousand lines fits the pause; a longer one goes on
+  // at once after it.
   scr.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
                                 s.palette.HeaderAttr, s.palette.TextAttr},
-                 3);
+                 2);
   s.mainWindowOpen = true;
   scr.animationStep = [&t = s.terminal](const ui::Screen& screen) { t.Pause(screen, 3); };
   // Work that follows a closing (a search) is done in its last pause.

@@ -267,9 +267,11 @@ class Runs:
         return self.measure("k", LESS + "list64k.txt", "Black Cat", ["G"], "End of list", quit=("q",))[1]
 
     def floor(self):
-        """What tmux alone costs: a text at once, and one after a key (the terminal raw)."""
+        """What tmux alone costs: a text a shell prints at once, and one it
+        prints after a key (read with the terminal raw, which stty sets once
+        the first text is out; a key typed before is kept for it)."""
         ready, last, _ = self.measure(
-            "e", "exec sh -c 'stty raw -echo; echo Ready; dd bs=1 count=1 >/dev/null 2>&1;"
+            "e", "exec sh -c 'echo Ready; stty raw -echo; dd bs=1 count=1 >/dev/null 2>&1;"
                  " echo End of list; exec sleep 3600'", "Ready", ["G"], "End of list", quit=())
         return ready, last
 

@@ -1,6 +1,7 @@
 // Real key sequences through the viewer's loop on a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -260,7 +261,7 @@ TEST_F(ViewerSession, EachKeyGivesTheTerminalOneUpdate) {
 }
 
 // A terminal that keeps each frame it is shown with the number of lines
-// loaded by then.
+// loaded by then, and that number at each pause.
 struct FrameRecorder : ui::ScriptedTerminal {
   explicit FrameRecorder(const Session* session) : s(session) {}
   void Present(const ui::Screen& screen) override {
@@ -269,9 +270,13 @@ struct FrameRecorder : ui::ScriptedTerminal {
     loadedAt.push_back(s->view.LineCount);
     if (onFrame) onFrame();
   }
+  void Pause(const ui::Screen& screen, int ms) override {
+    ui::ScriptedTerminal::Pause(screen, ms);
+    loadedAtPause.push_back(s->view.LineCount);
+  }
   const Session* s;
   std::vector<std::vector<ui::Cell>> frames;
-  std::vector<int> loadedAt;
+  std::vector<int> loadedAt, loadedAtPause;
   std::function<void()> onFrame;
 };
 
@@ -291,10 +296,16 @@ TEST(StartViewer, LoadsWhileTheFrameOpensAndShowsTheSameScreen) {
   std::string error;
   ASSERT_TRUE(StartViewer(x, list, error)) << error;
 
-  // The frame was seen to grow: frames of a growing rectangle, and lines
-  // loaded before the frame was full.
-  ASSERT_GE(term.frames.size(), 2u);
-  EXPECT_GT(term.loadedAt.back(), 0);
+  // The frame was seen to grow: a smaller frame shown first, nothing
+  // loaded yet; lines loaded by the pause that follows, before the frame
+  // was full.
+  ASSERT_GE(term.frames.size(), 1u);
+  const std::vector<ui::Cell>& first = term.frames.front();
+  EXPECT_NE(first.front().ch, 0xD5);  // the full frame's corner
+  EXPECT_EQ(std::count_if(first.begin(), first.end(), [](ui::Cell c) { return c.ch == 0xD5; }), 1);
+  EXPECT_EQ(term.loadedAt.front(), 0);
+  ASSERT_FALSE(term.loadedAtPause.empty());
+  EXPECT_GT(term.loadedAtPause.front(), 0);
   EXPECT_EQ(x.view.LineCount, 64000);
 
   // The same screen built the way of a load once the frame is up.
