@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/signal.h"
 #include "base/stop.h"
 #include "fido/address.h"
 #include "request/writer.h"
@@ -130,7 +131,7 @@ void ShowFatal(Session& s, const std::string& message) {
   s.screen.WriteLine(line);
   try {
     s.terminal.ReadKey(s.screen);
-  } catch (const ui::Interrupted&) {
+  } catch (const base::Interrupted&) {
     // A stop signal while waiting ends the wait as a key would.
   }
   if (s.mainWindowOpen) {

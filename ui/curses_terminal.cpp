@@ -14,17 +14,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/signal.h"
+
 namespace ui {
 
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_redraw = 0;
 
-extern "C" void OnStopSignal(int sig) {
-  if (g_signal == 0) g_signal = sig;
-  NoteStopSignal(sig);
-}
+extern "C" void OnStopSignal(int sig) { base::NoteStopSignal(sig); }
 
 // What a stop from outside (SIGTSTP) sends to give the terminal back and
 // to take it again; filled while the terminal is taken, so the handler
@@ -138,8 +136,6 @@ void CursesTerminal::InstallSignalHandlers() {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 }
-
-int CursesTerminal::PendingSignal() { return g_signal; }
 
 CursesTerminal::CursesTerminal(CodePage cp, Charset cs) : cp_(cp), charset_(std::move(cs)), decoder_(cp, charset_) {
   termios shell{};
@@ -336,7 +332,7 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
   Present(screen);
   int quickErrors = 0;
   for (;;) {
-    if (g_signal) throw Interrupted{g_signal};
+    base::ThrowIfStopped();
     if (g_redraw) {
       // Back from a stop: the terminal's screen and cursor are unknown.
       g_redraw = 0;
@@ -372,7 +368,7 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
     if (ch == ERR) {
       // A closed terminal answers at once, again and again.
       if (NowMs() - before < 5) {
-        if (++quickErrors > 50) throw Interrupted{SIGHUP};
+        if (++quickErrors > 50) throw base::Interrupted{SIGHUP};
       } else {
         quickErrors = 0;
       }
