@@ -14,6 +14,7 @@
 #include "viewer/loader.h"
 #include "viewer/members.h"
 #include "viewer/status.h"
+#include "viewer/toprow.h"
 
 namespace app {
 
