@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/fileio.h"
 #include "base/stop.h"
 #include "base/text.h"
 
@@ -42,21 +43,9 @@ int OpenName(const std::string& name, int flags) {
   return fd;
 }
 
-// Writes all of `data`; false with errno set on failure (EINTR too: a
-// write blocked on a reader that does not read ends on a stop signal).
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void Flush(NamedTextFile& file) {
   if (file.out.empty()) return;
-  bool ok = WriteAll(file.fd, file.out);
+  bool ok = base::WriteAll(file.fd, file.out);
   int error = errno;
   file.out.clear();  // what failed is not written twice
   if (!ok) throw base::IoErrorStop{file.name, error};
@@ -81,7 +70,7 @@ void Opened(NamedTextFile& file, int fd, bool writing) {
 }  // namespace
 
 NamedTextFile::~NamedTextFile() {
-  if (fd >= 0 && writing && !out.empty()) WriteAll(fd, out);
+  if (fd >= 0 && writing && !out.empty()) base::WriteAll(fd, out);
   Release(*this);
 }
 
@@ -164,7 +153,7 @@ void CloseText(NamedTextFile& file) {
   }
   int error = 0;
   if (file.writing && !file.out.empty()) {
-    if (!WriteAll(file.fd, file.out)) error = errno;
+    if (!base::WriteAll(file.fd, file.out)) error = errno;
   }
   file.out.clear();
   file.reader.reset();

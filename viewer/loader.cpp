@@ -11,7 +11,7 @@
 #include "base/stop.h"
 #include "base/text.h"
 #include "fido/address.h"
-#include "ui/terminal.h"
+#include "base/signal.h"
 
 namespace viewer {
 
@@ -132,14 +132,14 @@ bool TextLoader::EndOpenLine() {
 }
 
 bool TextLoader::Block() {
-  if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
+  if (const int sig = base::StopSignal()) throw base::Interrupted{sig};
   if (total_ >= kMaxTextBytes) return EndOpenLine();
   const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), kMaxTextBytes - total_));
   long n;
   while ((n = read_(block_.data(), cap)) < 0) {
     // A read blocked on a pipe returns on any signal; only a stop signal ends it.
     if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file"};
-    if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
+    if (const int sig = base::StopSignal()) throw base::Interrupted{sig};
   }
   if (n == 0) return EndOpenLine();
   total_ += static_cast<std::uint64_t>(n);

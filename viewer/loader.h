@@ -28,7 +28,7 @@ inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
 // after it is skipped), Ctrl-Z ends the text, tabs every 8, each line cut
 // to 78, at most 64000 lines and kMaxTextBytes. Looks for an address while
 // `addressFound` is false. Before each block it looks at the stop signal:
-// one that has arrived ends the run in order (ui::Interrupted). Ends by
+// one that has arrived ends the run in order (base::Interrupted). Ends by
 // drawing the page. A read error ends the run through the fatal path.
 void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText);
 
@@ -79,7 +79,7 @@ class EarlyFileLoad {
 
   bool Step(std::chrono::steady_clock::time_point until) { return loader_.Step(until); }
   // The rest of the load, the page drawn, the file closed; errors end the
-  // run through the fatal path, a stop signal with ui::Interrupted.
+  // run through the fatal path, a stop signal with base::Interrupted.
   void Finish();
 
  private:

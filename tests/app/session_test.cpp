@@ -11,6 +11,7 @@
 #include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "base/signal.h"
 #include "base/stop.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/screen.h"
@@ -20,6 +21,7 @@
 #include "viewer/linestore.h"
 #include "viewer/loader.h"
 #include "viewer/status.h"
+#include "viewer/toprow.h"
 
 namespace app {
 namespace {
@@ -334,7 +336,7 @@ TEST(StartViewer, LoadsWhileTheFrameOpensAndShowsTheSameScreen) {
 // goes no further, and the run ends in order.
 TEST(StartViewer, AStopSignalDuringTheOpeningEndsTheRunOnceTheFrameIsUp) {
   struct Reset {
-    ~Reset() { ui::NoteStopSignal(0); }
+    ~Reset() { base::NoteStopSignal(0); }
   } reset;
   testsupport::TempDir dir;
   std::string bytes;
@@ -344,12 +346,12 @@ TEST(StartViewer, AStopSignalDuringTheOpeningEndsTheRunOnceTheFrameIsUp) {
   Session x{term};
   term.s = &x;
   x.swapName = dir / "TmpView.$$$";
-  term.onFrame = [] { ui::NoteStopSignal(SIGTERM); };
+  term.onFrame = [] { base::NoteStopSignal(SIGTERM); };
   std::string error;
   try {
     StartViewer(x, list, error);
     ADD_FAILURE() << "started";
-  } catch (const ui::Interrupted& i) {
+  } catch (const base::Interrupted& i) {
     EXPECT_EQ(i.signal, SIGTERM);
   }
   EXPECT_EQ(x.screen.windowCount(), 1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/signal.h"
 #include "base/stop.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/viewer_parts.h"
@@ -195,17 +196,17 @@ TEST(LoadText, EndlessLinesStopBeingReadAtTheLineCap) {
 // load that never waits (reads of a regular file are never interrupted).
 TEST(LoadText, AStopSignalEndsTheLoadBeforeTheNextBlock) {
   struct Reset {
-    ~Reset() { ui::NoteStopSignal(0); }
+    ~Reset() { base::NoteStopSignal(0); }
   } reset;
   Target t;
   Endless source("Files of the BBS\r\n");
   source.onCall = [](int call) {
-    if (call == 3) ui::NoteStopSignal(SIGTERM);
+    if (call == 3) base::NoteStopSignal(SIGTERM);
   };
   try {
     t.Load(source.read());
     ADD_FAILURE() << "loaded";
-  } catch (const ui::Interrupted& i) {
+  } catch (const base::Interrupted& i) {
     EXPECT_EQ(i.signal, SIGTERM);
   }
   EXPECT_EQ(source.calls, 3);
@@ -213,7 +214,7 @@ TEST(LoadText, AStopSignalEndsTheLoadBeforeTheNextBlock) {
 
 TEST(LoadText, AReadErrorIsFatalAndAStopSignalInABlockedReadEndsInOrder) {
   struct Reset {
-    ~Reset() { ui::NoteStopSignal(0); }
+    ~Reset() { base::NoteStopSignal(0); }
   } reset;
   {
     Target t;
@@ -231,13 +232,13 @@ TEST(LoadText, AReadErrorIsFatalAndAStopSignalInABlockedReadEndsInOrder) {
   try {
     t.Load([](char*, std::size_t) -> long {
       // The first of two is the one the run ends with.
-      ui::NoteStopSignal(SIGHUP);
-      ui::NoteStopSignal(SIGTERM);
+      base::NoteStopSignal(SIGHUP);
+      base::NoteStopSignal(SIGTERM);
       errno = EINTR;
       return -1;
     });
     ADD_FAILURE() << "loaded";
-  } catch (const ui::Interrupted& i) {
+  } catch (const base::Interrupted& i) {
     EXPECT_EQ(i.signal, SIGHUP);
   }
 }
