@@ -1,6 +1,7 @@
-// Writing to a file descriptor, for the files the program creates itself,
-// and reading the small files that are the program's own (configuration,
-// BBS list, a mailer's configuration, a journal).
+// Writing to a file descriptor, for the files the program creates itself
+// and for the terminal, and reading the small files that are the
+// program's own (configuration, BBS list, a mailer's configuration, a
+// journal).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -8,8 +9,10 @@
 
 namespace base {
 
-// Writes all of `data`, going on after an interrupted write; false with
-// errno set on failure.
+// Writes all of `data`; false with errno set on failure. An interrupted
+// write goes on, unless a stop signal has arrived: then it fails with
+// EINTR, so that a write blocked on a reader that does not read ends with
+// the run. Safe inside a signal handler.
 bool WriteAll(int fd, std::string_view data);
 
 // The most an own file may hold: more is no file of ours (an endless

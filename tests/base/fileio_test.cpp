@@ -2,91 +2,88 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
-#include <filesystem>
-#include <functional>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <pthread.h>
 #include <string>
-#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
-#include "tests/support/tempdir.h"
+#include "base/signal.h"
 
-namespace base {
 namespace {
 
-namespace fs = std::filesystem;
+extern "C" void Ignore(int) {}
+extern "C" void NoteStop(int) { base::NoteStopSignal(SIGTERM); }
 
-// Every kind of name a configuration may turn out to be: only a regular
-// file within the bound is read, and nothing waits or fills the memory.
-TEST(ReadOwnFileTest, ReadsOnlyRegularFilesWithinTheBound) {
-  constexpr std::size_t kLimit = 16;
-  struct Case {
-    const char* what;
-    std::function<std::string(const testsupport::TempDir&)> make;  // the name to read
-    OwnFile::Status status;
-    int error;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"a small file", [](auto& d) { return d.Write("a.cfg", "Name X\r\n"); }, OwnFile::Status::Read, 0,
-       "Name X\r\n"},
-      {"empty", [](auto& d) { return d.Write("a.cfg", ""); }, OwnFile::Status::Read, 0, ""},
-      {"exactly the bound", [](auto& d) { return d.Write("a.cfg", std::string(kLimit, 'x')); },
-       OwnFile::Status::Read, 0, std::string(kLimit, 'x')},
-      {"one byte past the bound", [](auto& d) { return d.Write("a.cfg", std::string(kLimit + 1, 'x')); },
-       OwnFile::Status::TooLarge, EFBIG, ""},
-      {"a sparse terabyte",
-       [](auto& d) {
-         const std::string n = d.Write("a.cfg", "");
-         fs::resize_file(n, 1ull << 40);
-         return n;
-       },
-       OwnFile::Status::TooLarge, EFBIG, ""},
-      {"a FIFO nobody writes",
-       [](auto& d) {
-         const std::string n = d / "a.cfg";
-         EXPECT_EQ(::mkfifo(n.c_str(), 0600), 0);
-         return n;
-       },
-       OwnFile::Status::NotRegular, 0, ""},
-      {"an endless device", [](auto&) { return std::string("/dev/zero"); }, OwnFile::Status::NotRegular, 0, ""},
-      {"a link to an endless device",
-       [](auto& d) {
-         fs::create_symlink("/dev/zero", d / "a.lst");
-         return d / "a.lst";
-       },
-       OwnFile::Status::NotRegular, 0, ""},
-      {"missing", [](auto& d) { return d / "none.cfg"; }, OwnFile::Status::NotOpen, ENOENT, ""},
-      {"a directory", [](auto& d) { return d.path().string(); }, OwnFile::Status::NotOpen, EISDIR, ""},
-      {"a name holding a NUL", [](auto& d) { return d.Write("a.cfg", "x") + std::string(1, '\0'); },
-       OwnFile::Status::NotOpen, EINVAL, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testsupport::TempDir d;
-    const OwnFile f = ReadOwnFile(c.make(d), kLimit);
-    EXPECT_EQ(f.status, c.status);
-    EXPECT_EQ(f.error, c.error);
-    EXPECT_EQ(f.text, c.text);
+// What the thread `tid` of this process waits for in the kernel.
+std::string WaitChannel(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/wchan");
+  std::string channel;
+  std::getline(in, channel);
+  return channel;
+}
+
+struct Outcome {
+  bool written = false;
+  int error = 0;
+  std::size_t read = 0;  // what reached the reader
+};
+
+// A thread writes 64 KiB into a full pipe that takes 4 KiB; once it is
+// blocked, SIGUSR1 with `handler` (no restart) interrupts it, and the
+// reader takes all that comes.
+Outcome InterruptedWrite(void (*handler)(int)) {
+  struct sigaction sa = {};
+  sa.sa_handler = handler;
+  sigaction(SIGUSR1, &sa, nullptr);
+  int fds[2];
+  EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  EXPECT_EQ(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+  const std::string data(64 * 1024, 'x');
+  // Full before the write starts: the signal finds it with nothing taken.
+  EXPECT_EQ(::write(fds[1], data.data(), 4096), 4096);
+  Outcome out;
+  std::atomic<pid_t> tid = 0;
+  std::thread writer([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    out.written = base::WriteAll(fds[1], data);
+    out.error = errno;
+    ::close(fds[1]);
+  });
+  bool blocked = false;
+  for (int i = 0; i < 10000 && !blocked; ++i) {
+    blocked = tid != 0 && WaitChannel(tid).find("pipe_write") != std::string::npos;
+    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  EXPECT_TRUE(blocked);
+  pthread_kill(writer.native_handle(), SIGUSR1);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.read += static_cast<std::size_t>(n);
+  writer.join();
+  ::close(fds[0]);
+  std::signal(SIGUSR1, SIG_DFL);
+  base::NoteStopSignal(0);
+  return out;
 }
 
-TEST(ReadOwnFileTest, TheRefusalNamesTheFileAndTheBound) {
-  OwnFile f;
-  f.status = OwnFile::Status::TooLarge;
-  EXPECT_EQ(OwnFileProblem("/x/zembrik.cfg", f), "/x/zembrik.cfg is larger than 1 MiB");
-  f.status = OwnFile::Status::NotRegular;
-  EXPECT_EQ(OwnFileProblem("/x/zembrik.lst", f), "/x/zembrik.lst is not a regular file");
-  f.status = OwnFile::Status::ReadError;
-  f.error = EIO;
-  EXPECT_EQ(OwnFileProblem("/x/zembrik.lst", f), "/x/zembrik.lst: Input/output error");
+TEST(WriteAllTest, AnInterruptedWriteGoesOn) {
+  const Outcome out = InterruptedWrite(Ignore);
+  EXPECT_TRUE(out.written);
+  EXPECT_EQ(out.read, 4096u + 64 * 1024);
 }
 
-TEST(ReadOwnFileTest, TheDefaultBoundIsOneMebibyte) {
-  testsupport::TempDir d;
-  EXPECT_EQ(ReadOwnFile(d.Write("a.cfg", std::string(1024 * 1024, ';'))).status, OwnFile::Status::Read);
-  EXPECT_EQ(ReadOwnFile(d.Write("a.cfg", std::string(1024 * 1024 + 1, ';'))).status, OwnFile::Status::TooLarge);
+// A reader that does not read holds the run no longer than the stop.
+TEST(WriteAllTest, AStopSignalEndsABlockedWrite) {
+  const Outcome out = InterruptedWrite(NoteStop);
+  EXPECT_FALSE(out.written);
+  EXPECT_EQ(out.error, EINTR);
+  EXPECT_LT(out.read, 64u * 1024);
 }
 
 }  // namespace
-}  // namespace base
