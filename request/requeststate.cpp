@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/clock.h"
+#include "base/fileio.h"
 #include "base/text.h"
 #include "fido/address.h"
 #include "fido/outbound.h"
@@ -40,24 +41,6 @@ std::int64_t LocalSecondsOf(time_t t) {
   d.minute = tm.tm_min;
   d.second = tm.tm_sec;
   return base::LocalSeconds(d);
-}
-
-// At most `limit` bytes of a regular file, opened without waiting.
-bool ReadSmallFile(const std::string& name, std::size_t limit, std::string& text) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  text.clear();
-  char buf[4096];
-  while (ok && text.size() < limit) {
-    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - text.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
 }
 
 // A file of the directory whose name matches, in any letter case, and the
@@ -111,20 +94,23 @@ std::string Directory(std::string_view path) {
 // (in any letter case of that file's name), the message not yet sent.
 bool StillWaiting(const JournalEntry& e, Directories& dirs) {
   if (e.place.empty()) return false;
-  std::string text;
   if (e.transport == kByOutbound) {
     const std::string dir = Directory(e.place);
     for (const std::string& n : dirs.Names(dir)) {
       if (!base::SameWithoutCase(n, BaseName(e.place))) continue;
-      if (!ReadSmallFile(dir + "/" + n, 1 << 20, text)) continue;
-      for (const std::string& waiting : fido::RequestFileNames(text))
+      const base::OwnFile f = base::ReadOwnFile(dir + "/" + n);
+      if (f.status != base::OwnFile::Status::Read) continue;
+      for (const std::string& waiting : fido::RequestFileNames(f.text))
         if (base::SameWithoutCase(waiting, e.name)) return true;
     }
     return false;
   }
   // A stored message: its attribute word at 186 has Sent (0x0008) once the
   // tosser has packed it and kept the file.
-  if (!ReadSmallFile(e.place, 190, text)) return false;
+  const base::OwnFile f = base::ReadOwnFile(e.place);
+  if (f.status == base::OwnFile::Status::NotOpen) return false;
+  if (f.status != base::OwnFile::Status::Read) return true;
+  const std::string& text = f.text;
   if (text.size() < 188) return true;
   const unsigned attr = static_cast<unsigned char>(text[186]) | static_cast<unsigned char>(text[187]) << 8;
   return (attr & 0x0008) == 0;

@@ -21,6 +21,7 @@
 #include "viewer/linestore.h"
 #include "viewer/loader.h"
 #include "viewer/status.h"
+#include "viewer/toprow.h"
 
 namespace app {
 namespace {
