@@ -9,7 +9,6 @@
 namespace viewer {
 
 namespace {
-constexpr std::size_t kViewedNameMax = 64;
 constexpr int kSizeWidth = 11, kDateWidth = 10;
 }  // namespace
 
