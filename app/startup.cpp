@@ -12,7 +12,7 @@
 #include "request/writer.h"
 #include "request/dialog.h"
 #include "viewer/loader.h"
-#include "viewer/members.h"
+#include "viewer/viewedfile.h"
 #include "viewer/status.h"
 #include "viewer/toprow.h"
 
