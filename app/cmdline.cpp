@@ -34,6 +34,10 @@ ui::Palette DnPalette() {
   p.CursorAttr = 0x30;
   p.CursorQueuedAttr = 0x3F;
   p.CursorRequestedAttr = 0x37;
+  p.WaitingAttr = 0x8D;
+  p.ReceivedAttr = 0x8A;
+  p.CursorWaitingAttr = 0x35;
+  p.CursorReceivedAttr = 0x32;
   p.EntryPromptAttr = 0x8F;
   p.EntryFieldAttr = 0x8F;
   p.EntryEditAttr = 0x8E;
@@ -52,6 +56,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
     c.action = Action::Version;
     return c;
   }
+  if (args[0] == "--requests" && args.size() <= 2) {
+    c.action = Action::Requests;
+    if (args.size() == 2) c.address = args[1];
+    return c;
+  }
   c.action = Action::View;
   c.fileName = args[0];
   std::vector<std::string> switches(args.begin() + 1, args.end());
@@ -63,6 +72,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
 
 std::string HelpText() {
   return "Usage: zembrik FILE [/dn]\n"
+         "       zembrik --requests [ADDRESS]\n"
          "       zembrik --help | --version\n"
          "\n"
          "Shows the file list FILE of a BBS full screen, lets you mark files and\n"
@@ -70,6 +80,8 @@ std::string HelpText() {
          "files in the mailer's outbound).\n"
          "\n"
          "  /dn        the grey colour scheme (/dn- the usual one)\n"
+         "  --requests [ADDRESS]  the files requested before (of one BBS) and what\n"
+         "             became of them: waiting, sent, received, missing\n"
          "  --help     this text\n"
          "  --version  the version\n"
          "\n"

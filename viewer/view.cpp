@@ -27,6 +27,15 @@ void DrawRow(Viewer& v, int r) {
   if (marker == Marker::Queued) attr = cursor ? p.CursorQueuedAttr : p.QueuedAttr;
   else if (marker == Marker::Requested) attr = cursor ? p.CursorRequestedAttr : p.RequestedAttr;
   else attr = cursor ? p.CursorAttr : p.TextAttr;
+  if (marker == Marker::None && v.past != nullptr && *v.past && !text.empty()) {
+    FileEntry e;
+    ParseEntry(text, e);
+    if (e.Valid) {
+      const PastRequest::Shade shade = (*v.past)(e.FileName).shade;
+      if (shade == PastRequest::Shade::Open) attr = cursor ? p.CursorWaitingAttr : p.WaitingAttr;
+      else if (shade == PastRequest::Shade::Received) attr = cursor ? p.CursorReceivedAttr : p.ReceivedAttr;
+    }
+  }
   text.resize(LineStore::kMaxText, ' ');
   v.screen.WriteAt(2, r + 1, text, attr);
   ShowCursorLine(v);
