@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/filename.h"
 #include "base/text.h"
 #include "config/bbslist.h"
 #include "config/settings.h"
@@ -128,7 +129,7 @@ ConfigPlace FindConfiguration(const ConfigSearch& search) {
     return p;
   }
   for (const std::string& dir : search.dirs) {
-    std::string name = config::FindWithoutCase(dir, search.base + ".CFG");
+    std::string name = base::FindWithoutCase(dir, search.base + ".CFG");
     if (HoldsFile(name)) {
       p.found = true;
       p.file = std::move(name);
@@ -160,7 +161,7 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   // The list's masks fold by the code page in force; a setting wins over
   // the locale's, which the caller has set.
   if (s.settings.CodePage != 0) base::FoldByCodePage(s.settings.CodePage);
-  config::ReadBbsList(config::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
+  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
                       s.settings, s.addressFound, sink);
   config::FreeConfig(table);
   return true;

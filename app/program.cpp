@@ -22,6 +22,7 @@
 #include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
 #include "ui/charset.h"
@@ -106,6 +107,9 @@ int Run(int argc, char** argv) {
   } catch (const base::IoErrorStop& e) {
     PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
     return ExitCodeOf(e.error);
+  } catch (const base::RefusedFile& r) {
+    PrintConsoleLine("zembrik: " + r.line, cp, charset, stderr);
+    return 1;
   }
   cp = ChooseCodePage(configured.settings.CodePage, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                       std::getenv("LANG"));
@@ -151,15 +155,15 @@ int Run(int argc, char** argv) {
     ShowFatal(s, f.message);
     // A stop signal that cut a step short (or ended the wait) ends the
     // run as the signal does.
-    if (const int sig = ui::CursesTerminal::PendingSignal()) return 128 + sig;
+    if (const int sig = base::StopSignal()) return 128 + sig;
     return 1;
   } catch (const base::IoErrorStop& e) {
     s.store.reset();
     terminal.Close();
     PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
-    if (const int sig = ui::CursesTerminal::PendingSignal()) return 128 + sig;
+    if (const int sig = base::StopSignal()) return 128 + sig;
     return ExitCodeOf(e.error);
-  } catch (const ui::Interrupted& i) {
+  } catch (const base::Interrupted& i) {
     s.store.reset();
     return 128 + i.signal;
   } catch (const std::exception& e) {
@@ -167,6 +171,7 @@ int Run(int argc, char** argv) {
     s.store.reset();
     terminal.Close();
     PrintConsoleLine(std::string("zembrik: ") + e.what(), cp, charset, stderr);
+    if (const int sig = base::StopSignal()) return 128 + sig;
     return 1;
   }
 }

@@ -6,13 +6,15 @@
 #include <memory>
 #include <optional>
 
+#include "base/signal.h"
 #include "base/stop.h"
 #include "fido/address.h"
 #include "request/writer.h"
 #include "request/dialog.h"
 #include "viewer/loader.h"
-#include "viewer/members.h"
+#include "viewer/viewedfile.h"
 #include "viewer/status.h"
+#include "viewer/toprow.h"
 
 namespace app {
 
@@ -130,7 +132,7 @@ void ShowFatal(Session& s, const std::string& message) {
   s.screen.WriteLine(line);
   try {
     s.terminal.ReadKey(s.screen);
-  } catch (const ui::Interrupted&) {
+  } catch (const base::Interrupted&) {
     // A stop signal while waiting ends the wait as a key would.
   }
   if (s.mainWindowOpen) {

@@ -1,7 +1,7 @@
 #include "request/outbound.h"
 
 #include "base/text.h"
-#include "ui/terminal.h"
+#include "base/signal.h"
 #include "viewer/filelist.h"
 
 namespace request {
@@ -42,8 +42,8 @@ Delivery OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
     fido::MakeDirectories(node_.dir);
     // A stop signal ends the wait, and the run in order.
     std::optional<fido::BusyLock> lock =
-        fido::BusyLock::Take(node_.Busy(), busyWait_, [] { return ui::StopSignal() != 0; });
-    if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
+        fido::BusyLock::Take(node_.Busy(), busyWait_, [] { return base::StopSignal() != 0; });
+    if (const int sig = base::StopSignal()) throw base::Interrupted{sig};
     if (!lock) return Delivery::Busy;
     fido::AppendRequestFile(node_, names);
     fido::TouchFlowFile(node_, flavour_);

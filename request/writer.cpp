@@ -6,6 +6,7 @@
 #include "request/requestlog.h"
 #include "viewer/linestore.h"
 #include "viewer/filelist.h"
+#include "viewer/toprow.h"
 
 namespace request {
 
@@ -22,8 +23,7 @@ std::string Unmarked(const std::string& stored) {
 // of the cursor writes over.
 void Refuse(RequestContext& c, std::string notice) {
   if (c.terminal != nullptr) c.terminal->Bell();
-  notice.resize(59, ' ');
-  c.v.screen.WriteAt(1, 1, notice, c.v.palette.HeaderAttr);
+  viewer::ShowNotice(c.v, notice);
 }
 
 // A delivered parcel: its lines requested, a log line each, off the list.

@@ -14,17 +14,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/fileio.h"
+#include "base/signal.h"
+
 namespace ui {
 
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_redraw = 0;
 
-extern "C" void OnStopSignal(int sig) {
-  if (g_signal == 0) g_signal = sig;
-  NoteStopSignal(sig);
-}
+extern "C" void OnStopSignal(int sig) { base::NoteStopSignal(sig); }
 
 // What a stop from outside (SIGTSTP) sends to give the terminal back and
 // to take it again; filled while the terminal is taken, so the handler
@@ -37,20 +36,10 @@ struct Handover {
 };
 Handover g_handover;
 
-void WriteAll(const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(STDOUT_FILENO, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
 extern "C" void OnTerminalStop(int) {
   const int savedErrno = errno;
   if (g_handover.taken) {
-    WriteAll(g_handover.leave, g_handover.leaveLen);
+    base::WriteAll(STDOUT_FILENO, {g_handover.leave, g_handover.leaveLen});
     ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &g_handover.shell);
   }
   // Stop as the default would; the handler goes on after SIGCONT.
@@ -66,7 +55,7 @@ extern "C" void OnTerminalStop(int) {
   sigaction(SIGTSTP, &sa, nullptr);
   if (g_handover.taken) {
     ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &g_handover.program);
-    WriteAll(g_handover.enter, g_handover.enterLen);
+    base::WriteAll(STDOUT_FILENO, {g_handover.enter, g_handover.enterLen});
     g_redraw = 1;
   }
   errno = savedErrno;
@@ -139,8 +128,6 @@ void CursesTerminal::InstallSignalHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-int CursesTerminal::PendingSignal() { return g_signal; }
-
 CursesTerminal::CursesTerminal(CodePage cp, Charset cs) : cp_(cp), charset_(std::move(cs)), decoder_(cp, charset_) {
   termios shell{};
   const bool haveModes = ::tcgetattr(STDOUT_FILENO, &shell) == 0;
@@ -188,7 +175,7 @@ CursesTerminal::CursesTerminal(CodePage cp, Charset cs) : cp_(cp), charset_(std:
     // After what curses has queued (the alternate screen: the kitty
     // protocol keeps its modes per screen).
     wrefresh(stdscr);
-    WriteAll(modesOn_.data(), modesOn_.size());
+    base::WriteAll(STDOUT_FILENO, modesOn_);
   }
   // curses catches SIGWINCH without restarting calls; a resize then fails
   // a blocked open or read with EINTR. Restarted, EINTR means a stop
@@ -232,7 +219,7 @@ void CursesTerminal::Close() {
   }
   if (!modesOff_.empty()) {
     std::fflush(stdout);
-    WriteAll(modesOff_.data(), modesOff_.size());
+    base::WriteAll(STDOUT_FILENO, modesOff_);
   }
   curs_set(1);
   endwin();
@@ -336,7 +323,7 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
   Present(screen);
   int quickErrors = 0;
   for (;;) {
-    if (g_signal) throw Interrupted{g_signal};
+    base::ThrowIfStopped();
     if (g_redraw) {
       // Back from a stop: the terminal's screen and cursor are unknown.
       g_redraw = 0;
@@ -372,7 +359,7 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
     if (ch == ERR) {
       // A closed terminal answers at once, again and again.
       if (NowMs() - before < 5) {
-        if (++quickErrors > 50) throw Interrupted{SIGHUP};
+        if (++quickErrors > 50) throw base::Interrupted{SIGHUP};
       } else {
         quickErrors = 0;
       }

@@ -26,11 +26,10 @@ class CursesTerminal : public Terminal {
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
   // SIGTERM, SIGHUP, SIGINT and every other signal whose default ends the
-  // process make the next key read throw Interrupted; SIGTSTP gives the
+  // process make the next key read throw base::Interrupted; SIGTSTP gives the
   // terminal back while stopped, and the screen is drawn again after it.
   // Called before the terminal is taken.
   static void InstallSignalHandlers();
-  static int PendingSignal();
 
   int Rows() const override;
   int Columns() const override;

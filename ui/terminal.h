@@ -6,20 +6,6 @@
 
 namespace ui {
 
-// Thrown out of ReadKey when SIGTERM, SIGHUP or SIGINT arrived: the run
-// ends in order, as after a normal end.
-struct Interrupted {
-  int signal = 0;
-};
-
-// The stop signal that has arrived (SIGTERM, SIGHUP, SIGINT), 0 while none.
-// Steps that may take long, as a load, look at it as they go and end the
-// run in order by throwing Interrupted.
-int StopSignal();
-// Notes a stop signal (a later one does not replace it); safe inside a
-// signal handler.
-void NoteStopSignal(int sig);
-
 class Terminal {
  public:
   virtual ~Terminal() = default;

@@ -11,25 +11,16 @@
 #include "base/stop.h"
 #include "base/text.h"
 #include "fido/address.h"
-#include "ui/terminal.h"
+#include "base/signal.h"
 
 namespace viewer {
 
 namespace {
-constexpr std::size_t kViewedNameMax = 64;
 // Large reads: few system calls, and a stop signal is seen within one.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
-
-std::string StoredLineOf(std::string_view textLine) {
-  std::string s = textLine.find('\t') == std::string_view::npos
-                      ? std::string(textLine.substr(0, LineStore::kMaxText))
-                      : base::ExpandTabs(textLine, 8, 255);
-  if (s.size() > LineStore::kMaxText) s.resize(LineStore::kMaxText);
-  return s;
-}
 
 std::optional<std::string> DetectAddress(std::string_view line) {
   if (line.find(':') == std::string_view::npos) return std::nullopt;
@@ -132,14 +123,14 @@ bool TextLoader::EndOpenLine() {
 }
 
 bool TextLoader::Block() {
-  if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
+  if (const int sig = base::StopSignal()) throw base::Interrupted{sig};
   if (total_ >= kMaxTextBytes) return EndOpenLine();
   const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), kMaxTextBytes - total_));
   long n;
   while ((n = read_(block_.data(), cap)) < 0) {
     // A read blocked on a pipe returns on any signal; only a stop signal ends it.
     if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file"};
-    if (const int sig = ui::StopSignal()) throw ui::Interrupted{sig};
+    if (const int sig = base::StopSignal()) throw base::Interrupted{sig};
   }
   if (n == 0) return EndOpenLine();
   total_ += static_cast<std::uint64_t>(n);

@@ -28,7 +28,7 @@ inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
 // after it is skipped), Ctrl-Z ends the text, tabs every 8, each line cut
 // to 78, at most 64000 lines and kMaxTextBytes. Looks for an address while
 // `addressFound` is false. Before each block it looks at the stop signal:
-// one that has arrived ends the run in order (ui::Interrupted). Ends by
+// one that has arrived ends the run in order (base::Interrupted). Ends by
 // drawing the page. A read error ends the run through the fatal path.
 void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText);
 
@@ -66,6 +66,10 @@ class TextLoader {
   std::exception_ptr kept_;
 };
 
+// The viewed file's name as the status line and the BBS list see it: the
+// name as typed, cut to this length.
+inline constexpr std::size_t kViewedNameMax = 64;
+
 // The viewed file loaded in steps while the screen opens.
 class EarlyFileLoad {
  public:
@@ -79,7 +83,7 @@ class EarlyFileLoad {
 
   bool Step(std::chrono::steady_clock::time_point until) { return loader_.Step(until); }
   // The rest of the load, the page drawn, the file closed; errors end the
-  // run through the fatal path, a stop signal with ui::Interrupted.
+  // run through the fatal path, a stop signal with base::Interrupted.
   void Finish();
 
  private:
@@ -96,8 +100,5 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
 // The first candidate address of the line that parses with zone, net and
 // node all non-zero.
 std::optional<std::string> DetectAddress(std::string_view line);
-
-// One stored line from one text line: tabs every 8 (at most 255), cut to 78.
-std::string StoredLineOf(std::string_view textLine);
 
 }  // namespace viewer

@@ -1,6 +1,7 @@
 #include "viewer/status.h"
 
 #include "base/text.h"
+#include "viewer/toprow.h"
 
 namespace viewer {
 
@@ -37,7 +38,7 @@ void ShowStatus(Viewer& v) {
   } else {
     text.assign(59, ' ');
   }
-  v.screen.WriteAt(1, 1, text, v.palette.HeaderAttr);
+  ShowEntryField(v, text);
 }
 
 }  // namespace viewer

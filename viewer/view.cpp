@@ -2,6 +2,7 @@
 
 #include "fido/address.h"
 #include "viewer/status.h"
+#include "viewer/toprow.h"
 
 namespace viewer {
 
@@ -28,7 +29,7 @@ void DrawRow(Viewer& v, int r) {
   else attr = cursor ? p.CursorAttr : p.TextAttr;
   text.resize(LineStore::kMaxText, ' ');
   v.screen.WriteAt(2, r + 1, text, attr);
-  v.screen.WriteAt(60, 1, "Col" + RightAligned(s.CurrentLine(), 6), p.HeaderAttr);
+  ShowCursorLine(v);
 }
 
 void RedrawPage(Viewer& v) {
@@ -107,10 +108,6 @@ void GoBottom(Viewer& v) {
   s.CursorRow = s.PageRows;
   RedrawPage(v);
   ShowStatus(v);
-}
-
-void ShowTotal(Viewer& v) {
-  v.screen.WriteAt(69, 1, " Total" + RightAligned(v.view.LineCount, 6), v.palette.HeaderAttr);
 }
 
 void ShowBottomLine(Viewer& v) {

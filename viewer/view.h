@@ -39,8 +39,6 @@ void PageDown(Viewer& v);
 void GoTop(Viewer& v);
 void GoBottom(Viewer& v);
 
-// " Total" and the line count at row 1, column 69.
-void ShowTotal(Viewer& v);
 void ShowBottomLine(Viewer& v);
 
 // The decimal text of `value` right-aligned in `width` (never cut).

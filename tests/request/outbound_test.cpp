@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/signal.h"
 #include "base/stop.h"
 #include "fido/address.h"
 #include "request/writer.h"
@@ -166,18 +167,18 @@ TEST_F(Outbound, AMailerInSessionMakesTheRequestWaitThenGiveUp) {
 // in order, with nothing written.
 TEST_F(Outbound, AStopSignalEndsTheWaitForTheLock) {
   struct Reset {
-    ~Reset() { ui::NoteStopSignal(0); }
+    ~Reset() { base::NoteStopSignal(0); }
   } reset;
   fs::create_directory(out);
   dir.Write("outbound/139c04d2.bsy", "777\n");
   Queue({1, 2});
-  ui::NoteStopSignal(SIGTERM);
+  base::NoteStopSignal(SIGTERM);
   int signal = 0;
   try {
     RequestContext c{settings, viewer::Viewer{screen, palette, *store, view, bbs, entry},
                      list, requestLine, log, sink, clock, "1.08/Test", &serials, &term, std::chrono::hours(1)};
     CreateRequest(c);
-  } catch (const ui::Interrupted& i) {
+  } catch (const base::Interrupted& i) {
     signal = i.signal;
   }
   EXPECT_EQ(signal, SIGTERM);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/signal.h"
 #include "base/stop.h"
+#include "tests/support/storedline.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/viewer_parts.h"
 #include "ui/screen.h"
@@ -48,7 +50,9 @@ TEST(DetectAddress, FindsTheFirstAcceptableCandidate) {
   }
 }
 
+// The reference the loader's fuzz target holds the loader to.
 TEST(StoredLineOf, ExpandsTabsEveryEightAndCutsTo78) {
+  using testsupport::StoredLineOf;
   EXPECT_EQ(StoredLineOf("ab\tc"), "ab      c");
   EXPECT_EQ(StoredLineOf("\tx"), std::string(8, ' ') + "x");
   EXPECT_EQ(StoredLineOf(std::string(100, 'y')), std::string(78, 'y'));
@@ -195,17 +199,17 @@ TEST(LoadText, EndlessLinesStopBeingReadAtTheLineCap) {
 // load that never waits (reads of a regular file are never interrupted).
 TEST(LoadText, AStopSignalEndsTheLoadBeforeTheNextBlock) {
   struct Reset {
-    ~Reset() { ui::NoteStopSignal(0); }
+    ~Reset() { base::NoteStopSignal(0); }
   } reset;
   Target t;
   Endless source("Files of the BBS\r\n");
   source.onCall = [](int call) {
-    if (call == 3) ui::NoteStopSignal(SIGTERM);
+    if (call == 3) base::NoteStopSignal(SIGTERM);
   };
   try {
     t.Load(source.read());
     ADD_FAILURE() << "loaded";
-  } catch (const ui::Interrupted& i) {
+  } catch (const base::Interrupted& i) {
     EXPECT_EQ(i.signal, SIGTERM);
   }
   EXPECT_EQ(source.calls, 3);
@@ -213,7 +217,7 @@ TEST(LoadText, AStopSignalEndsTheLoadBeforeTheNextBlock) {
 
 TEST(LoadText, AReadErrorIsFatalAndAStopSignalInABlockedReadEndsInOrder) {
   struct Reset {
-    ~Reset() { ui::NoteStopSignal(0); }
+    ~Reset() { base::NoteStopSignal(0); }
   } reset;
   {
     Target t;
@@ -231,13 +235,13 @@ TEST(LoadText, AReadErrorIsFatalAndAStopSignalInABlockedReadEndsInOrder) {
   try {
     t.Load([](char*, std::size_t) -> long {
       // The first of two is the one the run ends with.
-      ui::NoteStopSignal(SIGHUP);
-      ui::NoteStopSignal(SIGTERM);
+      base::NoteStopSignal(SIGHUP);
+      base::NoteStopSignal(SIGTERM);
       errno = EINTR;
       return -1;
     });
     ADD_FAILURE() << "loaded";
-  } catch (const ui::Interrupted& i) {
+  } catch (const base::Interrupted& i) {
     EXPECT_EQ(i.signal, SIGHUP);
   }
 }

@@ -1,8 +1,8 @@
-#include "ui/terminal.h"
+#include "base/signal.h"
 
 #include <csignal>
 
-namespace ui {
+namespace base {
 
 namespace {
 volatile std::sig_atomic_t g_stopSignal = 0;
@@ -11,8 +11,11 @@ volatile std::sig_atomic_t g_stopSignal = 0;
 int StopSignal() { return g_stopSignal; }
 
 void NoteStopSignal(int sig) {
-  // The first one is the one the run ends with; 0 clears it (tests).
   if (sig == 0 || g_stopSignal == 0) g_stopSignal = sig;
 }
 
-}  // namespace ui
+void ThrowIfStopped() {
+  if (const int sig = g_stopSignal) throw Interrupted{sig};
+}
+
+}  // namespace base
