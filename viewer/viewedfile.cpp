@@ -5,10 +5,6 @@
 
 namespace viewer {
 
-namespace {
-constexpr std::size_t kViewedNameMax = 64;
-}  // namespace
-
 bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
                      bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
   viewedFileName = archive.name().substr(0, kViewedNameMax);
