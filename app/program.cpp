@@ -24,6 +24,7 @@
 #include "app/startup.h"
 #include "base/signal.h"
 #include "base/stop.h"
+#include "base/text.h"
 #include "fido/address.h"
 #include "request/history.h"
 #include "request/journal.h"
@@ -109,6 +110,7 @@ int Run(int argc, char** argv) {
   const ui::Charset charset = ui::Charset::Named(nl_langinfo(CODESET));
   ui::CodePage cp =
       ChooseCodePage(0, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  base::FoldByCodePage(cp == ui::CodePage::Cp866 ? 866 : 437);
 
   std::vector<std::string> args;
   if (argc > 1) args.assign(argv + 1, argv + argc);
