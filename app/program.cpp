@@ -177,6 +177,7 @@ int Run(int argc, char** argv) {
   s.switchText = switchText;
   s.palette = palette;
   TakeConfiguration(s, std::move(configured));
+  s.journalPath = request::JournalPath([](const char* name) { return std::getenv(name); });
 
   try {
     std::string error;

@@ -15,6 +15,7 @@
 #include "viewer/viewedfile.h"
 #include "viewer/status.h"
 #include "viewer/toprow.h"
+#include "viewer/toprow.h"
 
 namespace app {
 
@@ -106,10 +107,23 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
   }
-  viewer::ShowStatus(v);
-  viewer::ShowTotal(v);
-  viewer::ShowBottomLine(v);
+  FollowEarlierRequests(s);
+  viewer::Viewer shown = s.viewer();
+  viewer::ShowStatus(shown);
+  viewer::ShowTotal(shown);
+  viewer::ShowBottomLine(shown);
+  if (!s.history.notice().empty()) viewer::ShowNotice(shown, s.history.notice());
   return true;
+}
+
+void FollowEarlierRequests(Session& s) {
+  s.past = nullptr;
+  if (s.journalPath.empty() || request::AddressMissing(s.bbs.BbsAddress)) return;
+  s.history.Load(s.journalPath, request::PlacesOf(s.settings), fido::FormatAddress(s.bbs.BbsAddress));
+  if (s.history.requests().empty()) return;
+  s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
+  viewer::Viewer v = s.viewer();
+  viewer::RedrawPage(v);
 }
 
 void Shutdown(Session& s) {

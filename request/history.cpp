@@ -76,7 +76,12 @@ Report RequestReport(const std::string& journalPath, const MailerPlaces& places,
   return r;
 }
 
+void History::Reload() { Load(std::string(journalPath_), MailerPlaces(places_), std::string(address_)); }
+
 void History::Load(const std::string& journalPath, const MailerPlaces& places, std::string_view bbsAddress) {
+  journalPath_ = journalPath;
+  places_ = places;
+  address_ = std::string(bbsAddress);
   const JournalRead read = ReadJournal(journalPath);
   std::vector<JournalEntry> mine;
   for (const JournalEntry& e : read.entries)

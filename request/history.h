@@ -43,6 +43,8 @@ class History {
   // This BBS's lines of the journal and their states; every problem met
   // (a journal refused, damaged lines, a log not read) as one notice.
   void Load(const std::string& journalPath, const MailerPlaces& places, std::string_view bbsAddress);
+  // Again from the same places, after a change.
+  void Reload();
   // Requests already followed, for a test.
   void Take(Tracking tracking);
 
@@ -59,6 +61,9 @@ class History {
 
  private:
   void Index();
+  std::string journalPath_;
+  MailerPlaces places_;
+  std::string address_;
   Tracking tracking_;
   std::string notice_;
   std::unordered_map<std::string, std::size_t> byName_;  // upper-case name: index

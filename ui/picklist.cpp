@@ -88,7 +88,7 @@ struct WindowGuard {
 PickCommand PickWindow(Screen& screen, Terminal& terminal,
                        const std::function<std::string(int)>& itemText, int count, Rect frame,
                        bool framed, const PickColours& colours, std::string_view header,
-                       int& choice) {
+                       int& choice, bool deletes) {
   if (count <= 0) return PickCommand::Quit;
   if (choice < 1 || choice > count) choice = 1;
 
@@ -174,6 +174,9 @@ PickCommand PickWindow(Screen& screen, Terminal& terminal,
       } else {
         m = Move::Quit;
       }
+    } else if (deletes && key == Key::Ext(scan::Del)) {
+      result = PickCommand::Delete;
+      break;
     } else {
       m = Decode(key);
     }

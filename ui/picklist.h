@@ -20,15 +20,16 @@ struct PickColours {
   std::uint8_t alternate2 = 0x30;
 };
 
-enum class PickCommand { Select, Quit };
+enum class PickCommand { Select, Quit, Delete };
 
 // Item texts come from `itemText` (1-based) each time an item is drawn.
 // `frame` gives the window's corners; its bottom row is shrunk to the
 // items. `choice` is the highlighted item in and out (0 or beyond the
-// count starts at 1). The window is removed before returning.
+// count starts at 1). The window is removed before returning. With
+// `deletes`, Del ends it too (Delete).
 PickCommand PickWindow(Screen& screen, Terminal& terminal,
                        const std::function<std::string(int)>& itemText, int count, Rect frame,
                        bool framed, const PickColours& colours, std::string_view header,
-                       int& choice);
+                       int& choice, bool deletes = false);
 
 }  // namespace ui
