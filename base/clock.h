@@ -2,6 +2,7 @@
 // the session owns (so tests fix it).
 #pragma once
 #include <functional>
+#include <string>
 
 namespace base {
 
@@ -14,5 +15,8 @@ using Clock = std::function<DateTime()>;
 
 // The local time of the system.
 DateTime SystemNow();
+
+// The last two decimal digits of a field, as "05" for 5 and 2005.
+std::string TwoDigits(int v);
 
 }  // namespace base
