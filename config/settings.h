@@ -45,7 +45,7 @@ void FreeConfig(ConfigTable& table);
 
 // Takes the settings out of the table in their order, with their defaults:
 // Name, Address (and OwnAddress), NetMail (and its "/"), Attrib, Cps,
-// Picture, BBSList, Flag; then CodePage.
+// Picture, BBSList, Flag, Outbound; then CodePage.
 void TakeSettings(const ConfigTable& table, std::string_view version,
                   std::string_view programDir, std::string_view programBase,
                   Settings& settings, CurrentBbs& bbs);
