@@ -19,14 +19,10 @@ namespace viewer {
 // Reads up to cap bytes into buf: the count, 0 at the end, -1 with errno set on an error.
 using ReadBlock = std::function<long(char* buf, std::size_t cap)>;
 
-// What is read of one text at most: past it nothing more is read, and a
-// line still open there ends where the reading stopped. An endless source
-// (a device, a huge sparse file, an archive bomb) so ends as a file would.
-inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
-
 // The lines of one text into the store: a line ends at CR (an LF right
 // after it is skipped), Ctrl-Z ends the text, tabs every 8, each line cut
-// to 78, at most 64000 lines and kMaxTextBytes. Looks for an address while
+// to 78, as many lines as the store holds and at most the view's TextLimit
+// bytes (TextCut tells whether more was left). Looks for an address while
 // `addressFound` is false. Before each block it looks at the stop signal:
 // one that has arrived ends the run in order (base::Interrupted). Ends by
 // drawing the page. A read error ends the run through the fatal path.
@@ -49,6 +45,10 @@ class TextLoader {
  private:
   bool Block();  // false once the text has ended
   bool Take(const char* text, std::size_t size);  // false once the store is full
+  // Notes whether text follows a stop at a bound: `from`..`to` of the
+  // block, else (unless the text `ended` there) the source; `afterCr`: an
+  // LF first is the end of the last line.
+  void NoteCut(const char* from, const char* to, bool ended, bool afterCr);
   void Carry(const char* from, const char* to);
   bool EndOpenLine();
 
