@@ -86,8 +86,8 @@ LineStore::Created LineStore::Create(const std::vector<std::string>& swapNames, 
   return r;
 }
 
-std::vector<std::string> SwapFileNames(const std::function<const char*(const char*)>& environment) {
-  std::vector<std::string> names{LineStore::kSwapName};
+std::vector<std::string> SwapFallbacks(const std::function<const char*(const char*)>& environment) {
+  std::vector<std::string> names;
   for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
     const char* dir = environment(variable);
     if (dir == nullptr || dir[0] != '/') continue;

@@ -3,6 +3,7 @@
 // records stay in memory up to a budget; the rest lives in the swap file.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,10 +109,10 @@ class LineStore {
 void WriteStoredLine(LineStore& store, int n, std::string_view text);
 std::string ReadStoredLine(LineStore& store, int n);
 
-// Where the swap file may be made, in order: the current directory, then
-// $XDG_RUNTIME_DIR, $TMPDIR and /tmp (a variable that is unset, empty or
-// not an absolute path is passed over). `environment` gives a variable's
+// Where the swap file goes when the current directory cannot take it, in
+// order: $XDG_RUNTIME_DIR, $TMPDIR, /tmp (a variable that is unset or not
+// an absolute path is passed over). `environment` gives a variable's
 // value, null when unset.
-std::vector<std::string> SwapFileNames(const std::function<const char*(const char*)>& environment);
+std::vector<std::string> SwapFallbacks(const std::function<const char*(const char*)>& environment = std::getenv);
 
 }  // namespace viewer

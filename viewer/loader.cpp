@@ -250,27 +250,24 @@ void EarlyFileLoad::Finish() {
   if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
 }
 
-void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
-              std::string& foundAddressText, std::string& viewedFileName) {
+std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Open(Viewer& v, const std::string& fileName, bool& addressFound,
+                                                   std::string& foundAddressText, std::string& viewedFileName) {
   // Linux names are case-sensitive: the file is opened by the name as typed.
   viewedFileName = fileName.substr(0, kViewedNameMax);
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw base::FatalCondition{"Error while trying to open file"};
-  struct Closer {
-    int fd;
-    bool closed = false;
-    ~Closer() { if (!closed) ::close(fd); }
-  } closer{fd};
+  std::unique_ptr<EarlyFileLoad> load(new EarlyFileLoad(fd, v, addressFound, foundAddressText));
   // The size is asked for and not used; a pipe has none and is read all the same.
   const off_t here = ::lseek(fd, 0, SEEK_CUR);
   if (here < 0 ? errno != ESPIPE
                : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
     throw base::FatalCondition{"Error while trying to read file"};
+  return load;
+}
 
-  LoadText(v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); },
-           addressFound, foundAddressText);
-  closer.closed = true;
-  if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
+void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
+              std::string& foundAddressText, std::string& viewedFileName) {
+  EarlyFileLoad::Open(v, fileName, addressFound, foundAddressText, viewedFileName)->Finish();
 }
 
 }  // namespace viewer

@@ -39,6 +39,8 @@ class TextLoader {
   // one block); true once loaded. An error or a stop signal ends the load
   // and is kept for Finish.
   bool Step(std::chrono::steady_clock::time_point until);
+  // True once there is nothing left to read (the end, or a kept error).
+  bool Loaded() const { return done_; }
   // Loads what is left and draws the page, or throws what a step kept.
   void Finish();
 
@@ -66,18 +68,24 @@ class TextLoader {
   std::exception_ptr kept_;
 };
 
-// The viewed file loaded in steps while the screen opens.
+// The viewed file loaded in steps: while the screen opens, and a page at a
+// time once it is up.
 class EarlyFileLoad {
  public:
   // Null unless `fileName` is a regular file that opens at once (a FIFO,
-  // a device or an error is left to LoadFile once the screen is up).
+  // a device or an error is left to Open once the screen is up).
   static std::unique_ptr<EarlyFileLoad> Begin(Viewer& v, const std::string& fileName, bool& addressFound,
                                               std::string& foundAddressText, std::string& viewedFileName);
+  // Any file, opened by the name as typed (a FIFO waits for its writer).
+  // Errors end the run through the fatal path.
+  static std::unique_ptr<EarlyFileLoad> Open(Viewer& v, const std::string& fileName, bool& addressFound,
+                                             std::string& foundAddressText, std::string& viewedFileName);
   ~EarlyFileLoad();
   EarlyFileLoad(const EarlyFileLoad&) = delete;
   EarlyFileLoad& operator=(const EarlyFileLoad&) = delete;
 
   bool Step(std::chrono::steady_clock::time_point until) { return loader_.Step(until); }
+  bool Loaded() const { return loader_.Loaded(); }
   // The rest of the load, the page drawn, the file closed; errors end the
   // run through the fatal path, a stop signal with base::Interrupted.
   void Finish();

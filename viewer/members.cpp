@@ -5,6 +5,7 @@
 
 #include "ui/picklist.h"
 #include "viewer/loader.h"
+#include "viewer/viewedfile.h"
 
 namespace viewer {
 
@@ -97,12 +98,7 @@ bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archi
 
 bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
-  const std::unique_ptr<ArchiveFile> archive = ArchiveFile::Open(fileName);
-  if (!archive) {
-    LoadFile(v, fileName, addressFound, foundAddressText, viewedFileName);
-    return true;
-  }
-  return LoadFromArchive(v, terminal, *archive, addressFound, foundAddressText, viewedFileName);
+  return OpenViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName)->Load(terminal);
 }
 
 }  // namespace viewer

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/stop.h"
 #include "tests/support/tempdir.h"
@@ -257,6 +258,60 @@ TEST(LineStore, RemovesTheSwapFileOnlyWhileTheNameIsStillOurs) {
   dir.Write("TmpView.$$$", "the second program's lines");
   c.store->Dispose();
   EXPECT_EQ(testsupport::ReadAll(name), "the second program's lines");
+}
+
+TEST(SwapFallbacks, RuntimeThenTemporaryThenTmp) {
+  struct Case {
+    const char* runtime;
+    const char* temporary;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"/run/user/1000", "/var/tmp/", {"/run/user/1000/TmpView.$$$", "/var/tmp/TmpView.$$$", "/tmp/TmpView.$$$"}},
+      {nullptr, nullptr, {"/tmp/TmpView.$$$"}},
+      {"", "relative/dir", {"/tmp/TmpView.$$$"}},
+      {nullptr, "/scratch", {"/scratch/TmpView.$$$", "/tmp/TmpView.$$$"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.names));
+    const auto names = SwapFallbacks([&c](const char* variable) -> const char* {
+      return std::string(variable) == "XDG_RUNTIME_DIR" ? c.runtime : std::string(variable) == "TMPDIR" ? c.temporary : nullptr;
+    });
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+// A place that cannot take the swap file (a name it may not take over, a
+// missing or closed directory, one held by a running program) passes it
+// on to the next; the first good one keeps it, the later ones stay empty.
+TEST(LineStore, TheSwapFileGoesToTheFirstPlaceThatTakesIt) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "linked");
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "linked/TmpView.$$$").c_str()), 0);
+  std::filesystem::create_directory(dir / "held");
+  auto holder = LineStore::Create(dir / "held/TmpView.$$$", kPageBytes);
+  ASSERT_TRUE(holder.store);
+  std::filesystem::create_directory(dir / "good");
+  std::filesystem::create_directory(dir / "later");
+  const std::vector<std::string> names{dir / "missing/TmpView.$$$", dir / "linked/TmpView.$$$",
+                                       dir / "held/TmpView.$$$", dir / "good/TmpView.$$$",
+                                       dir / "later/TmpView.$$$"};
+  auto c = LineStore::Create(names, kPageBytes);
+  ASSERT_TRUE(c.store) << c.error;
+  EXPECT_EQ(c.store->swapName(), dir / "good/TmpView.$$$");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "linked/TmpView.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "later/TmpView.$$$"));
+  c.store->Dispose();
+  EXPECT_FALSE(std::filesystem::exists(dir / "good/TmpView.$$$"));
+  // No place at all: the one message.
+  auto none = LineStore::Create(std::vector<std::string>{dir / "missing/a", dir / "linked/TmpView.$$$"}, kPageBytes);
+  EXPECT_FALSE(none.store);
+  EXPECT_EQ(none.error, "File creation error");
+  // A budget too small is no reason to try elsewhere.
+  auto tiny = LineStore::Create(names, kPageBytes - 1);
+  EXPECT_EQ(tiny.error, "Number of in-RAM pages less than 1");
+  EXPECT_FALSE(std::filesystem::exists(dir / "later/TmpView.$$$"));
 }
 
 TEST(LineStore, CreationMessages) {
