@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/filename.h"
 #include "config/bbslist.h"
 #include "config/settings.h"
 
@@ -127,7 +128,7 @@ ConfigPlace FindConfiguration(const ConfigSearch& search) {
     return p;
   }
   for (const std::string& dir : search.dirs) {
-    std::string name = config::FindWithoutCase(dir, search.base + ".CFG");
+    std::string name = base::FindWithoutCase(dir, search.base + ".CFG");
     if (HoldsFile(name)) {
       p.found = true;
       p.file = std::move(name);
@@ -156,7 +157,7 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   config::ReadConfig(place.file, table, sink);
   if (!table.ok) return false;
   config::TakeSettings(table, Version, place.dir, search.base, s.settings, s.bbs);
-  config::ReadBbsList(config::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
+  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
                       s.settings, s.addressFound, sink);
   config::FreeConfig(table);
   return true;

@@ -105,6 +105,9 @@ int Run(int argc, char** argv) {
   } catch (const base::IoErrorStop& e) {
     PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
     return ExitCodeOf(e.error);
+  } catch (const base::RefusedFile& r) {
+    PrintConsoleLine("zembrik: " + r.line, cp, charset, stderr);
+    return 1;
   }
   cp = ChooseCodePage(configured.settings.CodePage, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                       std::getenv("LANG"));

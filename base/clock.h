@@ -1,6 +1,7 @@
 // The date and time as the messages and the log need them, from a clock
 // the session owns (so tests fix it).
 #pragma once
+#include <cstdint>
 #include <functional>
 
 namespace base {
@@ -14,5 +15,11 @@ using Clock = std::function<DateTime()>;
 
 // The local time of the system.
 DateTime SystemNow();
+
+// Seconds of a local date and time counted from 1970-01-01 00:00 as if
+// every day had 86400: for comparing and ordering times written without a
+// zone. Hundredths are dropped.
+std::int64_t LocalSeconds(const DateTime& d);
+DateTime FromLocalSeconds(std::int64_t seconds);
 
 }  // namespace base

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/fileio.h"
+#include "base/filename.h"
 #include "base/stop.h"
 #include "base/text.h"
 #include "fido/address.h"
@@ -39,8 +40,6 @@ std::string TwoDigits(int v) {
 bool IsMessageName(std::string_view name) {
   return name.size() > 4 && name[0] != '.' && base::SameWithoutCase(name.substr(name.size() - 4), ".msg");
 }
-
-bool UsableName(const std::string& name) { return name.find('\0') == std::string::npos; }
 
 // A regular file, or a link to one: what a tosser would read.
 bool IsOrdinary(int dirFd, const dirent* e) {
@@ -151,7 +150,7 @@ std::string MsgDirPrefix(std::string_view netMail) {
 
 std::uint16_t HighestMsgNumber(std::string_view netMail) {
   const std::string dir = netMail.empty() ? std::string(".") : std::string(netMail);
-  if (!UsableName(dir)) return 1;
+  if (!base::UsableName(dir)) return 1;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return 1;
   const int dirFd = ::dirfd(d);
@@ -201,7 +200,7 @@ PendingMessage PendingMessage::Begin(std::string_view netMail) {
   m.number_ = HighestMsgNumber(netMail) + 1;
   const std::string finalName = MessageName(m.prefix_, m.number_);
   if (m.number_ > kMaxMsgNumber) throw base::IoErrorStop{finalName, EOVERFLOW};
-  if (!UsableName(m.prefix_)) throw base::IoErrorStop{finalName, EINVAL};
+  if (!base::UsableName(m.prefix_)) throw base::IoErrorStop{finalName, EINVAL};
 
   // A hidden name without ".msg": no tosser reads it, numbering skips it.
   const std::string base = m.prefix_ + ".zembrik-" + std::to_string(::getpid()) + "-";

@@ -12,7 +12,7 @@
 #include "fuzz/support.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
-#include "viewer/members.h"
+#include "viewer/viewedfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::MemFile file(std::string_view(reinterpret_cast<const char*>(data), size));

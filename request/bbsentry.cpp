@@ -1,5 +1,7 @@
 #include "request/bbsentry.h"
 
+#include "base/filename.h"
+
 namespace request {
 
 namespace {
@@ -30,7 +32,7 @@ void AppendBbsEntry(config::CurrentBbs& bbs, std::string_view firstArgument, ui:
     return;
   }
   config::NamedTextFile list;
-  config::BindText(config::FindWithoutCase("", listName), list);
+  config::BindText(base::FindWithoutCase("", listName), list);
   config::AppendText(list, messages);
   // A list that could not be had has not saved the BBS: F5 may try again.
   if (list.result != 0 || list.fd < 0) return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "config/bbslist.h"
+#include "base/filename.h"
 #include "base/text.h"
 
 namespace request {
@@ -31,8 +31,8 @@ struct Macros {
   std::string Text(char letter, bool overwriting) const {
     switch (letter) {
       case 'F': case 'f': return base::BlankControls(entry.FileName);
-      case 'N': case 'n': return PaddedTo(base::BlankControls(config::FileBaseName(entry.FileName)), 3);
-      case 'E': case 'e': return PaddedTo(base::BlankControls(config::FileExtension(entry.FileName)), 8);
+      case 'N': case 'n': return PaddedTo(base::BlankControls(base::FileBaseName(entry.FileName)), 3);
+      case 'E': case 'e': return PaddedTo(base::BlankControls(base::FileExtension(entry.FileName)), 8);
       case 'D': case 'd': return base::BlankControls(entry.Description);
       case 'A': case 'a': return base::BlankControls(bbsAddressText);
       case 'T': return ClockTime(now);

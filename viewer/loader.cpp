@@ -16,20 +16,11 @@
 namespace viewer {
 
 namespace {
-constexpr std::size_t kViewedNameMax = 64;
 // Large reads: few system calls, and a stop signal is seen within one.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
-
-std::string StoredLineOf(std::string_view textLine) {
-  std::string s = textLine.find('\t') == std::string_view::npos
-                      ? std::string(textLine.substr(0, LineStore::kMaxText))
-                      : base::ExpandTabs(textLine, 8, 255);
-  if (s.size() > LineStore::kMaxText) s.resize(LineStore::kMaxText);
-  return s;
-}
 
 std::optional<std::string> DetectAddress(std::string_view line) {
   if (line.find(':') == std::string_view::npos) return std::nullopt;

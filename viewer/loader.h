@@ -68,6 +68,10 @@ class TextLoader {
   std::exception_ptr kept_;
 };
 
+// The viewed file's name as the status line and the BBS list see it: the
+// name as typed, cut to this length.
+inline constexpr std::size_t kViewedNameMax = 64;
+
 // The viewed file loaded in steps: while the screen opens, and a page at a
 // time once it is up.
 class EarlyFileLoad {
@@ -104,8 +108,5 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
 // The first candidate address of the line that parses with zone, net and
 // node all non-zero.
 std::optional<std::string> DetectAddress(std::string_view line);
-
-// One stored line from one text line: tabs every 8 (at most 255), cut to 78.
-std::string StoredLineOf(std::string_view textLine);
 
 }  // namespace viewer

@@ -46,4 +46,19 @@ bool ViewedFile::Load(ui::Terminal& terminal, const std::function<void()>& first
   return true;
 }
 
+bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
+                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
+  viewedFileName = archive.name().substr(0, kViewedNameMax);
+  int index = MemberToShow(archive.members());
+  if (index < 0) index = PickMember(v, terminal, archive);
+  if (index < 0) return false;
+  archive.Load(v, archive.members()[static_cast<std::size_t>(index)], addressFound, foundAddressText);
+  return true;
+}
+
+bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
+                    bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
+  return OpenViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName)->Load(terminal);
+}
+
 }  // namespace viewer

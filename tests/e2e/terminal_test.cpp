@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/lists.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
-using e2e::FileList;
-using e2e::NumberedLines;
+using testsupport::FileList;
+using testsupport::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 

@@ -15,6 +15,7 @@
 #include "viewer/archivelib.h"
 #include "viewer/loader.h"
 #include "viewer/members.h"
+#include "viewer/viewedfile.h"
 
 namespace viewer {
 namespace {

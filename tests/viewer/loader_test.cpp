@@ -13,6 +13,7 @@
 
 #include "base/signal.h"
 #include "base/stop.h"
+#include "tests/support/storedline.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/viewer_parts.h"
 #include "ui/screen.h"
@@ -50,7 +51,9 @@ TEST(DetectAddress, FindsTheFirstAcceptableCandidate) {
   }
 }
 
+// The reference the loader's fuzz target holds the loader to.
 TEST(StoredLineOf, ExpandsTabsEveryEightAndCutsTo78) {
+  using testsupport::StoredLineOf;
   EXPECT_EQ(StoredLineOf("ab\tc"), "ab      c");
   EXPECT_EQ(StoredLineOf("\tx"), std::string(8, ' ') + "x");
   EXPECT_EQ(StoredLineOf(std::string(100, 'y')), std::string(78, 'y'));
