@@ -159,7 +159,8 @@ void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
 class TerminalLocale : public TerminalE2e, public testing::WithParamInterface<LocaleCase> {};
 
 // A code page 866 list: typed Cyrillic is read in the locale's set and
-// found in the list, under KOI8-R as under UTF-8.
+// found in the list in either case (the locale puts code page 866 and its
+// folding in force), under KOI8-R as under UTF-8.
 TEST_P(TerminalLocale, CyrillicSearchFindsItsLine) {
   const LocaleCase& c = GetParam();
   if (!HaveLocale(c.locale)) GTEST_SKIP() << "no locale " << c.locale << " (scripts/install-deps makes it)";
@@ -177,7 +178,7 @@ TEST_P(TerminalLocale, CyrillicSearchFindsItsLine) {
   ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
   tmux.Keys(kSession, {"F7"});
   ASSERT_TRUE(tmux.WaitForText(kSession, "Find")) << tmux.LastSeen();
-  tmux.Run({"send-keys", "-t", kSession, "-l", "Док"});
+  tmux.Run({"send-keys", "-t", kSession, "-l", "дОК"});
   tmux.Keys(kSession, {"Enter"});
   AtLine(20);
   tmux.Keys(kSession, {"Escape"});
