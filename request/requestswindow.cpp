@@ -27,7 +27,7 @@ void ShowRequests(RequestsWindow& w) {
     return;
   }
   const ui::Palette& p = w.v.palette;
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr, p.FrameAttr, p.HeaderAttr};
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   ui::Screen& screen = w.v.screen;
   const bool explode = screen.explode;
   screen.explode = false;
