@@ -51,7 +51,7 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   std::unique_ptr<viewer::ArchiveFile> archive;
   std::optional<base::FatalCondition> refused;
   try {
-    archive = viewer::ArchiveFile::Open(fileName);
+    archive = viewer::ArchiveFile::Open(fileName, s.codePage);
   } catch (const base::FatalCondition& f) {
     refused = f;
   }

@@ -21,7 +21,7 @@ bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archi
 
 bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
-  const std::unique_ptr<ArchiveFile> archive = ArchiveFile::Open(fileName);
+  const std::unique_ptr<ArchiveFile> archive = ArchiveFile::Open(fileName, ui::CodePage::Cp437);
   if (!archive) {
     LoadFile(v, fileName, addressFound, foundAddressText, viewedFileName);
     return true;

@@ -190,10 +190,10 @@ TEST(Archive, AnyOtherFileIsNoArchive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.ZIP", c.bytes)), nullptr);
+    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.ZIP", c.bytes), ui::CodePage::Cp437), nullptr);
   }
-  EXPECT_EQ(ArchiveFile::Open(dir / "missing"), nullptr);
-  EXPECT_EQ(ArchiveFile::Open(dir.path().string()), nullptr);
+  EXPECT_EQ(ArchiveFile::Open(dir / "missing", ui::CodePage::Cp437), nullptr);
+  EXPECT_EQ(ArchiveFile::Open(dir.path().string(), ui::CodePage::Cp437), nullptr);
 }
 
 // A tar header for FILES.TXT of `size` bytes: with "ustar" or as an old
@@ -302,19 +302,20 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
   for (const std::string& bytes : {kList, kBinary, std::string("PK but no more than a text\r\n"),
                                    std::string(10240, '\0')}) {
     asked = false;
-    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.TXT", bytes), missing), nullptr);
+    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.TXT", bytes), ui::CodePage::Cp437, missing),
+              nullptr);
     EXPECT_FALSE(asked) << bytes.substr(0, 20);
   }
   // A program that may carry one is then shown as a file.
   EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.EXE", "MZ" + std::string(3000, 'x')),
-                              missing),
+                              ui::CodePage::Cp437, missing),
             nullptr);
   EXPECT_TRUE(asked);
   // An ARJ archive is refused without it.
   asked = false;
   const std::string arj = testsupport::WriteBytes(dir / "FILES.ARJ", testsupport::ArjBytes());
   try {
-    ArchiveFile::Open(arj, missing);
+    ArchiveFile::Open(arj, ui::CodePage::Cp437, missing);
     ADD_FAILURE() << "no refusal";
   } catch (const base::FatalCondition& f) {
     EXPECT_EQ(f.message, arj + ": ARJ archives cannot be read");
@@ -325,7 +326,7 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
     const std::string file =
         testsupport::WriteBytes(dir / "FILES.ZIP", ArchiveBytes(kind, {{"FILES.TXT", kList}}));
     try {
-      ArchiveFile::Open(file, missing);
+      ArchiveFile::Open(file, ui::CodePage::Cp437, missing);
       ADD_FAILURE() << "no refusal";
     } catch (const base::FatalCondition& f) {
       EXPECT_EQ(f.message, file + ": libarchive is missing (libarchive.so.13)");
