@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/filename.h"
+#include "base/text.h"
 #include "config/bbslist.h"
 #include "config/settings.h"
 
@@ -157,6 +158,9 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   config::ReadConfig(place.file, table, sink);
   if (!table.ok) return false;
   config::TakeSettings(table, Version, place.dir, search.base, s.settings, s.bbs);
+  // The list's masks fold by the code page in force; a setting wins over
+  // the locale's, which the caller has set.
+  if (s.settings.CodePage != 0) base::FoldByCodePage(s.settings.CodePage);
   config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
                       s.settings, s.addressFound, sink);
   config::FreeConfig(table);

@@ -76,24 +76,26 @@ void BindText(std::string_view name, NamedTextFile& file) { file.name = std::str
 
 void OpenText(NamedTextFile& file, const MessageSink& sink) {
   if (file.fd >= 0) Release(file);
-  int fd = OpenName(file.name, O_RDONLY);
-  if (fd >= 0) {
-    // A directory opens on Linux but cannot be read as text.
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      fd = -1;
-      errno = EISDIR;
-    }
+  // Read whole and within a bound: a FIFO, a device or a file without end
+  // would hang the start or fill the memory.
+  base::OwnFile own = base::ReadOwnFile(file.name);
+  switch (own.status) {
+    case base::OwnFile::Status::Read: break;
+    case base::OwnFile::Status::NotOpen:
+      file.result = own.error;
+      if (sink) sink(std::string("\x04 Not open ") + file.name);
+      return;
+    case base::OwnFile::Status::NotRegular:
+    case base::OwnFile::Status::TooLarge:
+      throw base::RefusedFile{base::OwnFileProblem(file.name, own) +
+                              ": not read (it must be a text file of at most 1 MiB)"};
+    case base::OwnFile::Status::ReadError:
+      throw base::IoErrorStop{file.name, own.error};
   }
-  if (fd < 0) {
-    file.result = errno;
-    if (sink) sink(std::string("\x04 Not open ") + file.name);
-    return;
-  }
-  Opened(file, fd, false);
+  Release(file);
+  file.result = 0;
   // The program's own files may come from a Linux editor: a lone LF ends a line too.
-  file.reader = std::make_unique<TextReader>(fd, 8192, true);
+  file.reader = std::make_unique<TextReader>(std::move(own.text), true);
 }
 
 void CreateText(NamedTextFile& file, const MessageSink& sink) {
