@@ -296,6 +296,10 @@ void ArchiveFile::List() {
 
 void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFound,
                        std::string& foundAddressText) const {
+  Read(member, [&](const ReadBlock& read) { LoadText(v, read, addressFound, foundAddressText); });
+}
+
+void ArchiveFile::Read(const ArchiveMember& member, const std::function<void(const ReadBlock&)>& use) const {
   auto fail = [&](const std::string& reason) { throw base::FatalCondition{Complaint(reason)}; };
   if (member.encrypted) fail(member.name + " is encrypted");
   if (!member.problem.empty()) fail(WithDetail(member.name + " cannot be read", member.problem));
@@ -318,7 +322,7 @@ void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFoun
     return -1;
   };
   try {
-    LoadText(v, read, addressFound, foundAddressText);
+    use(read);
   } catch (const base::FatalCondition&) {
     if (failed) fail(kDamaged);
     throw;

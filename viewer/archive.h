@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/loader.h"
 #include "viewer/view.h"
 
 namespace viewer {
@@ -83,6 +84,9 @@ class ArchiveFile {
   // through the fatal path, naming the archive and the reason.
   void Load(Viewer& v, const ArchiveMember& member, bool& addressFound,
             std::string& foundAddressText) const;
+  // Hands `use` the reader of `member`'s bytes (-1 where it is damaged).
+  // An encrypted or unreadable file ends the run as Load does.
+  void Read(const ArchiveMember& member, const std::function<void(const ReadBlock&)>& use) const;
 
   // The one fatal line for this archive: "NAME: reason".
   std::string Complaint(const std::string& reason) const;
