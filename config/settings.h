@@ -39,6 +39,9 @@ struct CurrentBbs {
   fido::FidoAddress BbsAddress;
   std::uint16_t Cps = 230;
   bool FromList = false;
+  // The nodelist's SysOp of BbsAddress, shown while ToName is not set;
+  // empty when the nodelist has none.
+  std::string NodelistSysOp;
 };
 
 void ReadConfig(const std::string& fileName, ConfigTable& table, const MessageSink& sink);

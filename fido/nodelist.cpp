@@ -253,6 +253,17 @@ std::optional<NodeLookup> LookUpNode(const std::vector<Nodelist>& lists, const F
   return std::nullopt;
 }
 
+std::string ListedSysOp(const std::vector<Nodelist>& lists, const FidoAddress& a) {
+  const auto found = LookUpNode(lists, a);
+  return found && !found->viaBoss ? found->entry.sysop : std::string();
+}
+
+std::string ShortAddress(const FidoAddress& a) {
+  std::string s = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
+  if (a.Point != 0) s += "." + std::to_string(a.Point);
+  return s;
+}
+
 std::string DescribeNode(const NodeLookup& found) {
   const NodeEntry& e = found.entry;
   std::string line = found.viaBoss ? "point of " : "";
