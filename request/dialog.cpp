@@ -64,7 +64,7 @@ bool FindInNodelist(DialogContext& d) {
     const Match& m = matches[static_cast<std::size_t>(item - 1)];
     const fido::NodeEntry e = lists[m.list].At(m.index);
     return " " + Column(fido::ShortAddress(e.address), 15) + " " + Column(e.system, 22) + " " +
-           Column(e.location, 14) + " " + Column(e.sysop, 18);
+           Column(e.location, 14) + " " + Column(e.sysop, 17);
   };
   const std::string header = " " + std::to_string(matches.size()) +
                              (matches.size() >= kMaxMatches ? " and more" : "") + " found ( Take - Enter ) ";
