@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "base/filename.h"
+#include "base/text.h"
 #include "config/bbslist.h"
 #include "config/settings.h"
 
@@ -136,7 +138,7 @@ ConfigPlace FindConfiguration(const ConfigSearch& search) {
     return p;
   }
   for (const std::string& dir : search.dirs) {
-    std::string name = config::FindWithoutCase(dir, search.base + ".CFG");
+    std::string name = base::FindWithoutCase(dir, search.base + ".CFG");
     if (HoldsFile(name)) {
       p.found = true;
       p.file = std::move(name);
@@ -165,7 +167,10 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   config::ReadConfig(place.file, table, sink);
   if (!table.ok) return false;
   config::TakeSettings(table, Version, place.dir, search.base, s.settings, s.bbs);
-  config::ReadBbsList(config::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
+  // The list's masks fold by the code page in force; a setting wins over
+  // the locale's, which the caller has set.
+  if (s.settings.CodePage != 0) base::FoldByCodePage(s.settings.CodePage);
+  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
                       s.settings, s.addressFound, sink);
   config::FreeConfig(table);
   return true;

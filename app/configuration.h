@@ -57,7 +57,8 @@ ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environ
 
 // The configuration and the BBS list from the first place that holds a
 // configuration. False when none does: a line for each place looked in
-// has gone to `sink`.
+// has gone to `sink`. A CodePage setting puts its case folding in force
+// before the list is matched.
 bool ReadConfiguration(Configured& c, const ConfigSearch& search, const std::string& viewedName,
                        const config::MessageSink& sink);
 // The same with the program's directory the only place. False when there

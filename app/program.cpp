@@ -24,6 +24,7 @@
 #include "app/startup.h"
 #include "base/signal.h"
 #include "base/stop.h"
+#include "base/text.h"
 #include "ui/charset.h"
 #include "ui/curses_terminal.h"
 #include "viewer/keyloop.h"
@@ -71,6 +72,7 @@ int Run(int argc, char** argv) {
   const ui::Charset charset = ui::Charset::Named(nl_langinfo(CODESET));
   ui::CodePage cp =
       ChooseCodePage(0, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  base::FoldByCodePage(cp == ui::CodePage::Cp866 ? 866 : 437);
 
   std::vector<std::string> args;
   if (argc > 1) args.assign(argv + 1, argv + argc);
@@ -105,6 +107,9 @@ int Run(int argc, char** argv) {
   } catch (const base::IoErrorStop& e) {
     PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
     return ExitCodeOf(e.error);
+  } catch (const base::RefusedFile& r) {
+    PrintConsoleLine("zembrik: " + r.line, cp, charset, stderr);
+    return 1;
   }
   cp = ChooseCodePage(configured.settings.CodePage, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                       std::getenv("LANG"));

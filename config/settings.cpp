@@ -103,6 +103,8 @@ void TakeSettings(const ConfigTable& table, std::string_view version,
     if (name.front() != '/') name.insert(0, programDir);
     settings.Nodelist.push_back(std::move(name));
   }
+  const int most = ConfigNumber("MaxListSize", 256, table);
+  settings.MaxListSize = most >= 1 ? most : 256;
 }
 
 }  // namespace config

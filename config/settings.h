@@ -30,6 +30,7 @@ struct Settings {
   // Every Nodelist line: a nodelist file or a base name, relative ones
   // within the configuration's directory.
   std::vector<std::string> Nodelist;
+  int MaxListSize = 256;  // MiB of a viewed list read at most, 1 to 65535
 };
 
 // The BBS the requests go to.
@@ -53,7 +54,7 @@ void FreeConfig(ConfigTable& table);
 
 // Takes the settings out of the table in their order, with their defaults:
 // Name, Address (and OwnAddress), NetMail (and its "/"), Attrib, Cps,
-// Picture, BBSList, Flag; then CodePage.
+// Picture, BBSList, Flag; then CodePage and MaxListSize.
 void TakeSettings(const ConfigTable& table, std::string_view version,
                   std::string_view programDir, std::string_view programBase,
                   Settings& settings, CurrentBbs& bbs);

@@ -68,8 +68,31 @@ std::optional<std::uint16_t> ParseNumber(std::string_view text) {
   return static_cast<std::uint16_t>(bits & 0xFFFFu);
 }
 
+namespace {
+
+bool DomainChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '.' || c == '-' || c == '_';
+}
+
+// The domain after the last "@" when it follows a digit and is a word of
+// a name's characters, ended by the text, a blank or a ";"; `text` is cut
+// before the "@" then.
+std::string TakeDomain(std::string_view& text) {
+  const std::size_t at = text.rfind('@');
+  if (at == std::string_view::npos || at == 0 || !IsDigit(text[at - 1])) return {};
+  std::string_view rest = text.substr(at + 1);
+  std::size_t end = 0;
+  while (end < rest.size() && DomainChar(rest[end])) ++end;
+  if (end == 0 || (end < rest.size() && rest[end] != ' ' && rest[end] != '\t' && rest[end] != ';')) return {};
+  text = text.substr(0, at);
+  return std::string(rest.substr(0, end));
+}
+
+}  // namespace
+
 FidoAddress ParseAddress(std::string_view text) {
   FidoAddress a;
+  a.Domain = TakeDomain(text);
   while (!text.empty() && !IsDigit(text.back())) text.remove_suffix(1);
   if (text.empty()) return a;
 
@@ -88,9 +111,18 @@ FidoAddress ParseAddress(std::string_view text) {
   return a;
 }
 
-std::string FormatAddress(const FidoAddress& a) {
+std::string FormatAddress4D(const FidoAddress& a) {
   return std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node) +
          "." + std::to_string(a.Point);
+}
+
+std::string FormatAddress(const FidoAddress& a) {
+  std::string text = FormatAddress4D(a);
+  if (!a.Domain.empty()) {
+    text += '@';
+    text += a.Domain;
+  }
+  return text;
 }
 
 FidoAddress CompleteAddress(const FidoAddress& a, const FidoAddress& own) {

@@ -4,14 +4,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fido {
 
 struct FidoAddress {
+  FidoAddress() = default;
+  FidoAddress(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point = 0,
+              std::string domain = {})
+      : Zone(zone), Net(net), Node(node), Point(point), Domain(std::move(domain)) {}
+
   std::uint16_t Zone = 0;
   std::uint16_t Net = 0;
   std::uint16_t Node = 0;
   std::uint16_t Point = 0;
+  std::string Domain;  // the network after "@", as written; empty: none given
   friend bool operator==(const FidoAddress&, const FidoAddress&) = default;
 };
 
@@ -20,13 +27,20 @@ struct FidoAddress {
 // whose low 16 bits are the result. Nothing when the text does not read.
 std::optional<std::uint16_t> ParseNumber(std::string_view text);
 
-// Never fails: what cannot be read becomes 0.
+// Never fails: what cannot be read becomes 0. An "@" and a name right
+// after the numbers ("21:1/100@fsxnet") give the domain.
 FidoAddress ParseAddress(std::string_view text);
 
-// zone:net/node.point, the point always written.
+// zone:net/node.point, the point always written; then "@domain" when the
+// address has one.
 std::string FormatAddress(const FidoAddress& a);
 
-// Zone, net and node of 0 each taken from `own`; the point never.
+// zone:net/node.point without the domain, as message control lines
+// carry it.
+std::string FormatAddress4D(const FidoAddress& a);
+
+// Zone, net and node of 0 each taken from `own`; the point and the domain
+// never.
 FidoAddress CompleteAddress(const FidoAddress& a, const FidoAddress& own);
 
 }  // namespace fido

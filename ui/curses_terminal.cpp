@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/fileio.h"
 #include "base/signal.h"
 
 namespace ui {
@@ -35,20 +36,10 @@ struct Handover {
 };
 Handover g_handover;
 
-void WriteAll(const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(STDOUT_FILENO, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
 extern "C" void OnTerminalStop(int) {
   const int savedErrno = errno;
   if (g_handover.taken) {
-    WriteAll(g_handover.leave, g_handover.leaveLen);
+    base::WriteAll(STDOUT_FILENO, {g_handover.leave, g_handover.leaveLen});
     ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &g_handover.shell);
   }
   // Stop as the default would; the handler goes on after SIGCONT.
@@ -64,7 +55,7 @@ extern "C" void OnTerminalStop(int) {
   sigaction(SIGTSTP, &sa, nullptr);
   if (g_handover.taken) {
     ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &g_handover.program);
-    WriteAll(g_handover.enter, g_handover.enterLen);
+    base::WriteAll(STDOUT_FILENO, {g_handover.enter, g_handover.enterLen});
     g_redraw = 1;
   }
   errno = savedErrno;
@@ -184,7 +175,7 @@ CursesTerminal::CursesTerminal(CodePage cp, Charset cs) : cp_(cp), charset_(std:
     // After what curses has queued (the alternate screen: the kitty
     // protocol keeps its modes per screen).
     wrefresh(stdscr);
-    WriteAll(modesOn_.data(), modesOn_.size());
+    base::WriteAll(STDOUT_FILENO, modesOn_);
   }
   // curses catches SIGWINCH without restarting calls; a resize then fails
   // a blocked open or read with EINTR. Restarted, EINTR means a stop
@@ -228,7 +219,7 @@ void CursesTerminal::Close() {
   }
   if (!modesOff_.empty()) {
     std::fflush(stdout);
-    WriteAll(modesOff_.data(), modesOff_.size());
+    base::WriteAll(STDOUT_FILENO, modesOff_);
   }
   curs_set(1);
   endwin();

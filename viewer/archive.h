@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "viewer/loader.h"
+#include "viewer/signature.h"
 #include "viewer/view.h"
 
 namespace viewer {
@@ -30,30 +31,6 @@ inline constexpr std::size_t kMaxMembers = 64000;
 // What listing may unpack to look at the files (only where passing over a
 // file means unpacking it): past it the listing ends, so a bomb costs no more.
 inline constexpr std::uint64_t kListingBudget = std::uint64_t{32} << 20;
-// How much of a file is looked at to tell a text.
-inline constexpr std::size_t kSniffBytes = 4096;
-
-// Whether the first bytes of a file are those of a text: there is one,
-// and no NUL before the end of the text (Ctrl-Z).
-bool LooksLikeText(const char* bytes, std::size_t size);
-
-// Whether the bytes begin with an ARJ main header (its CRC checked).
-bool IsArjHeader(const unsigned char* bytes, std::size_t size);
-
-// What the bytes of a file say of it, before libarchive is asked.
-enum class Signature {
-  None,     // no archive libarchive reads: shown as a file
-  Archive,  // the signature of one
-  Host,     // a program that may carry an archive (self-extracting)
-};
-// How much of the end of a file is looked at for a zip's directory.
-inline constexpr std::size_t kTailBytes = 16 * 1024;
-
-// From the first bytes of a file (512 tell a tar) and its last ones (up to
-// kTailBytes; the same bytes again when the file is that short).
-Signature ArchiveSignature(const unsigned char* head, std::size_t headSize, const unsigned char* tail,
-                           std::size_t tailSize);
-
 struct ArchiveLib;
 // Gives libarchive, or null with the reason in `why`.
 using ArchiveLibLoader = std::function<const ArchiveLib*(std::string& why)>;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "ui/picklist.h"
-#include "viewer/loader.h"
+#include "viewer/view.h"
 
 namespace viewer {
 
 namespace {
-constexpr std::size_t kViewedNameMax = 64;
 constexpr int kSizeWidth = 11, kDateWidth = 10;
 }  // namespace
 
@@ -83,26 +83,6 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
       [&](int item) { return MemberRow(members[static_cast<std::size_t>(item - 1)], width); }, count,
       frame, true, colours, header, choice);
   return c == ui::PickCommand::Select ? choice - 1 : -1;
-}
-
-bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
-                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
-  viewedFileName = archive.name().substr(0, kViewedNameMax);
-  int index = MemberToShow(archive.members());
-  if (index < 0) index = PickMember(v, terminal, archive);
-  if (index < 0) return false;
-  archive.Load(v, archive.members()[static_cast<std::size_t>(index)], addressFound, foundAddressText);
-  return true;
-}
-
-bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
-                    bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
-  const std::unique_ptr<ArchiveFile> archive = ArchiveFile::Open(fileName);
-  if (!archive) {
-    LoadFile(v, fileName, addressFound, foundAddressText, viewedFileName);
-    return true;
-  }
-  return LoadFromArchive(v, terminal, *archive, addressFound, foundAddressText, viewedFileName);
 }
 
 }  // namespace viewer

@@ -14,6 +14,7 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "tests/app/session_fixture.h"
+#include "tests/support/lists.h"
 #include "tests/support/screen.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -29,11 +30,8 @@ namespace {
 using ui::Key;
 namespace sc = ui::scan;
 
-std::string NumberedLines(int n) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + "\r\n";
-  return s;
-}
+using testsupport::LineLabel;
+using testsupport::NumberedLines;
 
 class ViewerSession : public SessionTest {
  protected:
@@ -96,7 +94,7 @@ TEST_F(ViewerSession, NavigationEdgeCases) {
       ASSERT_EQ(x.screen.at(2, r + 1).attr, r == c.row ? x.palette.CursorAttr : x.palette.TextAttr) << r;
     // The rows show the lines from the top line on.
     const int n = c.top;
-    if (n <= c.lines) EXPECT_EQ(x.screen.TextAt(2, 2, 9), ("line " + std::to_string(n) + "    ").substr(0, 9));
+    if (n <= c.lines) EXPECT_EQ(x.screen.TextAt(2, 2, 9), LineLabel(n) + " ");
     else EXPECT_EQ(x.screen.TextAt(2, 2, 78), std::string(78, ' '));
   }
 }
@@ -108,9 +106,9 @@ TEST_F(ViewerSession, DownOnTheBottomRowScrollsByOneLine) {
   viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
   EXPECT_EQ(s.view.TopLine, 2);
   EXPECT_EQ(s.view.CursorRow, 23);
-  EXPECT_EQ(Row(1).substr(0, 7), "line 2 ");
-  EXPECT_EQ(Row(22).substr(0, 8), "line 23 ");
-  EXPECT_EQ(Row(23).substr(0, 8), "line 24 ");
+  EXPECT_EQ(Row(1).substr(0, 9), "Line 002 ");
+  EXPECT_EQ(Row(22).substr(0, 9), "Line 023 ");
+  EXPECT_EQ(Row(23).substr(0, 9), "Line 024 ");
   EXPECT_EQ(s.screen.at(2, 23).attr, s.palette.TextAttr);
   EXPECT_EQ(s.screen.at(2, 24).attr, s.palette.CursorAttr);
   // The frame stays where it was.
@@ -254,7 +252,7 @@ TEST_F(ViewerSession, RecognisedBbsFromTheListOnTheBottomLine) {
 // the one with the next key read, with nothing shown in between.
 TEST_F(ViewerSession, EachKeyGivesTheTerminalOneUpdate) {
   Start(NumberedLines(64000));
-  s.search.SearchText = "line 63999";
+  s.search.SearchText = "Line 63999";
   const int before = term.presents, pausesBefore = term.pauses;
   Run({Key::Ext(sc::End), Key::Ext(sc::Home), Key::Ext(sc::PgDn), Key::Ext(sc::Down), Key::Char('N')});
   EXPECT_EQ(s.view.CurrentLine(), 63999);
@@ -339,9 +337,7 @@ TEST(StartViewer, AStopSignalDuringTheOpeningEndsTheRunOnceTheFrameIsUp) {
     ~Reset() { base::NoteStopSignal(0); }
   } reset;
   testsupport::TempDir dir;
-  std::string bytes;
-  for (int i = 1; i <= 64000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
-  const std::string list = dir.Write("list.txt", bytes);
+  const std::string list = dir.Write("list.txt", NumberedLines(64000));
   FrameRecorder term(nullptr);
   Session x{term};
   term.s = &x;

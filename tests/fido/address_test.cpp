@@ -110,6 +110,32 @@ TEST(ParseAddressTest, SurvivesLongAndOddTexts) {
   EXPECT_EQ(ParseAddress("1:2/3." + std::string(300, '9')), (FidoAddress{1, 2, 3, 34463}));
 }
 
+struct DomainCase {
+  std::string text;
+  FidoAddress expected;
+};
+
+TEST(ParseAddressTest, TakesTheDomainRightAfterTheNumbers) {
+  const DomainCase cases[] = {
+      {"21:1/100@fsxnet", {21, 1, 100, 0, "fsxnet"}},
+      {"2:5020/1234.5@fidonet", {2, 5020, 1234, 5, "fidonet"}},
+      {"2:5020/1234@fido7", {2, 5020, 1234, 0, "fido7"}},
+      {"2:5020/1234@fidonet.org ; comment", {2, 5020, 1234, 0, "fidonet.org"}},
+      {"2:5020/1234 @fidonet", {2, 5020, 1234, 0, ""}},
+      {"2:5020/1234@", {2, 5020, 1234, 0, ""}},
+      {"2:5020/1234@fido net", {2, 5020, 1234, 0, "fido"}},
+      {"2:5020/1234@fi$do", {2, 5020, 1234, 0, ""}},
+      {"user@example.org", {0, 0, 0, 0, ""}},
+  };
+  for (const DomainCase& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\"");
+    EXPECT_EQ(ParseAddress(c.text), c.expected);
+    EXPECT_EQ(ParseAddress(FormatAddress(c.expected)), c.expected);
+  }
+  EXPECT_EQ(FormatAddress({21, 1, 100, 0, "fsxnet"}), "21:1/100.0@fsxnet");
+  EXPECT_EQ(FormatAddress4D({21, 1, 100, 0, "fsxnet"}), "21:1/100.0");
+}
+
 struct FormatCase {
   FidoAddress address;
   std::string expected;

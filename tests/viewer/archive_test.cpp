@@ -15,6 +15,7 @@
 #include "viewer/archivelib.h"
 #include "viewer/loader.h"
 #include "viewer/members.h"
+#include "viewer/viewedfile.h"
 
 namespace viewer {
 namespace {
@@ -36,8 +37,10 @@ const std::string kBinary("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
 
 // The named file loaded as the program loads it.
 struct Viewed : testsupport::ViewerParts {
-  explicit Viewed(const std::string& file, std::vector<ui::Key> keys = {}) {
+  explicit Viewed(const std::string& file, std::vector<ui::Key> keys = {},
+                  std::uint64_t limit = kMaxTextBytes) {
     for (ui::Key k : keys) terminal.Push(k);
+    view.TextLimit = limit;
     Viewer v = viewer();
     try {
       shown = LoadViewedFile(v, terminal, file, addressFound, foundText, viewedName);
@@ -335,16 +338,18 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
   EXPECT_NE(LoadArchiveLib(&why), nullptr) << why;
 }
 
-TEST(Archive, ABombStopsAtTheLineCap) {
+TEST(Archive, ABombStopsAtTheByteCap) {
   TempDir dir;
-  // 256 MiB of lines in about half a megabyte.
-  const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", testsupport::TarGzBomb(256));
-  Viewed v(file);
+  // 16 MiB of lines in a few kilobytes, read up to a cap of 2 MiB.
+  const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", testsupport::TarGzBomb(16));
+  Viewed v(file, {}, std::uint64_t{2} << 20);
   EXPECT_EQ(v.fatal, "");
-  EXPECT_EQ(v.view.LineCount, LineStore::kRecords);
+  // Lines of 33 bytes; the last one ends where the reading stopped.
+  EXPECT_EQ(v.view.LineCount, (2 << 20) / 33 + 1);
+  EXPECT_TRUE(v.view.TextCut);
   // Its lines repeat every 64.
-  const std::string last = testsupport::BombLines(63999 % 64, 1);
-  EXPECT_EQ(ReadStoredLine(*v.store, 64000), last.substr(0, last.size() - 2));
+  const std::string last = testsupport::BombLines(((2 << 20) / 33 - 1) % 64, 1);
+  EXPECT_EQ(ReadStoredLine(*v.store, (2 << 20) / 33), last.substr(0, last.size() - 2));
 }
 
 TEST(ChooseMember, TheOneTextElseTheOnlyFileElseAPick) {

@@ -1,0 +1,343 @@
+#include "mailer/binkdconfig.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/text.h"
+
+namespace mailer {
+
+namespace {
+
+// binkd's files are small; a longer one is no configuration of binkd.
+constexpr std::size_t kMaxFile = 1 << 20;
+constexpr int kMaxIncludeDepth = 16;
+
+std::string ReadWhole(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw BinkdConfigError{name + ": " + std::strerror(errno)};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw BinkdConfigError{name + ": " + std::strerror(errno)};
+  if (!S_ISREG(st.st_mode)) throw BinkdConfigError{name + ": not a regular file"};
+  std::string text;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) return text;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw BinkdConfigError{name + ": " + std::strerror(errno)};
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > kMaxFile) throw BinkdConfigError{name + ": longer than 1 MiB, no configuration of binkd"};
+  }
+}
+
+// The words of a line as binkd splits them: blanks between, "..." holds
+// blanks, a word starting with "#" ends the line.
+std::vector<std::string> LineWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i == line.size() || line[i] == '#') break;
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      while (i < line.size() && line[i] != '"') {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        word += line[i++];
+      }
+      if (i < line.size()) ++i;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::optional<std::uint16_t> Number(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+// An address as binkd writes it: [[zone:]net/]node[.point][@domain]. The
+// parts left out stay 0 (`given` says how many of zone and net were).
+struct RawAddress {
+  fido::FidoAddress a;
+  bool zoneGiven = false, netGiven = false;
+};
+
+std::optional<RawAddress> ReadAddress(std::string_view text) {
+  RawAddress r;
+  const std::size_t at = text.find('@');
+  if (at != std::string_view::npos) {
+    r.a.Domain = std::string(text.substr(at + 1));
+    if (r.a.Domain.empty()) return std::nullopt;
+    text = text.substr(0, at);
+  }
+  const std::size_t colon = text.find(':');
+  if (colon != std::string_view::npos) {
+    auto zone = Number(text.substr(0, colon));
+    if (!zone) return std::nullopt;
+    r.a.Zone = *zone;
+    r.zoneGiven = true;
+    text = text.substr(colon + 1);
+  }
+  const std::size_t slash = text.find('/');
+  if (slash != std::string_view::npos) {
+    auto net = Number(text.substr(0, slash));
+    if (!net) return std::nullopt;
+    r.a.Net = *net;
+    r.netGiven = true;
+    text = text.substr(slash + 1);
+  } else if (r.zoneGiven) {
+    return std::nullopt;
+  }
+  const std::size_t dot = text.find('.');
+  auto node = Number(text.substr(0, dot));
+  if (!node) return std::nullopt;
+  r.a.Node = *node;
+  if (dot != std::string_view::npos) {
+    auto point = Number(text.substr(dot + 1));
+    if (!point) return std::nullopt;
+    r.a.Point = *point;
+  }
+  return r;
+}
+
+struct Reader {
+  BinkdConfig c;
+  std::vector<RawAddress> addresses, nodes;
+  std::vector<std::string> reading;  // the include chain
+
+  [[noreturn]] static void Fail(const std::string& file, int line, const std::string& what) {
+    throw BinkdConfigError{file + ": line " + std::to_string(line) + ": " + what};
+  }
+
+  static std::string Resolve(const std::string& from, const std::string& name) {
+    if (name.empty() || name.front() == '/') return name;
+    const std::size_t slash = from.rfind('/');
+    return slash == std::string::npos ? name : from.substr(0, slash + 1) + name;
+  }
+
+  void File(const std::string& name, const std::string& from, int fromLine) {
+    for (const std::string& r : reading)
+      if (r == name) Fail(from, fromLine, "include " + name + " includes itself");
+    if (static_cast<int>(reading.size()) >= kMaxIncludeDepth) Fail(from, fromLine, "includes nested too deep");
+    const std::string text = ReadWhole(name);
+    c.files.push_back(name);
+    reading.push_back(name);
+    int number = 0;
+    std::size_t i = 0;
+    while (i <= text.size()) {
+      std::size_t end = text.find('\n', i);
+      if (end == std::string::npos) end = text.size();
+      ++number;
+      Line(name, number, LineWords(std::string_view(text).substr(i, end - i)));
+      i = end + 1;
+    }
+    reading.pop_back();
+  }
+
+  void Line(const std::string& file, int number, const std::vector<std::string>& w) {
+    if (w.empty()) return;
+    const std::string key = base::FoldLower(w[0]);
+    if (key == "include") {
+      if (w.size() != 2) Fail(file, number, "include FILE expected");
+      File(Resolve(file, w[1]), file, number);
+    } else if (key == "domain") {
+      Domain(file, number, w);
+    } else if (key == "address") {
+      for (std::size_t k = 1; k < w.size(); ++k) {
+        auto a = ReadAddress(w[k]);
+        if (!a) Fail(file, number, "\"" + w[k] + "\" is no address");
+        addresses.push_back(*a);
+      }
+    } else if (key == "node") {
+      // node [-options] ADDRESS [hosts [password [flavour [obox [ibox]]]]]
+      std::size_t k = 1;
+      while (k < w.size() && !w[k].empty() && w[k][0] == '-') ++k;
+      if (k == w.size()) Fail(file, number, "node without an address");
+      auto a = ReadAddress(w[k]);
+      if (!a) Fail(file, number, "\"" + w[k] + "\" is no address");
+      nodes.push_back(*a);
+    } else if (key == "defnode") {
+      c.defnode = true;
+    } else if (key == "kill-old-bsy") {
+      auto t = w.size() == 2 ? ParseBinkdTime(w[1]) : std::nullopt;
+      if (!t) Fail(file, number, "kill-old-bsy TIME expected (seconds, or 12h)");
+      c.killOldBsy = *t;
+    } else if (key == "inbound") {
+      if (w.size() >= 2) c.inbound = w[1];
+    } else if (key == "inbound-nonsecure") {
+      if (w.size() >= 2) c.inboundNonsecure = w[1];
+    } else if (key == "log") {
+      if (w.size() >= 2) c.log = w[1];
+    }
+  }
+
+  void Domain(const std::string& file, int number, const std::vector<std::string>& w) {
+    const std::string usage = "domain NAME DIR ZONE, or domain NAME alias-for OTHER, expected";
+    if (w.size() != 4) Fail(file, number, usage);
+    if (c.Domain(w[1]) != nullptr) Fail(file, number, "domain " + w[1] + " is given twice");
+    if (base::FoldLower(w[2]) == "alias-for") {
+      const BinkdDomain* target = c.Domain(w[3]);
+      if (target == nullptr) Fail(file, number, "domain " + w[3] + " is not defined before its alias");
+      c.aliases.push_back(BinkdAlias{w[1], target->name});
+      return;
+    }
+    auto zone = Number(w[3]);
+    if (!zone || *zone == 0 || w[2].empty()) Fail(file, number, usage);
+    std::string dir = w[2];
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    c.domains.push_back(BinkdDomain{w[1], dir, *zone});
+  }
+
+  // The domain of an address as binkd takes it: its own (an alias
+  // resolved), else the one of its zone, else the first.
+  std::string DomainName(const fido::FidoAddress& a) const {
+    if (!a.Domain.empty()) {
+      const BinkdDomain* d = c.Domain(a.Domain);
+      return d != nullptr ? d->name : a.Domain;
+    }
+    for (const BinkdDomain& d : c.domains)
+      if (d.zone == a.Zone) return d.name;
+    return c.domains.empty() ? std::string() : c.domains.front().name;
+  }
+
+  fido::FidoAddress Complete(const RawAddress& r) const {
+    fido::FidoAddress a = r.a;
+    const fido::FidoAddress own = addresses.empty() ? fido::FidoAddress{} : addresses.front().a;
+    if (!r.zoneGiven) a.Zone = own.Zone;
+    if (!r.netGiven) a.Net = own.Net;
+    return a;
+  }
+
+  void Finish() {
+    // Our own address without a zone takes the first domain's zone.
+    if (!addresses.empty() && !addresses.front().zoneGiven && !c.domains.empty())
+      addresses.front().a.Zone = c.domains.front().zone;
+    for (const RawAddress& r : addresses) {
+      fido::FidoAddress a = Complete(r);
+      a.Domain = DomainName(a);
+      c.addresses.push_back(std::move(a));
+    }
+    for (const RawAddress& r : nodes) {
+      fido::FidoAddress a = Complete(r);
+      a.Domain = DomainName(a);
+      c.nodes.push_back(std::move(a));
+    }
+    if (c.inboundNonsecure.empty()) c.inboundNonsecure = c.inbound;
+  }
+};
+
+bool SameNumbers(const fido::FidoAddress& a, const fido::FidoAddress& b) {
+  return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point;
+}
+
+}  // namespace
+
+std::optional<std::chrono::seconds> ParseBinkdTime(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  long long total = 0, value = 0;
+  bool digits = false;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      value = value * 10 + (ch - '0');
+      if (value > 100LL * 365 * 86400) return std::nullopt;
+      digits = true;
+      continue;
+    }
+    if (!digits) return std::nullopt;
+    long long unit = 0;
+    switch (ch) {
+      case 's': case 'S': unit = 1; break;
+      case 'm': case 'M': unit = 60; break;
+      case 'h': case 'H': unit = 3600; break;
+      case 'd': case 'D': unit = 86400; break;
+      case 'w': case 'W': unit = 7 * 86400; break;
+      default: return std::nullopt;
+    }
+    total += value * unit;
+    value = 0;
+    digits = false;
+  }
+  total += value;
+  return std::chrono::seconds(total);
+}
+
+const BinkdDomain* BinkdConfig::Domain(std::string_view name) const {
+  for (const BinkdAlias& a : aliases)
+    if (base::SameWithoutCase(a.name, name)) {
+      name = a.domain;
+      break;
+    }
+  for (const BinkdDomain& d : domains)
+    if (base::SameWithoutCase(d.name, name)) return &d;
+  return nullptr;
+}
+
+BinkdPlace BinkdConfig::PlaceOf(const fido::FidoAddress& asked) const {
+  BinkdPlace p;
+  fido::FidoAddress a = asked;
+  if (a.Zone == 0 && !addresses.empty()) a.Zone = addresses.front().Zone;
+  std::string name = a.Domain;
+  if (name.empty())
+    for (const fido::FidoAddress& n : nodes)
+      if (SameNumbers(n, a)) {
+        name = n.Domain;
+        break;
+      }
+  if (!name.empty()) {
+    p.domain = Domain(name);
+    if (p.domain == nullptr) p.unknownDomain = name;
+  } else {
+    for (const BinkdDomain& d : domains)
+      if (d.zone == a.Zone) {
+        p.domain = &d;
+        break;
+      }
+    if (p.domain == nullptr && !domains.empty()) p.domain = &domains.front();
+  }
+  if (p.domain != nullptr) {
+    a.Domain = p.domain->name;
+    p.outbound = p.domain->dir;
+    p.outboundZone = p.domain->zone;
+  }
+  p.address = a;
+  p.called = Calls(a);
+  return p;
+}
+
+bool BinkdConfig::Calls(const fido::FidoAddress& a) const {
+  if (defnode) return true;
+  fido::FidoAddress boss = a;
+  boss.Point = 0;
+  for (const fido::FidoAddress& n : nodes)
+    if (SameNumbers(n, a) || SameNumbers(n, boss)) return true;
+  return false;
+}
+
+BinkdConfig ReadBinkdConfig(const std::string& fileName) {
+  Reader r;
+  r.File(fileName, fileName, 0);
+  r.Finish();
+  return std::move(r.c);
+}
+
+}  // namespace mailer

@@ -1,0 +1,83 @@
+// binkd's own configuration, read as binkd reads it: its domains with
+// their outbounds and zones, our addresses, the nodes it knows, when a
+// lock is stale, its inbound and its log.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fido/address.h"
+
+namespace mailer {
+
+// `domain NAME DIR ZONE`: the outbound of the domain's zone is DIR, every
+// other zone's "DIR.zzz".
+struct BinkdDomain {
+  std::string name;
+  std::string dir;
+  std::uint16_t zone = 0;
+};
+
+// `domain NAME alias-for OTHER`.
+struct BinkdAlias {
+  std::string name;
+  std::string domain;  // the domain it names, itself no alias
+};
+
+// Where a request to one address goes, and whether binkd will call it.
+struct BinkdPlace {
+  const BinkdDomain* domain = nullptr;  // null: binkd has no such domain
+  std::string unknownDomain;            // the name asked for, when null
+  fido::FidoAddress address;            // 4D, with the domain's name
+  std::string outbound;                 // the domain's directory, its zone
+  std::uint16_t outboundZone = 0;       // the zone of that directory
+  bool called = false;                  // a node line (or defnode) for it
+};
+
+struct BinkdConfig {
+  std::vector<std::string> files;  // the file read and its includes, in order
+  std::vector<BinkdDomain> domains;
+  std::vector<BinkdAlias> aliases;
+  std::vector<fido::FidoAddress> addresses;  // `address`, each with its domain
+  std::vector<fido::FidoAddress> nodes;      // `node` lines, each with its domain
+  bool defnode = false;
+  // A busy lock older than this is stale; never without the setting.
+  std::optional<std::chrono::seconds> killOldBsy;
+  std::string inbound;           // `inbound`
+  std::string inboundNonsecure;  // `inbound-nonsecure`, else the inbound
+  std::string log;               // `log`, empty without one
+
+  // The domain of that name or alias (any letter case); null for none.
+  const BinkdDomain* Domain(std::string_view name) const;
+
+  // The domain binkd files requests to `a` under: the `@domain` of the
+  // address, else the domain of its node line, else the domain whose zone
+  // is the address's zone, else the first. A 2D address takes the zone
+  // of our first address.
+  BinkdPlace PlaceOf(const fido::FidoAddress& a) const;
+
+  // A node line for `a` (for a point, for it or its boss), or a defnode.
+  bool Calls(const fido::FidoAddress& a) const;
+};
+
+// What is wrong with the configuration: one line naming the file and the
+// line, or the file and the error.
+struct BinkdConfigError {
+  std::string message;
+};
+
+// Reads `fileName` with its includes (a relative include is taken from
+// the including file's directory). Keywords binkd has but that say
+// nothing of requests are skipped. Throws BinkdConfigError for a file
+// that cannot be read, an include that loops, or a `domain`, `address`,
+// `node` or `kill-old-bsy` line that does not read.
+BinkdConfig ReadBinkdConfig(const std::string& fileName);
+
+// binkd's time values: a number of seconds, or numbers each followed by
+// s, m, h, d or w ("12h", "1h30m"). Nothing when it does not read.
+std::optional<std::chrono::seconds> ParseBinkdTime(std::string_view text);
+
+}  // namespace mailer
