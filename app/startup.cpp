@@ -106,7 +106,8 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   }
   s.store = std::move(created.store);
   viewer::Viewer v = s.viewer();
-  const auto viewed = viewer::OpenViewedFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
+  const auto viewed =
+      viewer::OpenViewedFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName, s.codePage);
   OpenMainWindow(s, *viewed);
   // The first page is shown as soon as it is in; the rest loads before the
   // first key is read, and a stop signal ends the load in order.

@@ -54,7 +54,7 @@ void FreeConfig(ConfigTable& table);
 
 // Takes the settings out of the table in their order, with their defaults:
 // Name, Address (and OwnAddress), NetMail (and its "/"), Attrib, Cps,
-// Picture, BBSList, Flag; then CodePage and MaxListSize.
+// Picture, BBSList, Flag, Outbound; then CodePage and MaxListSize.
 void TakeSettings(const ConfigTable& table, std::string_view version,
                   std::string_view programDir, std::string_view programBase,
                   Settings& settings, CurrentBbs& bbs);

@@ -68,7 +68,7 @@ bool FindInNodelist(DialogContext& d) {
   };
   const std::string header = " " + std::to_string(matches.size()) +
                              (matches.size() >= kMaxMatches ? " and more" : "") + " found ( Take - Enter ) ";
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr, p.FrameAttr, p.HeaderAttr};
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   int choice = 1;
   if (ui::PickWindow(d.screen, d.terminal, row, static_cast<int>(matches.size()), ui::Rect{3, 2, 77, 24}, true,
                      colours, header, choice) != ui::PickCommand::Select)

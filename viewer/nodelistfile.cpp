@@ -132,7 +132,7 @@ NodelistText ReadNodelistFile(const std::string& fileName, const std::string& ca
 
   std::unique_ptr<ArchiveFile> archive;
   try {
-    archive = ArchiveFile::Open(fileName);
+    archive = ArchiveFile::Open(fileName, ui::CodePage::Cp437);  // the member names are not shown
   } catch (const base::FatalCondition& fatal) {
     r.problem = fatal.message;
     return r;
