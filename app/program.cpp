@@ -22,6 +22,7 @@
 #include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "app/usage.h"
 #include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
