@@ -179,6 +179,7 @@ int Run(int argc, char** argv) {
   s.palette = palette;
   TakeConfiguration(s, std::move(configured));
   s.journalPath = request::JournalPath([](const char* name) { return std::getenv(name); });
+  s.cacheDir = CacheDir([](const char* name) { return std::getenv(name); });
 
   try {
     std::string error;
