@@ -138,6 +138,7 @@ int Run(int argc, char** argv) {
   s.switchText = switchText;
   s.palette = palette;
   TakeConfiguration(s, std::move(configured));
+  s.cacheDir = CacheDir([](const char* name) { return std::getenv(name); });
 
   try {
     std::string error;
