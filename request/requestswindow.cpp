@@ -37,9 +37,10 @@ void ShowRequests(RequestsWindow& w) {
     if (list.empty()) break;
     const int count = static_cast<int>(list.size());
     ui::Rect frame{3, 2, 77, screen.rows() - 1};
-    const ui::PickCommand c = ui::PickWindow(
-        screen, w.terminal, [&list](int item) { return RequestRow(list[item - 1]); }, count, frame, true, colours,
-        " Requests to " + address + " (Enter where - Del take back) ", choice, true);
+    const std::string header = " Requests to " + address + " (Enter where - Del take back) ";
+    ui::PickList pick{[&list](int item) { return RequestRow(list[item - 1]); }, count, frame, true, colours, header,
+                      true};
+    const ui::PickCommand c = ui::PickWindow(screen, w.terminal, pick, choice);
     if (c == ui::PickCommand::Quit) break;
     const TrackedRequest& t = list[choice - 1];
     if (c == ui::PickCommand::Select) {
