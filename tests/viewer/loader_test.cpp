@@ -182,7 +182,7 @@ TEST(LoadText, AnEndlessLineEndsAtTheByteCap) {
   Target t;
   Endless zero(std::string(4096, '\0'));
   t.Load(zero.read());
-  EXPECT_EQ(zero.served, kMaxTextBytes);
+  EXPECT_EQ(zero.served, std::uint64_t{256} * 1024 * 1024);  // the 256 MiB the README promises
   EXPECT_EQ(t.Lines(), std::vector<std::string>{std::string(78, '\0')});
 }
 
