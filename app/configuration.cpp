@@ -167,14 +167,6 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   return true;
 }
 
-bool ReadConfiguration(Configured& s, const std::string& programPath, const std::string& viewedName,
-                       const config::MessageSink& sink) {
-  ConfigSearch search;
-  search.dirs = {ProgramDir(programPath)};
-  search.base = ProgramBase(programPath);
-  return ReadConfiguration(s, search, viewedName, sink);
-}
-
 void TakeConfiguration(Session& s, Configured c) {
   s.settings = std::move(c.settings);
   s.bbs = std::move(c.bbs);

@@ -58,11 +58,6 @@ ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environ
 // before the list is matched.
 bool ReadConfiguration(Configured& c, const ConfigSearch& search, const std::string& viewedName,
                        const config::MessageSink& sink);
-// The same with the program's directory the only place. False when there
-// is no configuration file (its line has gone to `sink`).
-bool ReadConfiguration(Configured& c, const std::string& programPath, const std::string& viewedName,
-                       const config::MessageSink& sink);
-
 // Puts the configured settings into the session and binds the request log.
 void TakeConfiguration(Session& s, Configured c);
 

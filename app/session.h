@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "config/textfile.h"
@@ -49,6 +50,13 @@ struct Session {
   std::unique_ptr<viewer::LineStore> store;
   std::size_t storeBudget = viewer::LineStore::kDefaultBudget;
   std::string swapName = viewer::LineStore::kSwapName;
+  // Where the swap file goes when swapName's directory cannot take it.
+  std::vector<std::string> swapFallbacks = viewer::SwapFallbacks();
+  std::vector<std::string> swapNames() const {
+    std::vector<std::string> names{swapName};
+    names.insert(names.end(), swapFallbacks.begin(), swapFallbacks.end());
+    return names;
+  }
   bool addressFound = false;
   std::string foundAddressText;
   std::string viewedFileName;

@@ -58,4 +58,11 @@ DateTime FromLocalSeconds(std::int64_t seconds) {
   return t;
 }
 
+std::string TwoDigits(int v) {
+  std::string s(2, '0');
+  s[0] = static_cast<char>('0' + v / 10 % 10);
+  s[1] = static_cast<char>('0' + v % 10);
+  return s;
+}
+
 }  // namespace base

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace base {
 
@@ -21,5 +22,8 @@ DateTime SystemNow();
 // zone. Hundredths are dropped.
 std::int64_t LocalSeconds(const DateTime& d);
 DateTime FromLocalSeconds(std::int64_t seconds);
+
+// The last two decimal digits of a field, as "05" for 5 and 2005.
+std::string TwoDigits(int v);
 
 }  // namespace base

@@ -130,4 +130,10 @@ std::vector<std::string_view> Words(std::string_view s) {
   return words;
 }
 
+std::string PaddedTo(std::string_view s, std::size_t width) {
+  std::string out(s);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
 }  // namespace base

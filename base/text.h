@@ -44,6 +44,9 @@ bool SameWithoutCase(std::string_view a, std::string_view b);
 // Removes bytes of code 0..32 from both ends.
 std::string_view TrimControl(std::string_view s);
 
+// `s` filled with blanks on the right to at least `width` characters.
+std::string PaddedTo(std::string_view s, std::size_t width);
+
 // The words of `s`, separated by any run of blanks and tabs.
 std::vector<std::string_view> Words(std::string_view s);
 

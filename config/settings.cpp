@@ -85,6 +85,8 @@ void TakeSettings(const ConfigTable& table, std::string_view version,
 
   const auto page = fido::ParseNumber(ConfigText("CodePage", "", table));
   settings.CodePage = page && (*page == 437 || *page == 866) ? *page : 0;
+  const int most = ConfigNumber("MaxListSize", 256, table);
+  settings.MaxListSize = most >= 1 ? most : 256;
 }
 
 }  // namespace config

@@ -27,6 +27,7 @@ struct Settings {
   std::string Flag;
   std::string Outbound;  // the mailer's Binkley-style outbound; empty: NetMail messages
   int CodePage = 0;  // 437 or 866 when set to one of them, else 0
+  int MaxListSize = 256;  // MiB of a viewed list read at most, 1 to 65535
 };
 
 // The BBS the requests go to.
@@ -45,7 +46,7 @@ void FreeConfig(ConfigTable& table);
 
 // Takes the settings out of the table in their order, with their defaults:
 // Name, Address (and OwnAddress), NetMail (and its "/"), Attrib, Cps,
-// Picture, BBSList, Flag; then CodePage.
+// Picture, BBSList, Flag, Outbound; then CodePage and MaxListSize.
 void TakeSettings(const ConfigTable& table, std::string_view version,
                   std::string_view programDir, std::string_view programBase,
                   Settings& settings, CurrentBbs& bbs);

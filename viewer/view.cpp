@@ -1,6 +1,7 @@
 #include "viewer/view.h"
 
 #include "fido/address.h"
+#include "viewer/layout.h"
 #include "viewer/status.h"
 #include "viewer/toprow.h"
 
@@ -27,8 +28,9 @@ void DrawRow(Viewer& v, int r) {
   if (marker == Marker::Queued) attr = cursor ? p.CursorQueuedAttr : p.QueuedAttr;
   else if (marker == Marker::Requested) attr = cursor ? p.CursorRequestedAttr : p.RequestedAttr;
   else attr = cursor ? p.CursorAttr : p.TextAttr;
-  text.resize(LineStore::kMaxText, ' ');
-  v.screen.WriteAt(2, r + 1, text, attr);
+  const MainLayout layout = MainLayoutOf(v.screen);
+  text.resize(static_cast<std::size_t>(layout.text.width()), ' ');
+  v.screen.WriteAt(layout.text.x1, layout.ScreenRowOf(r), text, attr);
   ShowCursorLine(v);
 }
 

@@ -1,6 +1,7 @@
 // The viewer's screen: the text rows of the main window, the line
 // indicator on the top row, the bottom line, and the moves through the file.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "config/settings.h"
@@ -11,12 +12,21 @@
 
 namespace viewer {
 
+// What is read of one text at most: past it nothing more is read, and a
+// line still open there ends where the reading stopped. An endless source
+// (a device, a huge sparse file, an archive bomb) so ends as a file would.
+inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
+
 struct ViewState {
   int TopLine = 1;
   int CursorRow = 1;
   int LeftColumn = 1;
   int LineCount = 0;
   int PageRows = 23;
+  // The most of a text the load reads (the setting MaxListSize), and
+  // whether it stopped there (or at the store's last line) with more left.
+  std::uint64_t TextLimit = kMaxTextBytes;
+  bool TextCut = false;
   int CurrentLine() const { return TopLine + CursorRow - 1; }
 };
 

@@ -32,7 +32,16 @@ class SessionTest : public testing::Test {
   // File entries F1.ZIP .. Fn.ZIP with a counter and a description.
   static std::string Entries(int n) {
     std::string s;
-    for (int i = 1; i <= n; ++i) s += "F" + std::to_string(i) + ".ZIP " + std::to_string(i * 100) + " [0] d" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= n; ++i) {
+      // Appended piece by piece: a concatenation here draws a false overlap warning in optimised builds.
+      s += 'F';
+      s += std::to_string(i);
+      s += ".ZIP ";
+      s += std::to_string(i * 100);
+      s += " [0] d";
+      s += std::to_string(i);
+      s += "\r\n";
+    }
     return s;
   }
 

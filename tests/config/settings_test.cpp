@@ -294,5 +294,22 @@ TEST(TakeSettingsTest, CodePageOnlyKnownPages) {
   }
 }
 
+// MiB of a list read at most: any number from 1, else the default.
+TEST(TakeSettingsTest, MaxListSizeInMebibytes) {
+  struct Case {
+    const char* line;
+    int expected;
+  };
+  const Case cases[] = {
+      {"MaxListSize 1024", 1024}, {"maxlistsize 1", 1}, {"MaxListSize 65535", 65535},
+      {"MaxListSize 0", 256},     {"MaxListSize lots", 256}, {"Other 1", 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CurrentBbs bbs;
+    EXPECT_EQ(Take({c.line}, bbs).MaxListSize, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace config
