@@ -12,6 +12,7 @@
 #include "tests/e2e/tmux.h"
 #include "tests/support/archives.h"
 #include "tests/support/tempdir.h"
+#include "viewer/archivelib.h"
 
 namespace {
 
@@ -170,10 +171,20 @@ TEST_F(ArchiveE2e, WithoutLibarchiveAnArchiveIsRefused) {
     std::string instead;  // the library opened in its place; none when empty
     std::string said;
   };
+  // The partial library has archive_read_new and archive_read_free only:
+  // the first function of the program's list past those is the one named.
+  std::vector<std::string> wanted;
+#define ZEMBRIK_NAME(field, symbol) wanted.push_back(#symbol);
+  ZEMBRIK_ARCHIVE_SYMBOLS(ZEMBRIK_NAME)
+#undef ZEMBRIK_NAME
+  const auto firstMissing = std::find_if(wanted.begin(), wanted.end(), [](const std::string& n) {
+    return n != "archive_read_new" && n != "archive_read_free";
+  });
+  ASSERT_NE(firstMissing, wanted.end());
+  ASSERT_NE(*firstMissing, wanted.back());  // more than one missing
   const Case cases[] = {
       {"none", "", "FILES.ZIP: libarchive is missing (libarchive.so.13)"},
-      {"partial", PARTIAL_LIBARCHIVE,
-       "FILES.ZIP: libarchive is missing (no archive_read_support_filter_gzip in libarchive.so.13)"},
+      {"partial", PARTIAL_LIBARCHIVE, "FILES.ZIP: libarchive is missing (no " + *firstMissing + " in libarchive.so.13)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.session);

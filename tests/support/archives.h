@@ -25,11 +25,7 @@ struct Member {
   std::time_t mtime = kMemberTime;
 };
 
-<<<<<<< HEAD
-enum class ArchiveKind { Zip, StoredZip, SevenZip, TarXz, TarGz, TarBz2Fast, Gzip, EncryptedZip };
-=======
-enum class ArchiveKind { Zip, StoredZip, SevenZip, Tar, TarXz, TarGz, Gzip, EncryptedZip };
->>>>>>> main
+enum class ArchiveKind { Zip, StoredZip, SevenZip, Tar, TarXz, TarGz, TarBz2Fast, Gzip, EncryptedZip };
 
 inline const char* KindName(ArchiveKind k) {
   switch (k) {
@@ -38,11 +34,8 @@ inline const char* KindName(ArchiveKind k) {
     case ArchiveKind::SevenZip: return "7z";
     case ArchiveKind::TarXz: return "tar.xz";
     case ArchiveKind::TarGz: return "tar.gz";
-<<<<<<< HEAD
-    case ArchiveKind::TarBz2Fast: return "tar.bz2 of bzip2 -1";
-=======
     case ArchiveKind::Tar: return "tar";
->>>>>>> main
+    case ArchiveKind::TarBz2Fast: return "tar.bz2 of bzip2 -1";
     case ArchiveKind::Gzip: return "gz";
     case ArchiveKind::EncryptedZip: return "encrypted zip";
   }
@@ -91,15 +84,12 @@ inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& mem
       detail::Check(archive_write_set_format_pax_restricted(a), a);
       detail::Check(archive_write_add_filter_gzip(a), a);
       break;
-<<<<<<< HEAD
+    case ArchiveKind::Tar: detail::Check(archive_write_set_format_pax_restricted(a), a); break;
     case ArchiveKind::TarBz2Fast:  // blocks of 100 kB: "BZh1"
       detail::Check(archive_write_set_format_pax_restricted(a), a);
       detail::Check(archive_write_add_filter_bzip2(a), a);
       detail::Check(archive_write_set_options(a, "bzip2:compression-level=1"), a);
       break;
-=======
-    case ArchiveKind::Tar: detail::Check(archive_write_set_format_pax_restricted(a), a); break;
->>>>>>> main
     case ArchiveKind::Gzip:
       detail::Check(archive_write_set_format_raw(a), a);
       detail::Check(archive_write_add_filter_gzip(a), a);
