@@ -48,6 +48,9 @@ struct ConfigSearch {
 // A lookup like getenv.
 using Environment = std::function<const char*(const char*)>;
 
+// $XDG_CACHE_HOME/zembrik (else ~/.cache/zembrik); empty without either.
+std::string CacheDir(const Environment& env);
+
 // Beside the program, $XDG_CONFIG_HOME/zembrik/ (else ~/.config/zembrik/),
 // then /etc/zembrik/, where ZEMBRIK_SYSCONFDIR stands in for /etc.
 ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env);
