@@ -1,5 +1,6 @@
 // The command line: the file to view and the switches after it, or the
-// usage, the help or the version; the colour scheme the switches choose.
+// usage, the help or the version to print; the colour scheme the switches
+// choose.
 #pragma once
 #include <functional>
 #include <string>
@@ -31,10 +32,5 @@ bool SwitchOn(std::string_view switchText, std::string_view name, bool def);
 
 ui::Palette DefaultPalette();
 ui::Palette DnPalette();
-
-// What --help prints.
-std::string HelpText();
-// What --version prints.
-std::string VersionText();
 
 }  // namespace app

@@ -48,6 +48,9 @@ struct ConfigSearch {
 // A lookup like getenv.
 using Environment = std::function<const char*(const char*)>;
 
+// $XDG_CACHE_HOME/zembrik (else ~/.cache/zembrik); empty without either.
+std::string CacheDir(const Environment& env);
+
 // Beside the program, $XDG_CONFIG_HOME/zembrik/ (else ~/.config/zembrik/),
 // then /etc/zembrik/, where ZEMBRIK_SYSCONFDIR stands in for /etc.
 ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env);
@@ -58,11 +61,6 @@ ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environ
 // before the list is matched.
 bool ReadConfiguration(Configured& c, const ConfigSearch& search, const std::string& viewedName,
                        const config::MessageSink& sink);
-// The same with the program's directory the only place. False when there
-// is no configuration file (its line has gone to `sink`).
-bool ReadConfiguration(Configured& c, const std::string& programPath, const std::string& viewedName,
-                       const config::MessageSink& sink);
-
 // Puts the configured settings into the session and binds the request log.
 void TakeConfiguration(Session& s, Configured c);
 

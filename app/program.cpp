@@ -22,6 +22,7 @@
 #include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "app/usage.h"
 #include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
@@ -137,6 +138,7 @@ int Run(int argc, char** argv) {
   s.switchText = switchText;
   s.palette = palette;
   TakeConfiguration(s, std::move(configured));
+  s.cacheDir = CacheDir([](const char* name) { return std::getenv(name); });
 
   try {
     std::string error;

@@ -16,7 +16,9 @@
 #include "ui/palette.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
+#include "fido/nodelist.h"
 #include "viewer/linestore.h"
+#include "viewer/nodelistfile.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
 
@@ -61,6 +63,9 @@ struct Session {
   std::string foundAddressText;
   std::string viewedFileName;
 
+  viewer::Nodelists nodelists;  // read at start when the settings name any
+  std::string cacheDir;         // where a packed nodelist's text is kept; empty: nowhere
+
   request::RequestList requestList;
   std::string requestLine;
   int pickChoice = 1;
@@ -85,8 +90,10 @@ struct Session {
     return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice};
   }
   request::RequestContext request() {
-    return request::RequestContext{settings, viewer(), requestList, requestLine,
-                                requestLog, messages, clock, Version, &serials, &terminal, busyWait};
+    request::RequestContext r{settings, viewer(), requestList, requestLine,
+                              requestLog, messages, clock, Version, &serials, &terminal, busyWait};
+    r.caution = fido::RequestCaution(nodelists.lists, fido::CompleteAddress(bbs.BbsAddress, settings.OwnAddress));
+    return r;
   }
 };
 

@@ -8,6 +8,8 @@
 
 #include "base/signal.h"
 #include "base/stop.h"
+#include "base/text.h"
+#include "fido/nodelist.h"
 #include "fido/address.h"
 #include "request/writer.h"
 #include "request/dialog.h"
@@ -55,6 +57,10 @@ void SetUpRequests(Session& s) {
   s.requestDialog = [&s] {
     request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,
                              s.createRequest};
+    if (!s.settings.Nodelist.empty()) {
+      d.nodelists = &s.nodelists;
+      d.fold = fido::MakeFold(base::FoldUpper);
+    }
     request::RequestDialog(d);
   };
 }
@@ -100,7 +106,8 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   }
   s.store = std::move(created.store);
   viewer::Viewer v = s.viewer();
-  const auto viewed = viewer::OpenViewedFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
+  const auto viewed =
+      viewer::OpenViewedFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName, s.codePage);
   OpenMainWindow(s, *viewed);
   // The first page is shown as soon as it is in; the rest loads before the
   // first key is read, and a stop signal ends the load in order.
@@ -116,6 +123,11 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   if (!s.bbs.FromList && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
+  }
+  if (!s.settings.Nodelist.empty()) {
+    s.nodelists = viewer::LoadNodelists(s.settings.Nodelist, s.cacheDir);
+    s.bbs.NodelistSysOp = fido::ListedSysOp(s.nodelists.lists,
+                                            fido::CompleteAddress(s.bbs.BbsAddress, s.settings.OwnAddress));
   }
   ShowTopAndBottom(s);
   return true;

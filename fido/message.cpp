@@ -133,8 +133,6 @@ std::string SerialText(std::uint32_t serial) {
   return buf;
 }
 
-std::string MsgSerial(const base::DateTime& now) { return SerialText(MsgSerialValue(now)); }
-
 std::string MsgDirPrefix(std::string_view netMail) {
   // Not cut to a DOS path length: a shorter path would name another directory.
   std::string prefix(netMail);

@@ -77,8 +77,7 @@ void EditRequestList(Marking& m) {
     frame.y2 = 13 + count / 2;
   }
   const ui::Palette& p = m.v.palette;
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr,
-                                p.HeaderAttr, p.FrameAttr, p.HeaderAttr};
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   ui::Screen& screen = m.v.screen;
   const bool explode = screen.explode;
   screen.explode = false;

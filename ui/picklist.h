@@ -16,8 +16,6 @@ struct PickColours {
   std::uint8_t frame = 0x30;
   std::uint8_t header = 0x30;
   std::uint8_t highlight = 0x30;  // the highlighted item
-  std::uint8_t alternate1 = 0x30;  // unused by this program
-  std::uint8_t alternate2 = 0x30;
 };
 
 enum class PickCommand { Select, Quit };

@@ -63,8 +63,7 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
   }
   const int width = frame.x2 - frame.x1 - 1;
   const ui::Palette& p = v.palette;
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr,
-                                p.HeaderAttr, p.FrameAttr, p.HeaderAttr};
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   // The name after the last "/", in a header that fits the frame.
   std::string name = archive.name().substr(archive.name().rfind('/') + 1);
   if (name.size() > 40) name.resize(40);

@@ -121,7 +121,11 @@ void ShowBottomLine(Viewer& v) {
   } else {
     line.assign(11, ' ');
   }
-  line += "  To " + b.ToName + "   ";
+  // A SysOp the BBS list does not name comes from the nodelist, marked so.
+  if ((b.ToName.empty() || b.ToName == "SysOp...") && !b.NodelistSysOp.empty())
+    line += "  To " + b.NodelistSysOp.substr(0, 35) + " (nodelist)   ";
+  else
+    line += "  To " + b.ToName + "   ";
   line += "  Address " + fido::FormatAddress(b.BbsAddress);
   if (b.FromList) line += "*";
   line.resize(80, ' ');

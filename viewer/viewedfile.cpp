@@ -12,12 +12,13 @@ ViewedFile::ViewedFile(Viewer& v, const std::string& fileName, bool& addressFoun
 ViewedFile::~ViewedFile() = default;
 
 std::unique_ptr<ViewedFile> OpenViewedFile(Viewer& v, const std::string& fileName, bool& addressFound,
-                                           std::string& foundAddressText, std::string& viewedFileName) {
+                                           std::string& foundAddressText, std::string& viewedFileName,
+                                           ui::CodePage names) {
   std::unique_ptr<ViewedFile> f(new ViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName));
   // An archive is listed now and read once the window is up; nothing of it
   // loads early.
   try {
-    f->archive_ = ArchiveFile::Open(fileName);
+    f->archive_ = ArchiveFile::Open(fileName, names);
   } catch (const base::FatalCondition& refusal) {
     f->refused_ = refusal;
   }
@@ -58,7 +59,8 @@ bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archi
 
 bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
-  return OpenViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName)->Load(terminal);
+  return OpenViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName, ui::CodePage::Cp437)
+      ->Load(terminal);
 }
 
 }  // namespace viewer

@@ -36,7 +36,7 @@ class ViewedFile {
 
  private:
   friend std::unique_ptr<ViewedFile> OpenViewedFile(Viewer&, const std::string&, bool&, std::string&,
-                                                    std::string&);
+                                                    std::string&, ui::CodePage);
   ViewedFile(Viewer& v, const std::string& fileName, bool& addressFound, std::string& foundAddressText,
              std::string& viewedFileName);
 
@@ -51,9 +51,11 @@ class ViewedFile {
 };
 
 // Looks at `fileName` before the window opens: an archive is listed (a
-// refusal is kept for Load), a regular file opened to load early.
+// refusal is kept for Load; its member names in code page `names`), a
+// regular file opened to load early.
 std::unique_ptr<ViewedFile> OpenViewedFile(Viewer& v, const std::string& fileName, bool& addressFound,
-                                           std::string& foundAddressText, std::string& viewedFileName);
+                                           std::string& foundAddressText, std::string& viewedFileName,
+                                           ui::CodePage names);
 
 // Shows the archive's text, or the file the operator picks, as LoadFile
 // shows a file; `viewedFileName` is the archive's name as typed. False when
@@ -61,7 +63,8 @@ std::unique_ptr<ViewedFile> OpenViewedFile(Viewer& v, const std::string& fileNam
 bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
                      bool& addressFound, std::string& foundAddressText, std::string& viewedFileName);
 
-// The whole of OpenViewedFile and Load at once, with no window to open.
+// The whole of OpenViewedFile and Load at once, with no window to open;
+// member names in code page 437.
 bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName);
 

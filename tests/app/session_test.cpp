@@ -30,6 +30,14 @@ namespace {
 using ui::Key;
 namespace sc = ui::scan;
 
+// The configuration looked for only beside a program of that path.
+ConfigSearch OnlyBeside(const std::string& programPath) {
+  ConfigSearch search;
+  search.dirs = {ProgramDir(programPath)};
+  search.base = ProgramBase(programPath);
+  return search;
+}
+
 using testsupport::LineLabel;
 using testsupport::NumberedLines;
 
@@ -236,7 +244,7 @@ TEST_F(ViewerSession, RecognisedBbsFromTheListOnTheBottomLine) {
     x.swapName = d / "TmpView.$$$";
     Configured conf;
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadConfiguration(conf, d / "zembrik", "FILES.TXT",
+    ASSERT_TRUE(ReadConfiguration(conf, OnlyBeside(d / "zembrik"), "FILES.TXT",
                                   [&lines](std::string_view l) { lines.emplace_back(l); }));
     EXPECT_TRUE(lines.empty());
     TakeConfiguration(x, std::move(conf));
@@ -360,12 +368,12 @@ TEST(Configuration, MissingFilesGiveTheirLines) {
   std::vector<std::string> lines;
   const config::MessageSink sink = [&lines](std::string_view l) { lines.emplace_back(l); };
   Configured conf;
-  EXPECT_FALSE(ReadConfiguration(conf, d / "zembrik", "FILES.TXT", sink));
+  EXPECT_FALSE(ReadConfiguration(conf, OnlyBeside(d / "zembrik"), "FILES.TXT", sink));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "\x04 Not open " + (d / "zembrik.CFG"));
   lines.clear();
   d.Write("zembrik.cfg", "Name Joe\r\n");
-  EXPECT_TRUE(ReadConfiguration(conf, d / "zembrik", "FILES.TXT", sink));
+  EXPECT_TRUE(ReadConfiguration(conf, OnlyBeside(d / "zembrik"), "FILES.TXT", sink));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "\x04 Not open " + (d / "zembrik.Lst"));
   EXPECT_EQ(conf.settings.Name, "Joe");

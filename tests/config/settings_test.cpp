@@ -248,6 +248,16 @@ TEST(TakeSettingsTest, TakesEverySettingGiven) {
   EXPECT_EQ(bbs.BbsAddressText, "1:2/3");
 }
 
+TEST(TakeSettingsTest, EveryNodelistLineCountsRelativeOnesInTheConfigurationsDirectory) {
+  CurrentBbs bbs;
+  EXPECT_TRUE(Take({}, bbs).Nodelist.empty());
+  const Settings s = Take({"Nodelist /var/spool/ftn/nodelist/NODELIST", "nodelist lists/FSXNET",
+                           "Nodelist", "NODELIST POINTS.TXT ; the points"},
+                          bbs);
+  EXPECT_EQ(s.Nodelist, (std::vector<std::string>{"/var/spool/ftn/nodelist/NODELIST",
+                                                  "/opt/fido/lists/FSXNET", "/opt/fido/POINTS.TXT"}));
+}
+
 TEST(TakeSettingsTest, AddressTextKeptVerbatim) {
   CurrentBbs bbs;
   Settings s = Take({"Address Address 2:123/45"}, bbs);
