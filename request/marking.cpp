@@ -83,9 +83,9 @@ void EditRequestList(Marking& m) {
   screen.explode = false;
   ui::PickCommand command;
   do {
-    command = ui::PickWindow(
-        screen, m.terminal, [&m](int item) { return RequestItemText(m, item); }, m.list.count,
-        frame, true, colours, " List file ( Delete - Enter) ", m.pickChoice);
+    const ui::PickList list{[&m](int item) { return RequestItemText(m, item); }, m.list.count,
+                            frame, true, colours, " List file ( Delete - Enter) "};
+    command = ui::PickWindow(screen, m.terminal, list, m.pickChoice);
     if (command == ui::PickCommand::Select) {
       const int line = m.list.slots[m.pickChoice];
       UnqueueLine(m, line, viewer::ReadStoredLine(m.v.store, line));
