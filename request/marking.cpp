@@ -1,6 +1,9 @@
 #include "request/requestlist.h"
 
+#include "base/text.h"
+#include "request/history.h"
 #include "ui/picklist.h"
+#include "viewer/toprow.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
 
@@ -37,6 +40,17 @@ void ToggleMark(Marking& m) {
   if (!entry.Valid || m.list.Full()) {
     m.terminal.Bell();
     return;
+  }
+  // A file that came already: the first Space says so, the second marks it.
+  if (m.history != nullptr) {
+    const TrackedRequest* past = m.history->Find(entry.FileName);
+    if (past != nullptr && past->state == RequestState::Received && m.history->warnedLine != n) {
+      m.history->warnedLine = n;
+      m.terminal.Bell();
+      viewer::ShowNotice(m.v, base::FoldUpper(entry.FileName) + " came " + DayText(past->since) +
+                                  ": Space again requests it anew");
+      return;
+    }
   }
   if (m.requestLine.size() + entry.FileName.size() + 1 <= 71) {
     QueueLine(m, text);
