@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "base/clock.h"
+#include "request/history.h"
 #include "request/writer.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
@@ -80,14 +81,21 @@ struct Session {
   fido::SerialCounter serials;  // MSGIDs rise for the whole run
   std::chrono::milliseconds busyWait = std::chrono::seconds(5);  // for the mailer's lock on the BBS
 
+  // The request journal ($XDG_STATE_HOME/zembrik/requests); empty: none
+  // is kept (tests).
+  std::string journalPath;
+  // This BBS's earlier requests, and the viewer's lookup of them.
+  request::History history;
+  viewer::PastRequests past;
+
   viewer::Viewer viewer() {
-    return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
+    return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry, past ? &past : nullptr};
   }
   // The request dialog, and the request writer its Done runs.
   std::function<void()> requestDialog;
   std::function<void()> createRequest;
   request::Marking marking() {
-    return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice};
+    return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice, &history};
   }
   request::RequestContext request() {
     request::RequestContext r{settings, viewer(), requestList, requestLine,

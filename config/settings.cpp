@@ -93,6 +93,7 @@ void TakeSettings(const ConfigTable& table, std::string_view version,
       ConfigText("BBSList", std::string(programDir) + std::string(programBase) + ".frq", table);
   settings.Flag = ConfigText("Flag", "", table);
   settings.Outbound = ConfigText("Outbound", "", table);
+  settings.Inbound = ConfigText("Inbound", "", table);
 
   const auto page = fido::ParseNumber(ConfigText("CodePage", "", table));
   settings.CodePage = page && (*page == 437 || *page == 866) ? *page : 0;

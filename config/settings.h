@@ -26,6 +26,7 @@ struct Settings {
   std::string BBSList;
   std::string Flag;
   std::string Outbound;  // the mailer's Binkley-style outbound; empty: NetMail messages
+  std::string Inbound;   // where the mailer puts the files that come; empty: none named
   int CodePage = 0;  // 437 or 866 when set to one of them, else 0
   // Every Nodelist line: a nodelist file or a base name, relative ones
   // within the configuration's directory.

@@ -177,7 +177,12 @@ PickCommand PickWindow(Screen& screen, Terminal& terminal, const PickList& list,
   bool afterCtrlQ = false;
   for (;;) {
     Draw(screen, list, view, win);
-    const Move m = KeyMove(terminal.ReadKey(screen), afterCtrlQ, view, win);
+    const Key key = terminal.ReadKey(screen);
+    if (list.deletes && !afterCtrlQ && key == Key::Ext(scan::Del)) {
+      choice = view.current;
+      return PickCommand::Delete;
+    }
+    const Move m = KeyMove(key, afterCtrlQ, view, win);
     if (m == Move::Select || m == Move::Quit) {
       choice = view.current;
       return m == Move::Select ? PickCommand::Select : PickCommand::Quit;

@@ -18,7 +18,7 @@ struct PickColours {
   std::uint8_t highlight = 0x30;  // the highlighted item
 };
 
-enum class PickCommand { Select, Quit };
+enum class PickCommand { Select, Quit, Delete };
 
 // What a pick list shows.
 struct PickList {
@@ -28,6 +28,7 @@ struct PickList {
   bool framed = true;
   PickColours colours;
   std::string_view header;
+  bool deletes = false;  // Del ends it too (Delete)
 };
 
 // `choice` is the highlighted item in and out (0 or beyond the count
