@@ -3,9 +3,9 @@
 // Read back from the log's end, only the days of the open requests cost.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,7 +20,8 @@ constexpr int kRequests = 1000;
 constexpr int kBbses = 50;
 constexpr std::size_t kLogBytes = 100u << 20;
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string Addr(int bbs) { return "2:50" + std::to_string(10 + bbs % 90) + "/" + std::to_string(100 + bbs); }
 
@@ -64,7 +65,8 @@ struct Fixture {
     const std::int64_t older = static_cast<std::int64_t>((kLogBytes - tail.size()) / sessionSize);
     const std::int64_t step = 362LL * 86400 / older;
     std::ofstream log(places.log, std::ios::binary);
-    for (std::int64_t i = 0; i < older; ++i, ++pid) log << Session(asked - (older - i) * step, pid, pid % (kBbses * 4), "");
+    for (std::int64_t i = 0; i < older; ++i, ++pid)
+      log << Session(asked - (older - i) * step, pid, pid % (kBbses * 4), "");
     log << tail;
     log.close();
     testsupport::SetChanged(places.log, base::FromLocalSeconds(end));
@@ -104,7 +106,8 @@ void BM_StatesOfOpenRequests(benchmark::State& state) {
   for (auto _ : state) {
     const request::Tracking t = request::TrackRequests(f.journal, f.places);
     received = 0;
-    for (const request::TrackedRequest& r : t.requests) received += r.state == request::RequestState::Received;
+    for (const request::TrackedRequest& r : t.requests)
+      received += r.state == request::RequestState::Received;
     benchmark::DoNotOptimize(received);
   }
   state.counters["requests"] = static_cast<double>(f.journal.size());
