@@ -4,12 +4,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "base/clock.h"
-#include "request/writer.h"
+#include "mailer/binkdconfig.h"
+#include "request/run.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
@@ -41,6 +43,7 @@ struct Session {
 
   config::Settings settings;
   config::CurrentBbs bbs;
+  std::optional<mailer::BinkdConfig> binkd;  // with the Binkd setting
   config::NamedTextFile requestLog;
   config::MessageSink messages;
 
@@ -78,7 +81,8 @@ struct Session {
   }
   request::RequestContext request() {
     return request::RequestContext{settings, viewer(), requestList, requestLine,
-                                requestLog, messages, clock, Version, &serials, &terminal, busyWait};
+                                requestLog, messages, clock, Version, &serials, &terminal, busyWait,
+                                binkd ? &*binkd : nullptr};
   }
 };
 

@@ -9,7 +9,7 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "fido/address.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "request/dialog.h"
 #include "viewer/loader.h"
 #include "viewer/members.h"

@@ -26,7 +26,13 @@ struct Settings {
   std::string BBSList;
   std::string Flag;
   std::string Outbound;  // the mailer's Binkley-style outbound; empty: NetMail messages
+  std::string Binkd;     // binkd's configuration file; empty: none
   int CodePage = 0;  // 437 or 866 when set to one of them, else 0
+  // The directory of the configuration read (empty or ending in "/"):
+  // relative places in the settings and the BBS list are taken from it.
+  std::string ConfigDir;
+  // The BBS list read at start, which F5 appends to.
+  std::string BbsListFile;
 };
 
 // The BBS the requests go to.
@@ -36,6 +42,7 @@ struct CurrentBbs {
   fido::FidoAddress BbsAddress;
   std::uint16_t Cps = 230;
   bool FromList = false;
+  std::string Attrib;  // the entry's own flavour and attributes; empty: the setting's
 };
 
 void ReadConfig(const std::string& fileName, ConfigTable& table, const MessageSink& sink);
@@ -43,9 +50,16 @@ std::string ConfigText(std::string_view keyword, std::string_view def, const Con
 std::uint16_t ConfigNumber(std::string_view keyword, std::uint16_t def, const ConfigTable& table);
 void FreeConfig(ConfigTable& table);
 
+// A place named in the configuration or the BBS list: "~/" at its start is
+// the home directory ($HOME), a relative one is taken from `dir` (empty or
+// ending in "/"), an absolute one stays as it is.
+std::string ResolvePlace(std::string_view place, std::string_view dir);
+
 // Takes the settings out of the table in their order, with their defaults:
 // Name, Address (and OwnAddress), NetMail (and its "/"), Attrib, Cps,
-// Picture, BBSList, Flag; then CodePage.
+// Picture, BBSList, Flag, Outbound, Binkd; then CodePage. The places
+// (NetMail, BBSList, Flag, Outbound, Binkd) are resolved against
+// `programDir`, the configuration's directory.
 void TakeSettings(const ConfigTable& table, std::string_view version,
                   std::string_view programDir, std::string_view programBase,
                   Settings& settings, CurrentBbs& bbs);
