@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/filename.h"
+#include "base/text.h"
 #include "config/bbslist.h"
 #include "config/settings.h"
 
@@ -89,6 +91,15 @@ ui::CodePage ChooseCodePage(int setting, const char* lcAll, const char* lcCtype,
   return ui::CodePage::Cp437;
 }
 
+std::string CacheDir(const Environment& env) {
+  // A relative XDG_CACHE_HOME is to be ignored, as the others are.
+  const char* xdg = env("XDG_CACHE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return AsDir(xdg) + "zembrik";
+  const char* home = env("HOME");
+  if (home != nullptr && home[0] == '/') return AsDir(home) + ".cache/zembrik";
+  return {};
+}
+
 ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env) {
   ConfigSearch s;
   s.base = ProgramBase(programPath);
@@ -129,7 +140,7 @@ ConfigPlace FindConfiguration(const ConfigSearch& search) {
     return p;
   }
   for (const std::string& dir : search.dirs) {
-    std::string name = config::FindWithoutCase(dir, search.base + ".CFG");
+    std::string name = base::FindWithoutCase(dir, search.base + ".CFG");
     if (HoldsFile(name)) {
       p.found = true;
       p.file = std::move(name);
@@ -158,7 +169,10 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   config::ReadConfig(place.file, table, sink);
   if (!table.ok) return false;
   config::TakeSettings(table, Version, place.dir, search.base, s.settings, s.bbs);
-  config::ReadBbsList(config::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
+  // The list's masks fold by the code page in force; a setting wins over
+  // the locale's, which the caller has set.
+  if (s.settings.CodePage != 0) base::FoldByCodePage(s.settings.CodePage);
+  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
                       s.settings, s.addressFound, sink);
   config::FreeConfig(table);
   s.binkd.reset();
@@ -191,14 +205,6 @@ std::string FirstStepsLine(const std::string& programDir, const Environment& env
   const std::string target = xdg != nullptr && xdg[0] == '/' ? AsDir(xdg) + "zembrik" : "~/.config/zembrik";
   // The examples keep their NetMail directory beside them.
   return "To begin: mkdir -p " + target + "/netmail && cp " + examples + "/zembrik.* " + target + "/";
-}
-
-bool ReadConfiguration(Configured& s, const std::string& programPath, const std::string& viewedName,
-                       const config::MessageSink& sink) {
-  ConfigSearch search;
-  search.dirs = {ProgramDir(programPath)};
-  search.base = ProgramBase(programPath);
-  return ReadConfiguration(s, search, viewedName, sink);
 }
 
 void TakeConfiguration(Session& s, Configured c) {

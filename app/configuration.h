@@ -51,6 +51,9 @@ struct ConfigSearch {
 // A lookup like getenv.
 using Environment = std::function<const char*(const char*)>;
 
+// $XDG_CACHE_HOME/zembrik (else ~/.cache/zembrik); empty without either.
+std::string CacheDir(const Environment& env);
+
 // Beside the program, $XDG_CONFIG_HOME/zembrik/ (else ~/.config/zembrik/),
 // then /etc/zembrik/, where ZEMBRIK_SYSCONFDIR stands in for /etc.
 ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env);
@@ -58,12 +61,10 @@ ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environ
 // The configuration and the BBS list from the first place that holds a
 // configuration, and binkd's configuration when the Binkd setting names
 // one. False when none does (a line for each place looked in has gone to
-// `sink`), or when binkd's configuration does not read (its line has).
+// `sink`), or when binkd's configuration does not read (its line has). A
+// CodePage setting puts its case folding in force before the list is
+// matched.
 bool ReadConfiguration(Configured& c, const ConfigSearch& search, const std::string& viewedName,
-                       const config::MessageSink& sink);
-// The same with the program's directory the only place. False when there
-// is no configuration file (its line has gone to `sink`).
-bool ReadConfiguration(Configured& c, const std::string& programPath, const std::string& viewedName,
                        const config::MessageSink& sink);
 
 // What to do when no configuration was found: which examples to copy

@@ -1,6 +1,10 @@
 #include "base/fileio.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/signal.h"
@@ -24,6 +28,85 @@ bool WriteAll(int fd, std::string_view data) {
     }
   }
   return true;
+}
+
+namespace {
+
+OwnFile Failed(OwnFile::Status status, int error) {
+  OwnFile f;
+  f.status = status;
+  f.error = error;
+  return f;
+}
+
+std::string SizeText(std::size_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+OwnFile ReadOwnFile(const std::string& name, std::size_t limit) {
+  if (name.find('\0') != std::string::npos) return Failed(OwnFile::Status::NotOpen, EINVAL);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Failed(OwnFile::Status::NotOpen, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return Failed(OwnFile::Status::NotOpen, error);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Failed(OwnFile::Status::NotOpen, EISDIR);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failed(OwnFile::Status::NotRegular, 0);
+  }
+  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return Failed(OwnFile::Status::TooLarge, EFBIG);
+  }
+  OwnFile f;
+  f.status = OwnFile::Status::Read;
+  // One byte past the limit tells a file that grew since fstat.
+  f.text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == f.text.size()) {
+      if (f.text.size() > limit) {
+        ::close(fd);
+        return Failed(OwnFile::Status::TooLarge, EFBIG);
+      }
+      f.text.resize(std::min(limit + 1, f.text.size() * 2 + 4096));
+    }
+    const ssize_t n = ::read(fd, f.text.data() + got, f.text.size() - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR && StopSignal() == 0) continue;
+    const int error = errno;
+    ::close(fd);
+    return Failed(OwnFile::Status::ReadError, error);
+  }
+  ::close(fd);
+  f.text.resize(got);
+  return f;
+}
+
+std::string OwnFileProblem(const std::string& name, const OwnFile& file, std::size_t limit) {
+  switch (file.status) {
+    case OwnFile::Status::Read: return {};
+    case OwnFile::Status::NotRegular: return name + " is not a regular file";
+    case OwnFile::Status::TooLarge: return name + " is larger than " + SizeText(limit);
+    case OwnFile::Status::NotOpen:
+    case OwnFile::Status::ReadError: break;
+  }
+  return name + ": " + std::strerror(file.error);
 }
 
 }  // namespace base

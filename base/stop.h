@@ -19,4 +19,11 @@ struct IoErrorStop {
   int error = 0;
 };
 
+// One of the program's own files that is no file of its kind (a FIFO, a
+// device, larger than its bound): the run does not start; `line` names
+// the file and why, the exit code is 1.
+struct RefusedFile {
+  std::string line;
+};
+
 }  // namespace base

@@ -18,7 +18,7 @@
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
 #include "viewer/loader.h"
-#include "viewer/members.h"
+#include "viewer/viewedfile.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
 

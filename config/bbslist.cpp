@@ -91,16 +91,6 @@ bool MatchFileMask(std::string_view name, std::string_view mask) {
   return m.base == n.base && m.ext == n.ext;
 }
 
-std::string FileBaseName(std::string_view name) {
-  return std::string(name.substr(0, name.find('.')));
-}
-
-std::string FileExtension(std::string_view name) {
-  std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return {};
-  return std::string(name.substr(dot + 1, 3));
-}
-
 void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
                  CurrentBbs& bbs, Settings& settings, bool& addressFound,
                  const MessageSink& sink) {

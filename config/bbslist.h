@@ -22,9 +22,6 @@ std::string KeywordValue(const KeywordLine& record, std::string_view keyword);
 // Both already in upper case.
 bool MatchFileMask(std::string_view name, std::string_view mask);
 
-std::string FileBaseName(std::string_view name);
-std::string FileExtension(std::string_view name);
-
 // Reads the list and fills `bbs`, `settings.BBSList` and `addressFound`
 // from the first entry whose mask matches `viewedName` (the first
 // argument as typed): a mask without a "/" is matched against the name

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/filename.h"
 #include "base/stop.h"
 #include "base/text.h"
 
@@ -18,13 +19,10 @@ namespace {
 
 constexpr std::size_t kFlushSize = 8192;
 
-// A name holding a NUL byte would silently name another file.
-bool UsableName(const std::string& name) { return name.find('\0') == std::string::npos; }
-
 // Opens `name` with `flags`; -1 with errno set on failure. EINTR is not
 // tried again: only a stop signal interrupts, and the run is ending.
 int OpenName(const std::string& name, int flags) {
-  if (!UsableName(name)) {
+  if (!base::UsableName(name)) {
     errno = EINVAL;
     return -1;
   }
@@ -78,24 +76,26 @@ void BindText(std::string_view name, NamedTextFile& file) { file.name = std::str
 
 void OpenText(NamedTextFile& file, const MessageSink& sink) {
   if (file.fd >= 0) Release(file);
-  int fd = OpenName(file.name, O_RDONLY);
-  if (fd >= 0) {
-    // A directory opens on Linux but cannot be read as text.
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      fd = -1;
-      errno = EISDIR;
-    }
+  // Read whole and within a bound: a FIFO, a device or a file without end
+  // would hang the start or fill the memory.
+  base::OwnFile own = base::ReadOwnFile(file.name);
+  switch (own.status) {
+    case base::OwnFile::Status::Read: break;
+    case base::OwnFile::Status::NotOpen:
+      file.result = own.error;
+      if (sink) sink(std::string("\x04 Not open ") + file.name);
+      return;
+    case base::OwnFile::Status::NotRegular:
+    case base::OwnFile::Status::TooLarge:
+      throw base::RefusedFile{base::OwnFileProblem(file.name, own) +
+                              ": not read (it must be a text file of at most 1 MiB)"};
+    case base::OwnFile::Status::ReadError:
+      throw base::IoErrorStop{file.name, own.error};
   }
-  if (fd < 0) {
-    file.result = errno;
-    if (sink) sink(std::string("\x04 Not open ") + file.name);
-    return;
-  }
-  Opened(file, fd, false);
+  Release(file);
+  file.result = 0;
   // The program's own files may come from a Linux editor: a lone LF ends a line too.
-  file.reader = std::make_unique<TextReader>(fd, 8192, true);
+  file.reader = std::make_unique<TextReader>(std::move(own.text), true);
 }
 
 void CreateText(NamedTextFile& file, const MessageSink& sink) {
@@ -162,29 +162,6 @@ void CloseText(NamedTextFile& file) {
   file.fd = -1;
   file.writing = false;
   if (error != 0) throw base::IoErrorStop{file.name, error};
-}
-
-std::string FindWithoutCase(std::string_view dir, std::string_view name) {
-  std::string fallback = std::string(dir) + std::string(name);
-  std::string where = dir.empty() ? std::string(".") : std::string(dir);
-  if (!UsableName(where) || name.empty()) return fallback;
-
-  DIR* d = ::opendir(where.c_str());
-  if (d == nullptr) return fallback;
-  const std::string folded = base::FoldLower(name);
-  std::vector<std::string> candidates;
-  bool exact = false;
-  while (const dirent* e = ::readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (entry == name) {
-      exact = true;
-      break;
-    }
-    if (entry.size() == name.size() && base::FoldLower(entry) == folded) candidates.emplace_back(entry);
-  }
-  ::closedir(d);
-  if (exact || candidates.empty()) return fallback;
-  return std::string(dir) + *std::min_element(candidates.begin(), candidates.end());
 }
 
 }  // namespace config

@@ -44,9 +44,4 @@ void WriteText(NamedTextFile& file, std::string_view text);      // no line end
 void WriteTextLine(NamedTextFile& file, std::string_view text);  // then CR LF
 void CloseText(NamedTextFile& file);
 
-// The name of `name` in `dir` (which is empty or ends in "/") matched
-// without regard to case: an exact match first, else the first of the
-// directory's entries that folds to the same text; `dir` + `name` when none.
-std::string FindWithoutCase(std::string_view dir, std::string_view name);
-
 }  // namespace config

@@ -10,6 +10,9 @@ namespace config {
 TextReader::TextReader(int fd, std::size_t bufferSize, bool lfEndsLine)
     : fd_(fd), buf_(bufferSize), lfEndsLine_(lfEndsLine) {}
 
+TextReader::TextReader(std::string text, bool lfEndsLine)
+    : fd_(-1), buf_(text.begin(), text.end()), len_(text.size()), eof_(true), lfEndsLine_(lfEndsLine) {}
+
 bool TextReader::Fill() {
   if (eof_ || error_) return false;
   for (;;) {

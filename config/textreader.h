@@ -14,6 +14,8 @@ class TextReader {
   // Reads from `fd`, which stays owned by the caller. With `lfEndsLine` a
   // lone LF ends a line too (files written by Linux editors).
   explicit TextReader(int fd, std::size_t bufferSize = 8192, bool lfEndsLine = false);
+  // Reads the whole text `text`, already in memory.
+  TextReader(std::string text, bool lfEndsLine);
 
   // The next line into `line`; End when no byte is left or the next byte
   // is Ctrl-Z; Error with `error` set when the read fails.

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/clock.h"
 #include "base/fileio.h"
+#include "base/filename.h"
 #include "base/stop.h"
 #include "base/text.h"
 #include "fido/address.h"
@@ -29,18 +31,9 @@ void PutWord(std::string& out, std::size_t offset, std::uint16_t w) {
   out[offset + 1] = static_cast<char>(w >> 8);
 }
 
-std::string TwoDigits(int v) {
-  std::string s(2, '0');
-  s[0] = static_cast<char>('0' + v / 10 % 10);
-  s[1] = static_cast<char>('0' + v % 10);
-  return s;
-}
-
 bool IsMessageName(std::string_view name) {
   return name.size() > 4 && name[0] != '.' && base::SameWithoutCase(name.substr(name.size() - 4), ".msg");
 }
-
-bool UsableName(const std::string& name) { return name.find('\0') == std::string::npos; }
 
 // A regular file, or a link to one: what a tosser would read.
 bool IsOrdinary(int dirFd, const dirent* e) {
@@ -99,17 +92,17 @@ std::string MsgDate(const base::DateTime& now) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const int m = now.month >= 1 && now.month <= 12 ? now.month - 1 : 0;
-  std::string s = TwoDigits(now.day);
+  std::string s = base::TwoDigits(now.day);
   s += ' ';
   s += kMonths[m];
   s += ' ';
-  s += TwoDigits(now.year % 100);
+  s += base::TwoDigits(now.year % 100);
   s += "  ";
-  s += TwoDigits(now.hour);
+  s += base::TwoDigits(now.hour);
   s += ':';
-  s += TwoDigits(now.minute);
+  s += base::TwoDigits(now.minute);
   s += ':';
-  s += TwoDigits(now.second);
+  s += base::TwoDigits(now.second);
   return s;
 }
 
@@ -140,8 +133,6 @@ std::string SerialText(std::uint32_t serial) {
   return buf;
 }
 
-std::string MsgSerial(const base::DateTime& now) { return SerialText(MsgSerialValue(now)); }
-
 std::string MsgDirPrefix(std::string_view netMail) {
   // Not cut to a DOS path length: a shorter path would name another directory.
   std::string prefix(netMail);
@@ -151,7 +142,7 @@ std::string MsgDirPrefix(std::string_view netMail) {
 
 std::uint16_t HighestMsgNumber(std::string_view netMail) {
   const std::string dir = netMail.empty() ? std::string(".") : std::string(netMail);
-  if (!UsableName(dir)) return 1;
+  if (!base::UsableName(dir)) return 1;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return 1;
   const int dirFd = ::dirfd(d);
@@ -201,7 +192,7 @@ PendingMessage PendingMessage::Begin(std::string_view netMail) {
   m.number_ = HighestMsgNumber(netMail) + 1;
   const std::string finalName = MessageName(m.prefix_, m.number_);
   if (m.number_ > kMaxMsgNumber) throw base::IoErrorStop{finalName, EOVERFLOW};
-  if (!UsableName(m.prefix_)) throw base::IoErrorStop{finalName, EINVAL};
+  if (!base::UsableName(m.prefix_)) throw base::IoErrorStop{finalName, EINVAL};
 
   // A hidden name without ".msg": no tosser reads it, numbering skips it.
   const std::string base = m.prefix_ + ".zembrik-" + std::to_string(::getpid()) + "-";

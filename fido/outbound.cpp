@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/fileio.h"
 #include "base/signal.h"
+#include "base/filename.h"
 #include "base/stop.h"
 #include "base/text.h"
 
@@ -29,22 +29,9 @@ std::string Hex(unsigned value, int digits) {
 // The name of `path` as the directory holds it in any letter case: the
 // exact name first; `path` itself when there is none.
 std::string ExistingWithoutCase(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) return path;
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return path;
-  std::string found = path;
-  while (const dirent* e = ::readdir(d)) {
-    if (base::SameWithoutCase(e->d_name, name)) {
-      found = slash == std::string::npos ? std::string(e->d_name) : dir + "/" + e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  if (slash == std::string::npos) return base::FindWithoutCase("", path);
+  return base::FindWithoutCase(std::string_view(path).substr(0, slash + 1), std::string_view(path).substr(slash + 1));
 }
 
 // A file or directory just made takes the group of the directory it is

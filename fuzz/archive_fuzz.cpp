@@ -12,7 +12,7 @@
 #include "fuzz/support.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
-#include "viewer/members.h"
+#include "viewer/viewedfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::MemFile file(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text, name;
   try {
     viewer::LoadViewedFile(v, term, file.name(), found, text, name);
-    FUZZ_CHECK(view.LineCount >= 0 && view.LineCount <= viewer::LineStore::kRecords);
+    FUZZ_CHECK(view.LineCount >= 0 && view.LineCount <= viewer::LineStore::kMaxLines);
     for (int n = 1; n <= view.LineCount; n += 97)
       FUZZ_CHECK(viewer::ReadStoredLine(*created.store, n).size() <= viewer::LineStore::kMaxText);
     FUZZ_CHECK(screen.windowCount() == 0);

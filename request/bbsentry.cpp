@@ -1,26 +1,17 @@
 #include "request/bbsentry.h"
 
+#include "base/filename.h"
 #include "base/text.h"
 #include "viewer/toprow.h"
 
 namespace request {
 
 namespace {
-void AppendPadded(std::string& line, std::string_view value, std::size_t width) {
-  line += value;
-  if (value.size() < width) line.append(width - value.size(), ' ');
-}
 
 // The entry line for `mask` (the first argument as typed) and the BBS.
 std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
-  std::string line;
-  AppendPadded(line, mask, 15);
-  line += " Name ";
-  AppendPadded(line, bbs.ToName, 20);
-  line += " Aka ";
-  AppendPadded(line, bbs.BbsAddressText, 20);
-  line += " Cps ";
-  AppendPadded(line, std::to_string(bbs.Cps), 20);
+  std::string line = base::PaddedTo(mask, 15) + " Name " + base::PaddedTo(bbs.ToName, 20) + " Aka " +
+                     base::PaddedTo(bbs.BbsAddressText, 20) + " Cps " + base::PaddedTo(std::to_string(bbs.Cps), 20);
   if (!bbs.Attrib.empty()) {
     line += " Attrib ";
     line += bbs.Attrib;
@@ -42,12 +33,12 @@ void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view
                     const config::MessageSink& messages, std::string_view listFile) {
   std::string name;
   if (listFile.empty()) {
-    name = config::FindWithoutCase("", "Zembrik.Lst");
+    name = base::FindWithoutCase("", "Zembrik.Lst");
   } else {
     const std::size_t slash = listFile.rfind('/');
     name = slash == std::string_view::npos
-               ? config::FindWithoutCase("", listFile)
-               : config::FindWithoutCase(listFile.substr(0, slash + 1), listFile.substr(slash + 1));
+               ? base::FindWithoutCase("", listFile)
+               : base::FindWithoutCase(listFile.substr(0, slash + 1), listFile.substr(slash + 1));
   }
   if (bbs.FromList) {
     terminal.Bell();

@@ -1,6 +1,9 @@
 #include "request/requestlist.h"
 
+#include "base/text.h"
+#include "request/history.h"
 #include "ui/picklist.h"
+#include "viewer/toprow.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
 
@@ -37,6 +40,17 @@ void ToggleMark(Marking& m) {
   if (!entry.Valid || m.list.Full()) {
     m.terminal.Bell();
     return;
+  }
+  // A file that came already: the first Space says so, the second marks it.
+  if (m.history != nullptr) {
+    const TrackedRequest* past = m.history->Find(entry.FileName);
+    if (past != nullptr && past->state == RequestState::Received && m.history->warnedLine != n) {
+      m.history->warnedLine = n;
+      m.terminal.Bell();
+      viewer::ShowNotice(m.v, base::FoldUpper(entry.FileName) + " came " + DayText(past->since) +
+                                  ": Space again requests it anew");
+      return;
+    }
   }
   if (m.requestLine.size() + entry.FileName.size() + 1 <= 71) {
     QueueLine(m, text);
@@ -77,16 +91,15 @@ void EditRequestList(Marking& m) {
     frame.y2 = 13 + count / 2;
   }
   const ui::Palette& p = m.v.palette;
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr,
-                                p.HeaderAttr, p.FrameAttr, p.HeaderAttr};
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   ui::Screen& screen = m.v.screen;
   const bool explode = screen.explode;
   screen.explode = false;
   ui::PickCommand command;
   do {
-    command = ui::PickWindow(
-        screen, m.terminal, [&m](int item) { return RequestItemText(m, item); }, m.list.count,
-        frame, true, colours, " List file ( Delete - Enter) ", m.pickChoice);
+    const ui::PickList list{[&m](int item) { return RequestItemText(m, item); }, m.list.count,
+                            frame, true, colours, " List file ( Delete - Enter) "};
+    command = ui::PickWindow(screen, m.terminal, list, m.pickChoice);
     if (command == ui::PickCommand::Select) {
       const int line = m.list.slots[m.pickChoice];
       UnqueueLine(m, line, viewer::ReadStoredLine(m.v.store, line));

@@ -142,8 +142,7 @@ void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel, const
     const viewer::FileEntry& f = r.files[i].entry;
     if (f.Description.empty()) continue;
     line = "DESC ";
-    line += f.FileName;
-    if (f.FileName.size() < kDescNameWidth) line.append(kDescNameWidth - f.FileName.size(), ' ');
+    line += base::PaddedTo(f.FileName, kDescNameWidth);
     line += f.Description;
     ControlLine(bytes, line);
   }

@@ -10,6 +10,8 @@
 
 namespace request {
 
+class History;
+
 struct RequestList {
   static constexpr int kMax = 100;
   std::array<std::uint16_t, kMax + 1> slots{};  // slots[1..count]
@@ -30,6 +32,8 @@ struct Marking {
   // The request dialog, once the program has one; may be empty.
   std::function<void()> requestDialog;
   int& pickChoice;
+  // Files requested before; may be null.
+  History* history = nullptr;
 };
 
 void ToggleMark(Marking& m);

@@ -74,6 +74,8 @@ void RunRequest(RequestContext& c, Transport& transport) {
   }
   if (!c.settings.Flag.empty() && !delivered.empty()) WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
   if (refused) Refuse(c, refused->notice);
+  else if (!delivered.empty() && !c.caution.empty())
+    viewer::ShowNotice(c.v, " Requested, but " + ShortAddress(c.v.bbs.BbsAddress) + " is " + c.caution);
   else viewer::ShowNotice(c.v, transport.Summary(r, delivered));
 }
 

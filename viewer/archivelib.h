@@ -8,41 +8,49 @@
 
 namespace viewer {
 
-// The functions of libarchive the archive reader calls.
+// The functions of libarchive the archive reader calls, each as
+// X(field, symbol): the one list the struct and the loader are made from.
+#define ZEMBRIK_ARCHIVE_SYMBOLS(X) \
+  X(read_new, archive_read_new) \
+  X(read_free, archive_read_free) \
+  X(support_filter_bzip2, archive_read_support_filter_bzip2) \
+  X(support_filter_xz, archive_read_support_filter_xz) \
+  X(support_filter_zstd, archive_read_support_filter_zstd) \
+  X(support_filter_compress, archive_read_support_filter_compress) \
+  X(support_filter_lz4, archive_read_support_filter_lz4) \
+  X(support_format_zip, archive_read_support_format_zip) \
+  X(support_format_7zip, archive_read_support_format_7zip) \
+  X(support_format_rar, archive_read_support_format_rar) \
+  X(support_format_rar5, archive_read_support_format_rar5) \
+  X(support_format_lha, archive_read_support_format_lha) \
+  X(support_format_cab, archive_read_support_format_cab) \
+  X(support_format_tar, archive_read_support_format_tar) \
+  X(support_format_raw, archive_read_support_format_raw) \
+  X(set_error, archive_set_error) \
+  X(read_open_fd, archive_read_open_fd) \
+  X(read_open, archive_read_open) \
+  X(read_set_options, archive_read_set_options) \
+  X(error_string, archive_error_string) \
+  X(format, archive_format) \
+  X(filter_count, archive_filter_count) \
+  X(read_next_header, archive_read_next_header) \
+  X(read_has_encrypted_entries, archive_read_has_encrypted_entries) \
+  X(read_data_block, archive_read_data_block) \
+  X(read_data, archive_read_data) \
+  X(entry_pathname, archive_entry_pathname) \
+  X(entry_pathname_utf8, archive_entry_pathname_utf8) \
+  X(entry_filetype, archive_entry_filetype) \
+  X(entry_hardlink, archive_entry_hardlink) \
+  X(entry_size_is_set, archive_entry_size_is_set) \
+  X(entry_size, archive_entry_size) \
+  X(entry_mtime_is_set, archive_entry_mtime_is_set) \
+  X(entry_mtime, archive_entry_mtime) \
+  X(entry_is_encrypted, archive_entry_is_encrypted)
+
 struct ArchiveLib {
-  decltype(&archive_read_new) read_new;
-  decltype(&archive_read_free) read_free;
-  decltype(&archive_read_support_filter_gzip) support_filter_gzip;
-  decltype(&archive_read_support_filter_bzip2) support_filter_bzip2;
-  decltype(&archive_read_support_filter_xz) support_filter_xz;
-  decltype(&archive_read_support_filter_zstd) support_filter_zstd;
-  decltype(&archive_read_support_filter_compress) support_filter_compress;
-  decltype(&archive_read_support_format_zip) support_format_zip;
-  decltype(&archive_read_support_format_7zip) support_format_7zip;
-  decltype(&archive_read_support_format_rar) support_format_rar;
-  decltype(&archive_read_support_format_rar5) support_format_rar5;
-  decltype(&archive_read_support_format_lha) support_format_lha;
-  decltype(&archive_read_support_format_cab) support_format_cab;
-  decltype(&archive_read_support_format_tar) support_format_tar;
-  decltype(&archive_read_support_format_raw) support_format_raw;
-  decltype(&archive_set_error) set_error;
-  decltype(&archive_read_open_fd) read_open_fd;
-  decltype(&archive_error_string) error_string;
-  decltype(&archive_format) format;
-  decltype(&archive_filter_count) filter_count;
-  decltype(&archive_read_next_header) read_next_header;
-  decltype(&archive_read_has_encrypted_entries) read_has_encrypted_entries;
-  decltype(&archive_read_data_block) read_data_block;
-  decltype(&archive_read_data) read_data;
-  decltype(&archive_entry_pathname) entry_pathname;
-  decltype(&archive_entry_pathname_utf8) entry_pathname_utf8;
-  decltype(&archive_entry_filetype) entry_filetype;
-  decltype(&archive_entry_hardlink) entry_hardlink;
-  decltype(&archive_entry_size_is_set) entry_size_is_set;
-  decltype(&archive_entry_size) entry_size;
-  decltype(&archive_entry_mtime_is_set) entry_mtime_is_set;
-  decltype(&archive_entry_mtime) entry_mtime;
-  decltype(&archive_entry_is_encrypted) entry_is_encrypted;
+#define ZEMBRIK_ARCHIVE_FIELD(field, symbol) decltype(&symbol) field;
+  ZEMBRIK_ARCHIVE_SYMBOLS(ZEMBRIK_ARCHIVE_FIELD)
+#undef ZEMBRIK_ARCHIVE_FIELD
 };
 
 // The shared object opened on first use.

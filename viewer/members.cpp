@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "ui/picklist.h"
-#include "viewer/loader.h"
+#include "viewer/view.h"
 
 namespace viewer {
 
 namespace {
-constexpr std::size_t kViewedNameMax = 64;
 constexpr int kSizeWidth = 11, kDateWidth = 10;
 }  // namespace
 
@@ -63,8 +63,7 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
   }
   const int width = frame.x2 - frame.x1 - 1;
   const ui::Palette& p = v.palette;
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr,
-                                p.HeaderAttr, p.FrameAttr, p.HeaderAttr};
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   // The name after the last "/", in a header that fits the frame.
   std::string name = archive.name().substr(archive.name().rfind('/') + 1);
   if (name.size() > 40) name.resize(40);
@@ -78,31 +77,10 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
     bool explode;
     ~Restore() { s.explode = explode; }
   } restore{screen, explode};
-  const ui::PickCommand c = ui::PickWindow(
-      screen, terminal,
-      [&](int item) { return MemberRow(members[static_cast<std::size_t>(item - 1)], width); }, count,
-      frame, true, colours, header, choice);
+  const auto row = [&](int item) { return MemberRow(members[static_cast<std::size_t>(item - 1)], width); };
+  const ui::PickList list{row, count, frame, true, colours, header};
+  const ui::PickCommand c = ui::PickWindow(screen, terminal, list, choice);
   return c == ui::PickCommand::Select ? choice - 1 : -1;
-}
-
-bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
-                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
-  viewedFileName = archive.name().substr(0, kViewedNameMax);
-  int index = MemberToShow(archive.members());
-  if (index < 0) index = PickMember(v, terminal, archive);
-  if (index < 0) return false;
-  archive.Load(v, archive.members()[static_cast<std::size_t>(index)], addressFound, foundAddressText);
-  return true;
-}
-
-bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
-                    bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
-  const std::unique_ptr<ArchiveFile> archive = ArchiveFile::Open(fileName);
-  if (!archive) {
-    LoadFile(v, fileName, addressFound, foundAddressText, viewedFileName);
-    return true;
-  }
-  return LoadFromArchive(v, terminal, *archive, addressFound, foundAddressText, viewedFileName);
 }
 
 }  // namespace viewer

@@ -1,6 +1,5 @@
 // Which file of an archive is shown: the one text, or the operator's pick
-// from a list of the archive's files; and loading the viewed file, plain
-// or from its archive.
+// from a list of the archive's files.
 #pragma once
 #include <string>
 #include <vector>
@@ -26,18 +25,5 @@ std::string MemberRow(const ArchiveMember& m, int width);
 // The pick list of the archive's files in the look of the program's other
 // pick lists. The chosen index, or -1 after Esc.
 int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive);
-
-// Shows the archive's text, or the file the operator picks, as LoadFile
-// shows a file; `viewedFileName` is the archive's name as typed. False when
-// the operator ended the run in the pick list.
-bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
-                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName);
-
-// Loads `fileName` as LoadFile does; an archive (recognised by its content)
-// has its text, or the file the operator picks, loaded instead, and
-// `viewedFileName` is still the name as typed. False when the operator
-// ended the run in the pick list.
-bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
-                    bool& addressFound, std::string& foundAddressText, std::string& viewedFileName);
 
 }  // namespace viewer

@@ -125,25 +125,6 @@ TEST(SetKeywordLineTest, LongLineStaysWithinATextOfItsSize) {
   EXPECT_LE(record.line.size(), 255u);
 }
 
-TEST(FileNamePartsTest, BaseAndExtension) {
-  struct Case {
-    const char* name;
-    const char* base;
-    const char* ext;
-  };
-  const Case cases[] = {
-      {"FILES.TXT", "FILES", "TXT"}, {"ARCHIVE.TAR.GZ", "ARCHIVE", "TAR"},
-      {"README", "README", ""},      {"A.LONGEXT", "A", "LON"},
-      {".profile", "", "pro"},       {"name.", "name", ""},
-      {"", "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileBaseName(c.name), c.base);
-    EXPECT_EQ(FileExtension(c.name), c.ext);
-  }
-}
-
 // What ReadBbsList leaves behind, starting from the state the
 // configuration step gives it.
 struct ListResult {

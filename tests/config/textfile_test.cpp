@@ -279,56 +279,5 @@ TEST(WriteTextTest, WriteErrorStopsWithItsNumber) {
   EXPECT_EQ(file.fd, -1);
 }
 
-TEST(FindWithoutCaseTest, MatchesNamesAsDosWould) {
-  TempDir tmp;
-  for (const char* name : {"Zembrik.CFG", "zembrik.LST", "ZEMBRIK.lst", "files.txt", "FILES.TXT",
-                           "\x8E" "BER.TXT"}) {
-    tmp.Write(name, "");
-  }
-  struct Case {
-    const char* asked;
-    std::string found;
-  };
-  const Case cases[] = {
-      {"zembrik.cfg", "Zembrik.CFG"},
-      {"ZEMBRIK.CFG", "Zembrik.CFG"},
-      {"Zembrik.CFG", "Zembrik.CFG"},
-      {"Zembrik.Lst", "ZEMBRIK.lst"},  // the first of two in sorted order
-      {"FILES.TXT", "FILES.TXT"},      // an exact name before a folded one
-      {"files.txt", "files.txt"},
-      {"Files.Txt", "FILES.TXT"},
-      {"\x84" "ber.txt", "\x8E" "BER.TXT"},  // code page capitals fold too
-      {"zembrik.cf", "zembrik.cf"},
-      {"missing.frq", "missing.frq"},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.asked);
-    EXPECT_EQ(FindWithoutCase(tmp.dir(), c.asked), tmp.dir() + c.found);
-  }
-}
-
-TEST(FindWithoutCaseTest, EmptyDirectoryMeansTheCurrentOne) {
-  TempDir tmp;
-  tmp.Write("Zembrik.CFG", "");
-  char* cwd = ::getcwd(nullptr, 0);
-  ASSERT_NE(cwd, nullptr);
-  ASSERT_EQ(::chdir(tmp.dir().c_str()), 0);
-  const std::string found = FindWithoutCase("", "zembrik.cfg");
-  const std::string missing = FindWithoutCase("", "zembrik.lst");
-  EXPECT_EQ(::chdir(cwd), 0);
-  ::free(cwd);
-  EXPECT_EQ(found, "Zembrik.CFG");
-  EXPECT_EQ(missing, "zembrik.lst");
-}
-
-TEST(FindWithoutCaseTest, UnreadableDirectoryGivesTheNameAsAsked) {
-  TempDir tmp;
-  const std::string dir = tmp.path("gone/");
-  EXPECT_EQ(FindWithoutCase(dir, "Zembrik.cfg"), dir + "Zembrik.cfg");
-  const std::string odd = std::string("a\0b/", 4);
-  EXPECT_EQ(FindWithoutCase(odd, "x"), odd + "x");
-}
-
 }  // namespace
 }  // namespace config

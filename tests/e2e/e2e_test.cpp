@@ -6,14 +6,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/lists.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -21,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
-using e2e::LineLabel;
-using e2e::NumberedLines;
+using testsupport::LineLabel;
+using testsupport::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 
@@ -516,6 +517,52 @@ TEST(E2eFirstSteps, NamesTheExamplesBesideTheProgram) {
   }
 }
 
+// A configuration or BBS list that never ends or never opens: the start
+// is refused at once with one line naming it, exit code 1.
+TEST_F(E2e, AnOwnFileThatIsNoTextFileRefusesTheStart) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // in the test's directory, beside a good configuration
+    std::string command;
+    std::string file;  // the name the line gives
+    const char* why;
+  };
+  const std::string cfg = dir / "zembrik.cfg", lst = dir / "zembrik.lst";
+  const auto fifo = [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); };
+  const Case cases[] = {
+      {"an endless configuration named", [] {}, "ZEMBRIK_CONFIG=/dev/zero ./zembrik list.txt", "/dev/zero",
+       "is not a regular file"},
+      {"a configuration that is a FIFO", [&] { fs::remove(cfg); fifo(cfg); }, "./zembrik list.txt",
+       "./zembrik.cfg", "is not a regular file"},
+      {"a sparse terabyte configuration", [&] { fs::resize_file(cfg, 1ull << 40); }, "./zembrik list.txt",
+       "./zembrik.cfg", "is larger than 1 MiB"},
+      {"a BBS list linked to an endless device",
+       [&] {
+         fs::remove(lst);
+         fs::create_symlink("/dev/zero", lst);
+       },
+       "./zembrik list.txt", "./zembrik.lst", "is not a regular file"},
+      {"a BBS list that is a FIFO", [&] { fs::remove(lst); fifo(lst); }, "./zembrik list.txt", "./zembrik.lst",
+       "is not a regular file"},
+  };
+  dir.Write("list.txt", NumberedLines(5, 3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteConfig();
+    c.make();
+    const std::string session = std::string("r") + std::to_string(&c - cases);
+    ASSERT_TRUE(tmux.Start(session, dir.path().string(), Wrapped(c.command), 200, 25));
+    EXPECT_EQ(WaitForExitLine(session),
+              (std::vector<std::string>{"BEFORE-MARK",
+                                        "zembrik: " + c.file + " " + c.why +
+                                            ": not read (it must be a text file of at most 1 MiB)",
+                                        "EXIT=1", "MODES-KEPT"}));
+    EXPECT_FALSE(SwapExists());
+    fs::remove(cfg);
+    fs::remove(lst);
+  }
+}
+
 TEST_F(E2e, ABareNameFromAWrapperStillFindsTheFilesBesideTheProgram) {
   WriteConfig("LIST.TXT  Name Sergey Volkov  Aka 2:5020/1234  Cps 1600\r\n");
   fs::create_directory(dir.path() / "work");
@@ -564,10 +611,19 @@ TEST_F(E2e, SecondProgramLeavesTheFirstOnesSwapFileAlone) {
   const std::string before = testsupport::ReadAll(dir / kSwap);
   ASSERT_GT(before.size(), 0u);
 
-  ASSERT_TRUE(tmux.Start("b", dir.path().string(), Wrapped("./zembrik list.txt")));
-  const std::vector<std::string> second = WaitForExitLine("b");
-  EXPECT_EQ(second, (std::vector<std::string>{"BEFORE-MARK", "File creation error", "EXIT=1",
-                                              "MODES-KEPT"}));
+  // The second one makes its swap file in the runtime directory.
+  const fs::path run = dir / "run";
+  fs::create_directory(run);
+  ASSERT_TRUE(tmux.Start("b", dir.path().string(),
+                         Wrapped("XDG_RUNTIME_DIR=" + run.string() + " ./zembrik list.txt")));
+  ASSERT_TRUE(tmux.WaitForScreen("b", [](const std::vector<std::string>& r) {
+    return Row(r, 1).find("Total") != std::string::npos;
+  }));
+  EXPECT_TRUE(fs::exists(run / kSwap));
+  EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
+  tmux.Keys("b", {"Escape"});
+  EXPECT_EQ(WaitForExitLine("b"), (std::vector<std::string>{"BEFORE-MARK", "EXIT=0", "MODES-KEPT"}));
+  EXPECT_FALSE(fs::exists(run / kSwap));
   EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
 
   // The first program still reads its paged lines back.

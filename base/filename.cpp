@@ -1,0 +1,44 @@
+#include "base/filename.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <vector>
+
+#include "base/text.h"
+
+namespace base {
+
+std::string FileBaseName(std::string_view name) { return std::string(name.substr(0, name.find('.'))); }
+
+std::string FileExtension(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  return std::string(name.substr(dot + 1, 3));
+}
+
+bool UsableName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
+std::string FindWithoutCase(std::string_view dir, std::string_view name) {
+  std::string fallback = std::string(dir) + std::string(name);
+  std::string where = dir.empty() ? std::string(".") : std::string(dir);
+  if (!UsableName(where) || name.empty()) return fallback;
+
+  DIR* d = ::opendir(where.c_str());
+  if (d == nullptr) return fallback;
+  const std::string folded = FoldLower(name);
+  std::vector<std::string> candidates;
+  bool exact = false;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (entry == name) {
+      exact = true;
+      break;
+    }
+    if (entry.size() == name.size() && FoldLower(entry) == folded) candidates.emplace_back(entry);
+  }
+  ::closedir(d);
+  if (exact || candidates.empty()) return fallback;
+  return std::string(dir) + *std::min_element(candidates.begin(), candidates.end());
+}
+
+}  // namespace base

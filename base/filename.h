@@ -1,0 +1,23 @@
+// File names: the parts of a DOS name, a name the system can open, and a
+// name found in a directory in any letter case.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// The text before the first ".", and up to three characters after it.
+std::string FileBaseName(std::string_view name);
+std::string FileExtension(std::string_view name);
+
+// False for a name holding a NUL byte, which would silently name another
+// file.
+bool UsableName(std::string_view name);
+
+// The name of `name` in `dir` (which is empty, for the current directory,
+// or ends in "/") matched without regard to case by FoldLower: an exact
+// match first, else the first in sorted order of the directory's entries
+// that fold to the same text; `dir` + `name` when none.
+std::string FindWithoutCase(std::string_view dir, std::string_view name);
+
+}  // namespace base
