@@ -11,7 +11,7 @@ namespace request {
 
 using viewer::Marker;
 
-void RequestList::Remove(std::uint16_t line) {
+void RequestList::Remove(int line) {
   for (int i = 1; i <= count; ++i) {
     if (slots[i] == line) {
       slots[i] = slots[count];
@@ -65,7 +65,7 @@ void ToggleMark(Marking& m) {
 
 void QueueLine(Marking& m, const std::string& text) {
   viewer::ViewState& s = m.v.view;
-  m.list.Append(static_cast<std::uint16_t>(s.CurrentLine()));
+  m.list.Append(s.CurrentLine());
   viewer::WriteStoredLine(m.v.store, s.CurrentLine(), viewer::WithMarker(text, Marker::Queued));
   viewer::DrawRow(m.v, s.CursorRow);
   viewer::LineDown(m.v);
@@ -75,7 +75,7 @@ void UnqueueLine(Marking& m, int lineNumber, const std::string& text) {
   viewer::WriteStoredLine(m.v.store, lineNumber, viewer::WithMarker(text, Marker::None));
   viewer::DrawRow(m.v, m.v.view.CursorRow);
   if (m.list.count == 0) return;
-  m.list.Remove(static_cast<std::uint16_t>(lineNumber));
+  m.list.Remove(lineNumber);
 }
 
 std::string RequestItemText(Marking& m, int item) {

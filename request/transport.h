@@ -21,7 +21,7 @@
 namespace request {
 
 struct RequestedFile {
-  std::uint16_t line = 0;  // in the line store
+  int line = 0;            // in the line store
   viewer::FileEntry entry;  // parsed once, with its description
 };
 
