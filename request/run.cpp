@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "fido/address.h"
+#include "request/journal.h"
 #include "request/requestlog.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
@@ -35,6 +37,25 @@ void Settle(RequestContext& c, const FileRequest& r, const Parcel& p) {
   viewer::RedrawPage(c.v);
 }
 
+// A journal line for each name the parcel asked for, never its password.
+std::string Record(RequestContext& c, const Transport::Placed& placed) {
+  if (c.journalPath.empty()) return {};
+  std::vector<JournalEntry> entries;
+  JournalEntry e;
+  e.time = c.clock();
+  e.time.hundredths = 0;
+  e.address = fido::FormatAddress(c.v.bbs.BbsAddress);
+  e.transport = std::string(placed.transport);
+  e.place = placed.place;
+  e.poll = placed.poll;
+  e.list = c.listName;
+  for (const std::string& requested : placed.names) {
+    e.name = NameOnly(requested);
+    if (!e.name.empty()) entries.push_back(e);
+  }
+  return AppendJournal(c.journalPath, entries);
+}
+
 }  // namespace
 
 bool AddressMissing(const fido::FidoAddress& a) { return a.Net == 0 && a.Node == 0; }
@@ -63,19 +84,23 @@ void RunRequest(RequestContext& c, Transport& transport) {
   const std::vector<Parcel> parcels = transport.Plan(r);
   std::vector<const Parcel*> delivered;
   std::optional<Refusal> refused;
+  std::string journalProblem;
   for (const Parcel& p : parcels) {
     try {
+      transport.placed = {};
       transport.Deliver(r, p, [&c, &r, &p] { Settle(c, r, p); });
     } catch (const Refusal& x) {
       refused = x;
       break;
     }
     delivered.push_back(&p);
+    if (std::string problem = Record(c, transport.placed); !problem.empty()) journalProblem = std::move(problem);
   }
   if (!c.settings.Flag.empty() && !delivered.empty()) WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
   if (refused) Refuse(c, refused->notice);
   else if (!delivered.empty() && !c.caution.empty())
     viewer::ShowNotice(c.v, " Requested, but " + ShortAddress(c.v.bbs.BbsAddress) + " is " + c.caution);
+  else if (!journalProblem.empty()) viewer::ShowNotice(c.v, " Requested; not in the journal: " + journalProblem);
   else viewer::ShowNotice(c.v, transport.Summary(r, delivered));
 }
 
