@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/filename.h"
+#include "base/text.h"
 #include "config/bbslist.h"
 #include "config/settings.h"
 
@@ -88,6 +89,15 @@ ui::CodePage ChooseCodePage(int setting, const char* lcAll, const char* lcCtype,
   return ui::CodePage::Cp437;
 }
 
+std::string CacheDir(const Environment& env) {
+  // A relative XDG_CACHE_HOME is to be ignored, as the others are.
+  const char* xdg = env("XDG_CACHE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return AsDir(xdg) + "zembrik";
+  const char* home = env("HOME");
+  if (home != nullptr && home[0] == '/') return AsDir(home) + ".cache/zembrik";
+  return {};
+}
+
 ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env) {
   ConfigSearch s;
   s.base = ProgramBase(programPath);
@@ -157,18 +167,13 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   config::ReadConfig(place.file, table, sink);
   if (!table.ok) return false;
   config::TakeSettings(table, Version, place.dir, search.base, s.settings, s.bbs);
+  // The list's masks fold by the code page in force; a setting wins over
+  // the locale's, which the caller has set.
+  if (s.settings.CodePage != 0) base::FoldByCodePage(s.settings.CodePage);
   config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
                       s.settings, s.addressFound, sink);
   config::FreeConfig(table);
   return true;
-}
-
-bool ReadConfiguration(Configured& s, const std::string& programPath, const std::string& viewedName,
-                       const config::MessageSink& sink) {
-  ConfigSearch search;
-  search.dirs = {ProgramDir(programPath)};
-  search.base = ProgramBase(programPath);
-  return ReadConfiguration(s, search, viewedName, sink);
 }
 
 void TakeConfiguration(Session& s, Configured c) {

@@ -48,20 +48,19 @@ struct ConfigSearch {
 // A lookup like getenv.
 using Environment = std::function<const char*(const char*)>;
 
+// $XDG_CACHE_HOME/zembrik (else ~/.cache/zembrik); empty without either.
+std::string CacheDir(const Environment& env);
+
 // Beside the program, $XDG_CONFIG_HOME/zembrik/ (else ~/.config/zembrik/),
 // then /etc/zembrik/, where ZEMBRIK_SYSCONFDIR stands in for /etc.
 ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env);
 
 // The configuration and the BBS list from the first place that holds a
 // configuration. False when none does: a line for each place looked in
-// has gone to `sink`.
+// has gone to `sink`. A CodePage setting puts its case folding in force
+// before the list is matched.
 bool ReadConfiguration(Configured& c, const ConfigSearch& search, const std::string& viewedName,
                        const config::MessageSink& sink);
-// The same with the program's directory the only place. False when there
-// is no configuration file (its line has gone to `sink`).
-bool ReadConfiguration(Configured& c, const std::string& programPath, const std::string& viewedName,
-                       const config::MessageSink& sink);
-
 // Puts the configured settings into the session and binds the request log.
 void TakeConfiguration(Session& s, Configured c);
 

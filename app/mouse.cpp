@@ -1,5 +1,6 @@
 #include "app/mouse.h"
 
+#include "viewer/layout.h"
 #include "viewer/view.h"
 
 namespace app {
@@ -14,10 +15,8 @@ void BindMouse(viewer::KeyTable& t, Session& s) {
       for (int i = 0; i < 3; ++i) (p.act == Act::WheelUp ? viewer::LineUp : viewer::LineDown)(v);
       return viewer::After::Continue;
     }
-    // The text rows are screen rows 2 to 24, between the frame's columns.
-    const int row = p.row - 1;
-    if (p.act != Act::Press || p.col < 2 || p.col > 79 || row < 1 || row > s.view.PageRows ||
-        s.view.TopLine + row - 1 > s.view.LineCount)
+    const int row = viewer::MainLayoutOf(s.screen).TextRowAt(p.col, p.row);
+    if (p.act != Act::Press || row < 1 || row > s.view.PageRows || s.view.TopLine + row - 1 > s.view.LineCount)
       return viewer::After::Continue;
     while (s.view.CursorRow != row) {
       const int before = s.view.CurrentLine();

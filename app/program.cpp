@@ -22,8 +22,13 @@
 #include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "app/usage.h"
 #include "base/signal.h"
 #include "base/stop.h"
+#include "base/text.h"
+#include "fido/address.h"
+#include "request/history.h"
+#include "request/journal.h"
 #include "ui/charset.h"
 #include "ui/curses_terminal.h"
 #include "viewer/keyloop.h"
@@ -64,6 +69,41 @@ int ExitCodeOf(int error) {
   return error > 255 ? 255 : error;
 }
 
+// The journal with the state of every request, a line each; the fields
+// keep their tabs, each shown through the code page.
+int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp, const ui::Charset& charset) {
+  if (!address.empty() && fido::ParseAddress(address).Net == 0 && fido::ParseAddress(address).Node == 0) {
+    PrintConsoleLine("zembrik: " + address + " is no FidoNet address (zone:net/node.point)", cp, charset, stderr);
+    return 1;
+  }
+  Configured configured;
+  try {
+    const std::string programPath = ProgramPath(argv0, std::getenv("PATH"));
+    const ConfigSearch search =
+        SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
+    // Without a configuration the journal still tells what it can.
+    ReadConfiguration(configured, search, "", {});
+  } catch (const base::IoErrorStop&) {
+  }
+  const std::string journal = request::JournalPath([](const char* name) { return std::getenv(name); });
+  const request::Report report = request::RequestReport(journal, request::PlacesOf(configured.settings), address);
+  for (const std::string& n : report.notices) PrintConsoleLine("zembrik: " + n, cp, charset, stderr);
+  for (const std::string& l : report.lines) {
+    std::string out;
+    std::string_view rest = l;
+    for (;;) {
+      const std::size_t tab = rest.find('\t');
+      out += ui::ConsoleText(rest.substr(0, tab), cp, charset);
+      if (tab == std::string_view::npos) break;
+      out += '\t';
+      rest.remove_prefix(tab + 1);
+    }
+    out += '\n';
+    std::fputs(out.c_str(), stdout);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int Run(int argc, char** argv) {
@@ -71,6 +111,7 @@ int Run(int argc, char** argv) {
   const ui::Charset charset = ui::Charset::Named(nl_langinfo(CODESET));
   ui::CodePage cp =
       ChooseCodePage(0, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  base::FoldByCodePage(cp == ui::CodePage::Cp866 ? 866 : 437);
 
   std::vector<std::string> args;
   if (argc > 1) args.assign(argv + 1, argv + argc);
@@ -88,6 +129,8 @@ int Run(int argc, char** argv) {
     case Action::Version:
       std::fputs(VersionText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::Requests:
+      return PrintRequests(argc > 0 ? argv[0] : "", line.address, cp, charset);
     case Action::View:
       break;
   }
@@ -135,6 +178,8 @@ int Run(int argc, char** argv) {
   s.switchText = switchText;
   s.palette = palette;
   TakeConfiguration(s, std::move(configured));
+  s.journalPath = request::JournalPath([](const char* name) { return std::getenv(name); });
+  s.cacheDir = CacheDir([](const char* name) { return std::getenv(name); });
 
   try {
     std::string error;

@@ -5,17 +5,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "base/clock.h"
+#include "request/history.h"
 #include "request/writer.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
+#include "fido/nodelist.h"
 #include "viewer/linestore.h"
+#include "viewer/nodelistfile.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
 
@@ -49,9 +53,19 @@ struct Session {
   std::unique_ptr<viewer::LineStore> store;
   std::size_t storeBudget = viewer::LineStore::kDefaultBudget;
   std::string swapName = viewer::LineStore::kSwapName;
+  // Where the swap file goes when swapName's directory cannot take it.
+  std::vector<std::string> swapFallbacks = viewer::SwapFallbacks();
+  std::vector<std::string> swapNames() const {
+    std::vector<std::string> names{swapName};
+    names.insert(names.end(), swapFallbacks.begin(), swapFallbacks.end());
+    return names;
+  }
   bool addressFound = false;
   std::string foundAddressText;
   std::string viewedFileName;
+
+  viewer::Nodelists nodelists;  // read at start when the settings name any
+  std::string cacheDir;         // where a packed nodelist's text is kept; empty: nowhere
 
   request::RequestList requestList;
   std::string requestLine;
@@ -67,18 +81,27 @@ struct Session {
   fido::SerialCounter serials;  // MSGIDs rise for the whole run
   std::chrono::milliseconds busyWait = std::chrono::seconds(5);  // for the mailer's lock on the BBS
 
+  // The request journal ($XDG_STATE_HOME/zembrik/requests); empty: none
+  // is kept (tests).
+  std::string journalPath;
+  // This BBS's earlier requests, and the viewer's lookup of them.
+  request::History history;
+  viewer::PastRequests past;
+
   viewer::Viewer viewer() {
-    return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
+    return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry, past ? &past : nullptr};
   }
   // The request dialog, and the request writer its Done runs.
   std::function<void()> requestDialog;
   std::function<void()> createRequest;
   request::Marking marking() {
-    return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice};
+    return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice, &history};
   }
   request::RequestContext request() {
-    return request::RequestContext{settings, viewer(), requestList, requestLine,
-                                requestLog, messages, clock, Version, &serials, &terminal, busyWait};
+    request::RequestContext r{settings, viewer(), requestList, requestLine,
+                              requestLog, messages, clock, Version, &serials, &terminal, busyWait};
+    r.caution = fido::RequestCaution(nodelists.lists, fido::CompleteAddress(bbs.BbsAddress, settings.OwnAddress));
+    return r;
   }
 };
 

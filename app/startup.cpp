@@ -8,25 +8,49 @@
 
 #include "base/signal.h"
 #include "base/stop.h"
+#include "base/text.h"
+#include "fido/nodelist.h"
 #include "fido/address.h"
 #include "request/writer.h"
 #include "request/dialog.h"
-#include "viewer/loader.h"
+#include "viewer/layout.h"
 #include "viewer/viewedfile.h"
 #include "viewer/status.h"
+#include "viewer/toprow.h"
 #include "viewer/toprow.h"
 
 namespace app {
 
-bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
+namespace {
+
+// One step of the window's animation, 3 ms: the screen shown, `work` done
+// within the step, and what is left of it waited. Without work, the pause.
+void Pace(ui::Terminal& t, const ui::Screen& screen,
+          const std::function<void(std::chrono::steady_clock::time_point until)>& work) {
+  if (!work) return t.Pause(screen, 3);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+  t.Present(screen);
+  work(until);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      until - std::chrono::steady_clock::now() + std::chrono::microseconds(500));
+  t.Pause(screen, std::max(0, static_cast<int>(left.count())));
+}
+
+// Window settings: shadows in 0x07, exploding windows at 3 ms a step; work
+// that follows a closing (a search) is done in its last step.
+void SetUpWindows(Session& s) {
   ui::Screen& scr = s.screen;
-  // Window settings: shadows in 0x07, exploding windows at 3 ms a step.
   scr.shadows = true;
   scr.shadowAttr = s.palette.ShadowAttr;
   scr.explode = true;
-  scr.animationStep = [&t = s.terminal](const ui::Screen& screen) { t.Pause(screen, 3); };
-  s.view.PageRows = scr.rows() - 2;
-  s.firstArgument = fileName;
+  scr.animationStep = [&t = s.terminal](const ui::Screen& screen) { Pace(t, screen, {}); };
+  scr.busyStep = [&t = s.terminal](const ui::Screen& screen, const std::function<void()>& work) {
+    Pace(t, screen, [&work](auto) { work(); });
+  };
+}
+
+// What the request keys start: the dialog, and the writer its Done runs.
+void SetUpRequests(Session& s) {
   s.createRequest = [&s] {
     request::RequestContext r = s.request();
     request::CreateRequest(r);
@@ -34,82 +58,93 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   s.requestDialog = [&s] {
     request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,
                              s.createRequest};
+    if (!s.settings.Nodelist.empty()) {
+      d.nodelists = &s.nodelists;
+      d.fold = fido::MakeFold(base::FoldUpper);
+    }
     request::RequestDialog(d);
   };
+}
 
-  auto created = viewer::LineStore::Create(s.swapName, s.storeBudget);
+// The main window, opened in two steps: the frame is seen to grow from
+// half its size, and the viewed file loads in the steps' pauses.
+void OpenMainWindow(Session& s, viewer::ViewedFile& viewed) {
+  ui::Screen& scr = s.screen;
+  const auto pacer = scr.animationStep;
+  if (viewed.LoadsEarly())
+    scr.animationStep = [&t = s.terminal, &viewed](const ui::Screen& screen) {
+      Pace(t, screen, [&viewed](auto until) { viewed.Step(until); });
+    };
+  const viewer::MainLayout layout = viewer::MainLayoutOf(scr);
+  scr.OpenWindow(
+      ui::WindowLayout{layout.frame, "", s.palette.FrameAttr, s.palette.HeaderAttr, s.palette.TextAttr}, 2);
+  s.mainWindowOpen = true;
+  scr.animationStep = pacer;
+}
+
+// The rows about the page: status, a cut told, total, bottom line.
+void ShowTopAndBottom(Session& s) {
+  viewer::Viewer v = s.viewer();
+  viewer::ShowStatus(v);
+  viewer::ShowCutNotice(v);
+  viewer::ShowTotal(v);
+  viewer::ShowBottomLine(v);
+  if (!s.history.notice().empty()) viewer::ShowNotice(v, s.history.notice());
+}
+
+}  // namespace
+
+bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
+  SetUpWindows(s);
+  SetUpRequests(s);
+  s.view.PageRows = viewer::MainLayoutOf(s.screen).text.height();
+  s.view.TextLimit = static_cast<std::uint64_t>(s.settings.MaxListSize) << 20;
+  s.firstArgument = fileName;
+
+  auto created = viewer::LineStore::Create(s.swapNames(), s.storeBudget);
   if (!created.store) {
     error = created.error;
     return false;
   }
   s.store = std::move(created.store);
   viewer::Viewer v = s.viewer();
-
-  // An archive is listed before the frame opens (nothing of it is loaded
-  // early); its refusal is shown, and its text picked and read, once the
-  // frame is up.
-  std::unique_ptr<viewer::ArchiveFile> archive;
-  std::optional<base::FatalCondition> refused;
-  try {
-    archive = viewer::ArchiveFile::Open(fileName);
-  } catch (const base::FatalCondition& f) {
-    refused = f;
-  }
-  // A regular file loads in the pauses of the opening frame, so the first
-  // page is ready when the frame is full; anything else (a FIFO waits for
-  // its writer) is read once the frame is up.
-  auto early = archive || refused
-                   ? nullptr
-                   : viewer::EarlyFileLoad::Begin(v, fileName, s.addressFound, s.foundAddressText,
-                                                  s.viewedFileName);
-  if (early) {
-    scr.animationStep = [&t = s.terminal, &early](const ui::Screen& screen) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
-      t.Present(screen);
-      early->Step(until);
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          until - std::chrono::steady_clock::now() + std::chrono::microseconds(500));
-      // What is left of the step's pause, none when the load took it all.
-      t.Pause(screen, std::max(0, static_cast<int>(left.count())));
-    };
-  }
-  // Two steps: the frame is seen to grow from half its size, and the load
-  // of a list of a few thousand lines fits the pause; a longer one goes on
-  // at once after it.
-  scr.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
-                                s.palette.HeaderAttr, s.palette.TextAttr},
-                 2);
-  s.mainWindowOpen = true;
-  scr.animationStep = [&t = s.terminal](const ui::Screen& screen) { t.Pause(screen, 3); };
-  // Work that follows a closing (a search) is done in its last pause.
-  scr.busyStep = [&t = s.terminal](const ui::Screen& screen, const std::function<void()>& work) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
-    t.Present(screen);
-    work();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now() + std::chrono::microseconds(500));
-    if (left.count() > 0) t.Pause(screen, static_cast<int>(left.count()));
-  };
-  if (refused) throw *refused;
-  if (archive) {
-    if (!viewer::LoadFromArchive(v, s.terminal, *archive, s.addressFound, s.foundAddressText,
-                                 s.viewedFileName)) {
-      s.endedAtStart = true;
-      return true;
-    }
-  } else if (early) {
-    early->Finish();
-  } else {
-    viewer::LoadFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName);
+  const auto viewed =
+      viewer::OpenViewedFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName, s.codePage);
+  OpenMainWindow(s, *viewed);
+  // The first page is shown as soon as it is in; the rest loads before the
+  // first key is read, and a stop signal ends the load in order.
+  const bool shown = viewed->Load(s.terminal, [&s, &v] {
+    viewer::ShowStatus(v);
+    viewer::ShowBottomLine(v);
+    s.terminal.Present(s.screen);
+  });
+  if (!shown) {
+    s.endedAtStart = true;
+    return true;
   }
   if (!s.bbs.FromList && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
   }
-  viewer::ShowStatus(v);
-  viewer::ShowTotal(v);
-  viewer::ShowBottomLine(v);
+  if (!s.settings.Nodelist.empty()) {
+    s.nodelists = viewer::LoadNodelists(s.settings.Nodelist, s.cacheDir);
+    s.bbs.NodelistSysOp = fido::ListedSysOp(s.nodelists.lists,
+                                            fido::CompleteAddress(s.bbs.BbsAddress, s.settings.OwnAddress));
+  }
+  FollowEarlierRequests(s);
+  ShowTopAndBottom(s);
   return true;
+}
+
+void FollowEarlierRequests(Session& s) {
+  const bool shown = static_cast<bool>(s.past);
+  s.past = nullptr;
+  if (s.journalPath.empty() || request::AddressMissing(s.bbs.BbsAddress)) return;
+  s.history.Load(s.journalPath, request::PlacesOf(s.settings), fido::FormatAddress(s.bbs.BbsAddress));
+  if (!s.history.requests().empty()) s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
+  if (!shown && !s.past) return;
+  viewer::Viewer v = s.viewer();
+  viewer::RedrawPage(v);
 }
 
 void Shutdown(Session& s) {

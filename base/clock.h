@@ -1,7 +1,9 @@
 // The date and time as the messages and the log need them, from a clock
 // the session owns (so tests fix it).
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace base {
 
@@ -14,5 +16,14 @@ using Clock = std::function<DateTime()>;
 
 // The local time of the system.
 DateTime SystemNow();
+
+// Seconds of a local date and time counted from 1970-01-01 00:00 as if
+// every day had 86400: for comparing and ordering times written without a
+// zone. Hundredths are dropped.
+std::int64_t LocalSeconds(const DateTime& d);
+DateTime FromLocalSeconds(std::int64_t seconds);
+
+// The last two decimal digits of a field, as "05" for 5 and 2005.
+std::string TwoDigits(int v);
 
 }  // namespace base

@@ -33,13 +33,45 @@ constexpr std::array<unsigned char, 0xA7 - 0x81 + 1> kUpperHigh = {
     0x4F, 0x55, 0x55, 0x59, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E,  // 95-9E
     0x9F, 0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5, 0x41, 0x4F,        // 9F-A7
 };
+
+constexpr FoldTable Upper437() {
+  FoldTable t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 32);
+  for (int c = 0x81; c <= 0xA7; ++c) t[c] = kUpperHigh[c - 0x81];
+  return t;
+}
+
+constexpr FoldTable Upper866() {
+  FoldTable t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 32);
+  for (int c = 0xA0; c <= 0xAF; ++c) t[c] = static_cast<unsigned char>(c - 0x20);  // a..p
+  for (int c = 0xE0; c <= 0xEF; ++c) t[c] = static_cast<unsigned char>(c - 0x50);  // r..ya
+  for (int c : {0xF1, 0xF3, 0xF5, 0xF7}) t[c] = static_cast<unsigned char>(c - 1);  // yo, Ukrainian ye and yi, short u
+  return t;
+}
+
+constexpr FoldTable Search866() {
+  FoldTable t = Upper866();
+  t[0xF0] = t[0xF1] = 0x85;  // yo as ye
+  return t;
+}
+
+constexpr FoldTable kUpper437 = Upper437(), kUpper866 = Upper866(), kSearch866 = Search866();
+
+const FoldTable* g_upper = &kUpper437;
+const FoldTable* g_search = &kUpper437;
 }  // namespace
 
-unsigned char FoldUpper(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c >= 0x81 && c <= 0xA7) return kUpperHigh[c - 0x81];
-  return c;
+void FoldByCodePage(int page) {
+  g_upper = page == 866 ? &kUpper866 : &kUpper437;
+  g_search = page == 866 ? &kSearch866 : &kUpper437;
 }
+
+const FoldTable& SearchFold() { return *g_search; }
+
+unsigned char FoldUpper(unsigned char c) { return (*g_upper)[c]; }
 
 std::string FoldUpper(std::string_view s) {
   std::string r(s);
@@ -96,6 +128,12 @@ std::vector<std::string_view> Words(std::string_view s) {
     if (i > start) words.push_back(s.substr(start, i - start));
   }
   return words;
+}
+
+std::string PaddedTo(std::string_view s, std::size_t width) {
+  std::string out(s);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
 }
 
 }  // namespace base

@@ -53,6 +53,17 @@ std::string ConfigText(std::string_view keyword, std::string_view def, const Con
   return std::string(result);
 }
 
+std::vector<std::string> ConfigTexts(std::string_view keyword, const ConfigTable& table) {
+  const std::string key = base::FoldLower(keyword);
+  std::vector<std::string> values;
+  for (const std::string& entry : table.entries) {
+    std::string_view e = entry;
+    const std::size_t sep = e.find(kSeparator);
+    if (e.substr(0, sep) == key && sep != std::string_view::npos) values.emplace_back(e.substr(sep + 1));
+  }
+  return values;
+}
+
 std::uint16_t ConfigNumber(std::string_view keyword, std::uint16_t def, const ConfigTable& table) {
   std::string t = ConfigText(keyword, "", table);
   if (t.empty()) return def;
@@ -82,9 +93,19 @@ void TakeSettings(const ConfigTable& table, std::string_view version,
       ConfigText("BBSList", std::string(programDir) + std::string(programBase) + ".frq", table);
   settings.Flag = ConfigText("Flag", "", table);
   settings.Outbound = ConfigText("Outbound", "", table);
+  settings.Inbound = ConfigText("Inbound", "", table);
 
   const auto page = fido::ParseNumber(ConfigText("CodePage", "", table));
   settings.CodePage = page && (*page == 437 || *page == 866) ? *page : 0;
+
+  settings.Nodelist.clear();
+  for (std::string name : ConfigTexts("Nodelist", table)) {
+    if (name.empty()) continue;
+    if (name.front() != '/') name.insert(0, programDir);
+    settings.Nodelist.push_back(std::move(name));
+  }
+  const int most = ConfigNumber("MaxListSize", 256, table);
+  settings.MaxListSize = most >= 1 ? most : 256;
 }
 
 }  // namespace config

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/clock.h"
 #include "base/fileio.h"
 #include "base/filename.h"
 #include "base/stop.h"
@@ -29,13 +30,6 @@ void PutText(std::string& out, std::size_t offset, std::size_t width, std::strin
 void PutWord(std::string& out, std::size_t offset, std::uint16_t w) {
   out[offset] = static_cast<char>(w & 0xFF);
   out[offset + 1] = static_cast<char>(w >> 8);
-}
-
-std::string TwoDigits(int v) {
-  std::string s(2, '0');
-  s[0] = static_cast<char>('0' + v / 10 % 10);
-  s[1] = static_cast<char>('0' + v % 10);
-  return s;
 }
 
 bool IsMessageName(std::string_view name) {
@@ -99,17 +93,17 @@ std::string MsgDate(const base::DateTime& now) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const int m = now.month >= 1 && now.month <= 12 ? now.month - 1 : 0;
-  std::string s = TwoDigits(now.day);
+  std::string s = base::TwoDigits(now.day);
   s += ' ';
   s += kMonths[m];
   s += ' ';
-  s += TwoDigits(now.year % 100);
+  s += base::TwoDigits(now.year % 100);
   s += "  ";
-  s += TwoDigits(now.hour);
+  s += base::TwoDigits(now.hour);
   s += ':';
-  s += TwoDigits(now.minute);
+  s += base::TwoDigits(now.minute);
   s += ':';
-  s += TwoDigits(now.second);
+  s += base::TwoDigits(now.second);
   return s;
 }
 
@@ -139,8 +133,6 @@ std::string SerialText(std::uint32_t serial) {
   std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(serial));
   return buf;
 }
-
-std::string MsgSerial(const base::DateTime& now) { return SerialText(MsgSerialValue(now)); }
 
 std::string MsgDirPrefix(std::string_view netMail) {
   // Not cut to a DOS path length: a shorter path would name another directory.

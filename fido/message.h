@@ -37,9 +37,8 @@ std::string MsgDate(const base::DateTime& now);
 // unknown words add nothing.
 std::uint16_t ParseAttributes(std::string_view attrib);
 
-// Eight upper-case hex digits: the packed DOS date, then the time value.
-std::string MsgSerial(const base::DateTime& now);
-// The same as one number, and its eight digits.
+// The packed DOS date, then the time value, as one number; and a serial
+// as eight upper-case hex digits.
 std::uint32_t MsgSerialValue(const base::DateTime& now);
 std::string SerialText(std::uint32_t serial);
 

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text, name;
   try {
     viewer::LoadViewedFile(v, term, file.name(), found, text, name);
-    FUZZ_CHECK(view.LineCount >= 0 && view.LineCount <= viewer::LineStore::kRecords);
+    FUZZ_CHECK(view.LineCount >= 0 && view.LineCount <= viewer::LineStore::kMaxLines);
     for (int n = 1; n <= view.LineCount; n += 97)
       FUZZ_CHECK(viewer::ReadStoredLine(*created.store, n).size() <= viewer::LineStore::kMaxText);
     FUZZ_CHECK(screen.windowCount() == 0);

@@ -7,6 +7,7 @@
 
 #include "fido/address.h"
 #include "fuzz/support.h"
+#include "tests/support/storedline.h"
 #include "viewer/linestore.h"
 #include "viewer/loader.h"
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   prefix.erase(std::remove(prefix.begin(), prefix.end(), ':'), prefix.end());
   FUZZ_CHECK(viewer::DetectAddress(prefix + " 2:5020/1234 " + std::string(line)) == "2:5020/1234");
 
-  const std::string stored = viewer::StoredLineOf(line.substr(0, 255));
+  const std::string stored = testsupport::StoredLineOf(line.substr(0, 255));
   FUZZ_CHECK(stored.size() <= static_cast<std::size_t>(viewer::LineStore::kMaxText));
   FUZZ_CHECK(stored.find('\t') == std::string::npos);
   if (line.find('\t') == std::string_view::npos) FUZZ_CHECK(stored == line.substr(0, stored.size()));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/support.h"
+#include "tests/support/storedline.h"
 #include "ui/screen.h"
 #include "viewer/loader.h"
 
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string firstAddress;
   for (int n = 1; n <= view.LineCount; ++n) {
     const std::string stored = viewer::ReadStoredLine(Store(), n);
-    FUZZ_CHECK(stored == viewer::StoredLineOf(expected[static_cast<std::size_t>(n - 1)]));
+    FUZZ_CHECK(stored == testsupport::StoredLineOf(expected[static_cast<std::size_t>(n - 1)]));
     if (firstAddress.empty() && !bbs.FromList)
       if (auto found = viewer::DetectAddress(stored)) firstAddress = *found;
   }

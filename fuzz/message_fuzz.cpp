@@ -34,7 +34,7 @@ bool EndsWithMsg(const std::string& name) {
 // day in the high word, and a low word that no date field and no second
 // changes.
 void CheckSerial(const base::DateTime& now) {
-  const std::string serial = fido::MsgSerial(now);
+  const std::string serial = fido::SerialText(fido::MsgSerialValue(now));
   FUZZ_CHECK(serial.size() == 8);
   std::uint32_t value = 0;
   for (char c : serial) {

@@ -1,26 +1,16 @@
 #include "request/bbsentry.h"
 
 #include "base/filename.h"
+#include "base/text.h"
 
 namespace request {
 
 namespace {
-void AppendPadded(std::string& line, std::string_view value, std::size_t width) {
-  line += value;
-  if (value.size() < width) line.append(width - value.size(), ' ');
-}
 
 // The entry line for `mask` (the first argument as typed) and the BBS.
 std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
-  std::string line;
-  AppendPadded(line, mask, 15);
-  line += " Name ";
-  AppendPadded(line, bbs.ToName, 20);
-  line += " Aka ";
-  AppendPadded(line, bbs.BbsAddressText, 20);
-  line += " Cps ";
-  AppendPadded(line, std::to_string(bbs.Cps), 20);
-  return line;
+  return base::PaddedTo(mask, 15) + " Name " + base::PaddedTo(bbs.ToName, 20) + " Aka " +
+         base::PaddedTo(bbs.BbsAddressText, 20) + " Cps " + base::PaddedTo(std::to_string(bbs.Cps), 20);
 }
 
 }  // namespace

@@ -125,8 +125,7 @@ Delivery NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel, c
     const RequestedFile& f = r.files[i];
     if (f.description.empty()) continue;
     line = "DESC ";
-    line += f.name;
-    if (f.name.size() < kDescNameWidth) line.append(kDescNameWidth - f.name.size(), ' ');
+    line += base::PaddedTo(f.name, kDescNameWidth);
     line += f.description;
     ControlLine(bytes, line);
   }

@@ -12,16 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxLine = 255;
 
-void TwoDigits(std::string& out, int v) {
-  out += static_cast<char>('0' + v / 10 % 10);
-  out += static_cast<char>('0' + v % 10);
-}
-
-std::string PaddedTo(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 struct Macros {
   const viewer::FileEntry& entry;
   std::string_view bbsAddressText;
@@ -31,8 +21,8 @@ struct Macros {
   std::string Text(char letter, bool overwriting) const {
     switch (letter) {
       case 'F': case 'f': return base::BlankControls(entry.FileName);
-      case 'N': case 'n': return PaddedTo(base::BlankControls(base::FileBaseName(entry.FileName)), 3);
-      case 'E': case 'e': return PaddedTo(base::BlankControls(base::FileExtension(entry.FileName)), 8);
+      case 'N': case 'n': return base::PaddedTo(base::BlankControls(base::FileBaseName(entry.FileName)), 3);
+      case 'E': case 'e': return base::PaddedTo(base::BlankControls(base::FileExtension(entry.FileName)), 8);
       case 'D': case 'd': return base::BlankControls(entry.Description);
       case 'A': case 'a': return base::BlankControls(bbsAddressText);
       case 'T': return ClockTime(now);
@@ -88,26 +78,26 @@ void ExpandMacros(std::string& line, std::vector<bool>& listed, std::string_view
 
 std::string ClockTime(const base::DateTime& now) {
   std::string s;
-  TwoDigits(s, now.hour);
+  s += base::TwoDigits(now.hour);
   s += ':';
-  TwoDigits(s, now.minute);
+  s += base::TwoDigits(now.minute);
   return s;
 }
 
 std::string ClockTimeWithSeconds(const base::DateTime& now) {
   std::string s = ClockTime(now);
   s += ':';
-  TwoDigits(s, now.second);
+  s += base::TwoDigits(now.second);
   return s;
 }
 
 std::string ClockDate(const base::DateTime& now) {
   std::string s;
-  TwoDigits(s, now.day);
+  s += base::TwoDigits(now.day);
   s += '.';
-  TwoDigits(s, now.month);
+  s += base::TwoDigits(now.month);
   s += '.';
-  TwoDigits(s, now.year % 100);
+  s += base::TwoDigits(now.year % 100);
   return s;
 }
 

@@ -13,7 +13,7 @@
 namespace request {
 
 struct RequestedFile {
-  std::uint16_t line = 0;  // in the line store
+  int line = 0;            // in the line store
   std::string text;        // the line without its marker
   std::string name;
   std::string description;

@@ -1,6 +1,7 @@
 #include "request/writer.h"
 
 #include "base/text.h"
+#include "fido/nodelist.h"
 #include "request/netmail.h"
 #include "request/outbound.h"
 #include "request/requestlog.h"
@@ -94,6 +95,8 @@ void RunRequest(RequestContext& c, Transport& transport) {
     }
     delivered = true;
   }
+  if (delivered && !c.caution.empty())
+    viewer::ShowNotice(c.v, " Requested, but " + fido::ShortAddress(c.v.bbs.BbsAddress) + " is " + c.caution);
   if (!c.settings.Flag.empty() && delivered) WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
 }
 

@@ -35,6 +35,9 @@ struct RequestContext {
   ui::Terminal* terminal = nullptr;
   // How long a mailer's lock on the BBS is waited for.
   std::chrono::milliseconds busyWait = std::chrono::seconds(5);
+  // What the nodelist says against the BBS (Down, Hold, not listed): the
+  // request still goes, and the notice after it says so.
+  std::string caution = {};
 };
 
 // An address that names no node: a request to it reaches nobody.

@@ -6,10 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <locale.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "base/signal.h"
 #include "base/stop.h"
+#include "ui/charset.h"
 #include "viewer/archivelib.h"
 #include "viewer/loader.h"
 
@@ -26,58 +33,209 @@ constexpr int kMaxEntries = 4 * static_cast<int>(kMaxMembers);
 // damage would tell the operator nothing more.
 constexpr const char* kDamaged = "the archive is damaged";
 
-// A libarchive reader over the whole file, with the formats a BBS list
-// comes in. "raw" takes a single compressed text (FILES.TXT.gz); a file
-// that only "raw" without a compression takes is no archive at all. No
-// filter without a signature of its own (lzma): a text is never taken for one.
+// The bytes a compression around the whole file unpacks to, block by block.
+class Unpacker {
+ public:
+  virtual ~Unpacker() = default;
+  // The next block and its size; 0 at the end, -1 on damage.
+  virtual long Next(const void** block) = 0;
+};
+
+// gzip through zlib, which checks each member's CRC-32 and length (the
+// gzip reader of libarchive does not). Members follow one another; bytes
+// after the last that begin no member end the stream, as with gzip -d.
+class GzipUnpacker final : public Unpacker {
+ public:
+  explicit GzipUnpacker(int fd) : fd_(fd), in_(kBlockBytes), out_(kBlockBytes) {
+    ok_ = ::inflateInit2(&z_, 15 + 16) == Z_OK;
+  }
+  ~GzipUnpacker() override {
+    if (ok_) ::inflateEnd(&z_);
+  }
+  GzipUnpacker(const GzipUnpacker&) = delete;
+  GzipUnpacker& operator=(const GzipUnpacker&) = delete;
+
+  long Next(const void** block) override {
+    if (!ok_) return -1;
+    *block = out_.data();
+    z_.next_out = out_.data();
+    z_.avail_out = static_cast<uInt>(out_.size());
+    while (z_.avail_out > 0 && !ended_) {
+      if (z_.avail_in == 0 && !eof_ && !Fill()) return -1;
+      if (between_) {
+        if (z_.avail_in == 0 || z_.next_in[0] != 0x1F) {
+          ended_ = true;
+          break;
+        }
+        if (::inflateReset(&z_) != Z_OK) return -1;
+        between_ = false;
+      }
+      if (z_.avail_in == 0) return -1;  // cut short inside a member
+      const int r = ::inflate(&z_, Z_NO_FLUSH);
+      if (r == Z_STREAM_END) {
+        between_ = true;
+      } else if (r != Z_OK && !(r == Z_BUF_ERROR && z_.avail_in == 0)) {
+        return -1;  // a wrong CRC or length among them
+      }
+    }
+    return static_cast<long>(out_.size() - z_.avail_out);
+  }
+
+ private:
+  bool Fill() {
+    ssize_t n;
+    do n = ::pread(fd_, in_.data(), in_.size(), offset_);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return false;
+    if (n == 0) eof_ = true;
+    offset_ += n;
+    z_.next_in = in_.data();
+    z_.avail_in = static_cast<uInt>(n);
+    return true;
+  }
+
+  int fd_;
+  z_stream z_{};
+  bool ok_ = false, eof_ = false, between_ = false, ended_ = false;
+  off_t offset_ = 0;
+  std::vector<unsigned char> in_, out_;
+};
+
+// bzip2, xz, zstd, lz4 and compress through libarchive's filters, which
+// make each format's own checks as the stream is read to its end.
+class FilterUnpacker final : public Unpacker {
+ public:
+  FilterUnpacker(const ArchiveLib& lib, int fd) : l_(lib), a_(lib.read_new()) {
+    l_.support_filter_bzip2(a_);
+    l_.support_filter_xz(a_);
+    l_.support_filter_zstd(a_);
+    l_.support_filter_lz4(a_);
+    l_.support_filter_compress(a_);
+    l_.support_format_raw(a_);
+    archive_entry* e = nullptr;
+    ok_ = ::lseek(fd, 0, SEEK_SET) == 0 && l_.read_open_fd(a_, fd, kBlockBytes) == ARCHIVE_OK &&
+          l_.filter_count(a_) > 1 && l_.read_next_header(a_, &e) == ARCHIVE_OK;
+  }
+  ~FilterUnpacker() override { l_.read_free(a_); }
+  FilterUnpacker(const FilterUnpacker&) = delete;
+  FilterUnpacker& operator=(const FilterUnpacker&) = delete;
+
+  long Next(const void** block) override {
+    if (!ok_) return -1;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = l_.read_data_block(a_, block, &size, &offset);
+    if (r == ARCHIVE_EOF) return 0;
+    // A warning too: what is read past it cannot be trusted.
+    if (r != ARCHIVE_OK) return -1;
+    return static_cast<long>(size);
+  }
+
+ private:
+  const ArchiveLib& l_;
+  archive* a_;
+  bool ok_ = false;
+};
+
+std::unique_ptr<Unpacker> UnpackerFor(Compression c, const ArchiveLib& lib, int fd) {
+  switch (c) {
+    case Compression::Gzip: return std::make_unique<GzipUnpacker>(fd);
+    case Compression::Other: return std::make_unique<FilterUnpacker>(lib, fd);
+    case Compression::None: break;
+  }
+  return nullptr;
+}
+
+// libarchive gives names in the character set of the locale; in a UTF-8
+// one, names marked as UTF-8 come out as they are and the others are read
+// in the code page (its "hdrcharset"), so every name arrives as UTF-8,
+// whatever the terminal's locale. Only this thread's locale is changed.
+class Utf8Names {
+ public:
+  Utf8Names() : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (locale_ != nullptr) previous_ = ::uselocale(locale_);
+  }
+  ~Utf8Names() {
+    if (locale_ == nullptr) return;
+    ::uselocale(previous_);
+    ::freelocale(locale_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t locale_;
+  locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
+// A libarchive reader of the archive formats a BBS list comes in, over
+// the file or what its compression unpacks to. "raw" takes a single
+// compressed text (FILES.TXT.gz); a file that only "raw" takes without a
+// compression is no archive at all.
 struct Reader {
   const ArchiveLib& l;
   archive* a;
-  explicit Reader(const ArchiveLib& lib) : l(lib), a(lib.read_new()) {
-    l.support_filter_gzip(a);
-    l.support_filter_bzip2(a);
-    l.support_filter_xz(a);
-    l.support_filter_zstd(a);
-    l.support_filter_compress(a);
-    l.support_format_zip(a);
-    l.support_format_7zip(a);
-    l.support_format_rar(a);
-    l.support_format_rar5(a);
-    l.support_format_lha(a);
-    l.support_format_cab(a);
-    l.support_format_tar(a);
+  std::unique_ptr<Unpacker> unpacker;
+  Reader(const ArchiveLib& lib, ui::CodePage names, bool oneText) : l(lib), a(lib.read_new()) {
+    if (!oneText) {
+      l.support_format_zip(a);
+      l.support_format_7zip(a);
+      l.support_format_rar(a);
+      l.support_format_rar5(a);
+      l.support_format_lha(a);
+      l.support_format_cab(a);
+      l.support_format_tar(a);
+    }
     l.support_format_raw(a);
+    l.read_set_options(a, names == ui::CodePage::Cp866 ? "hdrcharset=CP866" : "hdrcharset=CP437");
   }
   ~Reader() { l.read_free(a); }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Reads from the start of `fd`.
-  int Open(int fd) {
+  // Reads from the start of `fd`, through its compression.
+  int Open(int fd, Compression c) {
+    unpacker = UnpackerFor(c, l, fd);
+    if (unpacker) return l.read_open(a, unpacker.get(), nullptr, &Pull, nullptr);
     if (::lseek(fd, 0, SEEK_SET) != 0) {
       l.set_error(a, errno, "%s", std::strerror(errno));
       return ARCHIVE_FATAL;
     }
     return l.read_open_fd(a, fd, kBlockBytes);
   }
+  static la_ssize_t Pull(archive*, void* unpacker, const void** block) {
+    return static_cast<Unpacker*>(unpacker)->Next(block);
+  }
+  // What the compression holds past what the archive took: unpacked and
+  // so checked to its end, within `budget` bytes. False on damage.
+  bool Drain(std::uint64_t budget) {
+    if (!unpacker) return true;
+    for (std::uint64_t seen = 0; seen < budget;) {
+      const void* block = nullptr;
+      const long n = unpacker->Next(&block);
+      if (n == 0) return true;
+      if (n < 0) return false;
+      seen += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
   std::string Error() const {
     const char* e = l.error_string(a);
     return e != nullptr ? e : "";
   }
-  bool PlainFile() const { return l.format(a) == ARCHIVE_FORMAT_RAW && l.filter_count(a) == 1; }
-  bool PlainTar() const {
-    return (l.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR && l.filter_count(a) == 1;
-  }
+  bool Raw() const { return l.format(a) == ARCHIVE_FORMAT_RAW; }
+  bool Tar() const { return (l.format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR; }
   // Passing over a file costs no unpacking in these formats, when the
   // archive says how long the file is.
   bool SkipIsCheap(archive_entry* e) const {
     const int f = l.format(a) & ARCHIVE_FORMAT_BASE_MASK;
-    return l.entry_size_is_set(e) && (f == ARCHIVE_FORMAT_ZIP || f == ARCHIVE_FORMAT_LHA || PlainTar());
+    return l.entry_size_is_set(e) && !unpacker &&
+           (f == ARCHIVE_FORMAT_ZIP || f == ARCHIVE_FORMAT_LHA || f == ARCHIVE_FORMAT_TAR);
   }
-  std::string EntryName(archive_entry* e) const {
-    if (const char* n = l.entry_pathname(e)) return n;
-    if (const char* n = l.entry_pathname_utf8(e)) return n;
-    return "?";
+  // A name that even UTF-8 cannot take (marked as UTF-8, but none) is "?".
+  std::string EntryName(archive_entry* e, ui::CodePage cp) const {
+    const char* n = l.entry_pathname(e);
+    return NameInCodePage(n != nullptr ? n : "?", cp).substr(0, kMaxName);
   }
 };
 
@@ -88,11 +246,33 @@ std::string WithDetail(std::string text, const std::string& detail) {
 
 }  // namespace
 
-std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName) {
-  return Open(fileName, [](std::string& why) { return LoadArchiveLib(&why); });
+std::string NameInCodePage(std::string_view utf8, ui::CodePage cp) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const ui::TypedChar c = ui::ReadUtf8(utf8.substr(i));
+    if (c.shape == ui::TypedChar::Shape::Complete) {
+      const std::optional<std::uint8_t> byte = ui::ByteOf(c.c, cp);
+      out += byte ? static_cast<char>(*byte) : '?';
+    } else {
+      out.append(c.length, '?');
+    }
+    i += std::max<std::size_t>(1, c.length);
+  }
+  return out;
 }
 
-std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, const ArchiveLibLoader& load) {
+std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::CodePage names) {
+  return Open(fileName, names, [](std::string& why) { return LoadArchiveLib(&why); });
+}
+
+std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::CodePage names,
+                                               const ArchiveLibLoader& load) {
   // Pipes, FIFOs and devices are read once, as text, and never opened here:
   // opening a FIFO would let a waiting writer go on to a reader that then
   // leaves. An empty file is an empty text.
@@ -101,7 +281,7 @@ std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, cons
   // Not blocking, should the name have become a FIFO since.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
-  std::unique_ptr<ArchiveFile> file(new ArchiveFile(fd, fileName));
+  std::unique_ptr<ArchiveFile> file(new ArchiveFile(fd, fileName, names));
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
 
   std::array<unsigned char, 4 + 2600 + 4> head{};
@@ -122,9 +302,8 @@ std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, cons
     if (sig == Signature::Host) return nullptr;
     throw base::FatalCondition{file->Complaint(WithDetail("libarchive is missing", why))};
   }
-
-  file->List();
-  if (file->members_.empty()) return nullptr;
+  file->compression_ = CompressionOf(head.data(), headSize);
+  if (!file->List()) return nullptr;
   return file;
 }
 
@@ -132,32 +311,41 @@ ArchiveFile::~ArchiveFile() { ::close(fd_); }
 
 std::string ArchiveFile::Complaint(const std::string& reason) const { return name_ + ": " + reason; }
 
-void ArchiveFile::List() {
-  Reader r(*lib_);
+bool ArchiveFile::List() {
+  const Utf8Names utf8;
+  Reader r(*lib_, names_, oneText_);
   auto fail = [&](const std::string& reason) {
     throw base::FatalCondition{Complaint(reason)};
   };
+  if (r.Open(fd_, compression_) != ARCHIVE_OK) fail(kDamaged);
   // Only an opened archive may be asked about encryption (libarchive has
-  // no format to ask before).
-  if (r.Open(fd_) != ARCHIVE_OK) fail(kDamaged);
+  // no format to ask before). A zip's encryption is told by a header read
+  // whole: the flags of one that cannot be read say nothing.
   auto damaged = [&] {
-    if (r.l.read_has_encrypted_entries(r.a) > 0) fail("the archive is encrypted");
+    if ((r.l.format(r.a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP &&
+        r.l.read_has_encrypted_entries(r.a) > 0)
+      fail("the archive is encrypted");
     fail(kDamaged);
   };
 
   std::uint64_t unpacked = 0;
+  std::size_t keptBytes = 0;
   std::vector<char> sniff;
   int entry = 0;
+  bool ended = false;
   for (; members_.size() < kMaxMembers && entry < kMaxEntries && unpacked < kListingBudget; ++entry) {
     archive_entry* e = nullptr;
     const int h = r.l.read_next_header(r.a, &e);
-    if (h == ARCHIVE_EOF) break;
+    if (h == ARCHIVE_EOF) {
+      ended = true;
+      break;
+    }
     if (h < ARCHIVE_WARN) damaged();
-    if (entry == 0 && r.PlainFile()) return;  // no archive: members_ stays empty
+    if (entry == 0 && r.Raw() && !r.unpacker) return false;
     if (r.l.entry_filetype(e) != AE_IFREG || r.l.entry_hardlink(e) != nullptr) continue;
 
     ArchiveMember m;
-    m.name = r.EntryName(e).substr(0, kMaxName);
+    m.name = r.EntryName(e, names_);
     m.entry = entry;
     if (r.l.entry_size_is_set(e)) m.size = r.l.entry_size(e);
     if (r.l.entry_mtime_is_set(e)) {
@@ -167,11 +355,15 @@ void ArchiveFile::List() {
     m.encrypted = r.l.entry_is_encrypted(e) != 0;
     if (!m.encrypted) {
       // The first bytes tell a text; the rest is passed over, unpacked
-      // only where the format leaves no other way, within the budget.
+      // only where the format leaves no other way, within the budget. A
+      // text so unpacked is kept, within its own bound, to be shown.
       sniff.clear();
+      std::string kept;
+      bool keep = !r.SkipIsCheap(e);
       std::uint64_t bytes = 0;
       bool whole = false;
       for (;;) {
+        base::ThrowIfStopped();
         const void* buf = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
@@ -180,47 +372,94 @@ void ArchiveFile::List() {
           whole = true;
           break;
         }
-        if (d == ARCHIVE_FATAL) damaged();
-        // A warning too ends the file: asked again, libarchive repeats it
-        // without end (a truncated LHA file, for one).
+        // A warning is a check of the format that failed (a CRC), or data
+        // cut short; asked again, libarchive may repeat it without end.
+        if (d == ARCHIVE_FATAL || d == ARCHIVE_WARN) damaged();
         if (d != ARCHIVE_OK) {
           m.problem = r.Error();
           break;
         }
+        const char* data = static_cast<const char*>(buf);
         const std::size_t take = std::min(size, kSniffBytes - sniff.size());
-        sniff.insert(sniff.end(), static_cast<const char*>(buf), static_cast<const char*>(buf) + take);
+        sniff.insert(sniff.end(), data, data + take);
+        // Sparse files leave holes between blocks.
+        if (keep && offset >= 0 && static_cast<std::uint64_t>(offset) == bytes &&
+            keptBytes + kept.size() + size <= kKeptBytes) {
+          kept.append(data, size);
+        } else {
+          keep = false;
+          std::string().swap(kept);
+        }
         bytes += size;
         unpacked += size;
+        if (keep && sniff.size() == kSniffBytes && !LooksLikeText(sniff.data(), sniff.size())) {
+          keep = false;
+          std::string().swap(kept);
+        }
         if (sniff.size() == kSniffBytes && r.SkipIsCheap(e)) break;
         if (unpacked >= kListingBudget) break;
       }
       m.text = m.problem.empty() && LooksLikeText(sniff.data(), sniff.size());
       if (m.size < 0 && whole) m.size = static_cast<std::int64_t>(bytes);
+      if (keep && whole && m.text) {
+        keptBytes += kept.size();
+        kept_.emplace_back(m.entry, std::move(kept));
+      }
     }
     members_.push_back(std::move(m));
   }
-  // Zeros alone read as a tar without entries: such a file is no archive.
-  if (entry == 0 && r.PlainTar()) return;
+  // What the compression holds after the archive is read to its end, so
+  // that its own checks are made on all of it.
+  if (ended && !r.Drain(kListingBudget - std::min(unpacked, kListingBudget))) fail(kDamaged);
+  // Zeros alone read as a tar without entries: such a file is no archive,
+  // and such a compressed file one text.
+  if (entry == 0 && ended && r.Tar()) {
+    if (!r.unpacker) return false;
+    oneText_ = true;
+    members_.clear();
+    kept_.clear();
+    return List();
+  }
   if (members_.empty()) fail("the archive holds no file");
   if (std::all_of(members_.begin(), members_.end(), [](const ArchiveMember& m) { return m.encrypted; }))
     fail(members_.size() == 1 ? members_[0].name + " is encrypted" : "the archive is encrypted");
+  return true;
 }
 
-void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFound,
-                       std::string& foundAddressText) const {
+void ArchiveFile::Read(const ArchiveMember& member, const std::function<void(const ReadBlock&)>& use) const {
   auto fail = [&](const std::string& reason) { throw base::FatalCondition{Complaint(reason)}; };
   if (member.encrypted) fail(member.name + " is encrypted");
   if (!member.problem.empty()) fail(WithDetail(member.name + " cannot be read", member.problem));
 
-  Reader r(*lib_);
-  if (r.Open(fd_) != ARCHIVE_OK) fail(kDamaged);
-  for (int entry = 0;; ++entry) {
-    archive_entry* e = nullptr;
-    const int h = r.l.read_next_header(r.a, &e);
-    if (h == ARCHIVE_EOF) fail(kDamaged);
-    if (h < ARCHIVE_WARN) fail(kDamaged);
-    if (entry == member.entry) break;
+  for (auto k = kept_.begin(); k != kept_.end(); ++k) {
+    if (k->first != member.entry) continue;
+    // Read once: the bytes go, whatever the reader does with them.
+    const std::string bytes = std::move(k->second);
+    kept_.erase(k);
+    std::size_t at = 0;
+    use([&](char* buf, std::size_t cap) -> long {
+      const std::size_t n = std::min(cap, bytes.size() - at);
+      std::memcpy(buf, bytes.data() + at, n);
+      at += n;
+      return static_cast<long>(n);
+    });
+    return;
   }
+
+  std::optional<Reader> reader;
+  {
+    const Utf8Names utf8;
+    reader.emplace(*lib_, names_, oneText_);
+    Reader& r = *reader;
+    if (r.Open(fd_, compression_) != ARCHIVE_OK) fail(kDamaged);
+    for (int entry = 0;; ++entry) {
+      archive_entry* e = nullptr;
+      const int h = r.l.read_next_header(r.a, &e);
+      if (h == ARCHIVE_EOF || h < ARCHIVE_WARN) fail(kDamaged);
+      if (entry == member.entry) break;
+    }
+  }
+  Reader& r = *reader;
   bool failed = false;
   const ReadBlock read = [&](char* buf, std::size_t cap) -> long {
     const la_ssize_t n = r.l.read_data(r.a, buf, cap);
@@ -230,11 +469,17 @@ void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFoun
     return -1;
   };
   try {
-    LoadText(v, read, addressFound, foundAddressText);
+    use(read);
   } catch (const base::FatalCondition&) {
     if (failed) fail(kDamaged);
     throw;
   }
+  if (failed) fail(kDamaged);
+}
+
+void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFound,
+                       std::string& foundAddressText) const {
+  Read(member, [&](const ReadBlock& read) { LoadText(v, read, addressFound, foundAddressText); });
 }
 
 }  // namespace viewer

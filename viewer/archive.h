@@ -7,8 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "ui/codepage.h"
+#include "viewer/loader.h"
 #include "viewer/signature.h"
 #include "viewer/view.h"
 
@@ -27,9 +31,16 @@ struct ArchiveMember {
 
 // At most this many files of an archive are listed.
 inline constexpr std::size_t kMaxMembers = 64000;
+// What the listing keeps of the texts it reads whole, so that the one shown
+// is not unpacked again; a larger text is read again from the archive.
+inline constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
 // What listing may unpack to look at the files (only where passing over a
 // file means unpacking it): past it the listing ends, so a bomb costs no more.
 inline constexpr std::uint64_t kListingBudget = std::uint64_t{32} << 20;
+// A name libarchive gives in UTF-8, as bytes of code page `cp`: a
+// character the code page lacks, and each byte that is no UTF-8, as "?".
+std::string NameInCodePage(std::string_view utf8, ui::CodePage cp);
+
 struct ArchiveLib;
 // Gives libarchive, or null with the reason in `why`.
 using ArchiveLibLoader = std::function<const ArchiveLib*(std::string& why)>;
@@ -45,8 +56,11 @@ class ArchiveFile {
   // libarchive is loaded only for a file with an archive's signature; when
   // it cannot be, such a file too ends the run (a program that merely may
   // carry one is then shown as a file).
-  static std::unique_ptr<ArchiveFile> Open(const std::string& fileName);
-  static std::unique_ptr<ArchiveFile> Open(const std::string& fileName, const ArchiveLibLoader& load);
+  // Member names are given in code page `names`: those the archive marks
+  // as UTF-8 (and 7z's) converted, the others taken as bytes of it.
+  static std::unique_ptr<ArchiveFile> Open(const std::string& fileName, ui::CodePage names);
+  static std::unique_ptr<ArchiveFile> Open(const std::string& fileName, ui::CodePage names,
+                                           const ArchiveLibLoader& load);
   ~ArchiveFile();
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
@@ -61,17 +75,33 @@ class ArchiveFile {
   void Load(Viewer& v, const ArchiveMember& member, bool& addressFound,
             std::string& foundAddressText) const;
 
+  // Hands `use` the bytes of `member` as a ReadBlock, read once: from what
+  // the listing kept when it read the file whole, else from the archive.
+  // Damage (a check of the format that fails) is a read error of the
+  // ReadBlock; after `use` returns, or throws with such an error, the run
+  // ends through the fatal path naming the archive, as Load does.
+  void Read(const ArchiveMember& member, const std::function<void(const ReadBlock&)>& use) const;
+
   // The one fatal line for this archive: "NAME: reason".
   std::string Complaint(const std::string& reason) const;
 
  private:
-  ArchiveFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  void List();
+  ArchiveFile(int fd, std::string name, ui::CodePage names)
+      : fd_(fd), name_(std::move(name)), names_(names) {}
+  // False when the file is no archive after all.
+  bool List();
 
   int fd_;
   const ArchiveLib* lib_ = nullptr;
   std::string name_;
+  ui::CodePage names_;
+  Compression compression_ = Compression::None;
+  // The unpacked file is one text: zeros that read as a tar without entries.
+  bool oneText_ = false;
   std::vector<ArchiveMember> members_;
+  // The texts read whole while listing (where passing over a file means
+  // unpacking it), by their entry, until they are read.
+  mutable std::vector<std::pair<int, std::string>> kept_;
 };
 
 }  // namespace viewer

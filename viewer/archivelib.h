@@ -13,11 +13,11 @@ namespace viewer {
 #define ZEMBRIK_ARCHIVE_SYMBOLS(X) \
   X(read_new, archive_read_new) \
   X(read_free, archive_read_free) \
-  X(support_filter_gzip, archive_read_support_filter_gzip) \
   X(support_filter_bzip2, archive_read_support_filter_bzip2) \
   X(support_filter_xz, archive_read_support_filter_xz) \
   X(support_filter_zstd, archive_read_support_filter_zstd) \
   X(support_filter_compress, archive_read_support_filter_compress) \
+  X(support_filter_lz4, archive_read_support_filter_lz4) \
   X(support_format_zip, archive_read_support_format_zip) \
   X(support_format_7zip, archive_read_support_format_7zip) \
   X(support_format_rar, archive_read_support_format_rar) \
@@ -28,6 +28,8 @@ namespace viewer {
   X(support_format_raw, archive_read_support_format_raw) \
   X(set_error, archive_set_error) \
   X(read_open_fd, archive_read_open_fd) \
+  X(read_open, archive_read_open) \
+  X(read_set_options, archive_read_set_options) \
   X(error_string, archive_error_string) \
   X(format, archive_format) \
   X(filter_count, archive_filter_count) \

@@ -14,7 +14,7 @@
 namespace viewer {
 
 namespace {
-constexpr int kPages = (LineStore::kRecords + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
+constexpr int kMaxPages = (LineStore::kMaxLines + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
 
 // Opens the swap file for this program alone: never through a link, and
 // never one that another running program holds, which must keep its lines.
@@ -52,13 +52,11 @@ int OpenSwapFile(const std::string& name) {
 
 LineStore::Created LineStore::Create(const std::string& swapName, std::size_t budgetBytes) {
   Created r;
-  const std::size_t pages = std::min<std::size_t>(budgetBytes / kPageBytes, kPages);
+  const std::size_t pages = std::min<std::size_t>(budgetBytes / kPageBytes, kMaxPages);
   std::unique_ptr<LineStore> s(new LineStore());
   try {
     s->memory_.resize(pages * kPageBytes);
     s->slots_.resize(pages);
-    s->slotOfPage_.assign(kPages, -1);
-    s->onDisk_.assign(kPages, false);
   } catch (const std::bad_alloc&) {
     r.error = "Insufficient memory to allocate array";
     return r;
@@ -76,6 +74,29 @@ LineStore::Created LineStore::Create(const std::string& swapName, std::size_t bu
   }
   r.store = std::move(s);
   return r;
+}
+
+LineStore::Created LineStore::Create(const std::vector<std::string>& swapNames, std::size_t budgetBytes) {
+  Created r{nullptr, "File creation error"};
+  for (const std::string& name : swapNames) {
+    r = Create(name, budgetBytes);
+    // Only a place that cannot take the file sends it to the next one.
+    if (r.store || r.error != "File creation error") break;
+  }
+  return r;
+}
+
+std::vector<std::string> SwapFallbacks(const std::function<const char*(const char*)>& environment) {
+  std::vector<std::string> names;
+  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* dir = environment(variable);
+    if (dir == nullptr || dir[0] != '/') continue;
+    std::string name = dir;
+    if (name.back() != '/') name += '/';
+    names.push_back(name + LineStore::kSwapName);
+  }
+  names.push_back(std::string("/tmp/") + LineStore::kSwapName);
+  return names;
 }
 
 LineStore::~LineStore() { Dispose(); }
@@ -121,9 +142,23 @@ bool LineStore::FlushRun(int index) {
   return true;
 }
 
+bool LineStore::Reach(int page) {
+  if (page < 0 || page >= kMaxPages) return false;
+  if (page < static_cast<int>(slotOfPage_.size())) return true;
+  // Grown a step ahead, so that a load does not grow the tables at each page.
+  const std::size_t size = std::min<std::size_t>(std::max<std::size_t>(2 * slotOfPage_.size(), page + 1), kMaxPages);
+  try {
+    slotOfPage_.resize(size, -1);
+    onDisk_.resize(size, false);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 int LineStore::SlotOf(int page) {
   if (page == lastPage_) return lastSlot_;
-  if (fd_ < 0) return -1;
+  if (fd_ < 0 || !Reach(page)) return -1;
   int index = slotOfPage_[page];
   if (index < 0) {
     // The least recently used slot makes room.
@@ -162,7 +197,7 @@ int LineStore::SlotOf(int page) {
 }
 
 std::uint8_t* LineStore::Record(int n) {
-  if (n < 1 || n > kRecords) return nullptr;
+  if (n < 1 || n > kMaxLines) return nullptr;
   const int index = SlotOf((n - 1) / kRecordsPerPage);
   if (index < 0) {
     lastPage_ = -1;
@@ -189,12 +224,12 @@ std::uint8_t* LineStore::WritableRecord(int n) {
 }
 
 const std::uint8_t* LineStore::PageInMemory(int page) const {
-  if (fd_ < 0 || page < 0 || page >= kPages || slotOfPage_[page] < 0) return nullptr;
+  if (fd_ < 0 || page < 0 || page >= static_cast<int>(slotOfPage_.size()) || slotOfPage_[page] < 0) return nullptr;
   return memory_.data() + static_cast<std::size_t>(slotOfPage_[page]) * kPageBytes;
 }
 
 bool LineStore::ReadPagesFromFile(int first, int count, std::uint8_t* into) {
-  if (fd_ < 0 || first < 0 || count < 0 || first + count > kPages) return false;
+  if (fd_ < 0 || first < 0 || count < 0 || count > kMaxPages - first) return false;
   const std::size_t bytes = static_cast<std::size_t>(count) * kPageBytes;
   const off_t at = static_cast<off_t>(first) * static_cast<off_t>(kPageBytes);
   std::size_t done = 0;

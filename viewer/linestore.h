@@ -1,8 +1,10 @@
-// The viewed lines: 64000 fixed records of 79 bytes (a length byte and up
-// to 78 characters), found by arithmetic. Pages of records stay in memory
-// up to a budget; the rest lives in the swap file.
+// The viewed lines: fixed records of 79 bytes (a length byte and up to 78
+// characters), as many as the list has, found by arithmetic. Pages of
+// records stay in memory up to a budget; the rest lives in the swap file.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +29,9 @@ std::string WithMarker(std::string_view stored, Marker m);
 
 class LineStore {
  public:
-  static constexpr int kRecords = 64000;
+  // The most lines a store holds: line numbers and the arithmetic on them
+  // (a page past the last line) stay well inside an int.
+  static constexpr int kMaxLines = 1'000'000'000;
   static constexpr int kRecordSize = 79;
   static constexpr int kMaxText = 78;
   static constexpr int kRecordsPerPage = 128;
@@ -41,12 +45,15 @@ class LineStore {
   };
   static Created Create(const std::string& swapName = kSwapName,
                         std::size_t budgetBytes = kDefaultBudget);
+  // The swap file under the first of `swapNames` that can take it.
+  static Created Create(const std::vector<std::string>& swapNames,
+                        std::size_t budgetBytes = kDefaultBudget);
 
   ~LineStore();  // closes and deletes the swap file
   LineStore(const LineStore&) = delete;
   LineStore& operator=(const LineStore&) = delete;
 
-  // Line n (1..64000). False when the swap file fails.
+  // Line n (1..kMaxLines). False when the swap file fails.
   bool Write(int n, std::string_view text);
   bool Read(int n, std::string& text);
   // Record n to be written in place: its length byte, then up to 78 bytes.
@@ -79,6 +86,8 @@ class LineStore {
   };
   // The memory slot holding `page`, loading it first; -1 on failure.
   int SlotOf(int page);
+  // Room for `page` in the tables of pages; false past the last page.
+  bool Reach(int page);
   // Where record n lies in memory, its page loaded first; null on failure.
   std::uint8_t* Record(int n);
   // Writes the slot's page, and the dirty pages that follow it in the next
@@ -99,5 +108,11 @@ class LineStore {
 // through the fatal path.
 void WriteStoredLine(LineStore& store, int n, std::string_view text);
 std::string ReadStoredLine(LineStore& store, int n);
+
+// Where the swap file goes when the current directory cannot take it, in
+// order: $XDG_RUNTIME_DIR, $TMPDIR, /tmp (a variable that is unset or not
+// an absolute path is passed over). `environment` gives a variable's
+// value, null when unset.
+std::vector<std::string> SwapFallbacks(const std::function<const char*(const char*)>& environment = std::getenv);
 
 }  // namespace viewer

@@ -16,20 +16,11 @@
 namespace viewer {
 
 namespace {
-constexpr std::size_t kViewedNameMax = 64;
 // Large reads: few system calls, and a stop signal is seen within one.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
-
-std::string StoredLineOf(std::string_view textLine) {
-  std::string s = textLine.find('\t') == std::string_view::npos
-                      ? std::string(textLine.substr(0, LineStore::kMaxText))
-                      : base::ExpandTabs(textLine, 8, 255);
-  if (s.size() > LineStore::kMaxText) s.resize(LineStore::kMaxText);
-  return s;
-}
 
 std::optional<std::string> DetectAddress(std::string_view line) {
   if (line.find(':') == std::string_view::npos) return std::nullopt;
@@ -65,6 +56,7 @@ TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::strin
   s.LeftColumn = 1;
   s.TopLine = 1;
   s.LineCount = 0;
+  s.TextCut = false;
 }
 
 bool TextLoader::Step(std::chrono::steady_clock::time_point until) {
@@ -117,7 +109,28 @@ bool TextLoader::Take(const char* text, std::size_t size) {
       addressFound_ = true;
     }
   }
-  return ++s.LineCount < LineStore::kRecords;
+  return ++s.LineCount < LineStore::kMaxLines;
+}
+
+void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afterCr) {
+  if (afterCr && from < to && *from == '\n') {
+    ++from;
+    afterCr = false;
+  }
+  bool more = from < to;
+  if (!more && !ended) {
+    // A byte or two more from the source say whether the text went on.
+    char probe[2];
+    long n;
+    while ((n = read_(probe, afterCr ? 2 : 1)) < 0 && errno == EINTR) base::ThrowIfStopped();
+    int at = afterCr && n > 0 && probe[0] == '\n' ? 1 : 0;
+    if (n == 1 && at == 1) {
+      while ((n = read_(probe, 1)) < 0 && errno == EINTR) base::ThrowIfStopped();
+      at = 0;
+    }
+    more = n > at && probe[at] != 0x1A;
+  }
+  v_.view.TextCut = more;
 }
 
 void TextLoader::Carry(const char* from, const char* to) {
@@ -133,8 +146,12 @@ bool TextLoader::EndOpenLine() {
 
 bool TextLoader::Block() {
   if (const int sig = base::StopSignal()) throw base::Interrupted{sig};
-  if (total_ >= kMaxTextBytes) return EndOpenLine();
-  const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), kMaxTextBytes - total_));
+  const std::uint64_t bound = v_.view.TextLimit;
+  if (total_ >= bound) {
+    NoteCut(nullptr, nullptr, false, skipLf_);
+    return EndOpenLine();
+  }
+  const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), bound - total_));
   long n;
   while ((n = read_(block_.data(), cap)) < 0) {
     // A read blocked on a pipe returns on any signal; only a stop signal ends it.
@@ -173,8 +190,11 @@ bool TextLoader::Block() {
       carry_.clear();
     }
     inLine_ = false;
-    if (!more) return false;
     p = cr + 1;
+    if (!more) {
+      NoteCut(p, limit, z != nullptr, true);
+      return false;
+    }
     if (p == end) {
       skipLf_ = true;
       return true;
@@ -221,27 +241,24 @@ void EarlyFileLoad::Finish() {
   if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
 }
 
-void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
-              std::string& foundAddressText, std::string& viewedFileName) {
+std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Open(Viewer& v, const std::string& fileName, bool& addressFound,
+                                                   std::string& foundAddressText, std::string& viewedFileName) {
   // Linux names are case-sensitive: the file is opened by the name as typed.
   viewedFileName = fileName.substr(0, kViewedNameMax);
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw base::FatalCondition{"Error while trying to open file"};
-  struct Closer {
-    int fd;
-    bool closed = false;
-    ~Closer() { if (!closed) ::close(fd); }
-  } closer{fd};
+  std::unique_ptr<EarlyFileLoad> load(new EarlyFileLoad(fd, v, addressFound, foundAddressText));
   // The size is asked for and not used; a pipe has none and is read all the same.
   const off_t here = ::lseek(fd, 0, SEEK_CUR);
   if (here < 0 ? errno != ESPIPE
                : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
     throw base::FatalCondition{"Error while trying to read file"};
+  return load;
+}
 
-  LoadText(v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); },
-           addressFound, foundAddressText);
-  closer.closed = true;
-  if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
+void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
+              std::string& foundAddressText, std::string& viewedFileName) {
+  EarlyFileLoad::Open(v, fileName, addressFound, foundAddressText, viewedFileName)->Finish();
 }
 
 }  // namespace viewer

@@ -19,14 +19,10 @@ namespace viewer {
 // Reads up to cap bytes into buf: the count, 0 at the end, -1 with errno set on an error.
 using ReadBlock = std::function<long(char* buf, std::size_t cap)>;
 
-// What is read of one text at most: past it nothing more is read, and a
-// line still open there ends where the reading stopped. An endless source
-// (a device, a huge sparse file, an archive bomb) so ends as a file would.
-inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
-
 // The lines of one text into the store: a line ends at CR (an LF right
 // after it is skipped), Ctrl-Z ends the text, tabs every 8, each line cut
-// to 78, at most 64000 lines and kMaxTextBytes. Looks for an address while
+// to 78, as many lines as the store holds and at most the view's TextLimit
+// bytes (TextCut tells whether more was left). Looks for an address while
 // `addressFound` is false. Before each block it looks at the stop signal:
 // one that has arrived ends the run in order (base::Interrupted). Ends by
 // drawing the page. A read error ends the run through the fatal path.
@@ -43,12 +39,18 @@ class TextLoader {
   // one block); true once loaded. An error or a stop signal ends the load
   // and is kept for Finish.
   bool Step(std::chrono::steady_clock::time_point until);
+  // True once there is nothing left to read (the end, or a kept error).
+  bool Loaded() const { return done_; }
   // Loads what is left and draws the page, or throws what a step kept.
   void Finish();
 
  private:
   bool Block();  // false once the text has ended
   bool Take(const char* text, std::size_t size);  // false once the store is full
+  // Notes whether text follows a stop at a bound: `from`..`to` of the
+  // block, else (unless the text `ended` there) the source; `afterCr`: an
+  // LF first is the end of the last line.
+  void NoteCut(const char* from, const char* to, bool ended, bool afterCr);
   void Carry(const char* from, const char* to);
   bool EndOpenLine();
 
@@ -66,18 +68,28 @@ class TextLoader {
   std::exception_ptr kept_;
 };
 
-// The viewed file loaded in steps while the screen opens.
+// The viewed file's name as the status line and the BBS list see it: the
+// name as typed, cut to this length.
+inline constexpr std::size_t kViewedNameMax = 64;
+
+// The viewed file loaded in steps: while the screen opens, and a page at a
+// time once it is up.
 class EarlyFileLoad {
  public:
   // Null unless `fileName` is a regular file that opens at once (a FIFO,
-  // a device or an error is left to LoadFile once the screen is up).
+  // a device or an error is left to Open once the screen is up).
   static std::unique_ptr<EarlyFileLoad> Begin(Viewer& v, const std::string& fileName, bool& addressFound,
                                               std::string& foundAddressText, std::string& viewedFileName);
+  // Any file, opened by the name as typed (a FIFO waits for its writer).
+  // Errors end the run through the fatal path.
+  static std::unique_ptr<EarlyFileLoad> Open(Viewer& v, const std::string& fileName, bool& addressFound,
+                                             std::string& foundAddressText, std::string& viewedFileName);
   ~EarlyFileLoad();
   EarlyFileLoad(const EarlyFileLoad&) = delete;
   EarlyFileLoad& operator=(const EarlyFileLoad&) = delete;
 
   bool Step(std::chrono::steady_clock::time_point until) { return loader_.Step(until); }
+  bool Loaded() const { return loader_.Loaded(); }
   // The rest of the load, the page drawn, the file closed; errors end the
   // run through the fatal path, a stop signal with base::Interrupted.
   void Finish();
@@ -96,8 +108,5 @@ void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
 // The first candidate address of the line that parses with zone, net and
 // node all non-zero.
 std::optional<std::string> DetectAddress(std::string_view line);
-
-// One stored line from one text line: tabs every 8 (at most 255), cut to 78.
-std::string StoredLineOf(std::string_view textLine);
 
 }  // namespace viewer

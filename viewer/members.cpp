@@ -63,8 +63,7 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
   }
   const int width = frame.x2 - frame.x1 - 1;
   const ui::Palette& p = v.palette;
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr,
-                                p.HeaderAttr, p.FrameAttr, p.HeaderAttr};
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   // The name after the last "/", in a header that fits the frame.
   std::string name = archive.name().substr(archive.name().rfind('/') + 1);
   if (name.size() > 40) name.resize(40);
@@ -78,10 +77,9 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
     bool explode;
     ~Restore() { s.explode = explode; }
   } restore{screen, explode};
-  const ui::PickCommand c = ui::PickWindow(
-      screen, terminal,
-      [&](int item) { return MemberRow(members[static_cast<std::size_t>(item - 1)], width); }, count,
-      frame, true, colours, header, choice);
+  const auto row = [&](int item) { return MemberRow(members[static_cast<std::size_t>(item - 1)], width); };
+  const ui::PickList list{row, count, frame, true, colours, header};
+  const ui::PickCommand c = ui::PickWindow(screen, terminal, list, choice);
   return c == ui::PickCommand::Select ? choice - 1 : -1;
 }
 

@@ -11,18 +11,8 @@
 
 namespace viewer {
 
-namespace {
-// The fold of every byte, looked up once per compared character.
-struct FoldTable {
-  std::array<unsigned char, 256> upper;
-  FoldTable() {
-    for (int c = 0; c < 256; ++c) upper[c] = base::FoldUpper(static_cast<unsigned char>(c));
-  }
-};
-const FoldTable kFold;
-}  // namespace
-
-FoldedPattern::FoldedPattern(std::string_view text) : pattern_(base::FoldUpper(text)) {
+FoldedPattern::FoldedPattern(std::string_view text) : fold_(base::SearchFold()), pattern_(text) {
+  for (char& c : pattern_) c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
   const std::size_t m = pattern_.size();
   skip_.fill(m);
   for (std::size_t i = 0; i + 1 < m; ++i) skip_[static_cast<unsigned char>(pattern_[i])] = m - 1 - i;
@@ -33,14 +23,15 @@ std::size_t FoldedPattern::Find(std::string_view line) const {
   if (m == 0 || n < m) return std::string_view::npos;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern_.data());
   const unsigned char* t = reinterpret_cast<const unsigned char*>(line.data());
+  const unsigned char* fold = fold_.data();
   std::size_t at = 0;
   while (at + m <= n) {
     std::size_t j = m - 1;
-    while (kFold.upper[t[at + j]] == p[j]) {
+    while (fold[t[at + j]] == p[j]) {
       if (j == 0) return at;
       --j;
     }
-    at += skip_[kFold.upper[t[at + m - 1]]];
+    at += skip_[fold[t[at + m - 1]]];
   }
   return std::string_view::npos;
 }

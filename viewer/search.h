@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "ui/terminal.h"
 #include "viewer/view.h"
 
@@ -21,7 +22,8 @@ void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s);
 void FindNext(Viewer& v, ui::Terminal& terminal, SearchState& s);
 void SearchForward(Viewer& v, SearchState& s);
 
-// A pattern folded to upper case with its skip table.
+// A pattern folded for the search (by the code page in force) with its
+// skip table.
 class FoldedPattern {
  public:
   explicit FoldedPattern(std::string_view text);
@@ -31,6 +33,7 @@ class FoldedPattern {
   std::size_t size() const { return pattern_.size(); }
 
  private:
+  const base::FoldTable& fold_;
   std::string pattern_;
   std::array<std::size_t, 256> skip_{};
 };

@@ -65,6 +65,25 @@ bool TarSumMatches(const unsigned char* h) {
 
 }  // namespace
 
+Compression CompressionOf(const unsigned char* b, std::size_t size) {
+  auto at = [&](std::size_t offset, const char* magic, std::size_t n) {
+    return Starts(b, size, offset, magic, n);
+  };
+  if (at(0, "\x1F\x8B\x08", 3)) return Compression::Gzip;
+  // xz, zstd, lz4, compress.
+  if (at(0, "\xFD" "7zXZ\0", 6) || at(0, "\x28\xB5\x2F\xFD", 4) || at(0, "\x04\x22\x4D\x18", 4) ||
+      at(0, "\x1F\x9D", 2))
+    return Compression::Other;
+  // bzip2: a block or the end of the stream after "BZh" and the block size.
+  if (at(0, "BZh", 3) && size >= 10 && b[3] >= '1' && b[3] <= '9' &&
+      (at(4, "1AY&SY", 6) || at(4, "\x17\x72\x45\x38\x50\x90", 6)))
+    return Compression::Other;
+  // zstd: a skippable frame before the first.
+  if (size >= 4 && (b[0] & 0xF0) == 0x50 && b[1] == 0x2A && b[2] == 0x4D && b[3] == 0x18)
+    return Compression::Other;
+  return Compression::None;
+}
+
 Signature ArchiveSignature(const unsigned char* b, std::size_t size, const unsigned char* tail,
                            std::size_t tailSize) {
   auto at = [&](std::size_t offset, const char* magic, std::size_t n) {
@@ -76,15 +95,7 @@ Signature ArchiveSignature(const unsigned char* b, std::size_t size, const unsig
       if (b[2] == z[0] && b[3] == z[1]) return Signature::Archive;
   }
   if (at(0, "7z\xBC\xAF\x27\x1C", 6) || at(0, "Rar!\x1A\x07", 6) || at(0, "MSCF", 4) ||
-      at(0, "\x1F\x8B\x08", 3) || at(0, "\xFD" "7zXZ\0", 6) || at(0, "\x1F\x9D", 2) ||
-      at(0, "\x28\xB5\x2F\xFD", 4))
-    return Signature::Archive;
-  // bzip2: a block or the end of the stream after "BZh" and the block size.
-  if (at(0, "BZh", 3) && size >= 10 && b[3] >= '1' && b[3] <= '9' &&
-      (at(4, "1AY&SY", 6) || at(4, "\x17\x72\x45\x38\x50\x90", 6)))
-    return Signature::Archive;
-  // zstd: a skippable frame before the first.
-  if (size >= 4 && (b[0] & 0xF0) == 0x50 && b[1] == 0x2A && b[2] == 0x4D && b[3] == 0x18)
+      CompressionOf(b, size) != Compression::None)
     return Signature::Archive;
   // LHA: the method ("-lh5-", "-lzs-") after the header's size and sum.
   if (size >= 7 && b[2] == '-' && b[3] == 'l' && (b[4] == 'h' || b[4] == 'z') && b[6] == '-')
@@ -95,17 +106,6 @@ Signature ArchiveSignature(const unsigned char* b, std::size_t size, const unsig
     if (std::memcmp(tail + i, "PK\5\6", 4) == 0) return Signature::Archive;
   if (at(0, "MZ", 2) || at(0, "\x7F" "ELF", 4)) return Signature::Host;
   return Signature::None;
-}
-
-Compression CompressionOf(const unsigned char* b, std::size_t size) {
-  auto at = [&](const char* magic, std::size_t n) { return size >= n && std::memcmp(b, magic, n) == 0; };
-  if (at("\x1F\x8B\x08", 3)) return Compression::Gzip;
-  if (at("BZh", 3) || at("\xFD" "7zXZ\0", 6) || at("\x28\xB5\x2F\xFD", 4) || at("\x04\x22\x4D\x18", 4) ||
-      at("\x1F\x9D", 2))
-    return Compression::Other;
-  // zstd after a skippable frame.
-  if (size >= 4 && (b[0] & 0xF0) == 0x50 && b[1] == 0x2A && b[2] == 0x4D && b[3] == 0x18) return Compression::Other;
-  return Compression::None;
 }
 
 }  // namespace viewer

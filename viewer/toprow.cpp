@@ -1,26 +1,58 @@
 #include "viewer/toprow.h"
 
-#include <string>
+#include <algorithm>
 
 namespace viewer {
 
+std::string TotalText(const ViewState& view) {
+  return std::to_string(view.LineCount) + (view.TextCut ? "+" : "");
+}
+
+TopRowFields TopRowOf(const ViewState& view) {
+  TopRowFields f;
+  f.numberWidth = std::max(6, static_cast<int>(TotalText(view).size()) + 1);
+  const int wider = f.numberWidth - 6;
+  f.totalColumn -= wider;
+  f.lineColumn -= 2 * wider;
+  f.entryWidth -= 2 * wider;
+  return f;
+}
+
 void ShowEntryField(Viewer& v, std::string_view text) {
-  std::string field(text.substr(0, 78));
+  // Up to 78 as ever beside totals of five digits; beside a wider one no
+  // further than the field.
+  const TopRowFields f = TopRowOf(v.view);
+  const std::size_t most = f.entryWidth == TopRow::kEntryWidth ? 78 : static_cast<std::size_t>(f.entryWidth);
+  std::string field(text.substr(0, most));
   v.screen.WriteAt(TopRow::kEntryColumn, 1, field, v.palette.HeaderAttr);
 }
 
 void ShowCursorLine(Viewer& v) {
-  v.screen.WriteAt(TopRow::kLineColumn, 1, "Col" + RightAligned(v.view.CurrentLine(), 6), v.palette.HeaderAttr);
+  const TopRowFields f = TopRowOf(v.view);
+  v.screen.WriteAt(f.lineColumn, 1, "Col" + RightAligned(v.view.CurrentLine(), f.numberWidth), v.palette.HeaderAttr);
 }
 
 void ShowTotal(Viewer& v) {
-  v.screen.WriteAt(TopRow::kTotalColumn, 1, " Total" + RightAligned(v.view.LineCount, 6), v.palette.HeaderAttr);
+  const TopRowFields f = TopRowOf(v.view);
+  std::string total = TotalText(v.view);
+  total.insert(0, static_cast<std::size_t>(f.numberWidth) - total.size(), ' ');
+  v.screen.WriteAt(f.totalColumn, 1, " Total" + total, v.palette.HeaderAttr);
 }
 
 void ShowNotice(Viewer& v, std::string_view text) {
-  std::string field(text.substr(0, TopRow::kEntryWidth));
-  field.resize(TopRow::kEntryWidth, ' ');
+  const std::size_t width = static_cast<std::size_t>(TopRowOf(v.view).entryWidth);
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
   v.screen.WriteAt(TopRow::kEntryColumn, 1, field, v.palette.HeaderAttr);
+}
+
+void ShowCutNotice(Viewer& v) {
+  const ViewState& s = v.view;
+  if (!s.TextCut) return;
+  if (s.LineCount >= LineStore::kMaxLines)
+    ShowNotice(v, "Only the first " + std::to_string(s.LineCount) + " lines are shown");
+  else
+    ShowNotice(v, "Only the first " + std::to_string(s.TextLimit >> 20) + " MiB read: MaxListSize reads more");
 }
 
 }  // namespace viewer

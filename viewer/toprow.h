@@ -1,7 +1,11 @@
 // The main window's top row, and its one owner: nothing else writes there.
 // Columns 1-59 hold the entry under the cursor or a notice, 60-68 "Col"
-// and the cursor's line number, 69-80 " Total" and the line count.
+// and the cursor's line number, 69-80 " Total" and the line count. A total
+// wider than five digits (or a list cut short, whose total ends in "+")
+// widens both numbers to a blank and its digits; the two fields stay at the
+// right end of the row and the entry field gives up the columns.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "viewer/view.h"
@@ -13,6 +17,17 @@ struct TopRow {
   static constexpr int kLineColumn = 60, kTotalColumn = 69;
 };
 
+// Where the fields lie for the view's line count.
+struct TopRowFields {
+  int entryWidth = TopRow::kEntryWidth;
+  int lineColumn = TopRow::kLineColumn;
+  int totalColumn = TopRow::kTotalColumn;
+  int numberWidth = 6;  // of each number, blanks in front
+};
+TopRowFields TopRowOf(const ViewState& view);
+// The total as shown: the line count, with "+" after it when the list was cut.
+std::string TotalText(const ViewState& view);
+
 // The entry field: `text` cut to the field, or padded where asked.
 void ShowEntryField(Viewer& v, std::string_view text);
 // "Col" and the number of the cursor line.
@@ -22,5 +37,8 @@ void ShowTotal(Viewer& v);
 // A notice in the entry field (blank-padded to it), in place of the
 // entry until the status is shown again.
 void ShowNotice(Viewer& v, std::string_view text);
+// The notice of a list cut short, when it was: how much was read and the
+// setting that reads more.
+void ShowCutNotice(Viewer& v);
 
 }  // namespace viewer

@@ -1,6 +1,7 @@
 // The viewer's screen: the text rows of the main window, the line
 // indicator on the top row, the bottom line, and the moves through the file.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "config/settings.h"
@@ -8,8 +9,14 @@
 #include "ui/screen.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
+#include "viewer/pastrequest.h"
 
 namespace viewer {
+
+// What is read of one text at most: past it nothing more is read, and a
+// line still open there ends where the reading stopped. An endless source
+// (a device, a huge sparse file, an archive bomb) so ends as a file would.
+inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
 
 struct ViewState {
   int TopLine = 1;
@@ -17,6 +24,10 @@ struct ViewState {
   int LeftColumn = 1;
   int LineCount = 0;
   int PageRows = 23;
+  // The most of a text the load reads (the setting MaxListSize), and
+  // whether it stopped there (or at the store's last line) with more left.
+  std::uint64_t TextLimit = kMaxTextBytes;
+  bool TextCut = false;
   int CurrentLine() const { return TopLine + CursorRow - 1; }
 };
 
@@ -28,6 +39,8 @@ struct Viewer {
   ViewState& view;
   const config::CurrentBbs& bbs;
   FileEntry& currentEntry;
+  // Files requested before from the BBS; may be null.
+  const PastRequests* past = nullptr;
 };
 
 void DrawRow(Viewer& v, int r);

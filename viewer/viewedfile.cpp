@@ -1,13 +1,51 @@
 #include "viewer/viewedfile.h"
 
-#include "viewer/loader.h"
 #include "viewer/members.h"
 
 namespace viewer {
 
-namespace {
-constexpr std::size_t kViewedNameMax = 64;
-}  // namespace
+ViewedFile::ViewedFile(Viewer& v, const std::string& fileName, bool& addressFound, std::string& foundAddressText,
+                       std::string& viewedFileName)
+    : v_(v), fileName_(fileName), addressFound_(addressFound), foundAddressText_(foundAddressText),
+      viewedFileName_(viewedFileName) {}
+
+ViewedFile::~ViewedFile() = default;
+
+std::unique_ptr<ViewedFile> OpenViewedFile(Viewer& v, const std::string& fileName, bool& addressFound,
+                                           std::string& foundAddressText, std::string& viewedFileName,
+                                           ui::CodePage names) {
+  std::unique_ptr<ViewedFile> f(new ViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName));
+  // An archive is listed now and read once the window is up; nothing of it
+  // loads early.
+  try {
+    f->archive_ = ArchiveFile::Open(fileName, names);
+  } catch (const base::FatalCondition& refusal) {
+    f->refused_ = refusal;
+  }
+  if (!f->archive_ && !f->refused_)
+    f->file_ = EarlyFileLoad::Begin(v, fileName, addressFound, foundAddressText, viewedFileName);
+  return f;
+}
+
+bool ViewedFile::Step(std::chrono::steady_clock::time_point until) { return !file_ || file_->Step(until); }
+
+bool ViewedFile::Load(ui::Terminal& terminal, const std::function<void()>& firstPage) {
+  if (refused_) throw *refused_;
+  if (archive_)
+    return LoadFromArchive(v_, terminal, *archive_, addressFound_, foundAddressText_, viewedFileName_);
+  if (!file_) file_ = EarlyFileLoad::Open(v_, fileName_, addressFound_, foundAddressText_, viewedFileName_);
+  // A block at a time until the first page is in.
+  bool done = file_->Loaded();
+  while (!done && v_.view.LineCount < v_.view.PageRows)
+    done = file_->Step(std::chrono::steady_clock::time_point::min());
+  if (!done && firstPage) {
+    RedrawPage(v_);
+    firstPage();
+  }
+  file_->Finish();
+  file_.reset();
+  return true;
+}
 
 bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
                      bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
@@ -21,12 +59,8 @@ bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archi
 
 bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
-  const std::unique_ptr<ArchiveFile> archive = ArchiveFile::Open(fileName);
-  if (!archive) {
-    LoadFile(v, fileName, addressFound, foundAddressText, viewedFileName);
-    return true;
-  }
-  return LoadFromArchive(v, terminal, *archive, addressFound, foundAddressText, viewedFileName);
+  return OpenViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName, ui::CodePage::Cp437)
+      ->Load(terminal);
 }
 
 }  // namespace viewer

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "config/bbslist.h"
 #include "tests/app/session_fixture.h"
+#include "tests/support/folding.h"
 #include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -61,6 +62,63 @@ TEST_F(Commands, SearchFindsFoldedTextBelowTheCurrentLine) {
   EXPECT_EQ(Line(), 50);
   EXPECT_EQ(term.bells, bells);
   EXPECT_EQ(s.search.SearchLine, 100);
+}
+
+// A Cyrillic list searched by each code page: under 866 both cases of a
+// letter find each other and different letters never do, yo and ye alike;
+// under 437 the folding of its letters as before.
+TEST(CyrillicSearch, FindsTheLinesOfTheCodePageInForce) {
+  const std::string list =
+      "Files\r\n"
+      "\x83\x85\xA0.TXT 1\r\n"                                                  // 2 ГЕа.TXT
+      "\x84\x8E\x8A\x93\x8C\x85\x8D\x92\x80\x96\x88\x9F 2\r\n"  // 3 ДОКУМЕНТАЦИЯ
+      "\x84\xAE\xAA.TXT 3\r\n"                                                  // 4 Док.TXT
+      "AAA.ZIP 4\r\n"                                                           // 5
+      "\xF0\x86\xA8\xAA.ZIP 5\r\n"                                              // 6 Ёжик.ZIP
+      "\xA5\xA6\xA8\xAA.ZIP 6\r\n";                                             // 7 ежик.ZIP
+  struct Case {
+    int page;
+    std::string typed;
+    std::vector<int> hits;  // F7, then N until nothing more is found
+  };
+  const Case cases[] = {
+      {866, "\xA4\xAE\xAA", {3, 4}},         // док
+      {866, "AAA", {5}},
+      {866, "\xA5\xA6\xA8\xAA", {6, 7}},     // ежик
+      {866, "\xF1\xA6\xA8\xAA", {6, 7}},     // ёжик
+      {866, "\x85\x86", {6, 7}},              // ЕЖ
+      {437, "AAA", {2, 5}},
+      {437, "\xA4\xAE\xAA", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code page " << c.page << ", case " << (&c - cases));
+    const testsupport::FoldingBy folding(c.page);
+    CaseSession x;
+    ASSERT_EQ(x.Start(list), "");
+    x.Run(Join({{kF7}, Typed(c.typed), {kEnter}}));
+    std::vector<int> hits;
+    for (int at = 1; x.s.view.CurrentLine() != at && hits.size() < 8;) {
+      at = x.s.view.CurrentLine();
+      hits.push_back(at);
+      x.Run({kShiftF7});
+    }
+    EXPECT_EQ(hits, c.hits);
+  }
+}
+
+// The status line shows the name in the capitals of the code page in force.
+TEST(CyrillicSearch, StatusLineNameInCapitalsOfTheCodePage) {
+  const struct {
+    int page;
+    const char* name;
+  } cases[] = {{866, "\x94\x80\x89\x8B\xF0.ZIP"}, {437, "\xE4\x41\xA9\xAB\xF1.ZIP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const testsupport::FoldingBy folding(c.page);
+    CaseSession x;
+    ASSERT_EQ(x.Start("\xE4\xA0\xA9\xAB\xF1.zip 100\r\n"), "");  // файлё.zip
+    EXPECT_EQ(x.s.screen.TextAt(2, 1, 9), c.name);
+  }
 }
 
 // The search is done in the last pause of the window's closing, with the
@@ -198,7 +256,7 @@ TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {
 │ View & edit list <L>         <V>               │
 │ Write in config  <F5>        <W>               │
 │ Create Freq      <G>                           │
-│                                                │
+│ Requests made    <R>                           │
 │                                                │
 │                                                │
 │-New file         <F3>        <CtrlK>D  <AltF>  │

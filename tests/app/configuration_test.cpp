@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "tests/support/folding.h"
 #include "tests/support/tempdir.h"
 
 namespace app {
@@ -52,6 +53,24 @@ TEST(SearchFromEnvironment, BesideTheProgramThenTheUserThenTheSystem) {
             "/x/my.cfg");
   EXPECT_EQ(SearchFromEnvironment("zembrik", EnvOf({})).dirs,
             (std::vector<std::string>{"", "/etc/zembrik/"}));
+}
+
+TEST(CacheDir, TheUsersCacheDirectoryOrNone) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* dir;
+  };
+  const Case cases[] = {
+      {{{"HOME", "/home/op"}}, "/home/op/.cache/zembrik"},
+      {{{"HOME", "/home/op"}, {"XDG_CACHE_HOME", "/var/cache/op/"}}, "/var/cache/op/zembrik"},
+      {{{"HOME", "/home/op"}, {"XDG_CACHE_HOME", "cache"}}, "/home/op/.cache/zembrik"},
+      {{{"HOME", "relative"}}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.env));
+    EXPECT_EQ(CacheDir(EnvOf(c.env)), c.dir);
+  }
 }
 
 // Four places, each holding a configuration of its own name and a BBS list
@@ -136,6 +155,34 @@ TEST(ReadConfiguration, NoConfigurationNamesEveryPlaceLookedIn) {
   lines.clear();
   EXPECT_FALSE(ReadConfiguration(conf, p.Search(true), "FILES.TXT", sink));
   EXPECT_EQ(lines, (std::vector<std::string>{"\x04 Not open " + (p.root / "named/other.cfg")}));
+}
+
+// The BBS list's masks fold by the code page in force: a CodePage setting
+// puts its own in force before the list is matched.
+TEST(ReadConfiguration, MasksFoldByTheCodePageSetting) {
+  struct Case {
+    const char* setting;
+    const char* mask;
+    const char* viewed;
+    bool matched;
+  };
+  const Case cases[] = {
+      {"CodePage 866\r\n", "\x94\x80\x89\x8B.TXT", "\xE4\xA0\xA9\xAB.txt", true},  // ФАЙЛ, файл
+      {"", "\x94\x80\x89\x8B.TXT", "\xE4\xA0\xA9\xAB.txt", false},
+      {"CodePage 866\r\n", "\x83.TXT", "\xA0.TXT", false},  // Г is no а
+      {"", "\x83.TXT", "\xA0.TXT", true},                 // both A by code page 437
+      {"CodePage 437\r\n", "\x83.TXT", "\xA0.TXT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    const testsupport::FoldingBy folding(437);
+    Places p;
+    p.root.Write("prog/zembrik.cfg", std::string("Name Op\r\n") + c.setting);
+    p.root.Write("prog/zembrik.lst", std::string(c.mask) + " Name Its SysOp Aka 2:5020/1\r\n");
+    Configured conf;
+    ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), c.viewed, nullptr));
+    EXPECT_EQ(conf.bbs.FromList, c.matched);
+  }
 }
 
 TEST(ProgramPath, DirectoryAndBase) {

@@ -21,15 +21,6 @@ namespace sc = ui::scan;
 const Key kSpace = Key::Char(' '), kDown = Key::Ext(sc::Down), kUp = Key::Ext(sc::Up),
           kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B);
 
-std::string Entries(int n) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) {
-    s += 'F';
-    s += std::to_string(i) + ".ZIP " + std::to_string(i * 100) + " x\r\n";
-  }
-  return s;
-}
-
 class Marking : public SessionTest {
  protected:
   std::string Stored(int n) { return viewer::ReadStoredLine(*s.store, n); }
@@ -42,7 +33,7 @@ class Marking : public SessionTest {
 TEST_F(Marking, SpaceTwiceMarksThenUnmarks) {
   Start(Entries(5));
   Run({kSpace});
-  EXPECT_EQ(Stored(1), "\xFF" "F1.ZIP 100 x");
+  EXPECT_EQ(Stored(1), "\xFF" "F1.ZIP 100 [0] d1");
   EXPECT_EQ(List(), std::vector<int>{1});
   EXPECT_EQ(s.view.CursorRow, 2);
   EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.QueuedAttr);
@@ -50,7 +41,7 @@ TEST_F(Marking, SpaceTwiceMarksThenUnmarks) {
   Run({kUp});
   EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.CursorQueuedAttr);
   Run({kSpace});
-  EXPECT_EQ(Stored(1), "F1.ZIP 100 x");
+  EXPECT_EQ(Stored(1), "F1.ZIP 100 [0] d1");
   EXPECT_EQ(List(), std::vector<int>{});
   EXPECT_EQ(s.view.CursorRow, 1);
   EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.CursorAttr);
@@ -126,7 +117,7 @@ TEST_F(Marking, ARemovedSlotTakesTheLastEntry) {
   EXPECT_EQ(List(), (std::vector<int>{10, 20, 30, 40}));
   toggle(20);
   EXPECT_EQ(List(), (std::vector<int>{10, 40, 30}));
-  EXPECT_EQ(Stored(20), "F20.ZIP 2000 x");
+  EXPECT_EQ(Stored(20), "F20.ZIP 2000 [0] d20");
 }
 
 TEST_F(Marking, AHundredAndFirstMarkIsRefused) {
@@ -134,7 +125,7 @@ TEST_F(Marking, AHundredAndFirstMarkIsRefused) {
   Run(std::vector<Key>(101, kSpace));
   EXPECT_EQ(s.requestList.count, 100);
   EXPECT_EQ(term.bells, 1);
-  EXPECT_EQ(Stored(101), "F101.ZIP 10100 x");
+  EXPECT_EQ(Stored(101), "F101.ZIP 10100 [0] d101");
 }
 
 TEST_F(Marking, ListEditorWithOneEntry) {
@@ -151,10 +142,10 @@ TEST_F(Marking, ListEditorWithOneEntry) {
   ASSERT_EQ(rows.size(), 5u);  // as seen when Enter was read
   EXPECT_EQ(rows[1].substr(0, 1), "\xD5");
   EXPECT_NE(rows[1].find(" List file ( Delete - Enter) "), std::string::npos);
-  EXPECT_EQ(rows[2], "\xB3" "F1.ZIP 100 x" + std::string(61, ' ') + "\xB3");
+  EXPECT_EQ(rows[2], "\xB3" "F1.ZIP 100 [0] d1" + std::string(56, ' ') + "\xB3");
   EXPECT_EQ(rows[3].substr(0, 1), "\xD4");
   EXPECT_EQ(s.requestList.count, 0);
-  EXPECT_EQ(Stored(1), "F1.ZIP 100 x");
+  EXPECT_EQ(Stored(1), "F1.ZIP 100 [0] d1");
   EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.TextAttr);
   EXPECT_EQ(s.screen.windowCount(), 1);  // only the main window is left
   EXPECT_EQ(s.screen.TextAt(1, 1, 80), before);

@@ -29,6 +29,22 @@ class SessionTest : public testing::Test {
     if (!outside_.empty()) std::filesystem::current_path(outside_);
   }
 
+  // File entries F1.ZIP .. Fn.ZIP with a counter and a description.
+  static std::string Entries(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) {
+      // Appended piece by piece: a concatenation here draws a false overlap warning in optimised builds.
+      s += 'F';
+      s += std::to_string(i);
+      s += ".ZIP ";
+      s += std::to_string(i * 100);
+      s += " [0] d";
+      s += std::to_string(i);
+      s += "\r\n";
+    }
+    return s;
+  }
+
   // From here on the test runs inside the directory, and a list is opened
   // by its name as typed.
   void EnterDir() {
@@ -82,12 +98,6 @@ struct CaseSession {
 
 class RequestSession : public SessionTest {
  protected:
-  // File entries F1.ZIP .. Fn.ZIP with a counter and a description.
-  static std::string Entries(int n) {
-    std::string s;
-    for (int i = 1; i <= n; ++i) s += "F" + std::to_string(i) + ".ZIP " + std::to_string(i * 100) + " [0] d" + std::to_string(i) + "\r\n";
-    return s;
-  }
   void SetUp() override {
     s.settings.Name = "Ivan Petrov";
     s.settings.Address = "2:5020/9999.1";

@@ -14,6 +14,7 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "tests/app/session_fixture.h"
+#include "tests/support/lists.h"
 #include "tests/support/screen.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
@@ -29,11 +30,16 @@ namespace {
 using ui::Key;
 namespace sc = ui::scan;
 
-std::string NumberedLines(int n) {
-  std::string s;
-  for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + "\r\n";
-  return s;
+// The configuration looked for only beside a program of that path.
+ConfigSearch OnlyBeside(const std::string& programPath) {
+  ConfigSearch search;
+  search.dirs = {ProgramDir(programPath)};
+  search.base = ProgramBase(programPath);
+  return search;
 }
+
+using testsupport::LineLabel;
+using testsupport::NumberedLines;
 
 class ViewerSession : public SessionTest {
  protected:
@@ -96,7 +102,7 @@ TEST_F(ViewerSession, NavigationEdgeCases) {
       ASSERT_EQ(x.screen.at(2, r + 1).attr, r == c.row ? x.palette.CursorAttr : x.palette.TextAttr) << r;
     // The rows show the lines from the top line on.
     const int n = c.top;
-    if (n <= c.lines) EXPECT_EQ(x.screen.TextAt(2, 2, 9), ("line " + std::to_string(n) + "    ").substr(0, 9));
+    if (n <= c.lines) EXPECT_EQ(x.screen.TextAt(2, 2, 9), LineLabel(n) + " ");
     else EXPECT_EQ(x.screen.TextAt(2, 2, 78), std::string(78, ' '));
   }
 }
@@ -108,9 +114,9 @@ TEST_F(ViewerSession, DownOnTheBottomRowScrollsByOneLine) {
   viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
   EXPECT_EQ(s.view.TopLine, 2);
   EXPECT_EQ(s.view.CursorRow, 23);
-  EXPECT_EQ(Row(1).substr(0, 7), "line 2 ");
-  EXPECT_EQ(Row(22).substr(0, 8), "line 23 ");
-  EXPECT_EQ(Row(23).substr(0, 8), "line 24 ");
+  EXPECT_EQ(Row(1).substr(0, 9), "Line 002 ");
+  EXPECT_EQ(Row(22).substr(0, 9), "Line 023 ");
+  EXPECT_EQ(Row(23).substr(0, 9), "Line 024 ");
   EXPECT_EQ(s.screen.at(2, 23).attr, s.palette.TextAttr);
   EXPECT_EQ(s.screen.at(2, 24).attr, s.palette.CursorAttr);
   // The frame stays where it was.
@@ -238,7 +244,7 @@ TEST_F(ViewerSession, RecognisedBbsFromTheListOnTheBottomLine) {
     x.swapName = d / "TmpView.$$$";
     Configured conf;
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadConfiguration(conf, d / "zembrik", "FILES.TXT",
+    ASSERT_TRUE(ReadConfiguration(conf, OnlyBeside(d / "zembrik"), "FILES.TXT",
                                   [&lines](std::string_view l) { lines.emplace_back(l); }));
     EXPECT_TRUE(lines.empty());
     TakeConfiguration(x, std::move(conf));
@@ -254,7 +260,7 @@ TEST_F(ViewerSession, RecognisedBbsFromTheListOnTheBottomLine) {
 // the one with the next key read, with nothing shown in between.
 TEST_F(ViewerSession, EachKeyGivesTheTerminalOneUpdate) {
   Start(NumberedLines(64000));
-  s.search.SearchText = "line 63999";
+  s.search.SearchText = "Line 63999";
   const int before = term.presents, pausesBefore = term.pauses;
   Run({Key::Ext(sc::End), Key::Ext(sc::Home), Key::Ext(sc::PgDn), Key::Ext(sc::Down), Key::Char('N')});
   EXPECT_EQ(s.view.CurrentLine(), 63999);
@@ -339,9 +345,7 @@ TEST(StartViewer, AStopSignalDuringTheOpeningEndsTheRunOnceTheFrameIsUp) {
     ~Reset() { base::NoteStopSignal(0); }
   } reset;
   testsupport::TempDir dir;
-  std::string bytes;
-  for (int i = 1; i <= 64000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
-  const std::string list = dir.Write("list.txt", bytes);
+  const std::string list = dir.Write("list.txt", NumberedLines(64000));
   FrameRecorder term(nullptr);
   Session x{term};
   term.s = &x;
@@ -364,12 +368,12 @@ TEST(Configuration, MissingFilesGiveTheirLines) {
   std::vector<std::string> lines;
   const config::MessageSink sink = [&lines](std::string_view l) { lines.emplace_back(l); };
   Configured conf;
-  EXPECT_FALSE(ReadConfiguration(conf, d / "zembrik", "FILES.TXT", sink));
+  EXPECT_FALSE(ReadConfiguration(conf, OnlyBeside(d / "zembrik"), "FILES.TXT", sink));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "\x04 Not open " + (d / "zembrik.CFG"));
   lines.clear();
   d.Write("zembrik.cfg", "Name Joe\r\n");
-  EXPECT_TRUE(ReadConfiguration(conf, d / "zembrik", "FILES.TXT", sink));
+  EXPECT_TRUE(ReadConfiguration(conf, OnlyBeside(d / "zembrik"), "FILES.TXT", sink));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "\x04 Not open " + (d / "zembrik.Lst"));
   EXPECT_EQ(conf.settings.Name, "Joe");

@@ -248,6 +248,16 @@ TEST(TakeSettingsTest, TakesEverySettingGiven) {
   EXPECT_EQ(bbs.BbsAddressText, "1:2/3");
 }
 
+TEST(TakeSettingsTest, EveryNodelistLineCountsRelativeOnesInTheConfigurationsDirectory) {
+  CurrentBbs bbs;
+  EXPECT_TRUE(Take({}, bbs).Nodelist.empty());
+  const Settings s = Take({"Nodelist /var/spool/ftn/nodelist/NODELIST", "nodelist lists/FSXNET",
+                           "Nodelist", "NODELIST POINTS.TXT ; the points"},
+                          bbs);
+  EXPECT_EQ(s.Nodelist, (std::vector<std::string>{"/var/spool/ftn/nodelist/NODELIST",
+                                                  "/opt/fido/lists/FSXNET", "/opt/fido/POINTS.TXT"}));
+}
+
 TEST(TakeSettingsTest, AddressTextKeptVerbatim) {
   CurrentBbs bbs;
   Settings s = Take({"Address Address 2:123/45"}, bbs);
@@ -291,6 +301,23 @@ TEST(TakeSettingsTest, CodePageOnlyKnownPages) {
     SCOPED_TRACE(c.line);
     CurrentBbs bbs;
     EXPECT_EQ(Take({c.line}, bbs).CodePage, c.expected);
+  }
+}
+
+// MiB of a list read at most: any number from 1, else the default.
+TEST(TakeSettingsTest, MaxListSizeInMebibytes) {
+  struct Case {
+    const char* line;
+    int expected;
+  };
+  const Case cases[] = {
+      {"MaxListSize 1024", 1024}, {"maxlistsize 1", 1}, {"MaxListSize 65535", 65535},
+      {"MaxListSize 0", 256},     {"MaxListSize lots", 256}, {"Other 1", 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CurrentBbs bbs;
+    EXPECT_EQ(Take({c.line}, bbs).MaxListSize, c.expected);
   }
 }
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/lists.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
-using e2e::LineLabel;
-using e2e::NumberedLines;
+using testsupport::LineLabel;
+using testsupport::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 
@@ -618,10 +618,19 @@ TEST_F(E2e, SecondProgramLeavesTheFirstOnesSwapFileAlone) {
   const std::string before = testsupport::ReadAll(dir / kSwap);
   ASSERT_GT(before.size(), 0u);
 
-  ASSERT_TRUE(tmux.Start("b", dir.path().string(), Wrapped("./zembrik list.txt")));
-  const std::vector<std::string> second = WaitForExitLine("b");
-  EXPECT_EQ(second, (std::vector<std::string>{"BEFORE-MARK", "File creation error", "EXIT=1",
-                                              "MODES-KEPT"}));
+  // The second one makes its swap file in the runtime directory.
+  const fs::path run = dir / "run";
+  fs::create_directory(run);
+  ASSERT_TRUE(tmux.Start("b", dir.path().string(),
+                         Wrapped("XDG_RUNTIME_DIR=" + run.string() + " ./zembrik list.txt")));
+  ASSERT_TRUE(tmux.WaitForScreen("b", [](const std::vector<std::string>& r) {
+    return Row(r, 1).find("Total") != std::string::npos;
+  }));
+  EXPECT_TRUE(fs::exists(run / kSwap));
+  EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
+  tmux.Keys("b", {"Escape"});
+  EXPECT_EQ(WaitForExitLine("b"), (std::vector<std::string>{"BEFORE-MARK", "EXIT=0", "MODES-KEPT"}));
+  EXPECT_FALSE(fs::exists(run / kSwap));
   EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
 
   // The first program still reads its paged lines back.

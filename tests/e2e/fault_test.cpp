@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/lists.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -32,8 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
-using e2e::FileList;
-using e2e::NumberedLines;
+using testsupport::FileList;
+using testsupport::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 using testsupport::ReadAll;
@@ -302,19 +302,34 @@ TEST_F(Fault, LogAndFlagInAReadOnlyDirectoryLeaveTheRequestGoingOn) {
 
 // --- the swap file ---
 
-TEST_F(Fault, SwapFileInAReadOnlyDirectoryCannotBeCreated) {
+// The swap file goes to $XDG_RUNTIME_DIR, else $TMPDIR, when the current
+// directory cannot take it; the run goes on as ever.
+std::string WithRuntimeDir(const fs::path& run, const std::string& command) {
+  return "XDG_RUNTIME_DIR=" + run.string() + " TMPDIR=/nonexistent-zembrik-test " + command;
+}
+
+TEST_F(Fault, SwapFileOfAReadOnlyDirectoryGoesToTheRuntimeDirectory) {
   const auto prefix = Unprivileged();
   if (!prefix) GTEST_SKIP() << "root, and setpriv cannot drop the capabilities that pass permission bits";
   Configure();
   dir.Write("list.txt", NumberedLines(5));
+  const fs::path run = dir / "run";
+  fs::create_directory(run);
+  fs::permissions(run, fs::perms::all);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped(*prefix + "./zembrik list.txt")));
-  ExpectOrderlyEnd({"BEFORE-MARK", "File creation error", "EXIT=1", "MODES-KEPT"});
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped(WithRuntimeDir(run, *prefix + "./zembrik list.txt"))));
+  AtLine(1);
+  EXPECT_TRUE(fs::exists(run / kSwap));
+  EXPECT_FALSE(fs::exists(dir / kSwap));
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+  EXPECT_FALSE(fs::exists(run / kSwap));
   fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
 // A name the swap file cannot take, or may not take over: whatever has the
-// name is left as it was, byte for byte and its mode too.
+// name is left as it was, byte for byte and its mode too, and the swap
+// file is made in the runtime directory.
 enum class SwapName { DanglingLink, Directory, HardLink, OtherUsersFile };
 
 class FaultSwapName : public Fault, public testing::WithParamInterface<SwapName> {};
@@ -342,9 +357,15 @@ TEST_P(FaultSwapName, CannotBeCreatedAndIsLeftAsItWas) {
   const std::string bytes = fs::is_regular_file(fs::symlink_status(swap)) ? ReadAll(swap) : "";
   Configure();
   dir.Write("list.txt", NumberedLines(5));
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt")));
-  EXPECT_EQ(WaitForExitLine(), (std::vector<std::string>{"BEFORE-MARK", "File creation error", "EXIT=1", "MODES-KEPT"}));
+  const fs::path run = dir / "run";
+  fs::create_directory(run);
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped(WithRuntimeDir(run, "./zembrik list.txt"))));
+  AtLine(1);
+  EXPECT_TRUE(fs::is_regular_file(run / kSwap));
+  tmux.Keys(kSession, {"Escape"});
+  EXPECT_EQ(WaitForExitLine(), (std::vector<std::string>{"BEFORE-MARK", "EXIT=0", "MODES-KEPT"}));
   EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
+  EXPECT_FALSE(fs::exists(run / kSwap));
   struct stat after {};
   ASSERT_EQ(::lstat(swap.c_str(), &after), 0) << "the name is gone";
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -635,7 +656,7 @@ TEST_F(Fault, ViewedFifoWhoseWriterStallsEndsOnAStopSignal) {
 }
 
 // Endless viewed files: read up to the byte cap, shown as the one line
-// they are, and the keys work at once.
+// they are, told as cut short, and the keys work at once.
 class FaultEndlessFile : public Fault, public testing::WithParamInterface<const char*> {};
 
 TEST_P(FaultEndlessFile, LoadsItsFirstPartAndGoesOn) {
@@ -649,7 +670,9 @@ TEST_P(FaultEndlessFile, LoadsItsFirstPartAndGoesOn) {
     ::close(fd);
   }
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik " + file)));
-  WaitToShow({{1, 69, " Total     1"}, {2, 2, std::string(78, ' ')}});
+  WaitToShow({{1, 1, "Only the first 256 MiB read: MaxListSize reads more"},
+              {1, 69, " Total    1+"},
+              {2, 2, std::string(78, ' ')}});
   tmux.Keys(kSession, {"End"});
   AtLine(1);
   tmux.Keys(kSession, {"Escape"});

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/lists.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
-using e2e::FileList;
-using e2e::NumberedLines;
+using testsupport::FileList;
+using testsupport::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
 
@@ -159,7 +159,8 @@ void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
 class TerminalLocale : public TerminalE2e, public testing::WithParamInterface<LocaleCase> {};
 
 // A code page 866 list: typed Cyrillic is read in the locale's set and
-// found in the list, under KOI8-R as under UTF-8.
+// found in the list in either case (the locale puts code page 866 and its
+// folding in force), under KOI8-R as under UTF-8.
 TEST_P(TerminalLocale, CyrillicSearchFindsItsLine) {
   const LocaleCase& c = GetParam();
   if (!HaveLocale(c.locale)) GTEST_SKIP() << "no locale " << c.locale << " (scripts/install-deps makes it)";
@@ -177,7 +178,7 @@ TEST_P(TerminalLocale, CyrillicSearchFindsItsLine) {
   ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
   tmux.Keys(kSession, {"F7"});
   ASSERT_TRUE(tmux.WaitForText(kSession, "Find")) << tmux.LastSeen();
-  tmux.Run({"send-keys", "-t", kSession, "-l", "Док"});
+  tmux.Run({"send-keys", "-t", kSession, "-l", "дОК"});
   tmux.Keys(kSession, {"Enter"});
   AtLine(20);
   tmux.Keys(kSession, {"Escape"});

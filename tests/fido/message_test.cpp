@@ -56,12 +56,12 @@ TEST(MsgDateTest, DayMonthYearAndTimeInNineteenCharacters) {
 }
 
 TEST(MsgSerialTest, PackedDateThenTimeValue) {
-  EXPECT_EQ(MsgSerial({2024, 3, 5, 7, 8, 9, 42}), "58656465");
+  EXPECT_EQ(SerialText(MsgSerialValue({2024, 3, 5, 7, 8, 9, 42})), "58656465");
   // The whole seconds do not count; odd hundredths halve down.
-  EXPECT_EQ(MsgSerial({2024, 3, 5, 7, 8, 59, 43}), "58656465");
-  EXPECT_EQ(MsgSerial({1980, 1, 1, 0, 0, 0, 0}), "00210000");
+  EXPECT_EQ(SerialText(MsgSerialValue({2024, 3, 5, 7, 8, 59, 43})), "58656465");
+  EXPECT_EQ(SerialText(MsgSerialValue({1980, 1, 1, 0, 0, 0, 0})), "00210000");
   // From 18:12 on the time value wraps: 18*3600 + 13*60 = 65580.
-  EXPECT_EQ(MsgSerial({1980, 1, 1, 18, 13, 0, 0}), "0021002C");
+  EXPECT_EQ(SerialText(MsgSerialValue({1980, 1, 1, 18, 13, 0, 0})), "0021002C");
 }
 
 TEST(ParseAttributesTest, NamesOfAnyCaseBetweenBlanksAndTabs) {

@@ -16,23 +16,18 @@
 #include "fido/address.h"
 #include "fido/message.h"
 #include "request/writer.h"
-#include "tests/support/tempdir.h"
-#include "ui/palette.h"
-#include "ui/screen.h"
+#include "tests/support/viewer_parts.h"
 #include "viewer/linestore.h"
-#include "viewer/view.h"
 
 namespace request {
 
 inline const std::string kQueued(1, '\xFF'), kRequested(1, '\xFE');
 
-class RequestTest : public testing::Test {
+class RequestTest : public testing::Test, protected testsupport::ViewerParts {
  protected:
-  // The store; the rest is for each test's own SetUp.
+  // The settings every request needs; the rest is for each test's own SetUp.
   void SetUp() override {
-    auto created = viewer::LineStore::Create(dir / "swap");
-    ASSERT_TRUE(created.store) << created.error;
-    store = std::move(created.store);
+    ASSERT_NE(store, nullptr);
     settings.Name = "Test Operator";
     settings.Attrib = "Pvt Loc FReq";
   }
@@ -53,18 +48,11 @@ class RequestTest : public testing::Test {
   std::string Stored(int n) { return viewer::ReadStoredLine(*store, n); }
 
   void Create() {
-    RequestContext c{settings, viewer::Viewer{screen, palette, *store, view, bbs, entry},
+    RequestContext c{settings, viewer(),
                      list, requestLine, log, sink, clock, "1.08/Test", &serials, terminal, busyWait};
     CreateRequest(c);
   }
 
-  testsupport::TempDir dir;
-  ui::Screen screen{25, 80};
-  ui::Palette palette;
-  std::unique_ptr<viewer::LineStore> store;
-  viewer::ViewState view;
-  config::CurrentBbs bbs;
-  viewer::FileEntry entry;
   config::Settings settings;
   RequestList list;
   std::string requestLine;

@@ -307,6 +307,24 @@ TEST_F(Writer, WithoutAnAddressOfTheBbsNothingIsWritten) {
   EXPECT_EQ(screen.TextAt(1, 1, 54), " No BBS address: type it in the request dialog (Enter)");
 }
 
+// Only an address that is all zeros reaches nobody: a net's host (node
+// 0, as a BBS list's Aka may name it) gets its request.
+TEST_F(Writer, OnlyTheAddressOfNothingIsRefused) {
+  const struct {
+    const char* address;
+    bool written;
+  } cases[] = {{"2:5020/0", true}, {"2:5020/1", true}, {"0:0/0", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    for (const std::string& name : MessageFiles()) fs::remove(netMail + name);
+    bbs.BbsAddressText = c.address;
+    bbs.BbsAddress = ParseAddress(c.address);
+    requestLine = "R.ZIP";
+    Create();
+    EXPECT_EQ(MessageFiles().size(), c.written ? 1u : 0u);
+  }
+}
+
 TEST_F(Writer, ALongSubjectIsCutAlone) {
   requestLine = std::string(80, 'r');
   Create();

@@ -25,7 +25,7 @@ struct Member {
   std::time_t mtime = kMemberTime;
 };
 
-enum class ArchiveKind { Zip, StoredZip, SevenZip, TarXz, TarGz, Gzip, EncryptedZip };
+enum class ArchiveKind { Zip, StoredZip, SevenZip, Tar, TarXz, TarGz, TarBz2Fast, Gzip, EncryptedZip };
 
 inline const char* KindName(ArchiveKind k) {
   switch (k) {
@@ -34,6 +34,8 @@ inline const char* KindName(ArchiveKind k) {
     case ArchiveKind::SevenZip: return "7z";
     case ArchiveKind::TarXz: return "tar.xz";
     case ArchiveKind::TarGz: return "tar.gz";
+    case ArchiveKind::Tar: return "tar";
+    case ArchiveKind::TarBz2Fast: return "tar.bz2 of bzip2 -1";
     case ArchiveKind::Gzip: return "gz";
     case ArchiveKind::EncryptedZip: return "encrypted zip";
   }
@@ -53,8 +55,9 @@ inline void Check(int r, struct archive* a) {
 }
 }  // namespace detail
 
-// The bytes of an archive of `kind` holding `members`.
-inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& members) {
+// The bytes of an archive of `kind` holding `members`, padded with zeros
+// to a multiple of `blockBytes` when that is not 0 (as tar pads its blocks).
+inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& members, int blockBytes = 0) {
   struct archive* a = archive_write_new();
   std::string out;
   struct Free {
@@ -81,13 +84,19 @@ inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& mem
       detail::Check(archive_write_set_format_pax_restricted(a), a);
       detail::Check(archive_write_add_filter_gzip(a), a);
       break;
+    case ArchiveKind::Tar: detail::Check(archive_write_set_format_pax_restricted(a), a); break;
+    case ArchiveKind::TarBz2Fast:  // blocks of 100 kB: "BZh1"
+      detail::Check(archive_write_set_format_pax_restricted(a), a);
+      detail::Check(archive_write_add_filter_bzip2(a), a);
+      detail::Check(archive_write_set_options(a, "bzip2:compression-level=1"), a);
+      break;
     case ArchiveKind::Gzip:
       detail::Check(archive_write_set_format_raw(a), a);
       detail::Check(archive_write_add_filter_gzip(a), a);
       break;
   }
-  // No blocks: nothing is padded after the end.
-  archive_write_set_bytes_per_block(a, 0);
+  // No blocks unless asked: nothing is padded after the end.
+  archive_write_set_bytes_per_block(a, blockBytes);
   detail::Check(archive_write_open(a, &out, nullptr, detail::Append, nullptr), a);
   for (const Member& m : members) {
     archive_entry* e = archive_entry_new();
@@ -110,6 +119,37 @@ inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& mem
 // A gzip stream of `bytes` alone (one gzip member).
 inline std::string Gzipped(const std::string& bytes) {
   return ArchiveBytes(ArchiveKind::Gzip, {Member{"data", bytes}});
+}
+
+enum class Compressor { Gzip, Bzip2, Xz, Zstd, Lz4 };
+
+// `bytes` compressed as a whole, by libarchive's writer.
+inline std::string Compressed(Compressor c, const std::string& bytes) {
+  struct archive* a = archive_write_new();
+  std::string out;
+  struct Free {
+    struct archive* a;
+    ~Free() { archive_write_free(a); }
+  } guard{a};
+  detail::Check(archive_write_set_format_raw(a), a);
+  switch (c) {
+    case Compressor::Gzip: detail::Check(archive_write_add_filter_gzip(a), a); break;
+    case Compressor::Bzip2: detail::Check(archive_write_add_filter_bzip2(a), a); break;
+    case Compressor::Xz: detail::Check(archive_write_add_filter_xz(a), a); break;
+    case Compressor::Zstd: detail::Check(archive_write_add_filter_zstd(a), a); break;
+    case Compressor::Lz4: detail::Check(archive_write_add_filter_lz4(a), a); break;
+  }
+  archive_write_set_bytes_per_block(a, 0);
+  detail::Check(archive_write_open(a, &out, nullptr, detail::Append, nullptr), a);
+  archive_entry* e = archive_entry_new();
+  archive_entry_set_pathname(e, "data");
+  archive_entry_set_filetype(e, AE_IFREG);
+  archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
+  detail::Check(archive_write_header(a, e), a);
+  archive_entry_free(e);
+  if (!bytes.empty() && archive_write_data(a, bytes.data(), bytes.size()) < 0) detail::Check(ARCHIVE_FATAL, a);
+  detail::Check(archive_write_close(a), a);
+  return out;
 }
 
 inline std::uint16_t Crc16(const std::string& s) {
@@ -158,6 +198,50 @@ inline std::string LzhBytes(const std::vector<Member>& members, const std::strin
     out += m.bytes;
   }
   out.push_back(0);
+  return out;
+}
+
+// A zip of stored files whose names are the bytes given, marked as UTF-8
+// or not (as DOS archivers left them, in the code page of the machine).
+inline std::string ZipOfNames(const std::vector<Member>& members, bool utf8) {
+  const std::uint32_t flags = utf8 ? 0x800 : 0;
+  const std::uint32_t time = 12u << 11, date = ((1997u - 1980u) << 9) | (6u << 5) | 15u;
+  std::string out, directory;
+  for (const Member& m : members) {
+    auto common = [&](std::string& s) {
+      PutLe(s, 20, 2);  // version needed
+      PutLe(s, flags, 2);
+      PutLe(s, 0, 2);  // stored
+      PutLe(s, time, 2);
+      PutLe(s, date, 2);
+      PutLe(s, Crc32(m.bytes), 4);
+      PutLe(s, static_cast<std::uint32_t>(m.bytes.size()), 4);
+      PutLe(s, static_cast<std::uint32_t>(m.bytes.size()), 4);
+      PutLe(s, static_cast<std::uint32_t>(m.name.size()), 2);
+      PutLe(s, 0, 2);  // no extra field
+    };
+    std::string central = "PK\x01\x02";
+    PutLe(central, 20, 2);  // made by
+    common(central);
+    PutLe(central, 0, 2);  // no comment
+    PutLe(central, 0, 2);  // disk
+    PutLe(central, 0, 2);  // internal attributes
+    PutLe(central, 0, 4);  // external attributes
+    PutLe(central, static_cast<std::uint32_t>(out.size()), 4);
+    directory += central + m.name;
+    std::string local = "PK\x03\x04";
+    common(local);
+    out += local + m.name + m.bytes;
+  }
+  const auto at = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  out += "PK\x05\x06";
+  PutLe(out, 0, 4);
+  PutLe(out, static_cast<std::uint32_t>(members.size()), 2);
+  PutLe(out, static_cast<std::uint32_t>(members.size()), 2);
+  PutLe(out, static_cast<std::uint32_t>(directory.size()), 4);
+  PutLe(out, at, 4);
+  PutLe(out, 0, 2);
   return out;
 }
 

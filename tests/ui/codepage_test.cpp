@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/text.h"
+#include "tests/support/folding.h"
 
 namespace ui {
 namespace {
@@ -127,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteOfCase{k866, U'€', std::nullopt}, ByteOfCase{k437, U'😀', std::nullopt},
                       ByteOfCase{k437, 0x110000, std::nullopt}));
 
-// Both foldings byte by byte, as each code page shows the byte and its
-// folded forms: they follow code page 437 whatever page is shown, so on
-// code page 866 Cyrillic letters fold into unrelated ones.
+// Both foldings byte by byte with code page 437 in force, as each code
+// page shows the byte and its folded forms: the lower case of keywords
+// follows code page 437 always, and the upper case does while 437 is in
+// force, so a code page 866 text shown then folds into unrelated letters.
 TEST(Folding, BothFoldingsAgainstCodePages437And866) {
   struct Row {
     std::uint8_t byte;
@@ -211,6 +213,34 @@ TEST(Folding, BothFoldingsAgainstCodePages437And866) {
   // The string forms fold each byte the same way.
   EXPECT_EQ(base::FoldLower("Zembrik.CFG \x80\x9A"), "zembrik.cfg \x87\x81");
   EXPECT_EQ(base::FoldUpper("zembrik.cfg \x87\xA0"), "ZEMBRIK.CFG \x80" "A");
+}
+
+// With code page 866 in force the upper case is that of its letters: each
+// small letter to its own capital, as the code page shows them; no other
+// byte changes, so no two different letters are ever equal.
+TEST(Folding, UpperCaseByCodePage866) {
+  const testsupport::FoldingBy cp866(866);
+  const std::u32string small = U"abcdefghijklmnopqrstuvwxyzабвгдежзийклмнопрстуфхцчшщъыьэюяёєїў";
+  const std::u32string capital = U"ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯЁЄЇЎ";
+  ASSERT_EQ(small.size(), capital.size());
+  std::map<int, int> folds;
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    const std::optional<std::uint8_t> from = ByteOf(small[i], k866), to = ByteOf(capital[i], k866);
+    ASSERT_TRUE(from && to) << "letter " << i;
+    folds[*from] = *to;
+  }
+  for (int b = 0; b < 256; ++b) {
+    const auto it = folds.find(b);
+    const int expected = it == folds.end() ? b : it->second;
+    EXPECT_EQ(int(base::FoldUpper(static_cast<unsigned char>(b))), expected) << "byte 0x" << std::hex << b;
+  }
+  EXPECT_EQ(base::FoldUpper("zembrik \xAF\xE0\xF1\x83"), "ZEMBRIK \x8F\x90\xF0\x83");
+  // The keywords' lower case stays that of code page 437.
+  EXPECT_EQ(int(base::FoldLower(0x80)), 0x87);
+
+  // Going back to 437 brings back its folding.
+  base::FoldByCodePage(437);
+  EXPECT_EQ(int(base::FoldUpper(0xA0)), 0x41);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ const Key kUp = Key::Ext(scan::Up), kDown = Key::Ext(scan::Down), kPgUp = Key::E
           kEnter = Key::Char(chr::Enter), kEsc = Key::Char(chr::Esc);
 Key Ctrl(std::uint8_t c) { return Key::Char(c); }
 
-const PickColours kColours{0x1B, 0x30, 0x3E, 0x4F, 0x5A, 0x6B};
+const PickColours kColours{0x1B, 0x30, 0x3E, 0x4F};
 const std::string kHeader = " List file ( Delete - Enter) ";
 
 // Keeps the screen as it was at each key read.
@@ -57,8 +57,7 @@ std::string Row(const std::string& text) {
 }
 
 PickCommand Pick(Screen& s, Peek& t, Items& items, Rect frame, int& choice, bool framed = true) {
-  return PickWindow(s, t, items.callback(), items.count(), frame, framed, kColours, kHeader,
-                    choice);
+  return PickWindow(s, t, {items.callback(), items.count(), frame, framed, kColours, kHeader}, choice);
 }
 
 TEST(PickList, OneItemShowsFrameHeaderAndHighlightedRow) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
+#include <locale.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -37,8 +40,10 @@ const std::string kBinary("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
 
 // The named file loaded as the program loads it.
 struct Viewed : testsupport::ViewerParts {
-  explicit Viewed(const std::string& file, std::vector<ui::Key> keys = {}) {
+  explicit Viewed(const std::string& file, std::vector<ui::Key> keys = {},
+                  std::uint64_t limit = kMaxTextBytes) {
     for (ui::Key k : keys) terminal.Push(k);
+    view.TextLimit = limit;
     Viewer v = viewer();
     try {
       shown = LoadViewedFile(v, terminal, file, addressFound, foundText, viewedName);
@@ -83,6 +88,7 @@ TEST(Archive, WhatIsShownOrSaid) {
       {"zip, only a picture: it is shown as a file is",
        [&] { return ArchiveBytes(ArchiveKind::Zip, {{"LOGO.GIF", kBinary}}); }, {},
        {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)}, ""},
+      {"tar.bz2 of bzip2 -1", [&] { return ArchiveBytes(ArchiveKind::TarBz2Fast, oneText); }, {}, kListLines, ""},
       {"one gzipped text", [&] { return ArchiveBytes(ArchiveKind::Gzip, oneText); }, {}, kListLines, ""},
       {"lzh, stored", [&] { return testsupport::LzhBytes(textAndBinary); }, {}, kListLines, ""},
       {"lzh, cut short in a packed file",
@@ -187,22 +193,26 @@ TEST(Archive, AnyOtherFileIsNoArchive) {
       {"begins like a zip", "PK but no more than a text\r\n"},
       {"an executable", "MZ" + std::string(3000, 'x')},
       {"zeros, as an empty tar is", std::string(10240, '\0')},
+      // Read as a tar, since the record counts one file on this disk and
+      // none in all.
+      {"zeros, then a stray end record of a zip",
+       std::string(10240, '\0') + "PK\5\6" + std::string("\0\0\0\0\1\0\0\0", 8) + std::string(10, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.ZIP", c.bytes)), nullptr);
+    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.ZIP", c.bytes), ui::CodePage::Cp437), nullptr);
   }
-  EXPECT_EQ(ArchiveFile::Open(dir / "missing"), nullptr);
-  EXPECT_EQ(ArchiveFile::Open(dir.path().string()), nullptr);
+  EXPECT_EQ(ArchiveFile::Open(dir / "missing", ui::CodePage::Cp437), nullptr);
+  EXPECT_EQ(ArchiveFile::Open(dir.path().string(), ui::CodePage::Cp437), nullptr);
 }
 
 // A tar header for FILES.TXT of `size` bytes: with "ustar" or as an old
 // tar wrote it, its sum right or not.
-std::string TarHeader(bool ustar, bool sumRight, std::size_t size) {
+std::string TarHeader(bool ustar, bool sumRight, std::size_t size, const std::string& name = "FILES.TXT") {
   std::string h(512, '\0');
   auto field = [&](std::size_t at, const std::string& v) { h.replace(at, v.size(), v); };
   char octal[32];
-  field(0, "FILES.TXT");
+  field(0, name);
   field(100, "0000644 ");
   field(108, "0000000 ");
   field(116, "0000000 ");
@@ -221,8 +231,8 @@ std::string TarHeader(bool ustar, bool sumRight, std::size_t size) {
   return h;
 }
 
-std::string OldTar(const std::string& text) {
-  std::string t = TarHeader(false, true, text.size()) + text;
+std::string OldTar(const std::string& text, const std::string& name = "FILES.TXT") {
+  std::string t = TarHeader(false, true, text.size(), name) + text;
   t.resize((t.size() + 511) / 512 * 512, '\0');
   return t + std::string(1024, '\0');
 }
@@ -302,19 +312,20 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
   for (const std::string& bytes : {kList, kBinary, std::string("PK but no more than a text\r\n"),
                                    std::string(10240, '\0')}) {
     asked = false;
-    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.TXT", bytes), missing), nullptr);
+    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.TXT", bytes), ui::CodePage::Cp437, missing),
+              nullptr);
     EXPECT_FALSE(asked) << bytes.substr(0, 20);
   }
   // A program that may carry one is then shown as a file.
   EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.EXE", "MZ" + std::string(3000, 'x')),
-                              missing),
+                              ui::CodePage::Cp437, missing),
             nullptr);
   EXPECT_TRUE(asked);
   // An ARJ archive is refused without it.
   asked = false;
   const std::string arj = testsupport::WriteBytes(dir / "FILES.ARJ", testsupport::ArjBytes());
   try {
-    ArchiveFile::Open(arj, missing);
+    ArchiveFile::Open(arj, ui::CodePage::Cp437, missing);
     ADD_FAILURE() << "no refusal";
   } catch (const base::FatalCondition& f) {
     EXPECT_EQ(f.message, arj + ": ARJ archives cannot be read");
@@ -325,7 +336,7 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
     const std::string file =
         testsupport::WriteBytes(dir / "FILES.ZIP", ArchiveBytes(kind, {{"FILES.TXT", kList}}));
     try {
-      ArchiveFile::Open(file, missing);
+      ArchiveFile::Open(file, ui::CodePage::Cp437, missing);
       ADD_FAILURE() << "no refusal";
     } catch (const base::FatalCondition& f) {
       EXPECT_EQ(f.message, file + ": libarchive is missing (libarchive.so.13)");
@@ -336,16 +347,189 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
   EXPECT_NE(LoadArchiveLib(&why), nullptr) << why;
 }
 
-TEST(Archive, ABombStopsAtTheLineCap) {
+TEST(Archive, ABombStopsAtTheByteCap) {
   TempDir dir;
-  // 256 MiB of lines in about half a megabyte.
-  const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", testsupport::TarGzBomb(256));
-  Viewed v(file);
+  // 16 MiB of lines in a few kilobytes, read up to a cap of 2 MiB.
+  const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", testsupport::TarGzBomb(16));
+  Viewed v(file, {}, std::uint64_t{2} << 20);
   EXPECT_EQ(v.fatal, "");
-  EXPECT_EQ(v.view.LineCount, LineStore::kRecords);
+  // Lines of 33 bytes; the last one ends where the reading stopped.
+  EXPECT_EQ(v.view.LineCount, (2 << 20) / 33 + 1);
+  EXPECT_TRUE(v.view.TextCut);
   // Its lines repeat every 64.
-  const std::string last = testsupport::BombLines(63999 % 64, 1);
-  EXPECT_EQ(ReadStoredLine(*v.store, 64000), last.substr(0, last.size() - 2));
+  const std::string last = testsupport::BombLines(((2 << 20) / 33 - 1) % 64, 1);
+  EXPECT_EQ(ReadStoredLine(*v.store, (2 << 20) / 33), last.substr(0, last.size() - 2));
+}
+
+// Where an xz stream's CRC-64 lies: before its index, whose size the
+// footer gives.
+std::size_t XzCheckAt(const std::string& xz) {
+  const auto* f = reinterpret_cast<const unsigned char*>(xz.data() + xz.size() - 8);
+  const std::size_t index = (std::size_t{f[0]} | std::size_t{f[1]} << 8 | std::size_t{f[2]} << 16 |
+                             std::size_t{f[3]} << 24) * 4 + 4;
+  return xz.size() - 12 - index - 8;
+}
+
+TEST(Archive, EveryFormatsOwnCheckIsMade) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "FILE" + std::to_string(i) + ".ZIP  1K  a file of the list\r\n";
+  const std::vector<Member> one = {{"FILES.TXT", text}};
+  // A tar padded to 256 KB, as tar pads its blocks: its compression ends
+  // well after the tar's own end.
+  const int pad = 256 * 1024;
+  const std::string gz = ArchiveBytes(ArchiveKind::Gzip, one);
+  const std::string first = testsupport::Gzipped(text.substr(0, 1000));
+  const std::string twoMembers = first + testsupport::Gzipped(text.substr(1000));
+  const std::string tar = ArchiveBytes(ArchiveKind::Tar, one, pad);
+  using testsupport::Compressed;
+  using testsupport::Compressor;
+  const std::string tgz = Compressed(Compressor::Gzip, tar);
+  const std::string txz = Compressed(Compressor::Xz, tar);
+  const std::string tbz = Compressed(Compressor::Bzip2, tar);
+  const std::string tzst = Compressed(Compressor::Zstd, tar);
+  const std::string tlz4 = Compressed(Compressor::Lz4, tar);
+  const std::string zip = ArchiveBytes(ArchiveKind::StoredZip, one);
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    std::size_t changed;  // the byte that is changed
+  };
+  const Case cases[] = {
+      {"gzip: the CRC-32", gz, gz.size() - 8},
+      {"gzip: the length", gz, gz.size() - 4},
+      {"gzip: a byte of the text", gz, gz.size() / 2},
+      {"the first of two gzip members: its CRC-32", twoMembers, first.size() - 8},
+      {"tar.gz: the CRC-32 after the tar's end", tgz, tgz.size() - 8},
+      {"tar.xz: the CRC-64 after the tar's end", txz, XzCheckAt(txz)},
+      {"tar.bz2: the stream's CRC after the tar's end", tbz, tbz.size() - 3},
+      {"tar.zst: the checksum after the tar's end", tzst, tzst.size() - 2},
+      {"tar.lz4: the checksum after the tar's end", tlz4, tlz4.size() - 2},
+      {"zip: a byte of the stored text", zip, zip.find("FILE100.ZIP")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string good = testsupport::WriteBytes(dir / "GOOD.ARC", c.bytes);
+    Viewed intact(good);
+    EXPECT_EQ(intact.fatal, "");
+    EXPECT_EQ(intact.view.LineCount, 3000);
+    std::string bytes = c.bytes;
+    bytes[c.changed] = static_cast<char>(bytes[c.changed] ^ 0x10);
+    const std::string file = testsupport::WriteBytes(dir / "FILES.ARC", bytes);
+    Viewed v(file);
+    EXPECT_EQ(v.fatal, file + ": the archive is damaged");
+  }
+}
+
+TEST(Archive, ZerosReadTheSamePackedOrNot) {
+  TempDir dir;
+  const std::string zeros(20000, '\0');
+  Viewed plain(testsupport::WriteBytes(dir / "ZEROS", zeros));
+  ASSERT_EQ(plain.fatal, "");
+  ASSERT_GT(plain.view.LineCount, 0);
+  for (testsupport::Compressor c : {testsupport::Compressor::Gzip, testsupport::Compressor::Bzip2}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    Viewed packed(testsupport::WriteBytes(dir / "ZEROS.GZ", testsupport::Compressed(c, zeros)));
+    EXPECT_EQ(packed.fatal, "");
+    EXPECT_EQ(packed.Lines(), plain.Lines());
+  }
+}
+
+TEST(Archive, ATextThatBeginsAsAZipIsDamagedNotEncrypted) {
+  TempDir dir;
+  for (const std::string& text : {std::string("PK\x03\x04 FILES.TXT  1K  a list\r\n"),
+                                  std::string("PK\x03\x04\x14\x00\x01\x00") + std::string(40, 'x')}) {
+    SCOPED_TRACE(text.substr(4));
+    const std::string file = testsupport::WriteBytes(dir / "FILES.TXT", text);
+    Viewed v(file);
+    EXPECT_EQ(v.fatal, file + ": the archive is damaged");
+  }
+}
+
+TEST(Archive, TheTextShownIsUnpackedOnce) {
+  TempDir dir;
+  for (ArchiveKind kind : {ArchiveKind::TarXz, ArchiveKind::SevenZip}) {
+    SCOPED_TRACE(testsupport::KindName(kind));
+    const std::string file = testsupport::WriteBytes(
+        dir / "FILES.ARC", ArchiveBytes(kind, {{"FILE_ID.DIZ", "The Test BBS\r\n"}, {"FILES.TXT", kList}}));
+    const std::unique_ptr<ArchiveFile> archive = ArchiveFile::Open(file, ui::CodePage::Cp437);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->members().size(), 2u);
+    // What the listing unpacked is what is shown: the file is not read again.
+    ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+    testsupport::ViewerParts parts;
+    Viewer v = parts.viewer();
+    bool found = false;
+    std::string address;
+    archive->Load(v, archive->members()[1], found, address);
+    EXPECT_EQ(parts.Lines(), kListLines);
+  }
+}
+
+// A UTF-8 thread locale for libarchive's writer, which takes names in the
+// locale's character set.
+struct Utf8Locale {
+  locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  locale_t before = ::uselocale(utf8);
+  ~Utf8Locale() {
+    ::uselocale(before);
+    ::freelocale(utf8);
+  }
+};
+
+TEST(ArchiveNames, MarkedUtf8AsSuchOthersInTheCodePage) {
+  TempDir dir;
+  const std::string utf8 = "\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B\xD0\xAB.TXT";  // ФАЙЛЫ.TXT
+  const std::string cp866 = "\x94\x80\x89\x8B\x9B.TXT";
+  auto zip = [](const std::string& name, bool marked) { return testsupport::ZipOfNames({{name, kList}}, marked); };
+  auto written = [&](ArchiveKind kind) {
+    const Utf8Locale locale;
+    return ArchiveBytes(kind, {{utf8, kList}});
+  };
+  using ui::CodePage;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    CodePage cp;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"zip, marked UTF-8", zip(utf8, true), CodePage::Cp866, cp866},
+      {"zip, marked UTF-8, letters code page 437 lacks", zip(utf8, true), CodePage::Cp437, "?????.TXT"},
+      {"zip, marked UTF-8, in code page 437", zip("\xC3\x84\xC3\xA9.TXT", true), CodePage::Cp437, "\x8E\x82.TXT"},
+      {"zip, marked UTF-8, letters of no code page", zip("\xE6\x96\x87\xE4\xBB\xB6.TXT", true), CodePage::Cp866,
+       "??.TXT"},
+      {"zip, a DOS name", zip(cp866, false), CodePage::Cp866, cp866},
+      {"zip, a DOS name shown in code page 437", zip(cp866, false), CodePage::Cp437, cp866},
+      {"tar with a DOS name", OldTar(kList, cp866), CodePage::Cp866, cp866},
+      {"tar with a UTF-8 name", written(ArchiveKind::TarGz), CodePage::Cp866, cp866},
+      {"7z", written(ArchiveKind::SevenZip), CodePage::Cp866, cp866},
+      {"lzh with a DOS name", testsupport::LzhBytes({{cp866, kList}}), CodePage::Cp866, cp866},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto archive = ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.ARC", c.bytes), c.cp);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->members()[0].name, c.shown);
+  }
+}
+
+TEST(ArchiveNames, EachUnshowableCharacterItsOwnStandIn) {
+  using ui::CodePage;
+  struct Case {
+    std::string utf8;
+    CodePage cp;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"FILES.TXT", CodePage::Cp437, "FILES.TXT"},
+      {"\xD0\xA4.TXT", CodePage::Cp866, "\x94.TXT"},
+      {"\xD0\xA4.TXT", CodePage::Cp437, "?.TXT"},
+      {"\xE2\x95\x94\xE2\x95\x97", CodePage::Cp437, "\xC9\xBB"},  // box corners
+      {"A\xFF\xFE" "B", CodePage::Cp437, "A??B"},                     // bytes of no UTF-8
+      {"A\xD0", CodePage::Cp866, "A?"},                               // cut short
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameInCodePage(c.utf8, c.cp), c.shown) << c.utf8;
 }
 
 TEST(ChooseMember, TheOneTextElseTheOnlyFileElseAPick) {

@@ -6,9 +6,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/stop.h"
 #include "tests/support/tempdir.h"
@@ -34,7 +37,7 @@ TEST(LineStore, KeepsEveryRecordAcrossPagesWithTwoPagesInMemory) {
   EXPECT_EQ(s.pagesInMemory(), 2);
   // Records on both sides of every page boundary, written out of order.
   for (int n = 1; n <= 1000; n += 1) ASSERT_TRUE(s.Write(n, LineFor(n)));
-  for (int n : {LineStore::kRecords, LineStore::kRecords - 1, 128, 129, 257}) {
+  for (int n : {64000, 63999, 128, 129, 257}) {
     ASSERT_TRUE(s.Write(n, "rewritten " + std::to_string(n)));
   }
   std::string text;
@@ -43,12 +46,41 @@ TEST(LineStore, KeepsEveryRecordAcrossPagesWithTwoPagesInMemory) {
     const bool rewritten = n == 128 || n == 129 || n == 257;
     EXPECT_EQ(text, rewritten ? "rewritten " + std::to_string(n) : LineFor(n)) << n;
   }
-  ASSERT_TRUE(s.Read(LineStore::kRecords, text));
+  ASSERT_TRUE(s.Read(64000, text));
   EXPECT_EQ(text, "rewritten 64000");
   // Never written: empty, whether its page was on disk or not.
   for (int n : {1001, 5000, 63000}) {
     ASSERT_TRUE(s.Read(n, text));
     EXPECT_EQ(text, "") << n;
+  }
+}
+
+// Records written in order as the loader writes them, at the old boundary
+// of 64000 lines and far past it: every one reads back, memory stays within
+// the budget, and the swap file holds little more than the records.
+TEST(LineStore, HoldsAnyNumberOfLinesInASwapFileOfTheirSize) {
+  for (int count : {63999, 64000, 64001, 5'000'000}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    auto c = LineStore::Create(dir / "swap", LineStore::kDefaultBudget);
+    ASSERT_TRUE(c.store) << c.error;
+    LineStore& s = *c.store;
+    for (int n = 1; n <= count; ++n) {
+      std::uint8_t* rec = s.WritableRecord(n);
+      ASSERT_NE(rec, nullptr) << n;
+      const std::string text = std::to_string(n);
+      rec[0] = static_cast<std::uint8_t>(text.size());
+      std::memcpy(rec + 1, text.data(), text.size());
+    }
+    std::string text;
+    for (int n : {1, 63999, 64000, 64001, count / 2, count - 1, count}) {
+      if (n > count) continue;
+      ASSERT_TRUE(s.Read(n, text));
+      EXPECT_EQ(text, std::to_string(n));
+    }
+    EXPECT_LE(static_cast<std::size_t>(s.pagesInMemory()) * kPageBytes, LineStore::kDefaultBudget);
+    const double records = static_cast<double>(count) * LineStore::kRecordSize;
+    EXPECT_LE(static_cast<double>(std::filesystem::file_size(dir / "swap")), 1.1 * records);
   }
 }
 
@@ -63,7 +95,11 @@ TEST(LineStore, CutsTextTo78AndKeepsMarkerBytes) {
   ASSERT_TRUE(c.store->Read(7, back));
   EXPECT_EQ(back, t.substr(0, 78));
   EXPECT_FALSE(c.store->Read(0, back));
-  EXPECT_FALSE(c.store->Write(64001, "x"));
+  EXPECT_FALSE(c.store->Write(LineStore::kMaxLines + 1, "x"));
+  EXPECT_FALSE(c.store->Read(LineStore::kMaxLines + 1, back));
+  // Past the last line written: empty.
+  ASSERT_TRUE(c.store->Read(LineStore::kMaxLines, back));
+  EXPECT_EQ(back, "");
 }
 
 TEST(LineMarker, SetClearedAndReadInTheFirstByte) {
@@ -222,6 +258,60 @@ TEST(LineStore, RemovesTheSwapFileOnlyWhileTheNameIsStillOurs) {
   dir.Write("TmpView.$$$", "the second program's lines");
   c.store->Dispose();
   EXPECT_EQ(testsupport::ReadAll(name), "the second program's lines");
+}
+
+TEST(SwapFallbacks, RuntimeThenTemporaryThenTmp) {
+  struct Case {
+    const char* runtime;
+    const char* temporary;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"/run/user/1000", "/var/tmp/", {"/run/user/1000/TmpView.$$$", "/var/tmp/TmpView.$$$", "/tmp/TmpView.$$$"}},
+      {nullptr, nullptr, {"/tmp/TmpView.$$$"}},
+      {"", "relative/dir", {"/tmp/TmpView.$$$"}},
+      {nullptr, "/scratch", {"/scratch/TmpView.$$$", "/tmp/TmpView.$$$"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.names));
+    const auto names = SwapFallbacks([&c](const char* variable) -> const char* {
+      return std::string(variable) == "XDG_RUNTIME_DIR" ? c.runtime : std::string(variable) == "TMPDIR" ? c.temporary : nullptr;
+    });
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+// A place that cannot take the swap file (a name it may not take over, a
+// missing or closed directory, one held by a running program) passes it
+// on to the next; the first good one keeps it, the later ones stay empty.
+TEST(LineStore, TheSwapFileGoesToTheFirstPlaceThatTakesIt) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "linked");
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "linked/TmpView.$$$").c_str()), 0);
+  std::filesystem::create_directory(dir / "held");
+  auto holder = LineStore::Create(dir / "held/TmpView.$$$", kPageBytes);
+  ASSERT_TRUE(holder.store);
+  std::filesystem::create_directory(dir / "good");
+  std::filesystem::create_directory(dir / "later");
+  const std::vector<std::string> names{dir / "missing/TmpView.$$$", dir / "linked/TmpView.$$$",
+                                       dir / "held/TmpView.$$$", dir / "good/TmpView.$$$",
+                                       dir / "later/TmpView.$$$"};
+  auto c = LineStore::Create(names, kPageBytes);
+  ASSERT_TRUE(c.store) << c.error;
+  EXPECT_EQ(c.store->swapName(), dir / "good/TmpView.$$$");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "linked/TmpView.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "later/TmpView.$$$"));
+  c.store->Dispose();
+  EXPECT_FALSE(std::filesystem::exists(dir / "good/TmpView.$$$"));
+  // No place at all: the one message.
+  auto none = LineStore::Create(std::vector<std::string>{dir / "missing/a", dir / "linked/TmpView.$$$"}, kPageBytes);
+  EXPECT_FALSE(none.store);
+  EXPECT_EQ(none.error, "File creation error");
+  // A budget too small is no reason to try elsewhere.
+  auto tiny = LineStore::Create(names, kPageBytes - 1);
+  EXPECT_EQ(tiny.error, "Number of in-RAM pages less than 1");
+  EXPECT_FALSE(std::filesystem::exists(dir / "later/TmpView.$$$"));
 }
 
 TEST(LineStore, CreationMessages) {

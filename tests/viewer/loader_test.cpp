@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/signal.h"
 #include "base/stop.h"
+#include "tests/support/storedline.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/viewer_parts.h"
 #include "ui/screen.h"
@@ -49,7 +51,9 @@ TEST(DetectAddress, FindsTheFirstAcceptableCandidate) {
   }
 }
 
+// The reference the loader's fuzz target holds the loader to.
 TEST(StoredLineOf, ExpandsTabsEveryEightAndCutsTo78) {
+  using testsupport::StoredLineOf;
   EXPECT_EQ(StoredLineOf("ab\tc"), "ab      c");
   EXPECT_EQ(StoredLineOf("\tx"), std::string(8, ' ') + "x");
   EXPECT_EQ(StoredLineOf(std::string(100, 'y')), std::string(78, 'y'));
@@ -179,17 +183,55 @@ TEST(LoadText, AnEndlessLineEndsAtTheByteCap) {
   Target t;
   Endless zero(std::string(4096, '\0'));
   t.Load(zero.read());
-  EXPECT_EQ(zero.served, kMaxTextBytes);
+  // One byte past the 256 MiB the README promises tells that the text
+  // went on past the cap.
+  EXPECT_EQ(zero.served, std::uint64_t{256} * 1024 * 1024 + 1);
+  EXPECT_TRUE(t.view.TextCut);
   EXPECT_EQ(t.Lines(), std::vector<std::string>{std::string(78, '\0')});
 }
 
-TEST(LoadText, EndlessLinesStopBeingReadAtTheLineCap) {
+// Endless lines stop at the byte cap too, and the cut is noted: a list
+// that goes on past the cap is not taken for the whole list.
+TEST(LoadText, EndlessLinesStopAtTheByteCapAndTheCutIsNoted) {
   Target t;
+  t.view.TextLimit = 4 * 100000;
   Endless lines("ab\r\n");
   t.Load(lines.read());
-  EXPECT_EQ(t.view.LineCount, LineStore::kRecords);
-  EXPECT_EQ(ReadStoredLine(*t.store, LineStore::kRecords), "ab");
-  EXPECT_LE(lines.served, std::uint64_t{4} * LineStore::kRecords + lines.largestCap);
+  EXPECT_EQ(t.view.LineCount, 100000);
+  EXPECT_EQ(ReadStoredLine(*t.store, 100000), "ab");
+  EXPECT_TRUE(t.view.TextCut);
+  EXPECT_LE(lines.served, std::uint64_t{4} * 100000 + 2);
+}
+
+// The cap is a cut only when text follows it: a list that ends at the cap
+// (with or without a Ctrl-Z or the LF of its last line) is whole.
+TEST(LoadText, ACutIsNotedOnlyWhenTextFollowsTheCap) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint64_t limit;
+    int lines;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"ends at the cap", "one\r\ntwo\r\n", 10, 2, false},
+      {"Ctrl-Z after the cap", "one\r\ntwo\r\n\x1A", 10, 2, false},
+      {"LF of the last line after the cap", "one\r\ntwo\r\n", 9, 2, false},
+      {"LF and Ctrl-Z after the cap", "one\r\ntwo\r\n\x1A", 9, 2, false},
+      {"a line after the cap", "one\r\ntwo\r\nthree\r\n", 10, 2, true},
+      {"a line after the LF after the cap", "one\r\ntwo\r\nthree\r\n", 9, 2, true},
+      {"cut in a line", "one\r\ntwo\r\nthree\r\n", 13, 3, true},
+      {"under the cap", "one\r\ntwo\r\n", 1000, 2, false},
+  };
+  for (const Case& c : cases)
+    for (std::size_t chunk : {1, 3, 64}) {
+      SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(chunk));
+      Target t;
+      t.view.TextLimit = c.limit;
+      t.Load(Chunks(c.bytes, chunk, false));
+      EXPECT_EQ(t.view.LineCount, c.lines);
+      EXPECT_EQ(t.view.TextCut, c.cut);
+    }
 }
 
 // The stop flag is looked at before every block, so a stop signal ends a
@@ -243,13 +285,38 @@ TEST(LoadText, AReadErrorIsFatalAndAStopSignalInABlockedReadEndsInOrder) {
   }
 }
 
-TEST(LoadFile, StopsAt64000Lines) {
-  std::string bytes;
-  for (int i = 1; i <= 64005; ++i) bytes += std::to_string(i) + "\r\n";
-  Loaded l(bytes);
-  EXPECT_EQ(l.view.LineCount, 64000);
-  EXPECT_EQ(ReadStoredLine(*l.store, 64000), "64000");
-  EXPECT_EQ(ReadStoredLine(*l.store, 1), "1");
+// No line count cuts a list: at the old boundary of 64000 lines and far
+// past it every line is loaded and read back.
+TEST(LoadFile, LoadsEveryLineOfALongList) {
+  for (int count : {63999, 64000, 64001, 300000}) {
+    SCOPED_TRACE(count);
+    std::string bytes;
+    for (int i = 1; i <= count; ++i) bytes += std::to_string(i) + "\r\n";
+    Loaded l(bytes);
+    EXPECT_EQ(l.view.LineCount, count);
+    EXPECT_FALSE(l.view.TextCut);
+    for (int n : {1, 63999, 64000, 64001, count - 1, count}) {
+      if (n > count) continue;
+      EXPECT_EQ(ReadStoredLine(*l.store, n), std::to_string(n));
+    }
+  }
+}
+
+// Five million lines, more than the default cap of 256 MiB holds at the
+// length of a real list's lines, with the cap raised as the setting does.
+TEST(LoadText, FiveMillionLinesWithTheCapRaised) {
+  Target t;
+  const std::string line = std::string(70, 'x') + "\r\n";
+  constexpr int kCount = 5'000'000;
+  t.view.TextLimit = std::uint64_t{kCount} * line.size();
+  ASSERT_GT(t.view.TextLimit, kMaxTextBytes);
+  Endless lines(line);
+  t.Load(lines.read());
+  EXPECT_EQ(t.view.LineCount, kCount);
+  EXPECT_TRUE(t.view.TextCut);
+  EXPECT_EQ(ReadStoredLine(*t.store, kCount), std::string(70, 'x'));
+  EXPECT_LE(static_cast<double>(std::filesystem::file_size(t.dir / "swap")),
+            1.1 * kCount * LineStore::kRecordSize);
 }
 
 TEST(LoadFile, TakesOnlyTheFirstAddressAndNoneForAListedBbs) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "tests/support/folding.h"
 #include "tests/support/tempdir.h"
 #include "ui/screen.h"
 
@@ -39,6 +40,40 @@ TEST(FoldedPattern, FindsTheLeftmostFoldedMatch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.line);
+    EXPECT_EQ(FoldedPattern(c.pattern).Find(c.line), c.at);
+  }
+}
+
+// With code page 866 in force: Cyrillic letters in either case, never
+// one letter for another; yo and ye find each other in the search alone.
+TEST(FoldedPattern, FindsCyrillicLettersOfCodePage866) {
+  const testsupport::FoldingBy cp866(866);
+  struct Case {
+    const char* pattern;
+    const char* line;
+    std::size_t at;
+  };
+  constexpr std::size_t no = std::string_view::npos;
+  const Case cases[] = {
+      {"\xA4\xAE\xAA", "\x84\x8E\x8A\x93\x8C\x85\x8D\x92\x80\x96\x88\x9F", 0},  // док, ДОКУМЕНТАЦИЯ
+      {"\xA4\xAE\xAA", "x \x84\xAE\xAA", 2},                                          // Док
+      {"\xE0\xEF", "\x90\x9F", 0},                                                      // ря, РЯ
+      {"\x9F", "\xEF", 0},
+      {"AAA", "\x83\x85\xA0", no},  // ГЕа is no AAA
+      {"\xA0", "A", no},             // а is no Latin A
+      {"\x83", "\xA0", no},          // nor Г an а
+      {"zip", "FILE.ZIP", 5},
+      {"\xF1\xA6", "\x85\x86", 0},   // ёж finds ЕЖ
+      {"\xA5\xA6", "\xF0\x86", 0},   // еж finds ЁЖ
+      {"\xF3", "\xF2", 0},            // є, Є
+      {"\xF3", "\x85", no},           // and no other
+      {"\xF5", "\xF4", 0},            // ї, Ї
+      {"\xF7", "\xF6", 0},            // ў, Ў
+      {"\xB0", "\xB0", 0},            // box drawing as it is
+      {"\xB0", "\xB1", no},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     EXPECT_EQ(FoldedPattern(c.pattern).Find(c.line), c.at);
   }
 }

@@ -1,15 +1,16 @@
-// The file lists the end-to-end tests open: numbered lines, and a list of
-// file entries whose BBS the first line names.
+// The file lists the tests open: numbered lines, and a list of file
+// entries whose BBS the first line names.
 #pragma once
 #include <cstddef>
 #include <string>
 
-namespace e2e {
+namespace testsupport {
 
-// "Line " and the number, zero-padded to `width` digits.
+// "Line " and the number, zero-padded to at least `width` digits.
 inline std::string LineLabel(int i, int width = 3) {
   const std::string num = std::to_string(i);
-  return "Line " + std::string(static_cast<std::size_t>(width) - num.size(), '0') + num;
+  const std::size_t pad = num.size() < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - num.size() : 0;
+  return "Line " + std::string(pad, '0') + num;
 }
 
 // Lines 1 to n, each its label and CR LF.
@@ -28,4 +29,4 @@ inline std::string FileList(int n, const std::string& description = "file number
   return s;
 }
 
-}  // namespace e2e
+}  // namespace testsupport

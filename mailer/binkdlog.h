@@ -1,0 +1,73 @@
+// binkd's log, read back from its end: the request files it sent, the
+// files it received and the sessions it ended, with the year its dates
+// lack. Logs rotated by logrotate ("binkd.1", "binkd.2.gz") are read on
+// when the current one does not reach back far enough.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fido/address.h"
+
+namespace mailer {
+
+struct LogEvent {
+  enum class Kind : std::uint8_t { Sent, Received, Done };
+  Kind kind = Kind::Sent;
+  std::int64_t time = 0;  // base::LocalSeconds of the line
+  long session = 0;       // binkd's process number in brackets
+  std::string file;       // sent: the path as logged; received: the name
+  fido::FidoAddress address;
+  bool ok = false;  // done: the session ended with OK
+};
+
+// The date of a line without its year.
+struct LogDate {
+  int month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+struct LogLine {
+  LogDate date;
+  std::optional<LogEvent> event;  // time not yet set
+};
+
+// One line of the log: its date when it has one, and the event when it
+// tells one of the three. Nothing for a line of any other shape.
+std::optional<LogLine> ParseLogLine(std::string_view line);
+
+// The year for a line dated `date` that was written no later than
+// `later` (LocalSeconds): the latest such time, an hour of slack for
+// lines of parallel sessions written out of order.
+std::int64_t DateBefore(const LogDate& date, std::int64_t later);
+
+struct LogQuery {
+  std::int64_t since = 0;  // read back to lines of this time
+  // The addresses whose events are kept; all when empty.
+  std::function<bool(const fido::FidoAddress&)> wanted;
+  std::uint64_t bound = std::uint64_t{1} << 30;  // bytes read at most, all logs together
+};
+
+struct LogReading {
+  std::vector<LogEvent> events;  // oldest first
+  std::vector<std::string> problems;  // "FILE: what went wrong", one for each log not read
+  bool readable = false;  // the current log was read
+  std::uint64_t bytesRead = 0;
+};
+
+// The rotated logs of `log`, newest first, as they exist: log.1 or
+// log.1.gz, log.2 or log.2.gz, and on.
+std::vector<std::string> RotatedLogs(const std::string& log);
+
+// Reads `log` back from its end, then its rotated logs, until a line
+// older than `query.since` or the bound. Only regular files are read,
+// opened without waiting; a stop signal ends the read (base::Interrupted).
+LogReading ReadLogBack(const std::string& log, const LogQuery& query);
+
+// The same for files named one by one, newest first: the newest line of
+// each is no later than the file's time of last change.
+LogReading ReadLogsBack(const std::vector<std::string>& logs, const LogQuery& query);
+
+}  // namespace mailer

@@ -1,0 +1,65 @@
+// The request journal: every name the program has asked a BBS for, one
+// line each, kept across runs in $XDG_STATE_HOME/zembrik/requests. Lines
+// are appended under a lock with one write each, so two programs at once
+// lose nothing; a damaged line is skipped and counted. It never holds a
+// request password.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+
+namespace request {
+
+// How a name went out, or that it was taken back.
+inline constexpr std::string_view kByOutbound = "outbound";
+inline constexpr std::string_view kByNetMail = "netmail";
+inline constexpr std::string_view kWithdrawn = "withdrawn";
+
+struct JournalEntry {
+  base::DateTime time;  // to the second
+  std::string address;  // the BBS, zone:net/node.point
+  std::string name;     // as requested, without a password
+  std::string transport;  // kByOutbound, kByNetMail or kWithdrawn
+  std::string place;  // the request file or the message written
+  std::string poll;   // the empty flow file this request made, or empty
+  std::string list;   // the file list it came from, or empty
+};
+
+// Seven fields separated by tabs, a line feed at the end: the time as
+// "YYYY-MM-DD hh:mm:ss", the address, the name, the transport, the
+// place, the poll and the list; an empty field as "-". Control bytes are
+// written as blanks.
+std::string JournalLine(const JournalEntry& e);
+// Nothing for a damaged line.
+std::optional<JournalEntry> ParseJournalLine(std::string_view line);
+
+// $XDG_STATE_HOME/zembrik/requests, else ~/.local/state/zembrik/requests;
+// empty when neither can be named.
+std::string JournalPath(const std::function<const char*(const char*)>& getenv);
+
+struct JournalRead {
+  std::vector<JournalEntry> entries;  // oldest first
+  std::size_t damaged = 0;
+  std::string refused;  // why the journal was not read, for a notice; empty when it was
+};
+
+// The journal; a missing one is an empty one. One that is not a regular
+// file of ours that only we can write is refused. At most `bound` bytes
+// from its end are read: the newest requests.
+JournalRead ReadJournal(const std::string& path, std::size_t bound = std::size_t{16} << 20);
+
+// Appends the entries, creating the journal and its directory (only for
+// us) when missing. Empty, or what failed in a line for a notice: the
+// request itself has gone out all the same.
+std::string AppendJournal(const std::string& path, const std::vector<JournalEntry>& entries);
+
+// The name of a request line word without its password or update stamp
+// ("FILES !secret" gives "FILES").
+std::string NameOnly(std::string_view requested);
+
+}  // namespace request

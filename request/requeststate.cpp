@@ -1,0 +1,267 @@
+#include "request/requeststate.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/clock.h"
+#include "base/fileio.h"
+#include "base/text.h"
+#include "fido/address.h"
+#include "fido/outbound.h"
+#include "mailer/binkdlog.h"
+
+namespace request {
+
+namespace {
+
+using mailer::LogEvent;
+
+bool SameAddress(const fido::FidoAddress& a, const fido::FidoAddress& b) {
+  return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point;
+}
+
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::int64_t LocalSecondsOf(time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  base::DateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  return base::LocalSeconds(d);
+}
+
+// A file of the directory whose name matches, in any letter case, and the
+// time it was last changed.
+struct Found {
+  std::string path;
+  std::int64_t changed = 0;
+};
+
+class Directories {
+ public:
+  // The names of `dir`, read once.
+  const std::vector<std::string>& Names(const std::string& dir) {
+    for (auto& [d, names] : cache_)
+      if (d == dir) return names;
+    cache_.emplace_back(dir, std::vector<std::string>{});
+    std::vector<std::string>& names = cache_.back().second;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        names.emplace_back(e->d_name);
+        if (names.size() >= 100000) break;
+      }
+      ::closedir(d);
+    }
+    return names;
+  }
+
+  std::optional<Found> Find(const std::string& dir, std::string_view mask) {
+    for (const std::string& n : Names(dir)) {
+      if (!MatchesRequest(mask, n)) continue;
+      Found f{dir + "/" + n, 0};
+      struct stat st;
+      if (::stat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      f.changed = LocalSecondsOf(st.st_mtime);
+      return f;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::vector<std::string>>> cache_;
+};
+
+std::string Directory(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash));
+}
+
+// Still waiting where it was written: the name in the node's request file
+// (in any letter case of that file's name), the message not yet sent.
+bool StillWaiting(const JournalEntry& e, Directories& dirs) {
+  if (e.place.empty()) return false;
+  if (e.transport == kByOutbound) {
+    const std::string dir = Directory(e.place);
+    for (const std::string& n : dirs.Names(dir)) {
+      if (!base::SameWithoutCase(n, BaseName(e.place))) continue;
+      const base::OwnFile f = base::ReadOwnFile(dir + "/" + n);
+      if (f.status != base::OwnFile::Status::Read) continue;
+      for (const std::string& waiting : fido::RequestFileNames(f.text))
+        if (base::SameWithoutCase(waiting, e.name)) return true;
+    }
+    return false;
+  }
+  // A stored message: its attribute word at 186 has Sent (0x0008) once the
+  // tosser has packed it and kept the file.
+  const base::OwnFile f = base::ReadOwnFile(e.place);
+  if (f.status == base::OwnFile::Status::NotOpen) return false;
+  if (f.status != base::OwnFile::Status::Read) return true;
+  const std::string& text = f.text;
+  if (text.size() < 188) return true;
+  const unsigned attr = static_cast<unsigned char>(text[186]) | static_cast<unsigned char>(text[187]) << 8;
+  return (attr & 0x0008) == 0;
+}
+
+}  // namespace
+
+std::string_view StateName(RequestState s) {
+  switch (s) {
+    case RequestState::Waiting: return "waiting";
+    case RequestState::Sent: return "sent";
+    case RequestState::Received: return "received";
+    case RequestState::Missing: return "missing";
+    case RequestState::Withdrawn: return "withdrawn";
+  }
+  return "waiting";
+}
+
+bool MatchesRequest(std::string_view mask, std::string_view name) {
+  // Greedy star matching with one point to go back to.
+  std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+    } else if (m < mask.size() && (mask[m] == '?' || fold(mask[m]) == fold(name[n]))) {
+      ++m;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+bool SameNode(std::string_view a, std::string_view b) {
+  return SameAddress(fido::ParseAddress(a), fido::ParseAddress(b));
+}
+
+Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPlaces& places) {
+  Tracking out;
+  std::vector<fido::FidoAddress> nodes;
+  std::int64_t oldest = INT64_MAX;
+  std::vector<std::size_t> takenBack;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].transport == kWithdrawn) takenBack.push_back(i);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const JournalEntry& e = entries[i];
+    if (e.transport == kWithdrawn) continue;
+    // Taken back later: no longer followed.
+    if (std::any_of(takenBack.begin(), takenBack.end(), [&](std::size_t k) {
+          return k > i && base::SameWithoutCase(entries[k].name, e.name) && SameNode(entries[k].address, e.address);
+        }))
+      continue;
+    TrackedRequest t;
+    t.entry = e;
+    t.since = base::LocalSeconds(e.time);
+    oldest = std::min(oldest, t.since);
+    const fido::FidoAddress a = fido::ParseAddress(e.address);
+    if (std::none_of(nodes.begin(), nodes.end(), [&a](const fido::FidoAddress& n) { return SameAddress(n, a); }))
+      nodes.push_back(a);
+    out.requests.push_back(std::move(t));
+  }
+  if (out.requests.empty()) return out;
+
+  mailer::LogReading log;
+  if (!places.log.empty()) {
+    mailer::LogQuery q;
+    q.since = oldest;
+    q.wanted = [&nodes](const fido::FidoAddress& a) {
+      return std::any_of(nodes.begin(), nodes.end(), [&a](const fido::FidoAddress& n) { return SameAddress(n, a); });
+    };
+    log = mailer::ReadLogBack(places.log, q);
+    if (!log.readable)
+      out.notice = "binkd's log " + (log.problems.empty() ? places.log : log.problems.front()) +
+                   ": states stay waiting or sent";
+  }
+
+  Directories dirs;
+  for (TrackedRequest& t : out.requests) {
+    const JournalEntry& e = t.entry;
+    const fido::FidoAddress a = fido::ParseAddress(e.address);
+    const std::int64_t asked = t.since;
+    // A file that came after the request, in any later session.
+    const LogEvent* came = nullptr;
+    for (const LogEvent& ev : log.events) {
+      if (ev.kind == LogEvent::Kind::Received && ev.time >= asked && SameAddress(ev.address, a) &&
+          MatchesRequest(e.name, ev.file)) {
+        came = &ev;
+        break;
+      }
+    }
+    if (came != nullptr) {
+      t.state = RequestState::Received;
+      t.since = came->time;
+      t.received = came->file;
+      for (const std::string& dir : places.inbound)
+        if (std::optional<Found> f = dirs.Find(dir, came->file)) {
+          t.where = f->path;
+          break;
+        }
+      continue;
+    }
+    if (!log.readable) {
+      // Without the log, the inbound alone: a file of that name that came after.
+      for (const std::string& dir : places.inbound) {
+        std::optional<Found> f = dirs.Find(dir, e.name);
+        if (f && f->changed >= asked) {
+          t.state = RequestState::Received;
+          t.since = f->changed;
+          t.received = std::string(BaseName(f->path));
+          t.where = f->path;
+          break;
+        }
+      }
+      if (t.state == RequestState::Received) continue;
+    }
+    if (StillWaiting(e, dirs)) {
+      t.state = RequestState::Waiting;
+      continue;
+    }
+    t.state = RequestState::Sent;
+    if (e.transport != kByOutbound) continue;
+    // The session that carried the node's request file, and how it ended.
+    for (const LogEvent& ev : log.events) {
+      if (ev.kind != LogEvent::Kind::Sent || ev.time < asked || !SameAddress(ev.address, a)) continue;
+      const std::string_view sentName = BaseName(ev.file);
+      if (sentName.size() < 4 || !base::SameWithoutCase(sentName.substr(sentName.size() - 4), ".req")) continue;
+      t.since = ev.time;
+      for (const LogEvent& end : log.events) {
+        if (end.kind == LogEvent::Kind::Done && end.session == ev.session && end.time >= ev.time &&
+            SameAddress(end.address, a)) {
+          if (end.ok) {
+            t.state = RequestState::Missing;
+            t.since = end.time;
+          }
+          break;
+        }
+      }
+      break;
+    }
+  }
+  std::stable_sort(out.requests.begin(), out.requests.end(), [](const TrackedRequest& x, const TrackedRequest& y) {
+    return base::LocalSeconds(x.entry.time) > base::LocalSeconds(y.entry.time);
+  });
+  return out;
+}
+
+}  // namespace request

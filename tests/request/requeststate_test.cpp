@@ -1,0 +1,163 @@
+#include "request/requeststate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "base/clock.h"
+#include "tests/support/logfiles.h"
+#include "tests/support/tempdir.h"
+
+namespace request {
+namespace {
+
+using testsupport::Date;
+using testsupport::DoneLine;
+using testsupport::RcvdLine;
+using testsupport::SentLine;
+
+const std::string kBbs = "2:5020/1234@fidonet";
+
+class States : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir / "outb");
+    std::filesystem::create_directories(dir / "inb");
+    std::filesystem::create_directories(dir / "netmail");
+    req = dir / "outb/139c04d2.req";
+    places.inbound = {dir / "inb"};
+  }
+
+  JournalEntry Asked(const std::string& name, int hour, int minute, std::string_view by = kByOutbound,
+                     std::string place = {}) {
+    JournalEntry e;
+    e.time = Date(2026, 12, 25, hour, minute, 0);
+    e.address = "2:5020/1234.0";
+    e.name = name;
+    e.transport = std::string(by);
+    e.place = place.empty() ? req : place;
+    return e;
+  }
+
+  std::map<std::string, TrackedRequest> Track(const std::vector<JournalEntry>& entries) {
+    tracking = TrackRequests(entries, places);
+    std::map<std::string, TrackedRequest> byName;
+    for (const TrackedRequest& t : tracking.requests) byName[t.entry.name] = t;
+    return byName;
+  }
+
+  testsupport::TempDir dir;
+  std::string req;
+  MailerPlaces places;
+  Tracking tracking;
+};
+
+std::int64_t At(int hour, int minute, int second) {
+  return base::LocalSeconds(Date(2026, 12, 25, hour, minute, second));
+}
+
+TEST_F(States, FromTheOutboundTheLogAndTheInbound) {
+  // Session 5 carried the first request file; session 6 brought a file
+  // the BBS had not had then; session 7 failed.
+  const std::string other = "2:5020/99@fidonet";
+  places.log = dir.Write("binkd.log", SentLine(25, "Dec", "10:05:00", 5, dir / "outb/139C04D2.REQ", kBbs) +
+                                          RcvdLine(25, "Dec", "10:05:01", 5, "GOT.ZIP", kBbs) +
+                                          RcvdLine(25, "Dec", "10:05:01", 5, "README.TXT", kBbs) +
+                                          RcvdLine(25, "Dec", "10:05:01", 5, "OLD.ZIP", kBbs) +
+                                          RcvdLine(25, "Dec", "10:05:02", 9, "OTHER.ZIP", other) +
+                                          DoneLine(25, "Dec", "10:05:03", 5, kBbs, true) +
+                                          RcvdLine(25, "Dec", "11:00:00", 6, "later.zip", kBbs) +
+                                          DoneLine(25, "Dec", "11:00:01", 6, kBbs, true) +
+                                          SentLine(25, "Dec", "12:00:00", 7, req, kBbs) +
+                                          DoneLine(25, "Dec", "12:00:09", 7, kBbs, false));
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 12, 0, 10));
+  dir.Write("outb/139c04d2.req", "WAIT.ZIP\r\n");
+  dir.Write("inb/got.zip", "x");
+  dir.Write("netmail/2.msg", std::string(200, '\0'));
+  std::string sentMessage(200, '\0');
+  sentMessage[186] = 0x08;
+  dir.Write("netmail/3.msg", sentMessage);
+
+  JournalEntry gone = Asked("GONE.ZIP", 10, 0);
+  JournalEntry withdrawn = Asked("GONE.ZIP", 10, 1, kWithdrawn);
+  const auto s = Track({Asked("WAIT.ZIP", 10, 0), Asked("GOT.ZIP", 10, 0), Asked("NONE.ZIP", 10, 0),
+                        Asked("*.TXT", 10, 0), Asked("LATER.ZIP", 10, 0), Asked("OLD.ZIP", 10, 30),
+                        Asked("OTHER.ZIP", 10, 0), gone, withdrawn,
+                        Asked("MSG.ZIP", 10, 0, kByNetMail, dir / "netmail/2.msg"),
+                        Asked("TOSSED.ZIP", 10, 0, kByNetMail, dir / "netmail/3.msg"),
+                        Asked("PACKED.ZIP", 10, 0, kByNetMail, dir / "netmail/4.msg")});
+  EXPECT_EQ(tracking.notice, "");
+
+  struct Case {
+    std::string name;
+    RequestState state;
+    std::int64_t since;
+    std::string received;
+    std::string where;
+  };
+  const Case cases[] = {
+      {"WAIT.ZIP", RequestState::Waiting, At(10, 0, 0), "", ""},
+      {"GOT.ZIP", RequestState::Received, At(10, 5, 1), "GOT.ZIP", dir / "inb/got.zip"},
+      {"NONE.ZIP", RequestState::Missing, At(10, 5, 3), "", ""},
+      {"*.TXT", RequestState::Received, At(10, 5, 1), "README.TXT", ""},
+      // Missing after the first session, then it came on the next call.
+      {"LATER.ZIP", RequestState::Received, At(11, 0, 0), "later.zip", ""},
+      // What came before the request is no answer to it; its session failed.
+      {"OLD.ZIP", RequestState::Sent, At(12, 0, 0), "", ""},
+      // The same name from another node is no answer either.
+      {"OTHER.ZIP", RequestState::Missing, At(10, 5, 3), "", ""},
+      {"MSG.ZIP", RequestState::Waiting, At(10, 0, 0), "", ""},
+      {"TOSSED.ZIP", RequestState::Sent, At(10, 0, 0), "", ""},
+      {"PACKED.ZIP", RequestState::Sent, At(10, 0, 0), "", ""},
+  };
+  EXPECT_EQ(s.size(), std::size(cases));
+  EXPECT_EQ(s.count("GONE.ZIP"), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(s.count(c.name), 1u);
+    const TrackedRequest& t = s.at(c.name);
+    EXPECT_EQ(StateName(t.state), StateName(c.state));
+    EXPECT_EQ(t.since, c.since);
+    EXPECT_EQ(t.received, c.received);
+    EXPECT_EQ(t.where, c.where);
+  }
+  // Newest first.
+  EXPECT_EQ(tracking.requests.front().entry.name, "OLD.ZIP");
+}
+
+TEST_F(States, WithoutALogTheInboundAloneAndOneNotice) {
+  places.log = dir / "no-such-log";
+  dir.Write("outb/139c04d2.req", "WAIT.ZIP\r\n");
+  dir.Write("inb/GOT.ZIP", "x");
+  testsupport::SetChanged(dir / "inb/GOT.ZIP", Date(2026, 12, 25, 10, 30, 0));
+  dir.Write("inb/OLD.ZIP", "x");
+  testsupport::SetChanged(dir / "inb/OLD.ZIP", Date(2026, 12, 24, 10, 30, 0));
+  const auto s =
+      Track({Asked("WAIT.ZIP", 10, 0), Asked("GOT.ZIP", 10, 0), Asked("OLD.ZIP", 10, 0), Asked("NONE.ZIP", 10, 0)});
+  EXPECT_NE(tracking.notice.find("no-such-log"), std::string::npos);
+  EXPECT_EQ(s.at("WAIT.ZIP").state, RequestState::Waiting);
+  EXPECT_EQ(s.at("GOT.ZIP").state, RequestState::Received);
+  EXPECT_EQ(s.at("GOT.ZIP").where, dir / "inb/GOT.ZIP");
+  EXPECT_EQ(s.at("OLD.ZIP").state, RequestState::Sent);
+  EXPECT_EQ(s.at("NONE.ZIP").state, RequestState::Sent);
+}
+
+TEST(RequestMask, DosLikeWithoutCase) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"PKZ204G.EXE", "pkz204g.exe", true}, {"*.ZIP", "FILE.ZIP", true}, {"*.ZIP", "FILE.ZIP.TXT", false},
+      {"F?LE.*", "FILE.TXT", true},         {"F?LE.*", "FLE.TXT", false}, {"*", "", true},
+      {"A*B*C", "AXXBYYBC", true},          {"A*B*C", "AXXBYYB", false},  {"NAME", "NAME2", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesRequest(c.mask, c.name), c.match) << c.mask << " " << c.name;
+  EXPECT_TRUE(SameNode("2:5020/1234@fidonet", "2:5020/1234.0"));
+  EXPECT_FALSE(SameNode("2:5020/1234.1", "2:5020/1234.0"));
+}
+
+}  // namespace
+}  // namespace request

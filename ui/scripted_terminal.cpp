@@ -1,1 +1,0 @@
-#include "ui/scripted_terminal.h"
