@@ -35,7 +35,9 @@ bool ReadUpTo(const ReadBlock& read, std::string& out, std::size_t limit) {
   while (out.size() < limit) {
     base::ThrowIfStopped();
     const std::size_t at = out.size();
-    out.resize(at + std::min(kBlock, limit - at));
+    // Into the room reserved, else a block more.
+    const std::size_t room = out.capacity() > at ? out.capacity() - at : kBlock;
+    out.resize(at + std::min(room, limit - at));
     const long n = read(out.data() + at, out.size() - at);
     if (n <= 0) {
       out.resize(at);
@@ -138,6 +140,8 @@ NodelistText ReadNodelistFile(const std::string& fileName, const std::string& ca
     return r;
   }
   if (!archive) {
+    // One block of the file's size: the text is read at once, no copy.
+    r.text.reserve(std::min<std::size_t>(kLimit, static_cast<std::size_t>(st.st_size) + 1));
     if (!ReadUpTo(FromFd(f.fd), r.text, kLimit)) r.problem = std::strerror(errno);
     else if (static_cast<std::uint64_t>(st.st_size) > kLimit) r.problem = "only its first 64 MiB read";
     return r;
