@@ -91,12 +91,14 @@ bool ReadCache(const std::string& cacheName, const std::string& header, std::str
   std::string why;
   struct stat st;
   Fd f{OpenRegular(cacheName, why, st)};
-  if (f.fd < 0 || static_cast<std::uint64_t>(st.st_size) > kLimit + header.size()) return false;
-  std::string bytes;
-  if (!ReadUpTo(FromFd(f.fd), bytes, kLimit + header.size())) return false;
-  if (bytes.compare(0, header.size(), header) != 0) return false;
-  text = bytes.substr(header.size());
-  return true;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (f.fd < 0 || size < header.size() || size > kLimit + header.size()) return false;
+  std::string head(header.size(), '\0');
+  if (::pread(f.fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()) || head != header)
+    return false;
+  if (::lseek(f.fd, static_cast<off_t>(header.size()), SEEK_SET) < 0) return false;
+  text.reserve(static_cast<std::size_t>(size - header.size()) + 1);
+  return ReadUpTo(FromFd(f.fd), text, kLimit);
 }
 
 // Written under a name of its own and renamed into place, so a reader
@@ -131,6 +133,7 @@ NodelistText ReadNodelistFile(const std::string& fileName, const std::string& ca
   const std::string header = CacheHeader(fileName, st);
   const std::string cacheName = cacheDir.empty() ? std::string() : CacheName(cacheDir, fileName);
   if (!cacheName.empty() && ReadCache(cacheName, header, r.text)) return r;
+  r.text.clear();
 
   std::unique_ptr<ArchiveFile> archive;
   try {
