@@ -33,6 +33,10 @@ ui::Palette DnPalette() {
   p.CursorAttr = 0x30;
   p.CursorQueuedAttr = 0x3F;
   p.CursorRequestedAttr = 0x37;
+  p.WaitingAttr = 0x8D;
+  p.ReceivedAttr = 0x8A;
+  p.CursorWaitingAttr = 0x35;
+  p.CursorReceivedAttr = 0x32;
   p.EntryPromptAttr = 0x8F;
   p.EntryFieldAttr = 0x8F;
   p.EntryEditAttr = 0x8E;
@@ -49,6 +53,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
   }
   if (args.size() == 1 && args[0] == "--version") {
     c.action = Action::Version;
+    return c;
+  }
+  if (args[0] == "--requests" && args.size() <= 2) {
+    c.action = Action::Requests;
+    if (args.size() == 2) c.address = args[1];
     return c;
   }
   c.action = Action::View;

@@ -11,12 +11,13 @@
 
 namespace app {
 
-enum class Action { Usage, Help, Version, View };
+enum class Action { Usage, Help, Version, View, Requests };
 
 struct CommandLine {
   Action action = Action::Usage;
   std::string fileName;    // for View
   std::string switchText;  // the switches, joined as typed
+  std::string address;     // for Requests: only this BBS's; empty: all
 };
 
 // `args` without argv[0]; `isFile` tells whether a name names an existing

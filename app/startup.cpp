@@ -11,11 +11,12 @@
 #include "base/text.h"
 #include "fido/nodelist.h"
 #include "fido/address.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "request/dialog.h"
 #include "viewer/layout.h"
 #include "viewer/viewedfile.h"
 #include "viewer/status.h"
+#include "viewer/toprow.h"
 #include "viewer/toprow.h"
 
 namespace app {
@@ -88,6 +89,7 @@ void ShowTopAndBottom(Session& s) {
   viewer::ShowCutNotice(v);
   viewer::ShowTotal(v);
   viewer::ShowBottomLine(v);
+  if (!s.history.notice().empty()) viewer::ShowNotice(v, s.history.notice());
 }
 
 }  // namespace
@@ -129,8 +131,20 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
     s.bbs.NodelistSysOp = fido::ListedSysOp(s.nodelists.lists,
                                             fido::CompleteAddress(s.bbs.BbsAddress, s.settings.OwnAddress));
   }
+  FollowEarlierRequests(s);
   ShowTopAndBottom(s);
   return true;
+}
+
+void FollowEarlierRequests(Session& s) {
+  const bool shown = static_cast<bool>(s.past);
+  s.past = nullptr;
+  if (s.journalPath.empty() || request::AddressMissing(s.bbs.BbsAddress)) return;
+  s.history.Load(s.journalPath, request::PlacesOf(s.settings), fido::FormatAddress(s.bbs.BbsAddress));
+  if (!s.history.requests().empty()) s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
+  if (!shown && !s.past) return;
+  viewer::Viewer v = s.viewer();
+  viewer::RedrawPage(v);
 }
 
 void Shutdown(Session& s) {

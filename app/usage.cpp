@@ -6,6 +6,7 @@ namespace app {
 
 std::string HelpText() {
   return "Usage: zembrik FILE [/dn]\n"
+         "       zembrik --requests [ADDRESS]\n"
          "       zembrik --help | --version\n"
          "\n"
          "Shows the file list FILE of a BBS full screen, lets you mark files and\n"
@@ -13,6 +14,8 @@ std::string HelpText() {
          "files in the mailer's outbound).\n"
          "\n"
          "  /dn        the grey colour scheme (/dn- the usual one)\n"
+         "  --requests [ADDRESS]  the files requested before (of one BBS) and what\n"
+         "             became of them: waiting, sent, received, missing\n"
          "  --help     this text\n"
          "  --version  the version\n"
          "\n"

@@ -70,8 +70,8 @@ bool FindInNodelist(DialogContext& d) {
                              (matches.size() >= kMaxMatches ? " and more" : "") + " found ( Take - Enter ) ";
   const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   int choice = 1;
-  if (ui::PickWindow(d.screen, d.terminal, row, static_cast<int>(matches.size()), ui::Rect{3, 2, 77, 24}, true,
-                     colours, header, choice) != ui::PickCommand::Select)
+  const ui::PickList list{row, static_cast<int>(matches.size()), ui::Rect{3, 2, 77, 24}, true, colours, header};
+  if (ui::PickWindow(d.screen, d.terminal, list, choice) != ui::PickCommand::Select)
     return true;
   const Match& m = matches[static_cast<std::size_t>(choice - 1)];
   const fido::NodeEntry e = lists[m.list].At(m.index);
