@@ -1,6 +1,5 @@
 #include "app/cmdline.h"
 
-#include "app/session.h"
 #include "base/text.h"
 
 namespace app {
@@ -34,6 +33,10 @@ ui::Palette DnPalette() {
   p.CursorAttr = 0x30;
   p.CursorQueuedAttr = 0x3F;
   p.CursorRequestedAttr = 0x37;
+  p.WaitingAttr = 0x8D;
+  p.ReceivedAttr = 0x8A;
+  p.CursorWaitingAttr = 0x35;
+  p.CursorReceivedAttr = 0x32;
   p.EntryPromptAttr = 0x8F;
   p.EntryFieldAttr = 0x8F;
   p.EntryEditAttr = 0x8E;
@@ -52,6 +55,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
     c.action = Action::Version;
     return c;
   }
+  if (args[0] == "--requests" && args.size() <= 2) {
+    c.action = Action::Requests;
+    if (args.size() == 2) c.address = args[1];
+    return c;
+  }
   c.action = Action::View;
   c.fileName = args[0];
   std::vector<std::string> switches(args.begin() + 1, args.end());
@@ -60,25 +68,5 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
   c.switchText = CollectSwitches(switches);
   return c;
 }
-
-std::string HelpText() {
-  return "Usage: zembrik FILE [/dn]\n"
-         "       zembrik --help | --version\n"
-         "\n"
-         "Shows the file list FILE of a BBS full screen, lets you mark files and\n"
-         "turns them into FidoNet file requests (NetMail stored messages, or request\n"
-         "files in the mailer's outbound).\n"
-         "\n"
-         "  /dn        the grey colour scheme (/dn- the usual one)\n"
-         "  --help     this text\n"
-         "  --version  the version\n"
-         "\n"
-         "The configuration zembrik.cfg is looked for beside the program, then in\n"
-         "$XDG_CONFIG_HOME/zembrik/ (~/.config/zembrik/), then in /etc/zembrik/;\n"
-         "ZEMBRIK_CONFIG=FILE names it. The BBS list zembrik.lst is read beside it.\n"
-         "F1 shows the keys; man zembrik tells the rest.\n";
-}
-
-std::string VersionText() { return std::string("zembrik ") + Version + "\n"; }
 
 }  // namespace app

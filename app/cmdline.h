@@ -1,5 +1,6 @@
 // The command line: the file to view and the switches after it, or the
-// usage, the help or the version; the colour scheme the switches choose.
+// usage, the help or the version to print; the colour scheme the switches
+// choose.
 #pragma once
 #include <functional>
 #include <string>
@@ -10,12 +11,13 @@
 
 namespace app {
 
-enum class Action { Usage, Help, Version, View };
+enum class Action { Usage, Help, Version, View, Requests };
 
 struct CommandLine {
   Action action = Action::Usage;
   std::string fileName;    // for View
   std::string switchText;  // the switches, joined as typed
+  std::string address;     // for Requests: only this BBS's; empty: all
 };
 
 // `args` without argv[0]; `isFile` tells whether a name names an existing
@@ -31,10 +33,5 @@ bool SwitchOn(std::string_view switchText, std::string_view name, bool def);
 
 ui::Palette DefaultPalette();
 ui::Palette DnPalette();
-
-// What --help prints.
-std::string HelpText();
-// What --version prints.
-std::string VersionText();
 
 }  // namespace app

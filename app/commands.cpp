@@ -3,9 +3,10 @@
 #include <string>
 
 #include "app/mouse.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
+#include "request/requestswindow.h"
 #include "viewer/help.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
@@ -69,13 +70,20 @@ After Help(Session& s) {
 }
 
 After AppendBbsEntry(Session& s) {
-  request::AppendBbsEntry(s.bbs, s.firstArgument, s.terminal, s.messages);
+  viewer::Viewer v = s.viewer();
+  request::AppendBbsEntry(v, s.bbs, s.firstArgument, s.terminal, s.messages, s.settings.BbsListFile);
   return After::Continue;
 }
 
 After CreateRequest(Session& s) {
   request::RequestContext r = s.request();
   request::CreateRequest(r);
+  return After::Continue;
+}
+
+After ShowRequests(Session& s) {
+  request::RequestsWindow w{s.viewer(), s.terminal, s.history, s.journalPath, s.settings, s.clock, s.busyWait};
+  request::ShowRequests(w);
   return After::Continue;
 }
 
@@ -125,6 +133,9 @@ const std::vector<NamedCommand>& Table() {
       {"CreateRequest", "write the request",
        {Key::Char('G'), Key::Char('g'), Key::Char(0x8F), Key::Char(0xAF)}, CreateRequest, 14,
        " Create Freq      <G>                           "},
+      {"ShowRequests", "this BBS's requests of every run and what became of them",
+       {Key::Char('R'), Key::Char('r'), Key::Char(0x8A), Key::Char(0xAA)}, ShowRequests, 15,
+       " Requests made    <R>                           "},
       {"NewFile", "another file list: a row of the help, no command here", {}, nullptr, 18,
        "-New file         <F3>        <CtrlK>D  <AltF>  "},
       {"Exit", "end", {Key::Ext(sc::F10), Key::Char(ui::chr::Esc)}, Exit, 19,

@@ -22,9 +22,13 @@
 #include "app/configuration.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "app/usage.h"
 #include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
+#include "fido/address.h"
+#include "request/history.h"
+#include "request/journal.h"
 #include "ui/charset.h"
 #include "ui/curses_terminal.h"
 #include "viewer/keyloop.h"
@@ -65,6 +69,41 @@ int ExitCodeOf(int error) {
   return error > 255 ? 255 : error;
 }
 
+// The journal with the state of every request, a line each; the fields
+// keep their tabs, each shown through the code page.
+int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp, const ui::Charset& charset) {
+  if (!address.empty() && fido::ParseAddress(address).Net == 0 && fido::ParseAddress(address).Node == 0) {
+    PrintConsoleLine("zembrik: " + address + " is no FidoNet address (zone:net/node.point)", cp, charset, stderr);
+    return 1;
+  }
+  Configured configured;
+  try {
+    const std::string programPath = ProgramPath(argv0, std::getenv("PATH"));
+    const ConfigSearch search =
+        SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
+    // Without a configuration the journal still tells what it can.
+    ReadConfiguration(configured, search, "", {});
+  } catch (const base::IoErrorStop&) {
+  }
+  const std::string journal = request::JournalPath([](const char* name) { return std::getenv(name); });
+  const request::Report report = request::RequestReport(journal, request::PlacesOf(configured.settings), address);
+  for (const std::string& n : report.notices) PrintConsoleLine("zembrik: " + n, cp, charset, stderr);
+  for (const std::string& l : report.lines) {
+    std::string out;
+    std::string_view rest = l;
+    for (;;) {
+      const std::size_t tab = rest.find('\t');
+      out += ui::ConsoleText(rest.substr(0, tab), cp, charset);
+      if (tab == std::string_view::npos) break;
+      out += '\t';
+      rest.remove_prefix(tab + 1);
+    }
+    out += '\n';
+    std::fputs(out.c_str(), stdout);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int Run(int argc, char** argv) {
@@ -90,6 +129,8 @@ int Run(int argc, char** argv) {
     case Action::Version:
       std::fputs(VersionText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::Requests:
+      return PrintRequests(argc > 0 ? argv[0] : "", line.address, cp, charset);
     case Action::View:
       break;
   }
@@ -103,7 +144,13 @@ int Run(int argc, char** argv) {
     const std::string programPath = ProgramPath(argc > 0 ? argv[0] : "", std::getenv("PATH"));
     const ConfigSearch search =
         SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
-    if (!ReadConfiguration(configured, search, first, console)) return 0;
+    if (!ReadConfiguration(configured, search, first, console)) {
+      // No configuration is a failure, with the way to a first one.
+      if (configured.settings.Binkd.empty())
+        PrintConsoleLine(FirstStepsLine(ProgramDir(programPath), [](const char* name) { return std::getenv(name); }),
+                         cp, charset);
+      return 1;
+    }
   } catch (const base::IoErrorStop& e) {
     PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
     return ExitCodeOf(e.error);
@@ -114,6 +161,12 @@ int Run(int argc, char** argv) {
   cp = ChooseCodePage(configured.settings.CodePage, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                       std::getenv("LANG"));
 
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
+    PrintConsoleLine(std::string("zembrik: standard ") + (::isatty(STDIN_FILENO) == 0 ? "input" : "output") +
+                         " is not a terminal; run it in one",
+                     cp, charset, stderr);
+    return 1;
+  }
   if (const std::optional<std::string> problem = ui::CursesTerminal::Unusable(std::getenv("TERM"))) {
     PrintConsoleLine("zembrik: " + *problem, cp, charset, stderr);
     return 1;
@@ -137,6 +190,8 @@ int Run(int argc, char** argv) {
   s.switchText = switchText;
   s.palette = palette;
   TakeConfiguration(s, std::move(configured));
+  s.journalPath = request::JournalPath([](const char* name) { return std::getenv(name); });
+  s.cacheDir = CacheDir([](const char* name) { return std::getenv(name); });
 
   try {
     std::string error;
@@ -144,12 +199,15 @@ int Run(int argc, char** argv) {
       s.store.reset();
       terminal.Close();
       PrintConsoleLine(error, cp, charset);
+      if (const int sig = base::StopSignal()) return 128 + sig;
       return 1;
     }
     const viewer::KeyTable table = BuildKeyTable(s);
     if (!s.endedAtStart) viewer::KeyLoop(terminal, s.screen, table);
     Shutdown(s);
     terminal.Present(s.screen);
+    // A stop signal that arrived during the last step still decides.
+    if (const int sig = base::StopSignal()) return 128 + sig;
     return 0;
   } catch (const base::FatalCondition& f) {
     ShowFatal(s, f.message);

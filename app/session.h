@@ -4,19 +4,24 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "base/clock.h"
-#include "request/writer.h"
+#include "mailer/binkdconfig.h"
+#include "request/history.h"
+#include "request/run.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
+#include "fido/nodelist.h"
 #include "viewer/linestore.h"
+#include "viewer/nodelistfile.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
 
@@ -42,6 +47,7 @@ struct Session {
 
   config::Settings settings;
   config::CurrentBbs bbs;
+  std::optional<mailer::BinkdConfig> binkd;  // with the Binkd setting
   config::NamedTextFile requestLog;
   config::MessageSink messages;
 
@@ -61,6 +67,9 @@ struct Session {
   std::string foundAddressText;
   std::string viewedFileName;
 
+  viewer::Nodelists nodelists;  // read at start when the settings name any
+  std::string cacheDir;         // where a packed nodelist's text is kept; empty: nowhere
+
   request::RequestList requestList;
   std::string requestLine;
   int pickChoice = 1;
@@ -75,18 +84,28 @@ struct Session {
   fido::SerialCounter serials;  // MSGIDs rise for the whole run
   std::chrono::milliseconds busyWait = std::chrono::seconds(5);  // for the mailer's lock on the BBS
 
+  // The request journal ($XDG_STATE_HOME/zembrik/requests); empty: none
+  // is kept (tests).
+  std::string journalPath;
+  // This BBS's earlier requests, and the viewer's lookup of them.
+  request::History history;
+  viewer::PastRequests past;
+
   viewer::Viewer viewer() {
-    return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry};
+    return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry, past ? &past : nullptr};
   }
   // The request dialog, and the request writer its Done runs.
   std::function<void()> requestDialog;
   std::function<void()> createRequest;
   request::Marking marking() {
-    return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice};
+    return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice, &history};
   }
   request::RequestContext request() {
-    return request::RequestContext{settings, viewer(), requestList, requestLine,
-                                requestLog, messages, clock, Version, &serials, &terminal, busyWait};
+    request::RequestContext r{settings, viewer(), requestList, requestLine,
+                              requestLog, messages, clock, Version, &serials, &terminal, busyWait};
+    r.caution = fido::RequestCaution(nodelists.lists, fido::CompleteAddress(bbs.BbsAddress, settings.OwnAddress));
+    r.binkd = binkd ? &*binkd : nullptr;
+    return r;
   }
 };
 

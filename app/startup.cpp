@@ -8,12 +8,15 @@
 
 #include "base/signal.h"
 #include "base/stop.h"
+#include "base/text.h"
+#include "fido/nodelist.h"
 #include "fido/address.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "request/dialog.h"
 #include "viewer/layout.h"
 #include "viewer/viewedfile.h"
 #include "viewer/status.h"
+#include "viewer/toprow.h"
 #include "viewer/toprow.h"
 
 namespace app {
@@ -55,6 +58,10 @@ void SetUpRequests(Session& s) {
   s.requestDialog = [&s] {
     request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,
                              s.createRequest};
+    if (!s.settings.Nodelist.empty()) {
+      d.nodelists = &s.nodelists;
+      d.fold = fido::MakeFold(base::FoldUpper);
+    }
     request::RequestDialog(d);
   };
 }
@@ -82,6 +89,7 @@ void ShowTopAndBottom(Session& s) {
   viewer::ShowCutNotice(v);
   viewer::ShowTotal(v);
   viewer::ShowBottomLine(v);
+  if (!s.history.notice().empty()) viewer::ShowNotice(v, s.history.notice());
 }
 
 }  // namespace
@@ -118,8 +126,25 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
   }
+  if (!s.settings.Nodelist.empty()) {
+    s.nodelists = viewer::LoadNodelists(s.settings.Nodelist, s.cacheDir);
+    s.bbs.NodelistSysOp = fido::ListedSysOp(s.nodelists.lists,
+                                            fido::CompleteAddress(s.bbs.BbsAddress, s.settings.OwnAddress));
+  }
+  FollowEarlierRequests(s);
   ShowTopAndBottom(s);
   return true;
+}
+
+void FollowEarlierRequests(Session& s) {
+  const bool shown = static_cast<bool>(s.past);
+  s.past = nullptr;
+  if (s.journalPath.empty() || request::AddressMissing(s.bbs.BbsAddress)) return;
+  s.history.Load(s.journalPath, request::PlacesOf(s.settings), fido::FormatAddress(s.bbs.BbsAddress));
+  if (!s.history.requests().empty()) s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
+  if (!shown && !s.past) return;
+  viewer::Viewer v = s.viewer();
+  viewer::RedrawPage(v);
 }
 
 void Shutdown(Session& s) {

@@ -14,6 +14,10 @@ namespace app {
 // an archive's files sets `endedAtStart` and returns at once.
 bool StartViewer(Session& s, const std::string& fileName, std::string& error);
 
+// This BBS's requests of earlier runs from the journal, with their
+// states; its lines are drawn in their colours from then on.
+void FollowEarlierRequests(Session& s);
+
 // Offers a pending request line, removes the swap file, closes the main
 // window and shows the cursor.
 void Shutdown(Session& s);

@@ -3,9 +3,91 @@
 #include "base/text.h"
 #include "fido/address.h"
 #include "ui/entryform.h"
+#include "ui/lineeditor.h"
+#include "ui/picklist.h"
 #include "viewer/popup.h"
 
 namespace request {
+
+namespace {
+
+constexpr int kLineRow = 14, kLineCol = 5, kLineWidth = 72;
+constexpr std::size_t kMaxMatches = 1000;
+
+void ShowLine(DialogContext& d, std::string text) {
+  text.resize(kLineWidth, ' ');
+  d.screen.WriteAt(kLineCol, kLineRow, text, d.palette.TextAttr);
+}
+
+fido::FidoAddress TypedAddress(const DialogContext& d) {
+  return fido::CompleteAddress(fido::ParseAddress(d.bbs.BbsAddressText), d.settings.OwnAddress);
+}
+
+std::string Column(const std::string& s, std::size_t width) {
+  std::string c = s.substr(0, width);
+  c.resize(width, ' ');
+  return c;
+}
+
+// The part of a name asked for, the matches of every list (the newest
+// first) in a pick list; the one taken fills the address and the name.
+// False when nothing was found: the dialog's line says so.
+bool FindInNodelist(DialogContext& d) {
+  const ui::Palette& p = d.palette;
+  std::string part;
+  viewer::OpenPopup(d.screen, ui::WindowLayout{ui::Rect{5, 16, 76, 20}, " Find in the nodelist: part of a system's or SysOp's name ",
+                                             p.FrameAttr, p.HeaderAttr, p.TextAttr});
+  ui::EditExit exit;
+  {
+    struct Closer {
+      ui::Screen& screen;
+      ~Closer() { screen.CloseWindow(); }
+    } closer{d.screen};
+    exit = ui::EditLine(d.screen, d.terminal, ui::LineEditorField{18, 7, 68, 67, p.TextAttr, 0x03}, part);
+  }
+  if (exit != ui::EditExit::Accepted || part.empty()) return true;
+
+  struct Match {
+    std::size_t list, index;
+  };
+  std::vector<Match> matches;
+  const std::vector<fido::Nodelist>& lists = d.nodelists->lists;
+  for (std::size_t l = 0; l < lists.size() && matches.size() < kMaxMatches; ++l)
+    for (std::size_t i : lists[l].Search(part, d.fold, kMaxMatches - matches.size()))
+      matches.push_back(Match{l, i});
+  if (matches.empty()) {
+    d.terminal.Bell();
+    ShowLine(d, "nothing in the nodelist holds \"" + part + "\"");
+    return false;
+  }
+  const auto row = [&](int item) {
+    const Match& m = matches[static_cast<std::size_t>(item - 1)];
+    const fido::NodeEntry e = lists[m.list].At(m.index);
+    return " " + Column(fido::ShortAddress(e.address), 15) + " " + Column(e.system, 22) + " " +
+           Column(e.location, 14) + " " + Column(e.sysop, 17);
+  };
+  const std::string header = " " + std::to_string(matches.size()) +
+                             (matches.size() >= kMaxMatches ? " and more" : "") + " found ( Take - Enter ) ";
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
+  int choice = 1;
+  const ui::PickList list{row, static_cast<int>(matches.size()), ui::Rect{3, 2, 77, 24}, true, colours, header};
+  if (ui::PickWindow(d.screen, d.terminal, list, choice) != ui::PickCommand::Select)
+    return true;
+  const Match& m = matches[static_cast<std::size_t>(choice - 1)];
+  const fido::NodeEntry e = lists[m.list].At(m.index);
+  d.bbs.BbsAddressText = fido::FormatAddress(e.address);
+  if (!e.sysop.empty()) d.bbs.ToName = e.sysop.substr(0, 35);
+  return true;
+}
+
+}  // namespace
+
+std::string NodelistLine(const viewer::Nodelists& n, const fido::FidoAddress& a) {
+  if (const auto found = fido::LookUpNode(n.lists, a)) return fido::DescribeNode(*found);
+  std::string line = fido::ShortAddress(a) + ": not in the nodelist";
+  if (!n.problems.empty()) line += " (" + n.problems.front() + ")";
+  return line;
+}
 
 void RequestDialog(DialogContext& d) {
   const ui::Palette& p = d.palette;
@@ -35,12 +117,22 @@ void RequestDialog(DialogContext& d) {
     form.AddNumber("CPS    ", 13, 5, "99999", 13, 14, 0, 5000, d.bbs.Cps);
     d.screen.WriteAt(4, 15, " Ctrl-Enter for create FRQ, ESC - Abort , PgUp/PgDn save & return ",
                      p.HeaderAttr);
+    if (d.nodelists != nullptr) {
+      d.screen.WriteAt(70, 15, "F2 Find", p.HeaderAttr);
+      const auto update = [&d] { ShowLine(d, NodelistLine(*d.nodelists, TypedAddress(d))); };
+      update();
+      form.OnStore(update);
+      form.OnKey(ui::Key::Ext(kFindKey), [&d, update] {
+        if (FindInNodelist(d)) update();
+      });
+    }
     exit = form.Run(d.screen, d.terminal);
   }
   // Every way out leaves the address complete and in its full form.
   d.bbs.BbsAddress =
       fido::CompleteAddress(fido::ParseAddress(d.bbs.BbsAddressText), d.settings.OwnAddress);
   d.bbs.BbsAddressText = fido::FormatAddress(d.bbs.BbsAddress);
+  if (d.nodelists != nullptr) d.bbs.NodelistSysOp = fido::ListedSysOp(d.nodelists->lists, d.bbs.BbsAddress);
   if (exit == ui::FormExit::Done && !base::TrimControl(d.requestLine).empty() && d.createRequest)
     d.createRequest();
 }

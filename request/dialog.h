@@ -1,13 +1,17 @@
 // The request dialog: the request line and the BBS's address, name and
 // line speed in one form; Done with a request line creates the request.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "config/settings.h"
+#include "fido/nodelist.h"
+#include "ui/key.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
+#include "viewer/nodelistfile.h"
 
 namespace request {
 
@@ -19,7 +23,15 @@ struct DialogContext {
   config::CurrentBbs& bbs;
   std::string& requestLine;
   std::function<void()> createRequest;
+  // With nodelists: a line saying what the nodelist knows of the address,
+  // and kFindKey to look a BBS up by part of its name.
+  const viewer::Nodelists* nodelists = nullptr;
+  fido::ByteFold fold{};  // case folding of the code page in force
 };
+
+inline constexpr std::uint8_t kFindKey = ui::scan::F2;
+// What the nodelist says of an address, for the dialog's line.
+std::string NodelistLine(const viewer::Nodelists& n, const fido::FidoAddress& a);
 
 void RequestDialog(DialogContext& d);
 

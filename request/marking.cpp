@@ -1,6 +1,9 @@
 #include "request/requestlist.h"
 
+#include "base/text.h"
+#include "request/history.h"
 #include "ui/picklist.h"
+#include "viewer/toprow.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
 
@@ -8,7 +11,7 @@ namespace request {
 
 using viewer::Marker;
 
-void RequestList::Remove(std::uint16_t line) {
+void RequestList::Remove(int line) {
   for (int i = 1; i <= count; ++i) {
     if (slots[i] == line) {
       slots[i] = slots[count];
@@ -38,6 +41,17 @@ void ToggleMark(Marking& m) {
     m.terminal.Bell();
     return;
   }
+  // A file that came already: the first Space says so, the second marks it.
+  if (m.history != nullptr) {
+    const TrackedRequest* past = m.history->Find(entry.FileName);
+    if (past != nullptr && past->state == RequestState::Received && m.history->warnedLine != n) {
+      m.history->warnedLine = n;
+      m.terminal.Bell();
+      viewer::ShowNotice(m.v, base::FoldUpper(entry.FileName) + " came " + DayText(past->since) +
+                                  ": Space again requests it anew");
+      return;
+    }
+  }
   if (m.requestLine.size() + entry.FileName.size() + 1 <= 71) {
     QueueLine(m, text);
     return;
@@ -51,7 +65,7 @@ void ToggleMark(Marking& m) {
 
 void QueueLine(Marking& m, const std::string& text) {
   viewer::ViewState& s = m.v.view;
-  m.list.Append(static_cast<std::uint16_t>(s.CurrentLine()));
+  m.list.Append(s.CurrentLine());
   viewer::WriteStoredLine(m.v.store, s.CurrentLine(), viewer::WithMarker(text, Marker::Queued));
   viewer::DrawRow(m.v, s.CursorRow);
   viewer::LineDown(m.v);
@@ -61,7 +75,7 @@ void UnqueueLine(Marking& m, int lineNumber, const std::string& text) {
   viewer::WriteStoredLine(m.v.store, lineNumber, viewer::WithMarker(text, Marker::None));
   viewer::DrawRow(m.v, m.v.view.CursorRow);
   if (m.list.count == 0) return;
-  m.list.Remove(static_cast<std::uint16_t>(lineNumber));
+  m.list.Remove(lineNumber);
 }
 
 std::string RequestItemText(Marking& m, int item) {
@@ -83,9 +97,9 @@ void EditRequestList(Marking& m) {
   screen.explode = false;
   ui::PickCommand command;
   do {
-    command = ui::PickWindow(
-        screen, m.terminal, [&m](int item) { return RequestItemText(m, item); }, m.list.count,
-        frame, true, colours, " List file ( Delete - Enter) ", m.pickChoice);
+    const ui::PickList list{[&m](int item) { return RequestItemText(m, item); }, m.list.count,
+                            frame, true, colours, " List file ( Delete - Enter) "};
+    command = ui::PickWindow(screen, m.terminal, list, m.pickChoice);
     if (command == ui::PickCommand::Select) {
       const int line = m.list.slots[m.pickChoice];
       UnqueueLine(m, line, viewer::ReadStoredLine(m.v.store, line));

@@ -10,15 +10,17 @@
 
 namespace request {
 
+class History;
+
 struct RequestList {
   static constexpr int kMax = 100;
-  std::array<std::uint16_t, kMax + 1> slots{};  // slots[1..count]
+  std::array<int, kMax + 1> slots{};  // slots[1..count], line numbers of any size
   int count = 0;
 
   bool Full() const { return count >= kMax; }
-  void Append(std::uint16_t line) { slots[++count] = line; }
+  void Append(int line) { slots[++count] = line; }
   // The first slot holding `line` takes the last entry.
-  void Remove(std::uint16_t line);
+  void Remove(int line);
 };
 
 // What marking and the list editor work on.
@@ -30,6 +32,8 @@ struct Marking {
   // The request dialog, once the program has one; may be empty.
   std::function<void()> requestDialog;
   int& pickChoice;
+  // Files requested before; may be null.
+  History* history = nullptr;
 };
 
 void ToggleMark(Marking& m);

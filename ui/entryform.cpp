@@ -100,12 +100,19 @@ void EntryForm::AddNumber(std::string prompt, int promptRow, int promptCol, std:
   fields_.push_back(std::move(f));
 }
 
+void EntryForm::OnKey(Key key, std::function<void()> action) {
+  hotKeys_.push_back(HotKey{key, std::move(action)});
+}
+
+void EntryForm::OnStore(std::function<void()> stored) { stored_ = std::move(stored); }
+
 // One run of the form: the field being edited and its buffer. A field's
 // variable is written only when the field is left.
 class EntryForm::Editor {
  public:
   Editor(EntryForm& form, Screen& screen, Terminal& terminal)
-      : fields_(form.fields_), colours_(form.colours_), screen_(screen), terminal_(terminal) {}
+      : fields_(form.fields_), colours_(form.colours_), hotKeys_(form.hotKeys_), stored_(form.stored_),
+        screen_(screen), terminal_(terminal) {}
 
   FormExit Run() {
     for (Field& f : fields_)
@@ -122,6 +129,7 @@ class EntryForm::Editor {
     for (;;) {
       if (!fields_.empty()) Show();
       const Key key = terminal_.ReadKey(screen_);
+      if (!afterK && RunHotKey(key)) continue;
       const Act act = afterK ? DecodeAfterK(key) : Decode(key);
       afterK = act == Act::PrefixK;
       if (afterK) continue;
@@ -140,6 +148,19 @@ class EntryForm::Editor {
   }
 
  private:
+  bool RunHotKey(Key key) {
+    for (const HotKey& h : hotKeys_) {
+      if (h.key != key) continue;
+      if (fields_.empty() || Leave()) {
+        h.action();
+        for (const Field& f : fields_) DrawLeft(f);
+        if (!fields_.empty()) Enter(current_);
+      }
+      return true;
+    }
+    return false;
+  }
+
   // A number is shown as its digits from the field's left edge.
   static std::string Shown(const Field& f) {
     std::string s = f.text ? *f.text : std::to_string(*f.number);
@@ -181,6 +202,7 @@ class EntryForm::Editor {
       *f.text = buffer_.text;
     }
     DrawLeft(f);
+    if (stored_) stored_();
     return true;
   }
 
@@ -223,6 +245,8 @@ class EntryForm::Editor {
 
   std::vector<Field>& fields_;
   const EntryColours& colours_;
+  const std::vector<HotKey>& hotKeys_;
+  const std::function<void()>& stored_;
   Screen& screen_;
   Terminal& terminal_;
   std::size_t current_ = 0;

@@ -2,9 +2,11 @@
 // ended with Done, Quit, PageUp or PageDown.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ui/key.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
 
@@ -32,6 +34,13 @@ class EntryForm {
   void AddNumber(std::string prompt, int promptRow, int promptCol, std::string picture,
                  int fieldRow, int fieldCol, long low, long high, std::uint16_t& variable);
 
+  // A key that runs `action` while the form is edited: the field being
+  // edited is stored first (refused like a move when it is no acceptable
+  // number), and afterwards every field is shown again from its variable.
+  void OnKey(Key key, std::function<void()> action);
+  // Called each time a field has been stored into its variable.
+  void OnStore(std::function<void()> stored);
+
   // Draws the form (variables longer than their capacity are cut) and
   // edits it from the first field until a command ends it.
   FormExit Run(Screen& screen, Terminal& terminal);
@@ -48,8 +57,14 @@ class EntryForm {
     long low = 0, high = 0;
   };
   class Editor;  // one run of the form
+  struct HotKey {
+    Key key;
+    std::function<void()> action;
+  };
   EntryColours colours_;
   std::vector<Field> fields_;
+  std::vector<HotKey> hotKeys_;
+  std::function<void()> stored_;
 };
 
 }  // namespace ui

@@ -14,6 +14,12 @@ struct Palette {
   std::uint8_t CursorAttr = 0x30;
   std::uint8_t CursorQueuedAttr = 0x3E;
   std::uint8_t CursorRequestedAttr = 0x38;
+  // Lines of files requested in an earlier run: still waiting or sent,
+  // and received.
+  std::uint8_t WaitingAttr = 0x1D;
+  std::uint8_t ReceivedAttr = 0x1A;
+  std::uint8_t CursorWaitingAttr = 0x35;
+  std::uint8_t CursorReceivedAttr = 0x32;
   std::uint8_t EntryPromptAttr = 0x1B;
   std::uint8_t EntryFieldAttr = 0x1F;
   std::uint8_t EntryEditAttr = 0x1E;

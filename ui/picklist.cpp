@@ -83,108 +83,112 @@ struct WindowGuard {
   ~WindowGuard() { screen.CloseWindow(); }
 };
 
-}  // namespace
-
-PickCommand PickWindow(Screen& screen, Terminal& terminal,
-                       const std::function<std::string(int)>& itemText, int count, Rect frame,
-                       bool framed, const PickColours& colours, std::string_view header,
-                       int& choice) {
-  if (count <= 0) return PickCommand::Quit;
-  if (choice < 1 || choice > count) choice = 1;
-
-  View view{count, std::clamp(frame.y2 - frame.y1 - 1, 1, count), choice};
-  view.Follow();
-
-  Rect win = frame;
-  win.y2 = frame.y1 + view.rows + 1;
-  const int width = std::max(0, win.x2 - win.x1 - 1);
-  const bool scrolls = count > view.rows;
-
+// Opens the window for `rows` items; the window's corners.
+Rect OpenPick(Screen& screen, const PickList& list, int rows) {
+  Rect win = list.frame;
+  win.y2 = list.frame.y1 + rows + 1;
   WindowLayout shape;
   shape.frame = win;
-  if (framed) shape.header = std::string(header);
-  shape.frameAttr = colours.frame;
-  shape.headerAttr = colours.header;
-  shape.interiorAttr = colours.window;
+  if (list.framed) shape.header = std::string(list.header);
+  shape.frameAttr = list.colours.frame;
+  shape.headerAttr = list.colours.header;
+  shape.interiorAttr = list.colours.window;
   screen.OpenWindow(shape);
-  WindowGuard guard{screen};
-  if (!framed) {
+  if (!list.framed) {
     // No frame: its ring stays blank in the window colour.
     const std::string blanks(static_cast<std::size_t>(win.width()), ' ');
-    screen.WriteAt(win.x1, win.y1, blanks, colours.window);
-    screen.WriteAt(win.x1, win.y2, blanks, colours.window);
+    screen.WriteAt(win.x1, win.y1, blanks, list.colours.window);
+    screen.WriteAt(win.x1, win.y2, blanks, list.colours.window);
     for (int y = win.y1 + 1; y < win.y2; ++y) {
-      screen.WriteAt(win.x1, y, " ", colours.window);
-      screen.WriteAt(win.x2, y, " ", colours.window);
+      screen.WriteAt(win.x1, y, " ", list.colours.window);
+      screen.WriteAt(win.x2, y, " ", list.colours.window);
     }
   }
+  return win;
+}
 
-  auto draw = [&] {
-    for (int r = 0; r < view.rows; ++r) {
-      const int item = view.top + r;
-      std::string text = itemText(item);
-      text.resize(static_cast<std::size_t>(width), ' ');
-      screen.WriteAt(win.x1 + 1, win.y1 + 1 + r, text,
-                     item == view.current ? colours.highlight : colours.window);
-    }
-    if (framed && scrolls) {
-      std::string hint(kHint);
-      hint[1] = view.top > 1 ? static_cast<char>(kArrowUp) : ' ';
-      hint[2] = view.top + view.rows - 1 < count ? static_cast<char>(kArrowDown) : ' ';
-      // Ends two columns left of the corner; never over the left corner.
-      int start = win.x2 - 1 - static_cast<int>(hint.size());
-      if (start <= win.x1) {
-        hint.erase(0, static_cast<std::size_t>(win.x1 + 1 - start));
-        start = win.x1 + 1;
-      }
-      screen.WriteAt(start, win.y2, hint, colours.frame);
-    }
-  };
+// The items on view, and on a frame the hint of more above and below.
+void Draw(Screen& screen, const PickList& list, const View& view, Rect win) {
+  const int width = std::max(0, win.x2 - win.x1 - 1);
+  for (int r = 0; r < view.rows; ++r) {
+    const int item = view.top + r;
+    std::string text = list.itemText(item);
+    text.resize(static_cast<std::size_t>(width), ' ');
+    screen.WriteAt(win.x1 + 1, win.y1 + 1 + r, text,
+                   item == view.current ? list.colours.highlight : list.colours.window);
+  }
+  if (!list.framed || view.count <= view.rows) return;
+  std::string hint(kHint);
+  hint[1] = view.top > 1 ? static_cast<char>(kArrowUp) : ' ';
+  hint[2] = view.top + view.rows - 1 < view.count ? static_cast<char>(kArrowDown) : ' ';
+  // Ends two columns left of the corner; never over the left corner.
+  int start = win.x2 - 1 - static_cast<int>(hint.size());
+  if (start <= win.x1) {
+    hint.erase(0, static_cast<std::size_t>(win.x1 + 1 - start));
+    start = win.x1 + 1;
+  }
+  screen.WriteAt(start, win.y2, hint, list.colours.frame);
+}
 
-  PickCommand result = PickCommand::Quit;
+// The wheel scrolls three items; a click on an item picks it, a click
+// beside the window closes it, one on the frame does nothing.
+Move PointerMove(const Pointer& p, View& view, Rect win) {
+  if (p.act == Pointer::Act::WheelUp || p.act == Pointer::Act::WheelDown) {
+    for (int i = 0; i < 3; ++i) view.Apply(p.act == Pointer::Act::WheelUp ? Move::Up : Move::Down);
+    return Move::None;
+  }
+  const int row = p.row - (win.y1 + 1);
+  if (p.col > win.x1 && p.col < win.x2 && row >= 0 && row < view.rows) {
+    view.current = view.top + row;
+    return Move::Select;
+  }
+  if (p.col >= win.x1 && p.col <= win.x2 && p.row >= win.y1 && p.row <= win.y2) return Move::None;
+  return Move::Quit;
+}
+
+// What `key` does; `afterCtrlQ` holds the Ctrl-Q prefix from one key to
+// the next.
+Move KeyMove(Key key, bool& afterCtrlQ, View& view, Rect win) {
+  if (afterCtrlQ) {
+    // Only Ctrl-Q Ctrl-R and Ctrl-Q Ctrl-C mean something; any other
+    // second key is dropped with the prefix.
+    afterCtrlQ = false;
+    if (key == Key::Char(kCtrlR)) return Move::First;
+    if (key == Key::Char(kCtrlC)) return Move::Last;
+    return Move::None;
+  }
+  if (key == Key::Char(kCtrlQ)) {
+    afterCtrlQ = true;
+    return Move::None;
+  }
+  if (key.mouse()) return PointerMove(key.pointer, view, win);
+  return Decode(key);
+}
+
+}  // namespace
+
+PickCommand PickWindow(Screen& screen, Terminal& terminal, const PickList& list, int& choice) {
+  if (list.count <= 0) return PickCommand::Quit;
+  if (choice < 1 || choice > list.count) choice = 1;
+  View view{list.count, std::clamp(list.frame.y2 - list.frame.y1 - 1, 1, list.count), choice};
+  view.Follow();
+  const Rect win = OpenPick(screen, list, view.rows);
+  WindowGuard guard{screen};
   bool afterCtrlQ = false;
   for (;;) {
-    draw();
+    Draw(screen, list, view, win);
     const Key key = terminal.ReadKey(screen);
-    Move m;
-    if (afterCtrlQ) {
-      // Only Ctrl-Q Ctrl-R and Ctrl-Q Ctrl-C mean something; any other
-      // second key is dropped with the prefix.
-      afterCtrlQ = false;
-      m = key == Key::Char(kCtrlR) ? Move::First
-          : key == Key::Char(kCtrlC) ? Move::Last
-                                     : Move::None;
-    } else if (key == Key::Char(kCtrlQ)) {
-      afterCtrlQ = true;
-      continue;
-    } else if (key.mouse()) {
-      // The wheel scrolls three items; a click on an item picks it, a
-      // click beside the window closes it.
-      const Pointer& p = key.pointer;
-      if (p.act == Pointer::Act::WheelUp || p.act == Pointer::Act::WheelDown) {
-        for (int i = 0; i < 3; ++i) view.Apply(p.act == Pointer::Act::WheelUp ? Move::Up : Move::Down);
-        continue;
-      }
-      const int row = p.row - (win.y1 + 1);
-      if (p.col > win.x1 && p.col < win.x2 && row >= 0 && row < view.rows) {
-        view.current = view.top + row;
-        m = Move::Select;
-      } else if (p.col >= win.x1 && p.col <= win.x2 && p.row >= win.y1 && p.row <= win.y2) {
-        continue;  // on the frame
-      } else {
-        m = Move::Quit;
-      }
-    } else {
-      m = Decode(key);
+    if (list.deletes && !afterCtrlQ && key == Key::Ext(scan::Del)) {
+      choice = view.current;
+      return PickCommand::Delete;
     }
+    const Move m = KeyMove(key, afterCtrlQ, view, win);
     if (m == Move::Select || m == Move::Quit) {
-      result = m == Move::Select ? PickCommand::Select : PickCommand::Quit;
-      break;
+      choice = view.current;
+      return m == Move::Select ? PickCommand::Select : PickCommand::Quit;
     }
     view.Apply(m);
   }
-  choice = view.current;
-  return result;
 }
 
 }  // namespace ui

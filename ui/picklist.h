@@ -18,15 +18,21 @@ struct PickColours {
   std::uint8_t highlight = 0x30;  // the highlighted item
 };
 
-enum class PickCommand { Select, Quit };
+enum class PickCommand { Select, Quit, Delete };
 
-// Item texts come from `itemText` (1-based) each time an item is drawn.
-// `frame` gives the window's corners; its bottom row is shrunk to the
-// items. `choice` is the highlighted item in and out (0 or beyond the
-// count starts at 1). The window is removed before returning.
-PickCommand PickWindow(Screen& screen, Terminal& terminal,
-                       const std::function<std::string(int)>& itemText, int count, Rect frame,
-                       bool framed, const PickColours& colours, std::string_view header,
-                       int& choice);
+// What a pick list shows.
+struct PickList {
+  std::function<std::string(int)> itemText;  // 1-based, asked each time an item is drawn
+  int count = 0;
+  Rect frame;  // the window's corners; its bottom row is shrunk to the items
+  bool framed = true;
+  PickColours colours;
+  std::string_view header;
+  bool deletes = false;  // Del ends it too (Delete)
+};
+
+// `choice` is the highlighted item in and out (0 or beyond the count
+// starts at 1). The window is removed before returning.
+PickCommand PickWindow(Screen& screen, Terminal& terminal, const PickList& list, int& choice);
 
 }  // namespace ui

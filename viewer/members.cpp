@@ -77,10 +77,9 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
     bool explode;
     ~Restore() { s.explode = explode; }
   } restore{screen, explode};
-  const ui::PickCommand c = ui::PickWindow(
-      screen, terminal,
-      [&](int item) { return MemberRow(members[static_cast<std::size_t>(item - 1)], width); }, count,
-      frame, true, colours, header, choice);
+  const auto row = [&](int item) { return MemberRow(members[static_cast<std::size_t>(item - 1)], width); };
+  const ui::PickList list{row, count, frame, true, colours, header};
+  const ui::PickCommand c = ui::PickWindow(screen, terminal, list, choice);
   return c == ui::PickCommand::Select ? choice - 1 : -1;
 }
 

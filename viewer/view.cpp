@@ -20,6 +20,13 @@ void DrawRow(Viewer& v, int r) {
   if (n <= s.LineCount) text = ReadStoredLine(v.store, n);
   const Marker marker = MarkerOf(text);
   text = std::string(WithoutMarker(text));
+  // A file requested in an earlier run has a colour of its own.
+  PastRequest::Shade shade = PastRequest::Shade::None;
+  if (marker == Marker::None && v.past != nullptr && *v.past && !text.empty()) {
+    FileEntry e;
+    ParseEntry(text, e);
+    if (e.Valid) shade = (*v.past)(e.FileName).shade;
+  }
   if (static_cast<int>(text.size()) < s.LeftColumn) text.clear();
   else text.erase(0, s.LeftColumn - 1);
   const bool cursor = r == s.CursorRow;
@@ -28,6 +35,10 @@ void DrawRow(Viewer& v, int r) {
   if (marker == Marker::Queued) attr = cursor ? p.CursorQueuedAttr : p.QueuedAttr;
   else if (marker == Marker::Requested) attr = cursor ? p.CursorRequestedAttr : p.RequestedAttr;
   else attr = cursor ? p.CursorAttr : p.TextAttr;
+  if (marker == Marker::None && shade != PastRequest::Shade::None) {
+    if (shade == PastRequest::Shade::Open) attr = cursor ? p.CursorWaitingAttr : p.WaitingAttr;
+    else attr = cursor ? p.CursorReceivedAttr : p.ReceivedAttr;
+  }
   const MainLayout layout = MainLayoutOf(v.screen);
   text.resize(static_cast<std::size_t>(layout.text.width()), ' ');
   v.screen.WriteAt(layout.text.x1, layout.ScreenRowOf(r), text, attr);
@@ -121,7 +132,11 @@ void ShowBottomLine(Viewer& v) {
   } else {
     line.assign(11, ' ');
   }
-  line += "  To " + b.ToName + "   ";
+  // A SysOp the BBS list does not name comes from the nodelist, marked so.
+  if ((b.ToName.empty() || b.ToName == "SysOp...") && !b.NodelistSysOp.empty())
+    line += "  To " + b.NodelistSysOp.substr(0, 35) + " (nodelist)   ";
+  else
+    line += "  To " + b.ToName + "   ";
   line += "  Address " + fido::FormatAddress(b.BbsAddress);
   if (b.FromList) line += "*";
   line.resize(80, ' ');

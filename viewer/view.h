@@ -9,6 +9,7 @@
 #include "ui/screen.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
+#include "viewer/pastrequest.h"
 
 namespace viewer {
 
@@ -38,6 +39,8 @@ struct Viewer {
   ViewState& view;
   const config::CurrentBbs& bbs;
   FileEntry& currentEntry;
+  // Files requested before from the BBS; may be null.
+  const PastRequests* past = nullptr;
 };
 
 void DrawRow(Viewer& v, int r);

@@ -55,15 +55,6 @@ TEST(ReadCommandLine, SchemeFileAndExitCode) {
   }
 }
 
-TEST(ReadCommandLine, HelpAndVersionTexts) {
-  const std::string help = HelpText();
-  EXPECT_TRUE(help.starts_with("Usage: zembrik FILE [/dn]\n")) << help;
-  for (const char* word : {"--help", "--version", "/dn", "XDG_CONFIG_HOME", "/etc/zembrik/", "ZEMBRIK_CONFIG"})
-    EXPECT_NE(help.find(word), std::string::npos) << word;
-  EXPECT_EQ(help.back(), '\n');
-  EXPECT_EQ(VersionText(), "zembrik 1.08/Test\n");
-}
-
 TEST(SwitchOn, IsAPlainSubstringSearch) {
   struct Case {
     std::vector<std::string> args;

@@ -256,7 +256,7 @@ TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {
 │ View & edit list <L>         <V>               │
 │ Write in config  <F5>        <W>               │
 │ Create Freq      <G>                           │
-│                                                │
+│ Requests made    <R>                           │
 │                                                │
 │                                                │
 │-New file         <F3>        <CtrlK>D  <AltF>  │

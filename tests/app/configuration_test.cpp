@@ -55,6 +55,24 @@ TEST(SearchFromEnvironment, BesideTheProgramThenTheUserThenTheSystem) {
             (std::vector<std::string>{"", "/etc/zembrik/"}));
 }
 
+TEST(CacheDir, TheUsersCacheDirectoryOrNone) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* dir;
+  };
+  const Case cases[] = {
+      {{{"HOME", "/home/op"}}, "/home/op/.cache/zembrik"},
+      {{{"HOME", "/home/op"}, {"XDG_CACHE_HOME", "/var/cache/op/"}}, "/var/cache/op/zembrik"},
+      {{{"HOME", "/home/op"}, {"XDG_CACHE_HOME", "cache"}}, "/home/op/.cache/zembrik"},
+      {{{"HOME", "relative"}}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.env));
+    EXPECT_EQ(CacheDir(EnvOf(c.env)), c.dir);
+  }
+}
+
 // Four places, each holding a configuration of its own name and a BBS list
 // that names its own SysOp, or nothing.
 struct Places {

@@ -12,6 +12,7 @@
 #include "tests/e2e/tmux.h"
 #include "tests/support/archives.h"
 #include "tests/support/tempdir.h"
+#include "viewer/archivelib.h"
 
 namespace {
 
@@ -159,6 +160,51 @@ TEST_F(ArchiveE2e, ADamagedArchiveSaysSoInOneLineAndEndsWithExitCode1) {
   EXPECT_TRUE(Names(netMail).empty());
   EXPECT_EQ(Names(dir.path()),
             (std::vector<std::string>{"FILES.ZIP", "netmail", "zembrik", "zembrik.cfg", "zembrik.lst"}));
+}
+
+// Without a usable libarchive an archive is refused in one line naming
+// what is missing, and the run ends with exit code 1.
+TEST_F(ArchiveE2e, WithoutLibarchiveAnArchiveIsRefused) {
+  dir.Write("FILES.ZIP", zip);
+  struct Case {
+    const char* session;
+    std::string instead;  // the library opened in its place; none when empty
+    std::string said;
+  };
+  // The partial library has archive_read_new and archive_read_free only:
+  // the first function of the program's list past those is the one named.
+  std::vector<std::string> wanted;
+#define ZEMBRIK_NAME(field, symbol) wanted.push_back(#symbol);
+  ZEMBRIK_ARCHIVE_SYMBOLS(ZEMBRIK_NAME)
+#undef ZEMBRIK_NAME
+  const auto firstMissing = std::find_if(wanted.begin(), wanted.end(), [](const std::string& n) {
+    return n != "archive_read_new" && n != "archive_read_free";
+  });
+  ASSERT_NE(firstMissing, wanted.end());
+  ASSERT_NE(*firstMissing, wanted.back());  // more than one missing
+  const Case cases[] = {
+      {"none", "", "FILES.ZIP: libarchive is missing (libarchive.so.13)"},
+      {"partial", PARTIAL_LIBARCHIVE, "FILES.ZIP: libarchive is missing (no " + *firstMissing + " in libarchive.so.13)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.session);
+    // The sanitizers' runtime need not come first for the shim.
+    const std::string run = std::string("env LD_PRELOAD=") + DLOPEN_SHIM + " DLOPEN_SHIM_ARCHIVE=" + c.instead +
+                            " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ./zembrik FILES.ZIP";
+    ASSERT_TRUE(tmux.Start(c.session, dir.path().string(), e2e::Wrapped(run)));
+    // The line, wrapped inside the main window's frame, and nothing else.
+    const std::string line = c.said + ". Press any key to return to DOS.";
+    ASSERT_TRUE(tmux.WaitForScreen(c.session, [&](const std::vector<std::string>& rows) {
+      std::string text;
+      for (int r = 2; r <= 24; ++r) text += e2e::Columns(e2e::Row(rows, r), 2, 78);
+      return e2e::TrimRight(text) == line;
+    })) << tmux.LastSeen();
+    tmux.Keys(c.session, {"Space"});
+    const auto lines = tmux.WaitForLine(c.session, "END-MARK");
+    ASSERT_TRUE(lines.has_value()) << tmux.LastSeen();
+    EXPECT_TRUE(Has(*lines, "EXIT=1")) << tmux.LastSeen();
+    EXPECT_TRUE(Has(*lines, "MODES-KEPT"));
+  }
 }
 
 }  // namespace

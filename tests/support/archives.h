@@ -25,7 +25,7 @@ struct Member {
   std::time_t mtime = kMemberTime;
 };
 
-enum class ArchiveKind { Zip, StoredZip, SevenZip, Tar, TarXz, TarGz, Gzip, EncryptedZip };
+enum class ArchiveKind { Zip, StoredZip, SevenZip, Tar, TarXz, TarGz, TarBz2Fast, Gzip, EncryptedZip };
 
 inline const char* KindName(ArchiveKind k) {
   switch (k) {
@@ -35,6 +35,7 @@ inline const char* KindName(ArchiveKind k) {
     case ArchiveKind::TarXz: return "tar.xz";
     case ArchiveKind::TarGz: return "tar.gz";
     case ArchiveKind::Tar: return "tar";
+    case ArchiveKind::TarBz2Fast: return "tar.bz2 of bzip2 -1";
     case ArchiveKind::Gzip: return "gz";
     case ArchiveKind::EncryptedZip: return "encrypted zip";
   }
@@ -84,6 +85,11 @@ inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& mem
       detail::Check(archive_write_add_filter_gzip(a), a);
       break;
     case ArchiveKind::Tar: detail::Check(archive_write_set_format_pax_restricted(a), a); break;
+    case ArchiveKind::TarBz2Fast:  // blocks of 100 kB: "BZh1"
+      detail::Check(archive_write_set_format_pax_restricted(a), a);
+      detail::Check(archive_write_add_filter_bzip2(a), a);
+      detail::Check(archive_write_set_options(a, "bzip2:compression-level=1"), a);
+      break;
     case ArchiveKind::Gzip:
       detail::Check(archive_write_set_format_raw(a), a);
       detail::Check(archive_write_add_filter_gzip(a), a);

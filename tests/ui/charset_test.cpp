@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"AsciiDoubleNoSet", 0xCD, k437, 2, "", K::LookAlike, U'-'},
         ShownCase{"AsciiCapitalDe", 0x84, k866, 2, kTmuxAcs, K::LookAlike, U'D'},
         ShownCase{"AsciiSmallYa", 0xEF, k866, 2, kTmuxAcs, K::LookAlike, U'a'},
+        // The two sides of the small letters' first code.
+        ShownCase{"AsciiSmallA", 0xA0, k866, 2, kTmuxAcs, K::LookAlike, U'a'},
+        ShownCase{"AsciiCapitalYa", 0x9F, k866, 2, kTmuxAcs, K::LookAlike, U'A'},
         ShownCase{"AsciiHardSign", 0x9A, k866, 2, kTmuxAcs, K::LookAlike, U'\''},
         ShownCase{"AsciiSharpS", 0xE1, k437, 2, kTmuxAcs, K::LookAlike, U'B'},
         ShownCase{"AsciiHouse", 0x7F, k437, 2, kTmuxAcs, K::LookAlike, U'^'},

@@ -537,3 +537,44 @@ TEST(EntryForm, AnyKeysAnyBytes) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST(EntryForm, AHotKeyStoresTheFieldRunsItsActionAndShowsTheVariablesAgain) {
+  std::string address = "2:123/45", name = "SysOp...";
+  std::uint16_t cps = 2400;
+  Screen screen = Patterned();
+  Watching term;
+  EntryForm form(kColours);
+  form.AddText("Address ", 11, 5, "", 11, 14, 35, address);
+  form.AddText("Name    ", 12, 5, "", 12, 14, 35, name);
+  form.AddNumber("CPS    ", 13, 5, "99999", 13, 14, 0, 5000, cps);
+  std::vector<std::string> seenByAction, stored;
+  form.OnKey(Key::Ext(scan::F2), [&] {
+    seenByAction.push_back(address + "|" + name);
+    address = "2:5020/1";
+    name = "Ivan Petrov";
+  });
+  form.OnStore([&] { stored.push_back(address + "|" + name + "|" + std::to_string(cps)); });
+  // Typed into the address, F2, then on in the same field; then the speed
+  // field emptied: F2 is refused there, with the tone, and nothing runs.
+  for (Key k : T("7") + Keys{Key::Ext(scan::F2)} + T("9") + Keys{kDown, kDown} +
+                   Times(4, kBs) + Keys{Key::Ext(scan::F2), kEsc})
+    term.Push(k);
+  EXPECT_EQ(form.Run(screen, term), FormExit::Quit);
+  EXPECT_EQ(seenByAction, (std::vector<std::string>{"2:123/457|SysOp..."}));
+  EXPECT_EQ(address, "2:5020/19") << "the field goes on from the action's value";
+  EXPECT_EQ(name, "Ivan Petrov");
+  EXPECT_EQ(cps, 2400);
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(stored, (std::vector<std::string>{"2:123/457|SysOp...|2400", "2:5020/19|Ivan Petrov|2400",
+                                              "2:5020/19|Ivan Petrov|2400"}));
+  // After the action the name field showed its new value.
+  bool shown = false;
+  for (const Screen& s : term.seen) shown = shown || s.TextAt(14, 12, 11) == "Ivan Petrov";
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace ui

@@ -57,8 +57,7 @@ std::string Row(const std::string& text) {
 }
 
 PickCommand Pick(Screen& s, Peek& t, Items& items, Rect frame, int& choice, bool framed = true) {
-  return PickWindow(s, t, items.callback(), items.count(), frame, framed, kColours, kHeader,
-                    choice);
+  return PickWindow(s, t, {items.callback(), items.count(), frame, framed, kColours, kHeader}, choice);
 }
 
 TEST(PickList, OneItemShowsFrameHeaderAndHighlightedRow) {

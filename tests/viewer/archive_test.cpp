@@ -88,6 +88,7 @@ TEST(Archive, WhatIsShownOrSaid) {
       {"zip, only a picture: it is shown as a file is",
        [&] { return ArchiveBytes(ArchiveKind::Zip, {{"LOGO.GIF", kBinary}}); }, {},
        {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)}, ""},
+      {"tar.bz2 of bzip2 -1", [&] { return ArchiveBytes(ArchiveKind::TarBz2Fast, oneText); }, {}, kListLines, ""},
       {"one gzipped text", [&] { return ArchiveBytes(ArchiveKind::Gzip, oneText); }, {}, kListLines, ""},
       {"lzh, stored", [&] { return testsupport::LzhBytes(textAndBinary); }, {}, kListLines, ""},
       {"lzh, cut short in a packed file",
@@ -192,6 +193,10 @@ TEST(Archive, AnyOtherFileIsNoArchive) {
       {"begins like a zip", "PK but no more than a text\r\n"},
       {"an executable", "MZ" + std::string(3000, 'x')},
       {"zeros, as an empty tar is", std::string(10240, '\0')},
+      // Read as a tar, since the record counts one file on this disk and
+      // none in all.
+      {"zeros, then a stray end record of a zip",
+       std::string(10240, '\0') + "PK\5\6" + std::string("\0\0\0\0\1\0\0\0", 8) + std::string(10, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

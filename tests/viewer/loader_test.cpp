@@ -183,8 +183,9 @@ TEST(LoadText, AnEndlessLineEndsAtTheByteCap) {
   Target t;
   Endless zero(std::string(4096, '\0'));
   t.Load(zero.read());
-  // One byte more tells that the text went on past the cap.
-  EXPECT_EQ(zero.served, kMaxTextBytes + 1);
+  // One byte past the 256 MiB the README promises tells that the text
+  // went on past the cap.
+  EXPECT_EQ(zero.served, std::uint64_t{256} * 1024 * 1024 + 1);
   EXPECT_TRUE(t.view.TextCut);
   EXPECT_EQ(t.Lines(), std::vector<std::string>{std::string(78, '\0')});
 }

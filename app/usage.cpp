@@ -1,0 +1,30 @@
+#include "app/usage.h"
+
+#include "app/session.h"
+
+namespace app {
+
+std::string HelpText() {
+  return "Usage: zembrik FILE [/dn]\n"
+         "       zembrik --requests [ADDRESS]\n"
+         "       zembrik --help | --version\n"
+         "\n"
+         "Shows the file list FILE of a BBS full screen, lets you mark files and\n"
+         "turns them into FidoNet file requests (NetMail stored messages, or request\n"
+         "files in the mailer's outbound).\n"
+         "\n"
+         "  /dn        the grey colour scheme (/dn- the usual one)\n"
+         "  --requests [ADDRESS]  the files requested before (of one BBS) and what\n"
+         "             became of them: waiting, sent, received, missing\n"
+         "  --help     this text\n"
+         "  --version  the version\n"
+         "\n"
+         "The configuration zembrik.cfg is looked for beside the program, then in\n"
+         "$XDG_CONFIG_HOME/zembrik/ (~/.config/zembrik/), then in /etc/zembrik/;\n"
+         "ZEMBRIK_CONFIG=FILE names it. The BBS list zembrik.lst is read beside it.\n"
+         "F1 shows the keys; man zembrik tells the rest.\n";
+}
+
+std::string VersionText() { return std::string("zembrik ") + Version + "\n"; }
+
+}  // namespace app

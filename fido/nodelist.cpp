@@ -1,0 +1,379 @@
+#include "fido/nodelist.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "base/text.h"
+
+namespace fido {
+
+namespace {
+
+struct Keyword {
+  std::string_view word;
+  NodeKind kind;
+};
+// Boss is no entry: it names the node whose points follow.
+constexpr Keyword kKeywords[] = {
+    {"", NodeKind::Node},       {"Zone", NodeKind::Zone}, {"Region", NodeKind::Region},
+    {"Host", NodeKind::Host},   {"Hub", NodeKind::Hub},   {"Pvt", NodeKind::Pvt},
+    {"Hold", NodeKind::Hold},   {"Down", NodeKind::Down}, {"Point", NodeKind::Point},
+};
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Strict decimal 0..65535: a nodelist's numbers are never signed or hex.
+std::optional<std::uint16_t> ReadNumber(std::string_view s) {
+  s = TrimBlanks(s);
+  if (s.empty() || s.size() > 5) return std::nullopt;
+  unsigned v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v > 0xFFFF) return std::nullopt;
+  return static_cast<std::uint16_t>(v);
+}
+
+// "zone:net/node", each part strictly decimal.
+std::optional<FidoAddress> ReadBoss(std::string_view s) {
+  s = TrimBlanks(s);
+  const std::size_t colon = s.find(':'), slash = s.find('/');
+  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon)
+    return std::nullopt;
+  const auto z = ReadNumber(s.substr(0, colon));
+  const auto n = ReadNumber(s.substr(colon + 1, slash - colon - 1));
+  std::string_view f = s.substr(slash + 1);
+  f = f.substr(0, f.find('@'));
+  const auto node = ReadNumber(f);
+  if (!z || !n || !node) return std::nullopt;
+  return FidoAddress{*z, *n, *node, 0};
+}
+
+// The next comma-separated field of `rest`, taken off it.
+std::string_view NextField(std::string_view& rest) {
+  const std::size_t comma = rest.find(',');
+  std::string_view f = rest.substr(0, comma);
+  rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  return f;
+}
+
+std::string Clean(std::string_view s) {
+  s = s.substr(0, NodeEntry::kMaxField);
+  std::string r(s);
+  for (char& c : r) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '_' || u < 0x20 || u == 0x7F) c = ' ';
+  }
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r;
+}
+
+}  // namespace
+
+bool NodeEntry::HasFlag(std::string_view flag) const {
+  std::string_view rest = flags;
+  while (!rest.empty()) {
+    std::string_view f = TrimBlanks(NextField(rest));
+    if (base::SameWithoutCase(f.substr(0, f.find(':')), flag)) return true;
+  }
+  return false;
+}
+
+ByteFold MakeFold(unsigned char (*fold)(unsigned char)) {
+  ByteFold t{};
+  for (int i = 0; i < 256; ++i) t[i] = fold(static_cast<unsigned char>(i));
+  return t;
+}
+
+Nodelist::Nodelist(std::string text, std::string name) : text_(std::move(text)), name_(std::move(name)) {
+  if (text_.size() > kMaxBytes) text_.resize(kMaxBytes);
+  if (const void* z = std::memchr(text_.data(), 0x1A, text_.size()))
+    text_.resize(static_cast<std::size_t>(static_cast<const char*>(z) - text_.data()));
+  text_.shrink_to_fit();
+  Index();
+}
+
+void Nodelist::Index() {
+  std::uint16_t zone = 0, net = 0;
+  bool zoned = false;
+  std::optional<FidoAddress> boss;   // while the points of a Boss line follow
+  std::optional<FidoAddress> last;   // the node a Point line belongs to
+  const char* const begin = text_.data();
+  const char* const end = begin + text_.size();
+  const char* p = begin;
+  while (p < end) {
+    const char* eol = p;
+    while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
+    const std::string_view line(p, static_cast<std::size_t>(eol - p));
+    const auto offset = static_cast<std::uint32_t>(p - begin);
+    p = eol < end ? eol + 1 : end;
+
+    const std::string_view trimmed = TrimBlanks(line);
+    if (trimmed.empty() || trimmed.front() == ';') continue;
+    std::string_view rest = line;
+    const std::string_view word = TrimBlanks(NextField(rest));
+    if (base::SameWithoutCase(word, "Boss")) {
+      boss = ReadBoss(NextField(rest));
+      if (!boss) ++skipped_;
+      continue;
+    }
+    const Keyword* kw = nullptr;
+    for (const Keyword& k : kKeywords)
+      if (base::SameWithoutCase(word, k.word)) kw = &k;
+    const auto number = ReadNumber(NextField(rest));
+    if (kw == nullptr || !number || line.find(',') == std::string_view::npos) {
+      ++skipped_;
+      continue;
+    }
+    Slot s{{zone, net, 0, 0}, kw->kind, !zoned, offset, static_cast<std::uint32_t>(line.size())};
+    switch (kw->kind) {
+      case NodeKind::Zone:
+        zone = net = *number;
+        zoned = true;
+        boss.reset();
+        s.address = {zone, net, 0, 0};
+        s.anyZone = false;
+        last = s.address;
+        break;
+      case NodeKind::Region:
+      case NodeKind::Host:
+        net = *number;
+        boss.reset();
+        s.address = {zone, net, 0, 0};
+        last = s.address;
+        break;
+      case NodeKind::Point:
+        if (!boss && !last) {
+          ++skipped_;
+          continue;
+        }
+        s.address = boss ? *boss : *last;
+        s.address.Point = *number;
+        if (boss) s.anyZone = boss->Zone == 0;
+        break;
+      default:
+        if (boss) {
+          // A Boss list's entries are its points.
+          s.address = *boss;
+          s.address.Point = *number;
+          s.anyZone = boss->Zone == 0;
+          if (s.kind == NodeKind::Node) s.kind = NodeKind::Point;
+        } else {
+          s.address = {zone, net, *number, 0};
+          last = s.address;
+        }
+        break;
+    }
+    slots_.push_back(s);
+  }
+}
+
+std::string_view Nodelist::Line(std::size_t i) const {
+  return std::string_view(text_).substr(slots_[i].offset, slots_[i].length);
+}
+
+NodeEntry Nodelist::At(std::size_t i) const {
+  NodeEntry e;
+  e.address = slots_[i].address;
+  e.kind = slots_[i].kind;
+  std::string_view rest = Line(i);
+  NextField(rest);  // keyword
+  NextField(rest);  // number
+  e.system = Clean(NextField(rest));
+  e.location = Clean(NextField(rest));
+  e.sysop = Clean(NextField(rest));
+  e.phone = Clean(NextField(rest));
+  NextField(rest);  // speed
+  e.flags = Clean(TrimBlanks(rest).substr(0, 1024));
+  return e;
+}
+
+std::optional<std::size_t> Nodelist::Find(const FidoAddress& a) const {
+  std::optional<std::size_t> anyZone;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const Slot& s = slots_[i];
+    if (s.address == a) return i;
+    if (!anyZone && s.anyZone && s.address.Net == a.Net && s.address.Node == a.Node &&
+        s.address.Point == a.Point)
+      anyZone = i;
+  }
+  return anyZone;
+}
+
+std::vector<std::size_t> Nodelist::Search(std::string_view part, const ByteFold& fold,
+                                          std::size_t limit) const {
+  ByteFold t = fold;
+  t['_'] = ' ';
+  for (int c = 0; c < 0x20; ++c) t[c] = ' ';
+  std::string needle(part);
+  for (char& c : needle) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
+  const auto holds = [&](std::string_view field) {
+    if (needle.size() > field.size()) return false;
+    const auto first = static_cast<unsigned char>(needle.empty() ? 0 : needle[0]);
+    for (std::size_t at = 0; at + needle.size() <= field.size(); ++at) {
+      if (!needle.empty() && t[static_cast<unsigned char>(field[at])] != first) continue;
+      std::size_t k = 1;
+      while (k < needle.size() &&
+             t[static_cast<unsigned char>(field[at + k])] == static_cast<unsigned char>(needle[k]))
+        ++k;
+      if (k >= needle.size()) return true;
+    }
+    return needle.empty();
+  };
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < slots_.size() && found.size() < limit; ++i) {
+    std::string_view rest = Line(i);
+    NextField(rest);
+    NextField(rest);
+    const std::string_view system = NextField(rest);
+    NextField(rest);
+    const std::string_view sysop = NextField(rest);
+    if (holds(system) || holds(sysop)) found.push_back(i);
+  }
+  return found;
+}
+
+std::optional<NodeLookup> LookUpNode(const std::vector<Nodelist>& lists, const FidoAddress& a) {
+  for (std::size_t l = 0; l < lists.size(); ++l)
+    if (const auto i = lists[l].Find(a)) return NodeLookup{lists[l].At(*i), l, false};
+  if (a.Point == 0) return std::nullopt;
+  const FidoAddress boss{a.Zone, a.Net, a.Node, 0};
+  for (std::size_t l = 0; l < lists.size(); ++l)
+    if (const auto i = lists[l].Find(boss)) return NodeLookup{lists[l].At(*i), l, true};
+  return std::nullopt;
+}
+
+std::string ListedSysOp(const std::vector<Nodelist>& lists, const FidoAddress& a) {
+  const auto found = LookUpNode(lists, a);
+  return found && !found->viaBoss ? found->entry.sysop : std::string();
+}
+
+std::string ShortAddress(const FidoAddress& a) {
+  std::string s = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
+  if (a.Point != 0) s += "." + std::to_string(a.Point);
+  return s;
+}
+
+std::string DescribeNode(const NodeLookup& found) {
+  const NodeEntry& e = found.entry;
+  std::string line = found.viaBoss ? "point of " : "";
+  line += e.system.empty() ? "(no name)" : e.system;
+  if (!e.location.empty()) line += ", " + e.location;
+  std::string flags;
+  for (const char* f : {"IBN", "INA", "CM"})
+    if (e.HasFlag(f)) flags += std::string(flags.empty() ? "" : " ") + f;
+  if (!flags.empty()) line += "; " + flags;
+  switch (e.kind) {
+    case NodeKind::Pvt: line += "; private, no public line"; break;
+    case NodeKind::Hold: line += "; on hold: mail waits until it calls"; break;
+    case NodeKind::Down: line += "; down: not operating"; break;
+    default: break;
+  }
+  return line;
+}
+
+std::string RequestCaution(const std::vector<Nodelist>& lists, const FidoAddress& a) {
+  if (lists.empty()) return {};
+  const auto found = LookUpNode(lists, a);
+  if (!found) return "not in the nodelist";
+  if (found->entry.kind == NodeKind::Down) return "Down in the nodelist";
+  if (found->entry.kind == NodeKind::Hold) return "on Hold in the nodelist";
+  return {};
+}
+
+std::optional<NodelistFile> NodelistDay(std::string_view fileName, std::string_view base, int yearDay) {
+  if (fileName.size() != base.size() + 4 || fileName[base.size()] != '.' ||
+      !base::SameWithoutCase(fileName.substr(0, base.size()), base))
+    return std::nullopt;
+  const std::string_view ext = fileName.substr(base.size() + 1);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!digit(ext[1]) || !digit(ext[2])) return std::nullopt;
+  const int low = (ext[1] - '0') * 10 + (ext[2] - '0');
+  if (digit(ext[0])) {
+    const int day = (ext[0] - '0') * 100 + low;
+    if (day < 1 || day > 366) return std::nullopt;
+    return NodelistFile{std::string(fileName), day, false};
+  }
+  const auto letter = static_cast<unsigned char>(base::FoldUpper(static_cast<unsigned char>(ext[0])));
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  // The day nearest to when the file was written whose last two digits
+  // are the name's.
+  const int written = std::clamp(yearDay, 0, 365) + 1;
+  int best = 0, bestDistance = 1000;
+  for (int day = low; day <= 366; day += 100) {
+    if (day < 1) continue;
+    const int d = std::abs(day - written);
+    const int distance = std::min(d, 366 - d);
+    if (distance < bestDistance) {
+      best = day;
+      bestDistance = distance;
+    }
+  }
+  if (best == 0) return std::nullopt;
+  return NodelistFile{std::string(fileName), best, true};
+}
+
+std::size_t NewestNodelist(const std::vector<NodelistFile>& files) {
+  if (files.empty()) return 0;
+  std::vector<int> days;
+  for (const NodelistFile& f : files) days.push_back(f.day);
+  std::sort(days.begin(), days.end());
+  days.erase(std::unique(days.begin(), days.end()), days.end());
+  // The gap across the year's turn first, so that without a wider one
+  // the highest day is the newest.
+  int newest = days.back();
+  int widest = days.front() + 366 - days.back();
+  for (std::size_t i = 0; i + 1 < days.size(); ++i)
+    if (days[i + 1] - days[i] > widest) {
+      widest = days[i + 1] - days[i];
+      newest = days[i];
+    }
+  std::size_t pick = files.size();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].day != newest) continue;
+    if (pick == files.size() || (files[pick].packed && !files[i].packed) ||
+        (files[pick].packed == files[i].packed && files[i].name < files[pick].name))
+      pick = i;
+  }
+  return pick;
+}
+
+std::string ResolveNodelist(const std::string& setting) {
+  struct stat st;
+  if (setting.empty()) return {};
+  if (::stat(setting.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? std::string() : setting;
+  const std::size_t slash = setting.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : setting.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? setting : setting.substr(slash + 1);
+  if (base.empty()) return {};
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return {};
+  std::vector<NodelistFile> files;
+  while (const dirent* e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    if (name.size() != base.size() + 4) continue;
+    const std::string path = (slash == std::string::npos ? std::string() : dir) + std::string(name);
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    std::tm tm{};
+    const std::time_t written = st.st_mtime;
+    const int yearDay = ::localtime_r(&written, &tm) != nullptr ? tm.tm_yday : 0;
+    if (auto f = NodelistDay(name, base, yearDay)) {
+      f->name = path;
+      files.push_back(std::move(*f));
+    }
+  }
+  if (files.empty()) return {};
+  return files[NewestNodelist(files)].name;
+}
+
+}  // namespace fido

@@ -1,0 +1,132 @@
+#include "request/history.h"
+
+#include <cstdio>
+
+#include "base/clock.h"
+#include "base/text.h"
+
+namespace request {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return u;
+}
+
+}  // namespace
+
+std::string DayText(std::int64_t seconds) {
+  const base::DateTime d = base::FromLocalSeconds(seconds);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day % 100, d.month % 100, d.year % 10000);
+  return buf;
+}
+
+std::string StampText(std::int64_t seconds) {
+  const base::DateTime d = base::FromLocalSeconds(seconds);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year % 10000, d.month % 100, d.day % 100,
+                d.hour % 100, d.minute % 100, d.second % 100);
+  return buf;
+}
+
+std::string StateText(const TrackedRequest& t) {
+  return std::string(StateName(t.state)) + " " + DayText(t.since);
+}
+
+std::string ReportLine(const TrackedRequest& t) {
+  std::string line = StampText(base::LocalSeconds(t.entry.time));
+  for (const std::string& f : {t.entry.address, t.entry.name, std::string(StateName(t.state)), StampText(t.since),
+                               t.where.empty() ? std::string("-") : t.where}) {
+    line += '\t';
+    line += base::BlankControls(f);
+  }
+  return line;
+}
+
+MailerPlaces PlacesOf(const config::Settings& settings) {
+  MailerPlaces p;
+  if (!settings.Inbound.empty()) p.inbound.push_back(settings.Inbound);
+  return p;
+}
+
+namespace {
+
+std::string JournalNotice(const JournalRead& read) {
+  if (!read.refused.empty()) return "Request journal " + read.refused;
+  if (read.damaged > 0) return "Request journal: " + std::to_string(read.damaged) + (read.damaged == 1 ? " damaged line skipped" : " damaged lines skipped");
+  return {};
+}
+
+}  // namespace
+
+Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address) {
+  Report r;
+  const JournalRead read = ReadJournal(journalPath);
+  if (std::string n = JournalNotice(read); !n.empty()) r.notices.push_back(std::move(n));
+  std::vector<JournalEntry> chosen;
+  for (const JournalEntry& e : read.entries)
+    if (address.empty() || SameNode(e.address, address)) chosen.push_back(e);
+  const Tracking t = TrackRequests(chosen, places);
+  if (!t.notice.empty()) r.notices.push_back(t.notice);
+  for (const TrackedRequest& tr : t.requests) r.lines.push_back(ReportLine(tr));
+  return r;
+}
+
+void History::Reload() { Load(std::string(journalPath_), MailerPlaces(places_), std::string(address_)); }
+
+void History::Load(const std::string& journalPath, const MailerPlaces& places, std::string_view bbsAddress) {
+  journalPath_ = journalPath;
+  places_ = places;
+  address_ = std::string(bbsAddress);
+  const JournalRead read = ReadJournal(journalPath);
+  std::vector<JournalEntry> mine;
+  for (const JournalEntry& e : read.entries)
+    if (SameNode(e.address, bbsAddress)) mine.push_back(e);
+  Tracking t = TrackRequests(mine, places);
+  notice_ = JournalNotice(read);
+  if (notice_.empty()) notice_ = t.notice;
+  Take(std::move(t));
+}
+
+void History::Take(Tracking tracking) {
+  tracking_ = std::move(tracking);
+  Index();
+}
+
+void History::Index() {
+  byName_.clear();
+  masks_.clear();
+  // Newest first: the first of each name stays.
+  for (std::size_t i = 0; i < tracking_.requests.size(); ++i) {
+    const TrackedRequest& t = tracking_.requests[i];
+    if (t.entry.name.find_first_of("*?") != std::string::npos) masks_.push_back(i);
+    else byName_.emplace(Upper(t.entry.name), i);
+    if (!t.received.empty()) byName_.emplace(Upper(t.received), i);
+  }
+}
+
+const TrackedRequest* History::Find(std::string_view fileName) const {
+  std::size_t best = tracking_.requests.size();
+  if (auto it = byName_.find(Upper(fileName)); it != byName_.end()) best = it->second;
+  for (std::size_t i : masks_) {
+    if (i >= best) break;
+    if (MatchesRequest(tracking_.requests[i].entry.name, fileName)) best = i;
+  }
+  return best < tracking_.requests.size() ? &tracking_.requests[best] : nullptr;
+}
+
+viewer::PastRequest History::Lookup(std::string_view fileName) const {
+  viewer::PastRequest p;
+  const TrackedRequest* t = Find(fileName);
+  if (t == nullptr) return p;
+  p.text = StateText(*t);
+  if (t->state == RequestState::Received) p.shade = viewer::PastRequest::Shade::Received;
+  else if (t->state == RequestState::Waiting || t->state == RequestState::Sent) p.shade = viewer::PastRequest::Shade::Open;
+  return p;
+}
+
+}  // namespace request

@@ -1,0 +1,75 @@
+#include "request/requestswindow.h"
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "fido/address.h"
+#include "request/withdraw.h"
+#include "ui/picklist.h"
+#include "viewer/toprow.h"
+
+namespace request {
+
+std::string RequestRow(const TrackedRequest& t) {
+  std::string row = " " + DayText(base::LocalSeconds(t.entry.time)) + "  ";
+  std::string name = base::BlankControls(t.entry.name);
+  if (name.size() < 14) name.resize(14, ' ');
+  row += name + " " + StateText(t);
+  if (!t.received.empty() && !base::SameWithoutCase(t.received, t.entry.name))
+    row += " " + base::BlankControls(t.received);
+  return row;
+}
+
+void ShowRequests(RequestsWindow& w) {
+  const std::string address = fido::FormatAddress(w.v.bbs.BbsAddress);
+  if (w.history.requests().empty()) {
+    w.terminal.Bell();
+    viewer::ShowNotice(w.v, "No requests to " + address + " in the journal");
+    return;
+  }
+  const ui::Palette& p = w.v.palette;
+  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
+  ui::Screen& screen = w.v.screen;
+  const bool explode = screen.explode;
+  screen.explode = false;
+  int choice = 1;
+  for (;;) {
+    const std::vector<TrackedRequest>& list = w.history.requests();
+    if (list.empty()) break;
+    const int count = static_cast<int>(list.size());
+    ui::Rect frame{3, 2, 77, screen.rows() - 1};
+    const std::string header = " Requests to " + address + " (Enter where - Del take back) ";
+    ui::PickList pick{[&list](int item) { return RequestRow(list[item - 1]); }, count, frame, true, colours, header,
+                      true};
+    const ui::PickCommand c = ui::PickWindow(screen, w.terminal, pick, choice);
+    if (c == ui::PickCommand::Quit) break;
+    const TrackedRequest& t = list[choice - 1];
+    if (c == ui::PickCommand::Select) {
+      if (t.state != RequestState::Received) {
+        w.terminal.Bell();
+        continue;
+      }
+      viewer::ShowNotice(w.v, t.where.empty() ? base::BlankControls(t.received) + " came " + DayText(t.since) +
+                                                    "; no longer in the inbound"
+                                              : base::BlankControls(t.where));
+      continue;
+    }
+    // Del: only a name still waiting in the outbound goes back.
+    if (t.state != RequestState::Waiting || t.entry.transport != kByOutbound) {
+      w.terminal.Bell();
+      continue;
+    }
+    JournalEntry e = t.entry;
+    for (const TrackedRequest& other : list)
+      if (e.poll.empty() && base::SameWithoutCase(other.entry.place, e.place)) e.poll = other.entry.poll;
+    const Withdrawal done = WithdrawRequest(e, w.journalPath, w.clock(), w.busyWait);
+    if (!done.done) w.terminal.Bell();
+    viewer::ShowNotice(w.v, done.notice);
+    if (done.done) {
+      w.history.Reload();
+      viewer::RedrawPage(w.v);
+    }
+  }
+  screen.explode = explode;
+}
+
+}  // namespace request

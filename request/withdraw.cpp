@@ -1,0 +1,136 @@
+#include "request/withdraw.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/fileio.h"
+#include "base/signal.h"
+#include "base/stop.h"
+#include "base/text.h"
+#include "fido/outbound.h"
+
+namespace request {
+
+namespace {
+
+// The file of that name in any letter case; `path` itself when none.
+std::string ExistingWithoutCase(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string found = path;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* en = ::readdir(d))
+      if (base::SameWithoutCase(en->d_name, name)) {
+        found = dir + "/" + en->d_name;
+        break;
+      }
+    ::closedir(d);
+  }
+  return found;
+}
+
+std::string FirstWord(std::string_view line) {
+  const std::vector<std::string_view> words = base::Words(line);
+  return words.empty() ? std::string() : std::string(words[0]);
+}
+
+// The request file without the lines of `name`: written beside it and
+// renamed over it, so the mailer sees the old file or the new one.
+std::string Rewrite(const std::string& file, const std::string& name, bool& empty, bool& found) {
+  const base::OwnFile f = base::ReadOwnFile(file);
+  if (f.status != base::OwnFile::Status::Read) return base::OwnFileProblem(file, f);
+  std::string kept;
+  std::string_view rest = f.text;
+  found = false;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    end = end == std::string_view::npos ? rest.size() : end + 1;
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (base::SameWithoutCase(FirstWord(base::BlankControls(line)), name)) found = true;
+    else kept += line;
+  }
+  empty = base::Words(base::BlankControls(kept)).empty();
+  if (!found) return {};
+  if (empty) return ::unlink(file.c_str()) == 0 ? std::string() : file + ": " + std::strerror(errno);
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return file + ": " + std::strerror(errno);
+  const std::string temp = file + ".zembrik-new";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
+  if (fd < 0) return temp + ": " + std::strerror(errno);
+  const bool written = base::WriteAll(fd, kept);
+  const int error = errno;
+  ::close(fd);
+  if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
+    const int e = written ? errno : error;
+    ::unlink(temp.c_str());
+    return file + ": " + std::strerror(e);
+  }
+  return {};
+}
+
+}  // namespace
+
+namespace {
+
+Withdrawal Withdraw(const JournalEntry& e, const std::string& journalPath, const base::DateTime& now,
+                    std::chrono::milliseconds busyWait) {
+  Withdrawal w;
+  const std::string stem = e.place.substr(0, e.place.size() - 4);
+  const std::optional<fido::BusyLock> lock =
+      fido::BusyLock::Take(stem + ".bsy", busyWait, [] { return base::StopSignal() != 0; });
+  base::ThrowIfStopped();
+  if (!lock) {
+    w.notice = "The mailer is busy with the BBS: Del again later";
+    return w;
+  }
+  bool empty = false, found = false;
+  const std::string file = ExistingWithoutCase(e.place);
+  if (std::string problem = Rewrite(file, e.name, empty, found); !problem.empty()) {
+    w.notice = problem;
+    return w;
+  }
+  if (!found) {
+    w.notice = e.name + " is no longer waiting: the mailer has taken it";
+    return w;
+  }
+  if (empty && !e.poll.empty()) {
+    // Only the poll this request made, and only while nothing is in it.
+    struct stat st;
+    if (::lstat(e.poll.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(e.poll.c_str());
+  }
+  JournalEntry back = e;
+  back.time = now;
+  back.transport = std::string(kWithdrawn);
+  const std::string problem = AppendJournal(journalPath, {back});
+  w.done = true;
+  w.notice = problem.empty() ? e.name + " taken out of the request file" : e.name + " taken out; " + problem;
+  return w;
+}
+
+}  // namespace
+
+Withdrawal WithdrawRequest(const JournalEntry& e, const std::string& journalPath, const base::DateTime& now,
+                           std::chrono::milliseconds busyWait) {
+  if (e.transport != kByOutbound || e.place.size() < 4) {
+    Withdrawal w;
+    w.notice = e.name + " is a NetMail request: it cannot be taken back";
+    return w;
+  }
+  try {
+    return Withdraw(e, journalPath, now, busyWait);
+  } catch (const base::IoErrorStop& stop) {
+    Withdrawal w;
+    w.notice = stop.file + ": " + std::strerror(stop.error);
+    return w;
+  }
+}
+
+}  // namespace request

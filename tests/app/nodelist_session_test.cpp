@@ -1,0 +1,259 @@
+// The nodelist seen through the program: the bottom row, the request
+// dialog's line and its search, and the notice after a request.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "fido/address.h"
+#include "tests/app/session_fixture.h"
+#include "tests/support/keys.h"
+#include "tests/support/screen.h"
+
+namespace app {
+namespace {
+
+using testsupport::Join;
+using testsupport::Typed;
+using ui::Key;
+namespace sc = ui::scan;
+
+const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kDown = Key::Ext(sc::Down),
+          kDone = Key::Char(0x0A), kEnd = Key::Ext(sc::End), kBackspace = Key::Char(0x08),
+          kFind = Key::Ext(sc::F2), kSpace = Key::Char(' '), kG = Key::Char('G');
+
+const std::string kNodelist =
+    ";A FidoNet Nodelist for Friday, December 25, 2026 -- Day number 359 : 12345\r\n"
+    "Zone,2,Europe,Europe,Zone_Coordinator,-Unpublished-,300,CM\r\n"
+    "Host,5020,Moscow_Net,Moscow,Net_Coordinator,-Unpublished-,300,CM\r\n"
+    ",1,Station_One,Moscow,Ivan_Petrov,7-495-111-11-11,33600,CM,IBN\r\n"
+    "Hub,100,Hub_Station,Zelenograd,Hub_Keeper,-Unpublished-,300,INA:hub.example.org,IBN\r\n"
+    "Pvt,200,Quiet_Point,Moscow,Anna_Petrovna,-Unpublished-,300,MO\r\n"
+    "Hold,300,Held_Station,Tver,Oleg_Held,7-482-000-00-00,9600,XA\r\n"
+    "Down,400,Broken_Station,Tula,Boris_Down,7-487-000-00-00,9600,XA\r\n"
+    "\x1A";
+
+std::string BottomRow(const ui::Screen& s) { return s.TextAt(1, s.rows(), 80); }
+
+struct BottomCase {
+  const char* what;
+  const char* toName;
+  bool fromList;
+  const char* address;
+  const char* shown;  // from column 12
+};
+
+TEST(NodelistBottomRow, TheNodelistsSysOpStandsInWhenTheBbsListNamesNone) {
+  const BottomCase table[] = {
+      {"not in the BBS list", "SysOp...", false, "2:5020/1", "  To Ivan Petrov (nodelist)     Address 2:5020/1.0"},
+      {"in the BBS list without a name", "", true, "2:5020/1", "  To Ivan Petrov (nodelist)     Address 2:5020/1.0*"},
+      {"named by the BBS list", "Vanya", true, "2:5020/1", "  To Vanya     Address 2:5020/1.0*"},
+      {"not in the nodelist", "SysOp...", false, "2:5020/2", "  To SysOp...     Address 2:5020/2.0"},
+      {"a point: its boss is someone else", "SysOp...", false, "2:5020/100.7",
+       "  To SysOp...     Address 2:5020/100.7"},
+      {"completed from the own address", "SysOp...", false, "5020/1", "  To Ivan Petrov (nodelist)     Address 0:5020/1.0"},
+  };
+  for (const BottomCase& c : table) {
+    SCOPED_TRACE(c.what);
+    CaseSession cs;
+    cs.s.settings.OwnAddress = fido::ParseAddress("2:5020/9999");
+    cs.s.settings.Nodelist = {cs.dir.Write("NODELIST.359", kNodelist)};
+    cs.s.bbs.ToName = c.toName;
+    cs.s.bbs.FromList = c.fromList;
+    cs.s.bbs.Cps = 0;
+    cs.s.bbs.BbsAddressText = c.address;
+    cs.s.bbs.BbsAddress = fido::ParseAddress(c.address);
+    ASSERT_EQ(cs.Start("A.ZIP 1\r\n"), "");
+    const std::string shown = c.shown;
+    EXPECT_EQ(BottomRow(cs.s.screen).substr(11, shown.size()), shown);
+  }
+}
+
+TEST(NodelistBottomRow, AnAddressFoundInTheTextIsLookedUp) {
+  CaseSession cs;
+  cs.s.settings.OwnAddress = fido::ParseAddress("2:5020/9999");
+  cs.s.settings.Nodelist = {cs.dir.Write("NODELIST.359", kNodelist)};
+  ASSERT_EQ(cs.Start("Station One, FidoNet 2:5020/1\r\nA.ZIP 1\r\n"), "");
+  EXPECT_NE(BottomRow(cs.s.screen).find("To Ivan Petrov (nodelist)"), std::string::npos) << BottomRow(cs.s.screen);
+}
+
+class NodelistDialog : public RequestSession {
+ protected:
+  void SetUp() override {
+    RequestSession::SetUp();
+    s.bbs.ToName = "SysOp...";
+    s.settings.Nodelist = {dir.Write("NODELIST.359", kNodelist)};
+  }
+  // The dialog's line below its fields and the key's hint, at each key
+  // read while the dialog is the top window.
+  void Watch() {
+    term.onRead = [this](const ui::Screen& sc) {
+      if (sc.windowCount() == 2) {
+        lines.push_back(sc.TextAt(5, 14, 72));
+        hint = sc.TextAt(4, 15, 73);
+      }
+      if (sc.windowCount() == 3 && pick.empty() && sc.TextAt(3, 2, 75).find(" found ") != std::string::npos)
+        pick = testsupport::ScreenText(sc, ui::Rect{3, 2, 77, 10});
+    };
+  }
+  static std::vector<Key> Erase(int n) {
+    std::vector<Key> k{kEnd};
+    k.insert(k.end(), n, kBackspace);
+    return k;
+  }
+  static std::string Padded(std::string s) {
+    s.resize(72, ' ');
+    return s;
+  }
+  std::vector<std::string> lines;
+  std::string hint, pick;
+};
+
+TEST_F(NodelistDialog, ItsLineSaysWhatTheNodelistKnowsOfTheAddressAsItIsTyped) {
+  Start("A.ZIP 1\r\n");
+  Watch();
+  struct Case {
+    const char* typed;
+    const char* line;
+  };
+  const Case table[] = {
+      {"2:5020/1", "Station One, Moscow; IBN CM"},
+      {"5020/100", "Hub Station, Zelenograd; IBN INA"},
+      {"2:5020/100.7", "point of Hub Station, Zelenograd; IBN INA"},
+      {"200", "Quiet Point, Moscow; private, no public line"},
+      {"2:5020/300", "Held Station, Tver; on hold: mail waits until it calls"},
+      {"2:5020/400", "Broken Station, Tula; down: not operating"},
+      {"2:5020/401", "2:5020/401: not in the nodelist"},
+  };
+  std::vector<Key> keys{kEnter, kDown};
+  for (const Case& c : table) keys = Join({keys, Erase(20), Typed(c.typed), {kDown, Key::Ext(sc::Up)}});
+  keys.push_back(kEsc);
+  Run(keys);
+  std::vector<std::string> after;
+  for (std::size_t i = 0; i < std::size(table); ++i) after.push_back(Padded(table[i].line));
+  // What the line showed right after each address was left.
+  std::vector<std::string> seen;
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lines[i] != lines[i - 1]) seen.push_back(lines[i]);
+  EXPECT_EQ(seen, after);
+  EXPECT_EQ(lines.front(), Padded("2:5020/1234: not in the nodelist"));
+  EXPECT_EQ(hint.substr(0, 66), " Ctrl-Enter for create FRQ, ESC - Abort , PgUp/PgDn save & return ");
+  EXPECT_EQ(hint.substr(66), "F2 Find");
+}
+
+TEST_F(NodelistDialog, AMissingNodelistIsSaidOnTheLine) {
+  s.settings.Nodelist = {dir / "nowhere/NODELIST"};
+  Start("A.ZIP 1\r\n");
+  Watch();
+  Run({kEnter, kEsc});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], Padded("2:5020/1234: not in the nodelist (" + dir / "nowhere/NODELIST" +
+                             ": no nodelist of that name)").substr(0, 72));
+}
+
+TEST_F(NodelistDialog, F2FindsABbsByPartOfItsSysOpsNameAndEnterTakesIt) {
+  Start("A.ZIP 1\r\n");
+  Watch();
+  // From the name field: F2, "petro", Enter; the second match taken.
+  Run(Join({{kEnter, kDown, kDown, kFind}, Typed("petro"), {kEnter, kDown, kEnter, kEsc}}));
+  EXPECT_NE(pick.find(" 2 found ( Take - Enter ) "), std::string::npos) << pick;
+  EXPECT_NE(pick.find("│ 2:5020/1        Station One            Moscow         Ivan Petrov       │"), std::string::npos)
+      << pick;
+  EXPECT_NE(pick.find("│ 2:5020/200      Quiet Point            Moscow         Anna Petrovna     │"), std::string::npos)
+      << pick;
+  EXPECT_EQ(s.bbs.BbsAddressText, "2:5020/200.0");
+  EXPECT_EQ(s.bbs.ToName, "Anna Petrovna");
+  EXPECT_EQ(lines.back(), Padded("Quiet Point, Moscow; private, no public line"));
+  EXPECT_NE(BottomRow(s.screen).find("To Anna Petrovna   "), std::string::npos) << BottomRow(s.screen);
+}
+
+TEST_F(NodelistDialog, F2ThatFindsNothingOrIsLeftChangesNothing) {
+  Start("A.ZIP 1\r\n");
+  Watch();
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    int bells;
+    const char* line;
+  };
+  const Case table[] = {
+      {"no match", Join({{kFind}, Typed("nobody"), {kEnter}}), 1, "nothing in the nodelist holds \"nobody\""},
+      {"Esc in the pick list", Join({{kFind}, Typed("station"), {kEnter, kEsc}}), 0,
+       "2:5020/1234: not in the nodelist"},
+      {"Esc in the search", Join({{kFind}, Typed("station"), {kEsc}}), 0, "2:5020/1234: not in the nodelist"},
+      {"nothing typed", {kFind, kEnter}, 0, "2:5020/1234: not in the nodelist"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    const int bells = term.bells;
+    s.bbs.BbsAddressText = "2:5020/1234";
+    Run(Join({{kEnter, kDown}, c.keys, {kEsc}}));
+    EXPECT_EQ(term.bells - bells, c.bells);
+    EXPECT_EQ(lines.back(), Padded(c.line));
+    EXPECT_EQ(s.bbs.BbsAddressText, "2:5020/1234.0");
+    EXPECT_EQ(s.bbs.ToName, "SysOp...");
+  }
+}
+
+void SetWritten(const std::string& path, std::time_t t) {
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(NodelistDialog, TheMatchesOfTheNewestListComeFirst) {
+  const std::string older = dir.Write("NODELIST.352", kNodelist);
+  const std::string newer = dir.Write("othernet.txt", "Zone,21,Other,Net,Zc,-,300,CM\r\nHost,1,Other_Net,Far,Nc,-,300,CM\r\n"
+                                                   ",5,Far_Station,Far,Ivan_Petrov_Too,-,300,IBN\r\n");
+  SetWritten(older, 1797000000);
+  SetWritten(newer, 1797600000);
+  s.settings.Nodelist = {older, newer};
+  Start("A.ZIP 1\r\n");
+  Watch();
+  Run(Join({{kEnter, kFind}, Typed("ivan"), {kEnter, kEnter, kEsc}}));
+  EXPECT_NE(pick.find("│ 21:1/5          Far Station"), std::string::npos) << pick;
+  EXPECT_LT(pick.find("21:1/5"), pick.find("2:5020/1 ")) << pick;
+  EXPECT_EQ(s.bbs.BbsAddressText, "21:1/5.0");
+  EXPECT_EQ(s.bbs.ToName, "Ivan Petrov Too");
+}
+
+TEST_F(NodelistDialog, ARequestToANodeDownOnHoldOrNotListedGoesWithANotice) {
+  struct Case {
+    const char* address;
+    const char* notice;  // empty: none of the nodelist's
+  };
+  const Case table[] = {
+      {"2:5020/400", " Requested, but 2:5020/400 is Down in the nodelist"},
+      {"2:5020/300", " Requested, but 2:5020/300 is on Hold in the nodelist"},
+      {"2:5020/777", " Requested, but 2:5020/777 is not in the nodelist"},
+      {"2:5020/100.7", ""},
+      {"2:5020/1", ""},
+  };
+  Start(Entries(5));
+  int message = 0;
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.address);
+    s.bbs.BbsAddressText = c.address;
+    s.bbs.BbsAddress = fido::ParseAddress(c.address);
+    Run({kSpace, kG});
+    ++message;
+    EXPECT_EQ(MessageFiles().size(), static_cast<std::size_t>(message)) << "the request is made all the same";
+    const std::string top = s.screen.TextAt(1, 1, 59);
+    if (*c.notice != '\0') {
+      EXPECT_EQ(top.substr(0, std::string(c.notice).size()), c.notice);
+    } else {
+      EXPECT_EQ(top.find("Requested, but"), std::string::npos) << top;
+    }
+  }
+  // Done in the dialog: the address just typed decides.
+  Run(Join({{kEnter}, Typed("X.ZIP"), {kDown}, Erase(20), Typed("2:5020/400"), {kDone}}));
+  EXPECT_EQ(MessageFiles().size(), std::size(table) + 1);
+  const std::string down = " Requested, but 2:5020/400 is Down in the nodelist";
+  EXPECT_EQ(s.screen.TextAt(1, 1, static_cast<int>(down.size())), down);
+}
+
+}  // namespace
+}  // namespace app

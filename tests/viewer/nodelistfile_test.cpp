@@ -1,0 +1,147 @@
+#include "viewer/nodelistfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/archives.h"
+#include "tests/support/tempdir.h"
+
+namespace viewer {
+namespace {
+
+using testsupport::ArchiveBytes;
+using testsupport::ArchiveKind;
+
+std::string ListText(int nodes) {
+  std::string s = ";A FidoNet Nodelist for Friday, December 25, 2026 -- Day number 359 : 1\r\n"
+                  "Zone,2,Europe,Europe,Coordinator,-Unpublished-,300,CM\r\n"
+                  "Host,5020,Moscow,Moscow,Host_5020,-Unpublished-,300,CM\r\n";
+  for (int i = 1; i <= nodes; ++i)
+    s += "," + std::to_string(i) + ",Station_" + std::to_string(i) + ",Moscow,Sysop_" + std::to_string(i) +
+         ",7-495-000-00-00,33600,CM,IBN\r\n";
+  return s + "\x1A";
+}
+
+void SetWritten(const std::string& path, std::time_t t) {
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(NodelistFile, APackedListIsReadStraightFromItsArchive) {
+  const std::string text = ListText(50);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case table[] = {
+      {"plain", text},
+      {"zip", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", text}})},
+      {"zip with a readme", ArchiveBytes(ArchiveKind::Zip, {{"README", "a few words"}, {"NODELIST.359", text}})},
+      {"7z", ArchiveBytes(ArchiveKind::SevenZip, {{"NODELIST.359", text}})},
+      {"tar.gz", ArchiveBytes(ArchiveKind::TarGz, {{"NODELIST.359", text}})},
+      {"gz", testsupport::Gzipped(text)},
+      {"lzh", testsupport::LzhBytes({{"NODELIST.359", text}})},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const NodelistText r = ReadNodelistFile(dir.Write("NODELIST.Z59", c.bytes), "");
+    EXPECT_EQ(r.problem, "");
+    EXPECT_EQ(r.text, text);
+  }
+}
+
+TEST(NodelistFile, APackedListsTextIsCachedUntilTheArchiveChanges) {
+  testsupport::TempDir dir;
+  const std::string cache = dir / "cache/zembrik";
+  const std::string packed = dir.Write("NODELIST.Z59", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", ListText(5)}}));
+  SetWritten(packed, 1800000000);
+  EXPECT_EQ(ReadNodelistFile(packed, cache).text, ListText(5));
+  std::filesystem::path cached;
+  for (const auto& e : std::filesystem::directory_iterator(cache)) cached = e.path();
+  ASSERT_FALSE(cached.empty()) << "the cache is written";
+  EXPECT_EQ(std::filesystem::status(cache).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+
+  // What the cache holds is what a later start reads: replaced behind the
+  // header, it is what comes back.
+  std::string bytes = testsupport::ReadAll(cached.string());
+  const std::size_t body = bytes.find('\n') + 1;
+  bytes.replace(body, std::string::npos, "Zone,7,From_The_Cache\r\n");
+  testsupport::WriteBytes(cached.string(), bytes);
+  EXPECT_EQ(ReadNodelistFile(packed, cache).text, "Zone,7,From_The_Cache\r\n");
+
+  // A new list under the same name is unpacked again.
+  testsupport::WriteBytes(packed, ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", ListText(7)}}));
+  SetWritten(packed, 1800000000);
+  EXPECT_EQ(ReadNodelistFile(packed, cache).text, ListText(7));
+  EXPECT_EQ(ReadNodelistFile(packed, cache).text, ListText(7));
+  // A plain list is read as it is, never cached.
+  const std::string plain = dir.Write("NODELIST.359", ListText(3));
+  EXPECT_EQ(ReadNodelistFile(plain, cache).text, ListText(3));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(NodelistFile, WhatCannotBeReadWholeIsSaidAndWhatCanIsKept) {
+  testsupport::TempDir dir;
+  const std::string text = ListText(2000);
+  const std::string gz = testsupport::Gzipped(text);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* problem;  // a part of it
+  };
+  const Case table[] = {
+      {"missing", dir / "nothing", "No such file"},
+      {"directory", dir.path().string(), "not a regular file"},
+      {"FIFO without a writer", dir / "fifo", "not a regular file"},
+      {"endless device", "/dev/zero", "not a regular file"},
+      {"truncated gzip", dir.Write("cut.gz", gz.substr(0, gz.size() / 2)), "damaged"},
+      {"zip cut short", dir.Write("cut.zip", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", text}}).substr(0, 100)),
+       "damaged"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    const NodelistText r = ReadNodelistFile(c.path, "");
+    EXPECT_NE(r.problem.find(c.problem), std::string::npos) << r.problem;
+    EXPECT_EQ(text.compare(0, r.text.size(), r.text), 0) << "only what came before the damage";
+  }
+}
+
+TEST(NodelistFile, AHugeFileIsReadOnlyUpToTheBound) {
+  testsupport::TempDir dir;
+  const std::string huge = dir.Write("NODELIST.359", ListText(1));
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0);  // sparse
+  const NodelistText r = ReadNodelistFile(huge, "");
+  EXPECT_EQ(r.text.size(), fido::Nodelist::kMaxBytes);
+  EXPECT_NE(r.problem.find("64 MiB"), std::string::npos) << r.problem;
+}
+
+TEST(NodelistFile, EverySettingGivesItsListTheNewestFirst) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir / "fido");
+  std::filesystem::create_directory(dir / "other");
+  SetWritten(dir.Write("fido/NODELIST.352", ListText(1)), 1797000000);
+  SetWritten(dir.Write("fido/NODELIST.Z59", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", ListText(2)}})),
+             1797600000);
+  SetWritten(dir.Write("other/othernet.txt", ListText(3)), 1797800000);
+  const Nodelists n = LoadNodelists({dir / "fido/NODELIST", dir / "missing/NODELIST", dir / "other/othernet.txt",
+                                     dir / "fido/nodelist"},
+                                    "");
+  ASSERT_EQ(n.lists.size(), 2u) << "a file named twice is read once";
+  EXPECT_EQ(n.lists[0].name(), dir / "other/othernet.txt");
+  EXPECT_EQ(n.lists[0].size(), 5u);
+  EXPECT_EQ(n.lists[1].name(), dir / "fido/NODELIST.Z59");
+  EXPECT_EQ(n.lists[1].size(), 4u);
+  ASSERT_EQ(n.problems.size(), 1u);
+  EXPECT_EQ(n.problems[0], dir / "missing/NODELIST" + ": no nodelist of that name");
+}
+
+}  // namespace
+}  // namespace viewer

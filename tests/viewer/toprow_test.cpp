@@ -1,0 +1,84 @@
+#include "viewer/toprow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/viewer_parts.h"
+
+namespace viewer {
+namespace {
+
+// The top row's fields for totals of every width: cell for cell as ever up
+// to five digits, then both numbers a blank and the total's digits wide,
+// the fields at the row's right end and the entry field shorter.
+TEST(TopRow, NumbersWiderThanFiveDigitsTakeTheRoomTheyNeed) {
+  struct Case {
+    int lines;
+    bool cut;
+    int current;
+    int entryWidth;
+    std::string right;  // from the end of the entry field to column 80
+  };
+  const Case cases[] = {
+      {0, false, 1, 59, "Col     1 Total     0"},
+      {99999, false, 99999, 59, "Col 99999 Total 99999"},
+      {99999, true, 7, 57, "Col      7 Total 99999+"},
+      {100000, false, 100000, 57, "Col 100000 Total 100000"},
+      {1000000, false, 12, 55, "Col      12 Total 1000000"},
+      {4473924, true, 4473924, 53, "Col  4473924 Total 4473924+"},
+      {999999999, false, 999999999, 51, "Col 999999999 Total 999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.right);
+    testsupport::ViewerParts p;
+    p.view.LineCount = c.lines;
+    p.view.TextCut = c.cut;
+    p.view.TopLine = c.current;
+    p.view.CursorRow = 1;
+    Viewer v = p.viewer();
+    ShowCursorLine(v);
+    ShowTotal(v);
+    ShowNotice(v, std::string(80, 'n'));
+    EXPECT_EQ(TopRowOf(p.view).entryWidth, c.entryWidth);
+    EXPECT_EQ(p.screen.TextAt(1, 1, 80), std::string(static_cast<std::size_t>(c.entryWidth), 'n') + c.right);
+    // An entry as long as a stored line leaves a wide total alone.
+    ShowEntryField(v, std::string(78, 'e'));
+    if (c.entryWidth < TopRow::kEntryWidth) {
+      EXPECT_EQ(p.screen.TextAt(1, 1, 80), std::string(static_cast<std::size_t>(c.entryWidth), 'e') + c.right);
+    }
+  }
+}
+
+// A list cut short says so in the entry field, naming the setting.
+TEST(TopRow, ACutListIsTold) {
+  struct Case {
+    std::uint64_t limit;
+    int lines;
+    bool cut;
+    std::string notice;  // empty: the field is left as it was
+  };
+  const Case cases[] = {
+      {std::uint64_t{256} << 20, 4473924, true, "Only the first 256 MiB read: MaxListSize reads more"},
+      {std::uint64_t{1024} << 20, 200, true, "Only the first 1024 MiB read: MaxListSize reads more"},
+      {std::uint64_t{256} << 20, LineStore::kMaxLines, true, "Only the first 1000000000 lines are shown"},
+      {std::uint64_t{256} << 20, 200, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    testsupport::ViewerParts p;
+    p.view.TextLimit = c.limit;
+    p.view.LineCount = c.lines;
+    p.view.TextCut = c.cut;
+    Viewer v = p.viewer();
+    ShowEntryField(v, "before");
+    ShowCutNotice(v);
+    const std::size_t width = static_cast<std::size_t>(TopRowOf(p.view).entryWidth);
+    std::string field = c.notice.empty() ? "before" : c.notice;
+    field.resize(c.notice.empty() ? 6 : width, ' ');
+    EXPECT_EQ(p.screen.TextAt(1, 1, static_cast<int>(field.size())), field);
+  }
+}
+
+}  // namespace
+}  // namespace viewer

@@ -1,0 +1,191 @@
+#include "viewer/nodelistfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/fileio.h"
+#include "base/signal.h"
+#include "base/stop.h"
+#include "viewer/archive.h"
+#include "viewer/members.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kLimit = fido::Nodelist::kMaxBytes;
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reads through `read` up to the limit; false when it failed on the way.
+bool ReadUpTo(const ReadBlock& read, std::string& out, std::size_t limit) {
+  while (out.size() < limit) {
+    base::ThrowIfStopped();
+    const std::size_t at = out.size();
+    out.resize(at + std::min(kBlock, limit - at));
+    const long n = read(out.data() + at, out.size() - at);
+    if (n <= 0) {
+      out.resize(at);
+      return n == 0;
+    }
+    out.resize(at + static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A regular file opened without waiting; -1 with `why` otherwise.
+int OpenRegular(const std::string& name, std::string& why, struct stat& st) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    why = "not a regular file";
+    return -1;
+  }
+  return fd;
+}
+
+ReadBlock FromFd(int fd) {
+  return [fd](char* buf, std::size_t cap) -> long {
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, cap);
+      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+  };
+}
+
+// What a cached text begins with: the packed file it came from, as it is now.
+std::string CacheHeader(const std::string& fileName, const struct stat& st) {
+  return "zembrik nodelist cache 1 " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) +
+         " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec) + " " + fileName + "\n";
+}
+
+std::string CacheName(const std::string& cacheDir, const std::string& fileName) {
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : fileName) h = (h ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return cacheDir + "/nodelist-" + hex;
+}
+
+bool ReadCache(const std::string& cacheName, const std::string& header, std::string& text) {
+  std::string why;
+  struct stat st;
+  Fd f{OpenRegular(cacheName, why, st)};
+  if (f.fd < 0 || static_cast<std::uint64_t>(st.st_size) > kLimit + header.size()) return false;
+  std::string bytes;
+  if (!ReadUpTo(FromFd(f.fd), bytes, kLimit + header.size())) return false;
+  if (bytes.compare(0, header.size(), header) != 0) return false;
+  text = bytes.substr(header.size());
+  return true;
+}
+
+// Written under a name of its own and renamed into place, so a reader
+// never sees half of it; a cache that cannot be written is only slower.
+void WriteCache(const std::string& cacheDir, const std::string& cacheName, const std::string& header,
+                const std::string& text) {
+  std::string made;
+  for (std::size_t slash = cacheDir.find('/', 1);; slash = cacheDir.find('/', slash + 1)) {
+    made = cacheDir.substr(0, slash);
+    ::mkdir(made.c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+  const std::string temp = cacheName + "." + std::to_string(::getpid()) + ".new";
+  Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)};
+  if (f.fd < 0) return;
+  const bool ok = base::WriteAll(f.fd, header) && base::WriteAll(f.fd, text) && ::fsync(f.fd) == 0;
+  ::close(f.fd);
+  f.fd = -1;
+  if (!ok || ::rename(temp.c_str(), cacheName.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+}  // namespace
+
+NodelistText ReadNodelistFile(const std::string& fileName, const std::string& cacheDir) {
+  NodelistText r;
+  struct stat st;
+  Fd f{OpenRegular(fileName, r.problem, st)};
+  if (f.fd < 0) return r;
+
+  // Only a packed list is ever cached: a cache that matches the file as
+  // it is now spares loading libarchive and unpacking.
+  const std::string header = CacheHeader(fileName, st);
+  const std::string cacheName = cacheDir.empty() ? std::string() : CacheName(cacheDir, fileName);
+  if (!cacheName.empty() && ReadCache(cacheName, header, r.text)) return r;
+
+  std::unique_ptr<ArchiveFile> archive;
+  try {
+    archive = ArchiveFile::Open(fileName, ui::CodePage::Cp437);  // the member names are not shown
+  } catch (const base::FatalCondition& fatal) {
+    r.problem = fatal.message;
+    return r;
+  }
+  if (!archive) {
+    if (!ReadUpTo(FromFd(f.fd), r.text, kLimit)) r.problem = std::strerror(errno);
+    else if (static_cast<std::uint64_t>(st.st_size) > kLimit) r.problem = "only its first 64 MiB read";
+    return r;
+  }
+
+  const ArchiveMember& member = archive->members()[static_cast<std::size_t>(LargestText(archive->members()))];
+  bool whole = true;
+  try {
+    archive->Read(member, [&](const ReadBlock& read) { whole = ReadUpTo(read, r.text, kLimit); });
+  } catch (const base::FatalCondition& fatal) {
+    r.problem = fatal.message;
+    return r;
+  }
+  if (!whole) {
+    r.problem = archive->Complaint("the archive is damaged; what came before the damage is read");
+    return r;
+  }
+  if (!cacheName.empty()) WriteCache(cacheDir, cacheName, header, r.text);
+  return r;
+}
+
+Nodelists LoadNodelists(const std::vector<std::string>& settings, const std::string& cacheDir) {
+  struct Read {
+    std::string name;
+    std::int64_t written;
+    NodelistText text;
+  };
+  std::vector<Read> read;
+  Nodelists n;
+  for (const std::string& setting : settings) {
+    const std::string name = fido::ResolveNodelist(setting);
+    if (name.empty()) {
+      n.problems.push_back(setting + ": no nodelist of that name");
+      continue;
+    }
+    if (std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.name == name; })) continue;
+    struct stat st;
+    const std::int64_t written = ::stat(name.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
+    read.push_back(Read{name, written, ReadNodelistFile(name, cacheDir)});
+  }
+  std::stable_sort(read.begin(), read.end(), [](const Read& a, const Read& b) { return a.written > b.written; });
+  for (Read& r : read) {
+    if (!r.text.problem.empty())
+      n.problems.push_back(r.text.problem.rfind(r.name, 0) == 0 ? r.text.problem
+                                                                 : r.name + ": " + r.text.problem);
+    if (!r.text.text.empty() || r.text.problem.empty()) n.lists.emplace_back(std::move(r.text.text), r.name);
+  }
+  return n;
+}
+
+}  // namespace viewer
