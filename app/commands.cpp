@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/mouse.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
 #include "request/requestswindow.h"
@@ -70,7 +70,8 @@ After Help(Session& s) {
 }
 
 After AppendBbsEntry(Session& s) {
-  request::AppendBbsEntry(s.bbs, s.firstArgument, s.terminal, s.messages);
+  viewer::Viewer v = s.viewer();
+  request::AppendBbsEntry(v, s.bbs, s.firstArgument, s.terminal, s.messages, s.settings.BbsListFile);
   return After::Continue;
 }
 

@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "fido/nodelist.h"
 #include "fido/address.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "request/dialog.h"
 #include "viewer/layout.h"
 #include "viewer/viewedfile.h"

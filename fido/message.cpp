@@ -235,6 +235,11 @@ void PendingMessage::Discard() {
 }
 
 std::string PendingMessage::Finish(std::string_view bytes) {
+  Write(bytes);
+  return Place();
+}
+
+void PendingMessage::Write(std::string_view bytes) {
   auto stop = [this](int number, int error) {
     Discard();
     throw base::IoErrorStop{MessageName(prefix_, number), error};
@@ -246,7 +251,14 @@ std::string PendingMessage::Finish(std::string_view bytes) {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) stop(number_, errno);
+}
 
+std::string PendingMessage::Place() {
+  auto stop = [this](int number, int error) {
+    Discard();
+    throw base::IoErrorStop{MessageName(prefix_, number), error};
+  };
+  if (tempName_.empty()) stop(number_, EBADF);
   for (int number = number_;; ++number) {
     if (number > kMaxMsgNumber) stop(number, EOVERFLOW);
     std::string name = MessageName(prefix_, number);

@@ -109,7 +109,7 @@ TEST(E2eUsage, HelpAndVersionAsTheOnlyArgumentGoToStandardOutputWithCodeZero) {
       {{"--help"}, "Usage: zembrik FILE [/dn]\n", 0},
       {{"--version"}, "zembrik 1.08/Test\n", 0},
       // Not the only argument: a file name as any other, and no configuration here.
-      {{"--version", "/dn"}, "\xE2\x99\xA6 Not open ", 0},
+      {{"--version", "/dn"}, "\xE2\x99\xA6 Not open ", 1},
   };
   testsupport::TempDir d;
   const std::string program = d / "zembrik";
@@ -461,23 +461,60 @@ TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
 
 // --- refusals before the screen is taken ---
 
-TEST_F(E2e, NoConfigurationGivesALinePerPlaceAndCodeZero) {
+// No configuration is a failure, and the last line says how to begin.
+TEST_F(E2e, NoConfigurationGivesALinePerPlaceTheWayToBeginAndCodeOne) {
   dir.Write("list.txt", NumberedLines(5, 3));
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt")));
   const std::vector<std::string> lines = WaitForExitLine();
   const std::string user = std::string("♦ Not open ") + e2e::kNoUserConfig + "/zembrik/zembrik.CFG";
   const std::string system = std::string("♦ Not open ") + e2e::kNoSystemConfig + "/zembrik/zembrik.CFG";
-  EXPECT_EQ(lines, (std::vector<std::string>{"BEFORE-MARK", "♦ Not open ./zembrik.CFG", user, system,
-                                             "EXIT=0", "MODES-KEPT"}));
+  const std::string configDir = std::string(e2e::kNoUserConfig) + "/zembrik";
+  ASSERT_EQ(lines.size(), 7u) << testing::PrintToString(lines);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{"BEFORE-MARK", "♦ Not open ./zembrik.CFG", user, system}));
+  EXPECT_EQ(lines[4].rfind("To begin: mkdir -p " + configDir + "/netmail && cp ", 0), 0u) << lines[4];
+  EXPECT_TRUE(lines[4].ends_with("/zembrik.* " + configDir + "/")) << lines[4];
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+            (std::vector<std::string>{"EXIT=1", "MODES-KEPT"}));
   EXPECT_FALSE(SwapExists());
 
   // Started by its full path, with no terminal: the same lines, and not a
   // single control sequence.
   const std::string program = dir / "zembrik";
   const e2e::ProgramResult r = e2e::RunProgram({program, "list.txt"}, dir.path().string());
-  EXPECT_EQ(r.out, "♦ Not open " + program + ".CFG\n" + user + "\n" + system + "\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "♦ Not open " + program + ".CFG\n" + user + "\n" + system + "\n" + lines[4] + "\n");
+  EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(SwapExists());
+}
+
+// Installed, or built beside the sources: the way to begin names the
+// examples that lie beside the program.
+TEST(E2eFirstSteps, NamesTheExamplesBesideTheProgram) {
+  const struct Case {
+    std::string program, examples;
+  } cases[] = {
+      {"usr/bin/zembrik", "usr/share/doc/zembrik/examples"},
+      {"src/build/zembrik", "src/examples"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    testsupport::TempDir d;
+    fs::create_directories(fs::path(d / c.program).parent_path());
+    fs::copy_file(ZEMBRIK_BINARY, d / c.program);
+    fs::permissions(d / c.program, fs::perms::owner_all);
+    fs::create_directories(d / c.examples);
+    d.Write(c.examples + "/zembrik.cfg", "Name Example\r\n");
+    const e2e::ProgramResult r = e2e::RunProgram(
+        {"/usr/bin/env", "ZEMBRIK_SYSCONFDIR=" + d / "etc", "XDG_CONFIG_HOME=" + d / "cfg", d / c.program,
+         "list.txt"},
+        d.path().string());
+    EXPECT_EQ(r.status, 1);
+    const std::string examples = fs::canonical(d / c.examples).string();
+    EXPECT_NE(r.out.find("To begin: mkdir -p " + d / "cfg/zembrik/netmail" + " && cp " + examples + "/zembrik.* " +
+                         d / "cfg/zembrik/\n"),
+              std::string::npos)
+        << r.out;
+  }
 }
 
 // A configuration or BBS list that never ends or never opens: the start
