@@ -75,7 +75,8 @@ TEST_F(EarlierRequests, SpaceOnAFileThatCameSaysSoOnceThenMarks) {
 
 TEST_F(EarlierRequests, WindowSaysWhereAFileIsAndTakesAWaitingOneBack) {
   // Newest first: WAIT.ZIP, then GOT.ZIP. Del on the received one rings.
-  Run({Key::Char('r'), Key::Ext(sc::Down), Key::Char(ui::chr::Enter), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+  Run({Key::Char('r'), Key::Ext(sc::Down), Key::Char(ui::chr::Enter), Key::Ext(sc::Del),
+       Key::Char(ui::chr::Esc)});
   EXPECT_EQ(TopRow().substr(0, (dir / "inb/GOT.ZIP").size()), dir / "inb/GOT.ZIP");
   EXPECT_EQ(term.bells, 1);
   EXPECT_TRUE(std::filesystem::exists(req));
