@@ -332,6 +332,42 @@ TEST_F(E2e, SearchFindsTheNextLineHoldingTheText) {
   EXPECT_EQ(Columns(Row(rows, 4), 2, 26), "here is the Needle at last");
 }
 
+// Write calls of a process so far (the terminal's frames, mostly).
+long WriteCalls(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("syscw:")) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// A paste of 20000 keys, each of which changes the find window's field:
+// the keys are handled as they come, and the screen is drawn when none is
+// left waiting, not once for every key (which took seconds of CPU).
+TEST_F(E2e, APasteIntoTheFindWindowIsNotDrawnKeyByKey) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  StartOn(Wrapped("./zembrik list.txt"));
+  int pid = 0;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  tmux.Keys(kSession, {"F7"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " Find String ")) << tmux.LastSeen();
+  std::string paste;
+  for (int i = 0; i < 5000; ++i) paste += "ab\x7f\x7f";
+  paste += "end";
+  dir.Write("paste.txt", paste);
+  const long before = WriteCalls(pid);
+  ASSERT_GE(before, 0) << "no write count of the program";
+  tmux.Run({"load-buffer", dir / "paste.txt"});
+  tmux.Run({"paste-buffer", "-t", kSession});
+  auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Columns(Row(r, 9), 7, 68) == "end" + std::string(65, ' ');
+  });
+  ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+  const long writes = WriteCalls(pid) - before;
+  EXPECT_LT(writes, static_cast<long>(paste.size()) / 20) << writes << " writes for " << paste.size() << " keys";
+  tmux.Keys(kSession, {"Escape"});
+}
+
 // --- ways out ---
 
 class E2eEndKey : public E2e, public testing::WithParamInterface<const char*> {};
@@ -422,11 +458,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, E2eSignal,
                                          StopSignal{SIGRTMAX, "Rtmax"}),
                          [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
 
-// A stop from outside (Ctrl-Z is a key in raw mode): while stopped the
-// shell has its terminal back as it was; on SIGCONT the screen comes back
-// whole and the keys work. The program runs under a shell with job
-// control, as from a login shell, so that a stop can stop it.
-TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
+// A stop from outside (Ctrl-Z is a key in raw mode; SIGTTOU and SIGTTIN
+// as a shell's job control sends them): while stopped the shell has its
+// terminal back as it was; on SIGCONT the screen comes back whole and the
+// keys work. The program runs under a shell with job control, as from a
+// login shell, so that a stop can stop it.
+class E2eStop : public E2e, public testing::WithParamInterface<StopSignal> {};
+
+TEST_P(E2eStop, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
   WriteConfig();
   dir.Write("list.txt", NumberedLines(40, 3));
   const std::vector<std::string> first =
@@ -439,7 +478,7 @@ TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
     return false;
   }));
 
-  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_EQ(::kill(pid, GetParam().signal), 0);
   ASSERT_TRUE(e2e::WaitUntil([&] { return ProcessState(pid) == 'T'; })) << ProcessState(pid);
   const std::string modes = "#{alternate_on} #{cursor_flag} #{mouse_standard_flag}#{mouse_sgr_flag}";
   EXPECT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, modes) == "0 1 00"; })) << tmux.Query(kSession, modes);
@@ -458,6 +497,11 @@ TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
   const std::vector<std::string> lines = WaitForExitLine();
   ExpectOrderlyEnd(lines, "EXIT=0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, E2eStop,
+                         testing::Values(StopSignal{SIGTSTP, "Tstp"}, StopSignal{SIGTTOU, "Ttou"},
+                                         StopSignal{SIGTTIN, "Ttin"}),
+                         [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
 
 // --- refusals before the screen is taken ---
 
@@ -600,6 +644,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 25}, 
                          [](const testing::TestParamInfo<Size>& i) {
                            return std::string(i.index == 0 ? "Narrow" : "Short");
                          });
+
+// Standard input or output that is no terminal: one line saying which,
+// exit code 1, the screen never taken.
+TEST_F(E2e, InputOrOutputThatIsNoTerminalGetsOneLineAndCodeOne) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(5, 3));
+  const struct Case {
+    const char* command;
+    const char* line;
+  } cases[] = {
+      {"./zembrik list.txt < /dev/null", "zembrik: standard input is not a terminal; run it in one"},
+      {"./zembrik list.txt > out.txt", "zembrik: standard output is not a terminal; run it in one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string session = std::string("t") + std::to_string(&c - cases);
+    ASSERT_TRUE(tmux.Start(session, dir.path().string(), Wrapped(c.command)));
+    EXPECT_EQ(WaitForExitLine(session),
+              (std::vector<std::string>{"BEFORE-MARK", c.line, "EXIT=1", "MODES-KEPT"}));
+    EXPECT_FALSE(SwapExists());
+  }
+}
 
 // --- two programs in one directory ---
 
