@@ -214,6 +214,15 @@ def peak_rss_kb(pid):
 
 
 LESS = "LESS= LESSOPEN= LESSCLOSE= LESSCHARSET=dos exec less "
+def top_field(label, text, lines, cut=False):
+    """A field of the top row as the program shows it: up to five digits in
+    six cells, a wider total (with "+" when cut) in one blank and its digits."""
+    total = "%d%s" % (lines, "+" if cut else "")
+    return label + text.rjust(max(6, len(total) + 1))
+
+
+# The bomb's lines of 33 bytes up to the byte cap of 256 MiB, the last one cut.
+BOMB_LINES = ((256 << 20) + 32) // 33
 
 
 class Runs:
@@ -247,9 +256,10 @@ class Runs:
         t.kill(name)
         return shown, last, rss
 
-    def total(self, file, lines):
-        """Launch to " Total N"; peak memory then."""
-        shown, _, rss = self.measure("t", "exec ./zembrik " + file, "Total%6d" % lines)
+    def total(self, file, lines, cut=False):
+        """Launch to " Total N" (with "+" for a list cut short); peak memory then."""
+        total = top_field("Total", "%d%s" % (lines, "+" if cut else ""), lines, cut)
+        shown, _, rss = self.measure("t", "exec ./zembrik " + file, total)
         return shown, rss
 
     def last_page(self, file, lines):
@@ -304,7 +314,7 @@ class LongRuns:
     def last_page(self):
         """Launch, the first page, End typed at once, the last page; peak memory then."""
         _, last, rss = self.r.measure("y", "exec ./zembrik " + self.file, "Black Cat", ["End"],
-                                      ("Col %d" % self.lines, "End of list"))
+                                      (top_field("Col", str(self.lines), self.lines), "End of list"))
         return last, rss
 
     def less_last(self):
@@ -313,7 +323,7 @@ class LongRuns:
     def search(self):
         """Launch to a search hit on the last line, the keys typed once the first page shows."""
         return self.r.measure("s", "exec ./zembrik " + self.file, "Black Cat", ["F7", "end of list", "Enter"],
-                              "Col %d" % self.lines)[1]
+                              top_field("Col", str(self.lines), self.lines))[1]
 
     def less_search(self):
         return self.r.measure("g", LESS + "-I " + self.file, "Black Cat", ["/qzxjv", "Enter"], "Pattern not found",
@@ -381,7 +391,7 @@ def main():
             f["fl"].append(r.floor())
             f["zip"].append(r.total("list64k.zip", 64000))
             f["txz"].append(r.total("list64k.tar.xz", 64000))
-            f["bomb"].append(r.total("bomb.tgz", 64000))
+            f["bomb"].append(r.total("bomb.tgz", BOMB_LINES, cut=True))
             z, l = f["z64"][-1], f["l64"][-1]
             print("  run %d: zembrik total %.1f ms, last page %.1f ms; less +G %.1f ms" % (i, z[0], z[1], l[0]))
         # A million lines: first page, last page, search, beside less.
@@ -428,7 +438,8 @@ def main():
     print("  ratio zembrik/less (search, waiting for the window): %.2f" % (zw / ls))
     print("  zembrik 64000 lines zipped (%d bytes): Total shown %.1f" % (sizes["zip"], med("zip", 0)))
     print("  zembrik 64000 lines in a tar.xz (%d bytes): Total shown %.1f" % (sizes["tar.xz"], med("txz", 0)))
-    print("  zembrik bomb (tar.gz of %d bytes, 1 GiB of lines): Total shown %.1f" % (sizes["tgz"], med("bomb", 0)))
+    print("  zembrik bomb (tar.gz of %d bytes, 1 GiB of lines, read to 256 MiB: %d lines): Total shown %.1f"
+          % (sizes["tgz"], BOMB_LINES, med("bomb", 0)))
     print("peak resident memory (VmHWM):")
     print("  zembrik 64000 lines: %d kB" % z_rss)
     print("  zembrik  6400 lines: %d kB" % med("z6", 2))

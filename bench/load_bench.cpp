@@ -255,7 +255,8 @@ void BM_LoadArchived(benchmark::State& state) {
   state.counters["archive_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
 }
 
-// A tar.gz that unpacks to 1 GiB of lines: it stops at the line cap.
+// A tar.gz that unpacks to 1 GiB of lines: it stops at the byte cap of
+// 256 MiB, its lines of 33 bytes cut there.
 void BM_LoadBomb(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -263,7 +264,8 @@ void BM_LoadBomb(benchmark::State& state) {
     state.ResumeTiming();
     viewing->LoadViewed(Files().bomb);
     state.PauseTiming();
-    if (viewing->s.view.LineCount != kLines) state.SkipWithError("the bomb did not stop at the cap");
+    if (viewing->s.view.LineCount != static_cast<int>((viewer::kMaxTextBytes + 32) / 33) || !viewing->s.view.TextCut)
+      state.SkipWithError("the bomb did not stop at the cap");
     viewing.reset();
     state.ResumeTiming();
   }
