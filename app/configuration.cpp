@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "base/filename.h"
 #include "base/text.h"
@@ -173,13 +175,43 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
                       s.settings, s.addressFound, sink);
   config::FreeConfig(table);
+  s.binkd.reset();
+  if (!s.settings.Binkd.empty()) {
+    try {
+      s.binkd = mailer::ReadBinkdConfig(s.settings.Binkd);
+    } catch (const mailer::BinkdConfigError& e) {
+      if (sink) sink("zembrik: Binkd " + e.message);
+      return false;
+    }
+  }
   return true;
+}
+
+std::string FirstStepsLine(const std::string& programDir, const Environment& env) {
+  // Installed: PREFIX/bin beside PREFIX/share/doc; built: build/ beside
+  // the sources' examples/.
+  std::string examples = ZEMBRIK_EXAMPLES;
+  for (const std::string& candidate :
+       {programDir + "../share/doc/zembrik/examples", programDir + "../examples", programDir + "examples"}) {
+    struct stat st;
+    if (::stat((candidate + "/zembrik.cfg").c_str(), &st) == 0) {
+      char* real = ::realpath(candidate.c_str(), nullptr);
+      examples = real != nullptr ? std::string(real) : candidate;
+      std::free(real);
+      break;
+    }
+  }
+  const char* xdg = env("XDG_CONFIG_HOME");
+  const std::string target = xdg != nullptr && xdg[0] == '/' ? AsDir(xdg) + "zembrik" : "~/.config/zembrik";
+  // The examples keep their NetMail directory beside them.
+  return "To begin: mkdir -p " + target + "/netmail && cp " + examples + "/zembrik.* " + target + "/";
 }
 
 void TakeConfiguration(Session& s, Configured c) {
   s.settings = std::move(c.settings);
   s.bbs = std::move(c.bbs);
   s.addressFound = c.addressFound;
+  s.binkd = std::move(c.binkd);
   config::BindText(s.settings.BBSList, s.requestLog);
 }
 

@@ -5,11 +5,13 @@
 // all of it taken into the session.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/session.h"
+#include "mailer/binkdconfig.h"
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "ui/codepage.h"
@@ -37,6 +39,7 @@ struct Configured {
   config::Settings settings;
   config::CurrentBbs bbs;
   bool addressFound = false;
+  std::optional<mailer::BinkdConfig> binkd;  // read when the Binkd setting names it
 };
 
 struct ConfigSearch {
@@ -56,11 +59,18 @@ std::string CacheDir(const Environment& env);
 ConfigSearch SearchFromEnvironment(const std::string& programPath, const Environment& env);
 
 // The configuration and the BBS list from the first place that holds a
-// configuration. False when none does: a line for each place looked in
-// has gone to `sink`. A CodePage setting puts its case folding in force
-// before the list is matched.
+// configuration, and binkd's configuration when the Binkd setting names
+// one. False when none does (a line for each place looked in has gone to
+// `sink`), or when binkd's configuration does not read (its line has). A
+// CodePage setting puts its case folding in force before the list is
+// matched.
 bool ReadConfiguration(Configured& c, const ConfigSearch& search, const std::string& viewedName,
                        const config::MessageSink& sink);
+
+// What to do when no configuration was found: which examples to copy
+// where. `programDir` is the program's directory (empty or ending in "/").
+std::string FirstStepsLine(const std::string& programDir, const Environment& env);
+
 // Puts the configured settings into the session and binds the request log.
 void TakeConfiguration(Session& s, Configured c);
 

@@ -144,7 +144,13 @@ int Run(int argc, char** argv) {
     const std::string programPath = ProgramPath(argc > 0 ? argv[0] : "", std::getenv("PATH"));
     const ConfigSearch search =
         SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
-    if (!ReadConfiguration(configured, search, first, console)) return 0;
+    if (!ReadConfiguration(configured, search, first, console)) {
+      // No configuration is a failure, with the way to a first one.
+      if (configured.settings.Binkd.empty())
+        PrintConsoleLine(FirstStepsLine(ProgramDir(programPath), [](const char* name) { return std::getenv(name); }),
+                         cp, charset);
+      return 1;
+    }
   } catch (const base::IoErrorStop& e) {
     PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
     return ExitCodeOf(e.error);
@@ -155,6 +161,12 @@ int Run(int argc, char** argv) {
   cp = ChooseCodePage(configured.settings.CodePage, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                       std::getenv("LANG"));
 
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
+    PrintConsoleLine(std::string("zembrik: standard ") + (::isatty(STDIN_FILENO) == 0 ? "input" : "output") +
+                         " is not a terminal; run it in one",
+                     cp, charset, stderr);
+    return 1;
+  }
   if (const std::optional<std::string> problem = ui::CursesTerminal::Unusable(std::getenv("TERM"))) {
     PrintConsoleLine("zembrik: " + *problem, cp, charset, stderr);
     return 1;
@@ -187,12 +199,15 @@ int Run(int argc, char** argv) {
       s.store.reset();
       terminal.Close();
       PrintConsoleLine(error, cp, charset);
+      if (const int sig = base::StopSignal()) return 128 + sig;
       return 1;
     }
     const viewer::KeyTable table = BuildKeyTable(s);
     if (!s.endedAtStart) viewer::KeyLoop(terminal, s.screen, table);
     Shutdown(s);
     terminal.Present(s.screen);
+    // A stop signal that arrived during the last step still decides.
+    if (const int sig = base::StopSignal()) return 128 + sig;
     return 0;
   } catch (const base::FatalCondition& f) {
     ShowFatal(s, f.message);

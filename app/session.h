@@ -4,14 +4,16 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "base/clock.h"
+#include "mailer/binkdconfig.h"
 #include "request/history.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "request/requestlist.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
@@ -45,6 +47,7 @@ struct Session {
 
   config::Settings settings;
   config::CurrentBbs bbs;
+  std::optional<mailer::BinkdConfig> binkd;  // with the Binkd setting
   config::NamedTextFile requestLog;
   config::MessageSink messages;
 
@@ -101,6 +104,7 @@ struct Session {
     request::RequestContext r{settings, viewer(), requestList, requestLine,
                               requestLog, messages, clock, Version, &serials, &terminal, busyWait};
     r.caution = fido::RequestCaution(nodelists.lists, fido::CompleteAddress(bbs.BbsAddress, settings.OwnAddress));
+    r.binkd = binkd ? &*binkd : nullptr;
     return r;
   }
 };

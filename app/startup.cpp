@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "fido/nodelist.h"
 #include "fido/address.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "request/dialog.h"
 #include "viewer/layout.h"
 #include "viewer/viewedfile.h"
@@ -137,11 +137,12 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
 }
 
 void FollowEarlierRequests(Session& s) {
+  const bool shown = static_cast<bool>(s.past);
   s.past = nullptr;
   if (s.journalPath.empty() || request::AddressMissing(s.bbs.BbsAddress)) return;
   s.history.Load(s.journalPath, request::PlacesOf(s.settings), fido::FormatAddress(s.bbs.BbsAddress));
-  if (s.history.requests().empty()) return;
-  s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
+  if (!s.history.requests().empty()) s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
+  if (!shown && !s.past) return;
   viewer::Viewer v = s.viewer();
   viewer::RedrawPage(v);
 }

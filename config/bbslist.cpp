@@ -99,12 +99,16 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
   OpenText(file, sink);
   std::string entry;
   bool matched = false;
+  settings.BbsListFile = listFileName;
   if (file.result == 0) {
+    // A mask without a "/" names the file itself, wherever it lies.
     const std::string name = base::FoldUpper(viewedName);
+    const std::string ownName = name.substr(name.rfind('/') + 1);
     std::string line;
     while (!matched && ReadText(file, line)) {
       entry = line.substr(0, line.find(';'));
-      matched = MatchFileMask(name, base::FoldUpper(FirstWord(entry)));
+      const std::string mask = base::FoldUpper(FirstWord(entry));
+      matched = MatchFileMask(mask.find('/') == std::string::npos ? ownName : name, mask);
       bbs.FromList = matched;
     }
     CloseText(file);
@@ -113,11 +117,16 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
   if (matched) {
     addressFound = true;
     KeywordLine record;
-    SetKeywords(record, "cps\xFFName\xFF" "Aka");
+    SetKeywords(record, "cps\xFFName\xFF" "Aka\xFF" "Attrib");
     SetKeywordLine(record, entry);
     bbs.ToName = KeywordValue(record, "Name");
     std::string log = KeywordValue(record, "BBSList");
-    if (!log.empty()) settings.BBSList = log;
+    // A relative log lies beside the list.
+    const std::size_t slash = listFileName.rfind('/');
+    if (!log.empty())
+      settings.BBSList =
+          ResolvePlace(log, slash == std::string::npos ? std::string_view() : std::string_view(listFileName).substr(0, slash + 1));
+    bbs.Attrib = KeywordValue(record, "Attrib");
     bbs.BbsAddressText = KeywordValue(record, "AKA");
     if (auto cps = fido::ParseNumber(KeywordValue(record, "CPS"))) bbs.Cps = *cps;
   }

@@ -24,7 +24,10 @@ bool MatchFileMask(std::string_view name, std::string_view mask);
 
 // Reads the list and fills `bbs`, `settings.BBSList` and `addressFound`
 // from the first entry whose mask matches `viewedName` (the first
-// argument as typed). BbsAddress is parsed from BbsAddressText always.
+// argument as typed): a mask without a "/" is matched against the name
+// after its last "/", one with a "/" against all of it. A relative
+// BBSList of the entry lies beside the list. BbsAddress is parsed from
+// BbsAddressText always; `settings.BbsListFile` names the list.
 void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
                  CurrentBbs& bbs, Settings& settings, bool& addressFound,
                  const MessageSink& sink);

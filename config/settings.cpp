@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+#include <cstdlib>
+
 #include "base/text.h"
 
 namespace config {
@@ -75,6 +77,19 @@ void FreeConfig(ConfigTable& table) {
   table.entries.shrink_to_fit();
 }
 
+std::string ResolvePlace(std::string_view place, std::string_view dir) {
+  if (place.empty() || place.front() == '/') return std::string(place);
+  if (place.size() >= 2 && place[0] == '~' && place[1] == '/') {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+      std::string h(home);
+      if (h.back() == '/') h.pop_back();
+      return h + std::string(place.substr(1));
+    }
+  }
+  return std::string(dir) + std::string(place);
+}
+
 void TakeSettings(const ConfigTable& table, std::string_view version,
                   std::string_view programDir, std::string_view programBase,
                   Settings& settings, CurrentBbs& bbs) {
@@ -84,16 +99,20 @@ void TakeSettings(const ConfigTable& table, std::string_view version,
   settings.OwnAddress = fido::ParseAddress(settings.Address);
 
   settings.NetMail = ConfigText("NetMail", "", table);
+  // No NetMail setting: the current directory, as it always was.
+  settings.NetMail = ResolvePlace(settings.NetMail, programDir);
   if (!settings.NetMail.empty() && settings.NetMail.back() != '/') settings.NetMail.push_back('/');
 
   settings.Attrib = ConfigText("Attrib", "Pvt Loc FReq", table);
   bbs.Cps = ConfigNumber("Cps", 230, table);
   settings.Picture = ConfigText("Picture", "[[F" + std::string(10, ' ') + "[0000] [[D", table);
   settings.BBSList =
-      ConfigText("BBSList", std::string(programDir) + std::string(programBase) + ".frq", table);
-  settings.Flag = ConfigText("Flag", "", table);
-  settings.Outbound = ConfigText("Outbound", "", table);
-  settings.Inbound = ConfigText("Inbound", "", table);
+      ResolvePlace(ConfigText("BBSList", std::string(programBase) + ".frq", table), programDir);
+  settings.Flag = ResolvePlace(ConfigText("Flag", "", table), programDir);
+  settings.Outbound = ResolvePlace(ConfigText("Outbound", "", table), programDir);
+  settings.Binkd = ResolvePlace(ConfigText("Binkd", "", table), programDir);
+  settings.ConfigDir = std::string(programDir);
+  settings.Inbound = ResolvePlace(ConfigText("Inbound", "", table), programDir);
 
   const auto page = fido::ParseNumber(ConfigText("CodePage", "", table));
   settings.CodePage = page && (*page == 437 || *page == 866) ? *page : 0;

@@ -26,12 +26,18 @@ struct Settings {
   std::string BBSList;
   std::string Flag;
   std::string Outbound;  // the mailer's Binkley-style outbound; empty: NetMail messages
+  std::string Binkd;     // binkd's configuration file; empty: none
   std::string Inbound;   // where the mailer puts the files that come; empty: none named
   int CodePage = 0;  // 437 or 866 when set to one of them, else 0
   // Every Nodelist line: a nodelist file or a base name, relative ones
   // within the configuration's directory.
   std::vector<std::string> Nodelist;
   int MaxListSize = 256;  // MiB of a viewed list read at most, 1 to 65535
+  // The directory of the configuration read (empty or ending in "/"):
+  // relative places in the settings and the BBS list are taken from it.
+  std::string ConfigDir;
+  // The BBS list read at start, which F5 appends to.
+  std::string BbsListFile;
 };
 
 // The BBS the requests go to.
@@ -41,6 +47,7 @@ struct CurrentBbs {
   fido::FidoAddress BbsAddress;
   std::uint16_t Cps = 230;
   bool FromList = false;
+  std::string Attrib;  // the entry's own flavour and attributes; empty: the setting's
   // The nodelist's SysOp of BbsAddress, shown while ToName is not set;
   // empty when the nodelist has none.
   std::string NodelistSysOp;
@@ -53,9 +60,17 @@ std::vector<std::string> ConfigTexts(std::string_view keyword, const ConfigTable
 std::uint16_t ConfigNumber(std::string_view keyword, std::uint16_t def, const ConfigTable& table);
 void FreeConfig(ConfigTable& table);
 
+// A place named in the configuration or the BBS list: "~/" at its start is
+// the home directory ($HOME), a relative one is taken from `dir` (empty or
+// ending in "/"), an absolute one stays as it is.
+std::string ResolvePlace(std::string_view place, std::string_view dir);
+
 // Takes the settings out of the table in their order, with their defaults:
 // Name, Address (and OwnAddress), NetMail (and its "/"), Attrib, Cps,
-// Picture, BBSList, Flag, Outbound; then CodePage and MaxListSize.
+// Picture, BBSList, Flag, Outbound, Binkd, Inbound; then CodePage and
+// MaxListSize. The places (NetMail, BBSList, Flag, Outbound, Binkd,
+// Inbound) are resolved against `programDir`, the configuration's
+// directory.
 void TakeSettings(const ConfigTable& table, std::string_view version,
                   std::string_view programDir, std::string_view programBase,
                   Settings& settings, CurrentBbs& bbs);

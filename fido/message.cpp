@@ -1,5 +1,6 @@
 #include "fido/message.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -43,12 +44,12 @@ bool IsOrdinary(int dirFd, const dirent* e) {
   return ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-// The reply-to word of "1.msg", where the tossers keep their highwater
-// mark; 0 without one.
-std::uint16_t HighwaterMark(int dirFd) {
+// The reply-to word of `name` ("1.msg" in any letter case), where the
+// tossers keep their highwater mark; 0 without one.
+std::uint16_t HighwaterMark(int dirFd, const char* name) {
   // Not through a link and without blocking, so a planted link or a FIFO
   // of that name cannot make the program open a device or hold it.
-  const int fd = ::openat(dirFd, "1.msg", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
   if (fd < 0) return 0;
   std::uint16_t mark = 0;
   struct stat st;
@@ -147,13 +148,15 @@ std::uint16_t HighestMsgNumber(std::string_view netMail) {
   if (d == nullptr) return 1;
   const int dirFd = ::dirfd(d);
   std::int16_t highest = 0;
+  std::uint16_t mark = 0;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view name(e->d_name);
+    // Read as the messages are counted: without regard to case.
+    if (base::SameWithoutCase(name, "1.msg")) mark = std::max(mark, HighwaterMark(dirFd, e->d_name));
     if (!IsMessageName(name) || !IsOrdinary(dirFd, e)) continue;
     const auto number = static_cast<std::int16_t>(ParseNumber(name.substr(0, name.find('.'))).value_or(0));
     if (number > highest) highest = number;
   }
-  const std::uint16_t mark = HighwaterMark(dirFd);
   ::closedir(d);
   std::uint16_t result = highest > 0 ? static_cast<std::uint16_t>(highest) : 1;
   if (mark > result) result = mark;
@@ -235,6 +238,11 @@ void PendingMessage::Discard() {
 }
 
 std::string PendingMessage::Finish(std::string_view bytes) {
+  Write(bytes);
+  return Place();
+}
+
+void PendingMessage::Write(std::string_view bytes) {
   auto stop = [this](int number, int error) {
     Discard();
     throw base::IoErrorStop{MessageName(prefix_, number), error};
@@ -246,7 +254,14 @@ std::string PendingMessage::Finish(std::string_view bytes) {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) stop(number_, errno);
+}
 
+std::string PendingMessage::Place() {
+  auto stop = [this](int number, int error) {
+    Discard();
+    throw base::IoErrorStop{MessageName(prefix_, number), error};
+  };
+  if (tempName_.empty()) stop(number_, EBADF);
   for (int number = number_;; ++number) {
     if (number > kMaxMsgNumber) stop(number, EOVERFLOW);
     std::string name = MessageName(prefix_, number);

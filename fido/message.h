@@ -91,6 +91,11 @@ class PendingMessage {
   // a file: on a clash the next number is taken. Returns the name. An
   // error removes the hidden file and stops the run with base::IoErrorStop.
   std::string Finish(std::string_view bytes);
+  // The same in two steps: the bytes on the disk under the hidden name,
+  // then the name. An error of either removes the hidden file and stops
+  // the run with base::IoErrorStop.
+  void Write(std::string_view bytes);
+  std::string Place();
 
  private:
   PendingMessage() = default;

@@ -1,13 +1,17 @@
 #include "fido/outbound.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/fileio.h"
+#include "base/signal.h"
 #include "base/filename.h"
 #include "base/stop.h"
 #include "base/text.h"
@@ -30,18 +34,33 @@ std::string ExistingWithoutCase(const std::string& path) {
   return base::FindWithoutCase(std::string_view(path).substr(0, slash + 1), std::string_view(path).substr(slash + 1));
 }
 
-std::string ReadRegularFile(int fd, const std::string& name) {
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) return text;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw base::IoErrorStop{name, errno};
-    }
-    text.append(buf, static_cast<std::size_t>(n));
+// A file or directory just made takes the group of the directory it is
+// in, as a set-group-id directory would give it: a mailer of that group
+// can then use it. Where we may not give it that group it stays ours.
+void TakeGroupOf(const std::string& parent, int fd, const std::string& path) {
+  struct stat dir, made;
+  if (::stat(parent.empty() ? "." : parent.c_str(), &dir) != 0) return;
+  const int got = fd >= 0 ? ::fstat(fd, &made) : ::lstat(path.c_str(), &made);
+  if (got != 0 || made.st_gid == dir.st_gid) return;
+  if (fd >= 0) {
+    if (::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) return;
+  } else if (::lchown(path.c_str(), static_cast<uid_t>(-1), dir.st_gid) != 0) {
+    return;
   }
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Opens a file we create, with the mode the umask allows, in the group of
+// its directory.
+int CreateExclusive(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd >= 0) TakeGroupOf(ParentOf(name), fd, name);
+  return fd;
 }
 
 }  // namespace
@@ -106,28 +125,84 @@ void MakeDirectories(const std::string& path) {
   }
   const std::size_t slash = dir.rfind('/');
   if (slash != std::string::npos && slash > 0) MakeDirectories(dir.substr(0, slash));
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) throw base::IoErrorStop{dir, errno};
+  if (::mkdir(dir.c_str(), 0777) != 0) {
+    if (errno != EEXIST) throw base::IoErrorStop{dir, errno};
+    return;
+  }
+  TakeGroupOf(ParentOf(dir), -1, dir);
 }
 
-std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::milliseconds wait,
-                                       const std::function<bool()>& stop) {
-  const auto until = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+namespace {
+
+// The lock in the way among `names` (any letter case), if one is there.
+std::optional<LockHolder> LockInTheWay(const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    const std::string found = ExistingWithoutCase(n);
+    struct stat st;
+    if (::lstat(found.c_str(), &st) != 0) continue;
+    LockHolder h;
+    h.name = found;
+    const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
+    h.age = std::max(std::chrono::seconds(0), std::chrono::duration_cast<std::chrono::seconds>(age));
+    const int fd = ::open(found.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
-      const std::string pid = std::to_string(::getpid()) + "\n";
-      const bool written = base::WriteAll(fd, pid);
-      const int error = errno;
+      char buf[32] = {};
+      const ssize_t n = S_ISREG(st.st_mode) ? ::read(fd, buf, sizeof buf - 1) : 0;
       ::close(fd);
-      if (!written) {
-        ::unlink(name.c_str());
-        throw base::IoErrorStop{name, error};
+      if (n > 0) {
+        long pid = 0;
+        for (ssize_t i = 0; i < n && buf[i] >= '0' && buf[i] <= '9' && pid < 100000000; ++i)
+          pid = pid * 10 + (buf[i] - '0');
+        h.pid = pid;
+        h.pidRunning = pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
       }
-      return BusyLock(name);
     }
-    if (errno == EINTR) continue;
-    if (errno != EEXIST) throw base::IoErrorStop{name, errno};
-    if (std::chrono::steady_clock::now() >= until || (stop && stop())) return std::nullopt;
+    return h;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::milliseconds wait,
+                                       const std::function<bool()>& stop, const LockRules& rules) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  std::vector<std::string> locks = rules.others;
+  locks.insert(locks.begin(), name);
+  bool waited = false;
+  for (;;) {
+    std::optional<LockHolder> inTheWay = LockInTheWay(locks);
+    if (inTheWay && rules.staleAfter && inTheWay->age > *rules.staleAfter) {
+      // Stale as the mailer itself takes it: gone, and ours taken.
+      if (::unlink(inTheWay->name.c_str()) != 0 && errno != ENOENT)
+        throw base::IoErrorStop{inTheWay->name, errno};
+      continue;
+    }
+    if (!inTheWay) {
+      const int fd = CreateExclusive(name);
+      if (fd >= 0) {
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        const bool written = base::WriteAll(fd, pid);
+        const int error = errno;
+        struct stat st;
+        const bool known = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        if (!written || !known) {
+          ::unlink(name.c_str());
+          throw base::IoErrorStop{name, error};
+        }
+        return BusyLock(name, st.st_dev, st.st_ino);
+      }
+      if (errno == EINTR) continue;
+      if (errno != EEXIST) throw base::IoErrorStop{name, errno};
+      continue;  // made meanwhile: looked at again
+    }
+    if (std::chrono::steady_clock::now() >= until || (stop && stop())) {
+      if (rules.holder != nullptr) *rules.holder = *inTheWay;
+      return std::nullopt;
+    }
+    if (!waited && rules.waiting) rules.waiting();
+    waited = true;
     // The mailer is in session with the node: look again shortly.
     timespec step{0, 50 * 1000 * 1000};
     ::nanosleep(&step, nullptr);
@@ -135,7 +210,9 @@ std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::mil
 }
 
 BusyLock::~BusyLock() {
-  if (!name_.empty()) ::unlink(name_.c_str());
+  if (name_.empty()) return;
+  struct stat st;
+  if (::lstat(name_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) ::unlink(name_.c_str());
 }
 
 std::vector<std::string> RequestFileNames(std::string_view text) {
@@ -155,61 +232,183 @@ std::vector<std::string> RequestFileNames(std::string_view text) {
   return names;
 }
 
-std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vector<std::string>& names) {
+namespace {
+
+// The first word of each line of a request file, read block by block: it
+// marks which of `wanted` (first words) are waiting there already.
+class WaitingScan {
+ public:
+  explicit WaitingScan(const std::vector<std::string>& wanted) : wanted_(wanted), found_(wanted.size()) {}
+
+  void Take(std::string_view block) {
+    std::size_t i = 0;
+    while (i < block.size()) {
+      if (done_) {
+        // The rest of the line says nothing of its name.
+        const char* rest = block.data() + i;
+        const std::size_t left = block.size() - i;
+        const void* cr = std::memchr(rest, '\r', left);
+        const void* lf = std::memchr(rest, '\n', left);
+        if (cr == nullptr && lf == nullptr) return;
+        const char* end = static_cast<const char*>(cr == nullptr ? lf : lf == nullptr ? cr : std::min(cr, lf));
+        i = static_cast<std::size_t>(end - block.data());
+      }
+      const char c = block[i++];
+      if (c == '\r' || c == '\n') {
+        EndLine();
+      } else if (c == ' ' || c == '\t') {
+        if (!word_.empty()) done_ = true;
+      } else {
+        // No name we ask for is longer: a longer word is none of them.
+        word_ += c;
+        if (word_.size() > kMaxWord) done_ = true;
+      }
+    }
+  }
+  void EndLine() {
+    for (std::size_t i = 0; i < wanted_.size(); ++i)
+      if (!found_[i] && word_.size() <= kMaxWord && base::SameWithoutCase(word_, wanted_[i])) found_[i] = true;
+    word_.clear();
+    done_ = false;
+  }
+  bool Found(std::size_t i) const { return found_[i]; }
+
+ private:
+  static constexpr std::size_t kMaxWord = 1024;
+  const std::vector<std::string>& wanted_;
+  std::vector<bool> found_;
+  std::string word_;
+  bool done_ = false;
+};
+
+std::string FirstWord(std::string_view line) {
+  const std::size_t b = line.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  line.remove_prefix(b);
+  return std::string(line.substr(0, line.find_first_of(" \t")));
+}
+
+}  // namespace
+
+std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vector<std::string>& lines) {
   const std::string name = ExistingWithoutCase(node.Request());
-  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  bool made = false;
+  int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      made = true;
+      TakeGroupOf(ParentOf(name), fd, name);
+    }
+  }
   if (fd < 0) throw base::IoErrorStop{name, errno};
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) throw base::IoErrorStop{name, errno};
-  if (!S_ISREG(st.st_mode)) throw base::IoErrorStop{name, EINVAL};
-
-  std::vector<std::string> waiting = RequestFileNames(ReadRegularFile(fd, name));
-  auto isWaiting = [&waiting](const std::string& n) {
-    for (const std::string& w : waiting)
-      if (base::SameWithoutCase(w, n)) return true;
-    return false;
+  auto fail = [&](int error) {
+    if (made) ::unlink(name.c_str());
+    throw base::IoErrorStop{name, error};
   };
-  std::vector<std::string> written;
-  std::string lines;
-  for (const std::string& n : names) {
-    if (n.empty() || isWaiting(n)) continue;
-    waiting.push_back(n);
-    written.push_back(n);
-    lines += n;
-    lines += "\r\n";
-  }
-  if (lines.empty()) return written;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) fail(errno);
+  if (!S_ISREG(st.st_mode)) fail(EINVAL);
 
-  // A last line without its end would join the first new name.
-  const off_t length = st.st_size;
-  if (length > 0) {
-    char last = 0;
-    if (::pread(fd, &last, 1, length - 1) == 1 && last != '\n' && last != '\r') lines.insert(0, "\r\n");
+  std::vector<std::string> wanted;
+  for (const std::string& l : lines) wanted.push_back(FirstWord(l));
+  WaitingScan scan(wanted);
+  off_t length = 0;
+  char last[2] = {0, 0};  // the last two bytes
+  {
+    std::vector<char> buf(64 * 1024);
+    for (;;) {
+      if (made) break;
+      base::ThrowIfStopped();
+      const ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      scan.Take(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+      last[0] = n >= 2 ? buf[static_cast<std::size_t>(n) - 2] : last[1];
+      last[1] = buf[static_cast<std::size_t>(n) - 1];
+      length += n;
+    }
+    scan.EndLine();
   }
-  if (::lseek(fd, length, SEEK_SET) < 0) throw base::IoErrorStop{name, errno};
-  if (!base::WriteAll(fd, lines)) {
+
+  std::vector<std::string> written;
+  std::vector<std::string> taken;
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (wanted[i].empty() || scan.Found(i)) continue;
+    bool again = false;
+    for (const std::string& t : taken) again = again || base::SameWithoutCase(t, wanted[i]);
+    if (again) continue;
+    taken.push_back(wanted[i]);
+    written.push_back(lines[i]);
+    text += lines[i];
+    text += "\r\n";
+  }
+  if (text.empty()) {
+    if (made) ::unlink(name.c_str());
+    return written;
+  }
+
+  // The last line completed to CR LF, so that a reader that splits on
+  // either sees it end: a lone LF is written over as CR LF.
+  off_t from = length;
+  bool loneLf = false;
+  if (length > 0) {
+    if (last[1] == '\r') {
+      text.insert(0, "\n");
+    } else if (last[1] == '\n') {
+      if (length == 1 || last[0] != '\r') {
+        loneLf = true;
+        from = length - 1;
+        text.insert(0, "\r\n");
+      }
+    } else {
+      text.insert(0, "\r\n");
+    }
+  }
+  if (::lseek(fd, from, SEEK_SET) < 0) fail(errno);
+  if (!base::WriteAll(fd, text)) {
     const int error = errno;
-    // Never half a request: the file as it was.
+    // Never half a request: the file as it was, byte for byte.
     while (::ftruncate(fd, length) != 0 && errno == EINTR) {
     }
-    throw base::IoErrorStop{name, error};
+    if (loneLf) {
+      while (::pwrite(fd, "\n", 1, length - 1) < 0 && errno == EINTR) {
+      }
+    }
+    fail(error);
   }
   return written;
 }
 
-void TouchFlowFile(const NodeFiles& node, Flavour flavour) {
+bool TouchFlowFile(const NodeFiles& node, Flavour flavour) {
   const std::string flow = node.stem + FlowExtension(flavour);
-  if (ExistingWithoutCase(flow) != flow) return;  // another letter case of it
-  const int fd = ::open(flow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (ExistingWithoutCase(flow) != flow) return false;  // another letter case of it
+  const int fd = CreateExclusive(flow);
   if (fd >= 0) {
     ::close(fd);
-    return;
+    return true;
   }
   if (errno != EEXIST) throw base::IoErrorStop{flow, errno};
+  return false;
+}
+
+std::vector<std::string> WriteRequest(const NodeFiles& node, const std::vector<std::string>& lines,
+                                      Flavour flavour) {
+  const bool madeFlow = TouchFlowFile(node, flavour);
+  try {
+    return AppendRequestFile(node, lines);
+  } catch (...) {
+    if (madeFlow) ::unlink((node.stem + FlowExtension(flavour)).c_str());
+    throw;
+  }
 }
 
 }  // namespace fido

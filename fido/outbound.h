@@ -22,6 +22,7 @@ struct NodeFiles {
 
   std::string Request() const { return stem + ".req"; }
   std::string Busy() const { return stem + ".bsy"; }
+  std::string Calling() const { return stem + ".csy"; }
 };
 
 // `outbound` is the base directory of `outboundZone`; a node of zone 0 is
@@ -36,9 +37,33 @@ Flavour FlavourOf(std::string_view attrib);
 // ".flo", ".clo", ".dlo", ".hlo".
 std::string FlowExtension(Flavour f);
 
-// Creates `dir` and its missing parents. Stops the run (IoErrorStop
-// naming the directory) when one cannot be made.
+// Creates `dir` and its missing parents, each with the mode the umask
+// allows and in the group of the directory it is made in (so a mailer of
+// that group may write there). Stops the run (IoErrorStop naming the
+// directory) when one cannot be made.
 void MakeDirectories(const std::string& dir);
+
+// A lock found in the way: how old it is and the process it names.
+struct LockHolder {
+  std::string name;
+  std::chrono::seconds age{0};
+  long pid = 0;             // 0: names none
+  bool pidRunning = false;  // that process still runs
+};
+
+// What else counts as the mailer's lock on the node, and when a lock is
+// stale.
+struct LockRules {
+  // Names matched in any letter case (the node's .bsy and .csy); any of
+  // them there means the mailer holds the node.
+  std::vector<std::string> others;
+  // A lock older than this is removed and ours taken; never without it.
+  std::optional<std::chrono::seconds> staleAfter;
+  // Called once, when the wait begins.
+  std::function<void()> waiting;
+  // Filled with the lock in the way when the wait gives up.
+  LockHolder* holder = nullptr;
+};
 
 // The node's busy lock, held from Take to the end of the object: created
 // exclusively, as the mailer does while in session with the node.
@@ -48,29 +73,46 @@ class BusyLock {
   // lock; nothing when it is still held then, or as soon as `stop` says so.
   // Other errors stop the run.
   static std::optional<BusyLock> Take(const std::string& name, std::chrono::milliseconds wait,
-                                      const std::function<bool()>& stop = {});
+                                      const std::function<bool()>& stop = {}, const LockRules& rules = {});
 
-  BusyLock(BusyLock&& other) noexcept : name_(std::move(other.name_)) { other.name_.clear(); }
+  BusyLock(BusyLock&& other) noexcept : name_(std::move(other.name_)), dev_(other.dev_), ino_(other.ino_) {
+    other.name_.clear();
+  }
   BusyLock& operator=(BusyLock&&) = delete;
+  // Removes the lock only while its name still names the file made by
+  // Take: never a lock another program made in its place.
   ~BusyLock();
 
  private:
-  explicit BusyLock(std::string name) : name_(std::move(name)) {}
+  BusyLock(std::string name, unsigned long long dev, unsigned long long ino)
+      : name_(std::move(name)), dev_(dev), ino_(ino) {}
   std::string name_;
+  unsigned long long dev_ = 0, ino_ = 0;
 };
 
 // The names waiting in a request file: the first word of each line.
 std::vector<std::string> RequestFileNames(std::string_view text);
 
 // Appends to the node's request file (one already there in any letter
-// case of its name, else a new one) a line with CR LF for each name not
-// already waiting in it, each name once (without regard to case). The new
-// lines go in with one write; a failed write puts the file back to its old
-// length and stops the run. Returns the names written.
-std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vector<std::string>& names);
+// case of its name, else a new one) each line (a name, and its password
+// or update stamp) with CR LF whose name is not already waiting in it,
+// each name once (without regard to case). A last line that ends in a
+// lone CR, a lone LF or nothing is completed to CR LF first. The file is
+// read in blocks (the memory needed does not grow with it), a stop signal
+// looked at between them (base::Interrupted). The new lines go in with
+// one write; a failed write puts the file back byte for byte (a file it
+// made is removed) and stops the run. Returns the lines written.
+std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vector<std::string>& lines);
 
 // The flow file of `flavour`, created empty (a poll) when the node has
-// none of that name in any letter case; one already there is left as it is.
-void TouchFlowFile(const NodeFiles& node, Flavour flavour);
+// none of that name in any letter case; one already there is left as it
+// is. True when it was made here.
+bool TouchFlowFile(const NodeFiles& node, Flavour flavour);
+
+// A whole request or none: the flow file first, then the request file's
+// lines; when these cannot be written, a flow file made for them is
+// removed again and the stop goes on.
+std::vector<std::string> WriteRequest(const NodeFiles& node, const std::vector<std::string>& lines,
+                                      Flavour flavour);
 
 }  // namespace fido

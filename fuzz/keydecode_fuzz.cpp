@@ -11,9 +11,10 @@
 
 namespace {
 
-// The longest run of bytes that may still begin a key: a parameter string
-// is junk at 64 bytes, and an Alt prefix adds one.
-constexpr std::size_t kLongestWait = 65;
+// The longest run of bytes that may still be waited for: a terminal
+// string is dropped as it comes from 512 bytes on, and an Alt prefix adds
+// one.
+constexpr std::size_t kLongestWait = 513;
 
 void CheckOne(const ui::KeyDecode& d, std::string_view pending, bool more) {
   using Status = ui::KeyDecode::Status;
@@ -79,15 +80,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // As the terminal sees them: a byte arrives, what is pending is decoded
   // while it gives keys; when no byte follows in time it is resolved.
+  // The rest of a cut unit is dropped before anything is decoded.
   std::string pending;
   std::size_t keys = 0;
+  ui::KeyDecode::Rest rest = ui::KeyDecode::Rest::None;
   auto drain = [&](bool more) {
     while (!pending.empty()) {
+      if (rest != ui::KeyDecode::Rest::None) {
+        const ui::RestDrop r = ui::DropRest(pending, rest);
+        FUZZ_CHECK(r.consumed <= pending.size());
+        pending.erase(0, r.consumed);
+        rest = r.rest;
+        // Still in it: all taken, or an ESC that may begin its ST waits.
+        if (rest != ui::KeyDecode::Rest::None) {
+          FUZZ_CHECK(pending.empty() || (r.needMore && pending == "\x1b"));
+          return;
+        }
+        continue;
+      }
       const ui::KeyDecode d = decoder.Decode(pending, more);
       CheckOne(d, pending, more);
       if (d.status == ui::KeyDecode::Status::NeedMore) return;
       keys += d.status == ui::KeyDecode::Status::Key;
       pending.erase(0, d.consumed);
+      rest = d.rest;
     }
   };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -97,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drain(!pause);
   }
   drain(false);
-  FUZZ_CHECK(pending.empty());
+  FUZZ_CHECK(pending.empty() || rest != ui::KeyDecode::Rest::None);
   FUZZ_CHECK(keys <= bytes.size());
   return 0;
 }

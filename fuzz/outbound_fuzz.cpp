@@ -1,5 +1,6 @@
 // The outbound from outside text: a request file that another program
 // wrote, the names appended to it, and the names of any node's files.
+#include <algorithm>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -97,12 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<std::string> written = fido::AppendRequestFile(node, names);
   const std::string now = ReadAll(node.Request());
-  // The old text stays byte for byte; what follows is whole CR LF lines.
-  FUZZ_CHECK(now.compare(0, old.size(), old) == 0);
-  std::string added = now.substr(old.size());
-  if (!written.empty() && added.compare(0, 2, "\r\n") == 0 && !old.empty() && old.back() != '\n' &&
-      old.back() != '\r')
-    added.erase(0, 2);
+  // The old text stays byte for byte, its last line completed to CR LF
+  // (a lone LF written over); what follows is whole CR LF lines.
+  std::string kept = old;
+  if (!written.empty() && !old.empty()) {
+    if (old.back() == '\r') {
+      kept += '\n';
+    } else if (old.back() != '\n') {
+      kept += "\r\n";
+    } else if (old.size() == 1 || old[old.size() - 2] != '\r') {
+      kept.back() = '\r';
+      kept += '\n';
+    }
+  }
+  FUZZ_CHECK(now.compare(0, kept.size(), kept) == 0);
+  std::string added = now.substr(std::min(kept.size(), now.size()));
   std::string expected;
   for (const std::string& w : written) expected += w + "\r\n";
   FUZZ_CHECK(added == expected);

@@ -1,13 +1,13 @@
 #include "mailer/binkdlog.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include "base/clock.h"
 #include "base/signal.h"
@@ -276,8 +276,8 @@ std::optional<LogLine> ParseLogLine(std::string_view s) {
   l.date.month = MonthOf(s.substr(i + 1, 3));
   i += 5;
   if (l.date.month == 0 || l.date.day < 1 || l.date.day > 31) return std::nullopt;
-  if (!Digits(s, i, 2, l.date.hour) || i + 8 > s.size() || s[i + 2] != ':' || !Digits(s, i + 3, 2, l.date.minute) ||
-      s[i + 5] != ':' || !Digits(s, i + 6, 2, l.date.second))
+  if (!Digits(s, i, 2, l.date.hour) || i + 8 > s.size() || s[i + 2] != ':' ||
+      !Digits(s, i + 3, 2, l.date.minute) || s[i + 5] != ':' || !Digits(s, i + 6, 2, l.date.second))
     return std::nullopt;
   if (l.date.hour > 23 || l.date.minute > 59 || l.date.second > 60) return std::nullopt;
   i += 8;
@@ -317,7 +317,8 @@ std::int64_t DateBefore(const LogDate& date, std::int64_t later) {
   d.second = date.second;
   for (int tries = 0; tries < 9; ++tries, --d.year) {
     // 29 February only in a leap year: the line's own year is found below.
-    if (d.month == 2 && d.day == 29 && !(d.year % 4 == 0 && (d.year % 100 != 0 || d.year % 400 == 0))) continue;
+    if (d.month == 2 && d.day == 29 && !(d.year % 4 == 0 && (d.year % 100 != 0 || d.year % 400 == 0)))
+      continue;
     const std::int64_t t = base::LocalSeconds(d);
     if (t <= later + 3600) return t;
   }

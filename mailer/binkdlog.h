@@ -51,9 +51,9 @@ struct LogQuery {
 };
 
 struct LogReading {
-  std::vector<LogEvent> events;  // oldest first
+  std::vector<LogEvent> events;       // oldest first
   std::vector<std::string> problems;  // "FILE: what went wrong", one for each log not read
-  bool readable = false;  // the current log was read
+  bool readable = false;              // the current log was read
   std::uint64_t bytesRead = 0;
 };
 

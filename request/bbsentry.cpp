@@ -2,6 +2,7 @@
 
 #include "base/filename.h"
 #include "base/text.h"
+#include "viewer/toprow.h"
 
 namespace request {
 
@@ -9,20 +10,43 @@ namespace {
 
 // The entry line for `mask` (the first argument as typed) and the BBS.
 std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
-  return base::PaddedTo(mask, 15) + " Name " + base::PaddedTo(bbs.ToName, 20) + " Aka " +
-         base::PaddedTo(bbs.BbsAddressText, 20) + " Cps " + base::PaddedTo(std::to_string(bbs.Cps), 20);
+  std::string line = base::PaddedTo(mask, 15) + " Name " + base::PaddedTo(bbs.ToName, 20) + " Aka " +
+                     base::PaddedTo(bbs.BbsAddressText, 20) + " Cps " + base::PaddedTo(std::to_string(bbs.Cps), 20);
+  if (!bbs.Attrib.empty()) {
+    line += " Attrib ";
+    line += bbs.Attrib;
+  }
+  // A name holding a line break would add an entry of its own.
+  return base::BlankControls(line);
+}
+
+// The place, cut at its start to fit the top row after `before`.
+std::string Fitting(std::string_view before, std::string_view place) {
+  const std::size_t room = viewer::TopRow::kEntryWidth - before.size();
+  if (place.size() <= room) return std::string(before) + std::string(place);
+  return std::string(before) + "..." + std::string(place.substr(place.size() - (room - 3)));
 }
 
 }  // namespace
 
-void AppendBbsEntry(config::CurrentBbs& bbs, std::string_view firstArgument, ui::Terminal& terminal,
-                    const config::MessageSink& messages, std::string_view listName) {
+void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view firstArgument, ui::Terminal& terminal,
+                    const config::MessageSink& messages, std::string_view listFile) {
+  std::string name;
+  if (listFile.empty()) {
+    name = base::FindWithoutCase("", "Zembrik.Lst");
+  } else {
+    const std::size_t slash = listFile.rfind('/');
+    name = slash == std::string_view::npos
+               ? base::FindWithoutCase("", listFile)
+               : base::FindWithoutCase(listFile.substr(0, slash + 1), listFile.substr(slash + 1));
+  }
   if (bbs.FromList) {
     terminal.Bell();
+    viewer::ShowNotice(v, " This BBS is in the BBS list already");
     return;
   }
   config::NamedTextFile list;
-  config::BindText(base::FindWithoutCase("", listName), list);
+  config::BindText(name, list);
   config::AppendText(list, messages);
   // A list that could not be had has not saved the BBS: F5 may try again.
   if (list.result != 0 || list.fd < 0) return;
@@ -30,6 +54,7 @@ void AppendBbsEntry(config::CurrentBbs& bbs, std::string_view firstArgument, ui:
   config::WriteTextLine(list, BbsEntryLine(firstArgument, bbs));
   config::CloseText(list);
   bbs.FromList = true;
+  viewer::ShowNotice(v, Fitting(" BBS saved to ", name));
 }
 
 }  // namespace request

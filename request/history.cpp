@@ -39,8 +39,8 @@ std::string StateText(const TrackedRequest& t) {
 
 std::string ReportLine(const TrackedRequest& t) {
   std::string line = StampText(base::LocalSeconds(t.entry.time));
-  for (const std::string& f : {t.entry.address, t.entry.name, std::string(StateName(t.state)), StampText(t.since),
-                               t.where.empty() ? std::string("-") : t.where}) {
+  for (const std::string& f : {t.entry.address, t.entry.name, std::string(StateName(t.state)),
+                               StampText(t.since), t.where.empty() ? std::string("-") : t.where}) {
     line += '\t';
     line += base::BlankControls(f);
   }
@@ -57,7 +57,9 @@ namespace {
 
 std::string JournalNotice(const JournalRead& read) {
   if (!read.refused.empty()) return "Request journal " + read.refused;
-  if (read.damaged > 0) return "Request journal: " + std::to_string(read.damaged) + (read.damaged == 1 ? " damaged line skipped" : " damaged lines skipped");
+  if (read.damaged > 0)
+    return "Request journal: " + std::to_string(read.damaged) +
+           (read.damaged == 1 ? " damaged line skipped" : " damaged lines skipped");
   return {};
 }
 
@@ -125,7 +127,8 @@ viewer::PastRequest History::Lookup(std::string_view fileName) const {
   if (t == nullptr) return p;
   p.text = StateText(*t);
   if (t->state == RequestState::Received) p.shade = viewer::PastRequest::Shade::Received;
-  else if (t->state == RequestState::Waiting || t->state == RequestState::Sent) p.shade = viewer::PastRequest::Shade::Open;
+  else if (t->state == RequestState::Waiting || t->state == RequestState::Sent)
+    p.shade = viewer::PastRequest::Shade::Open;
   return p;
 }
 

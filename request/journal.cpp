@@ -1,13 +1,13 @@
 #include "request/journal.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include "base/fileio.h"
 #include "base/text.h"
@@ -38,9 +38,11 @@ bool Number(std::string_view s, int& v) {
 
 bool ReadTime(std::string_view s, base::DateTime& t) {
   // "YYYY-MM-DD hh:mm:ss"
-  if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') return false;
+  if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
+    return false;
   if (!Number(s.substr(0, 4), t.year) || !Number(s.substr(5, 2), t.month) || !Number(s.substr(8, 2), t.day) ||
-      !Number(s.substr(11, 2), t.hour) || !Number(s.substr(14, 2), t.minute) || !Number(s.substr(17, 2), t.second))
+      !Number(s.substr(11, 2), t.hour) || !Number(s.substr(14, 2), t.minute) ||
+      !Number(s.substr(17, 2), t.second))
     return false;
   t.hundredths = 0;
   return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 && t.minute <= 59 &&
@@ -112,7 +114,8 @@ std::optional<JournalEntry> ParseJournalLine(std::string_view line) {
   e.poll = std::string(Unfield(fields[5]));
   e.list = std::string(Unfield(fields[6]));
   if (e.address.empty() || e.name.empty()) return std::nullopt;
-  if (e.transport != kByOutbound && e.transport != kByNetMail && e.transport != kWithdrawn) return std::nullopt;
+  if (e.transport != kByOutbound && e.transport != kByNetMail && e.transport != kWithdrawn)
+    return std::nullopt;
   return e;
 }
 
@@ -177,8 +180,8 @@ std::string AppendJournal(const std::string& path, const std::vector<JournalEntr
   if (path.empty()) return "the request journal has no place: HOME is not set";
   const std::size_t slash = path.rfind('/');
   if (slash != std::string::npos) MakeOwnDirectories(path.substr(0, slash));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
-                        0600);
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
   if (fd < 0) return Problem(path, errno);
   struct Closer {
     int fd;

@@ -21,13 +21,13 @@ inline constexpr std::string_view kByNetMail = "netmail";
 inline constexpr std::string_view kWithdrawn = "withdrawn";
 
 struct JournalEntry {
-  base::DateTime time;  // to the second
-  std::string address;  // the BBS, zone:net/node.point
-  std::string name;     // as requested, without a password
+  base::DateTime time;    // to the second
+  std::string address;    // the BBS, zone:net/node.point
+  std::string name;       // as requested, without a password
   std::string transport;  // kByOutbound, kByNetMail or kWithdrawn
-  std::string place;  // the request file or the message written
-  std::string poll;   // the empty flow file this request made, or empty
-  std::string list;   // the file list it came from, or empty
+  std::string place;      // the request file or the message written
+  std::string poll;       // the empty flow file this request made, or empty
+  std::string list;       // the file list it came from, or empty
 };
 
 // Seven fields separated by tabs, a line feed at the end: the time as

@@ -1,7 +1,11 @@
 #include "request/netmail.h"
 
 #include <algorithm>
+#include <optional>
 
+#include <cstring>
+
+#include "base/stop.h"
 #include "base/text.h"
 #include "viewer/filelist.h"
 
@@ -24,10 +28,19 @@ void ControlLine(std::string& text, std::string_view line) {
 std::string Subject(const FileRequest& r, const std::vector<std::size_t>& files) {
   std::string subject;
   for (std::size_t i : files) {
-    subject += r.files[i].name;
+    subject += r.files[i].entry.FileName;
     subject += ' ';
   }
   return subject;
+}
+
+// What the top row says of a NetMail directory that cannot take a message.
+Refusal NotWritten(const base::IoErrorStop& e) {
+  std::string cause = std::strerror(e.error);
+  std::string place = e.file;
+  const std::size_t room = 58 - std::min<std::size_t>(cause.size() + 2, 40);
+  if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
+  return Refusal{" " + cause + ": " + place};
 }
 
 }  // namespace
@@ -36,9 +49,7 @@ std::vector<std::string> RequestLineSubjects(std::string_view requestLine) {
   if (requestLine.size() <= kMaxSubject) return {std::string(requestLine)};
   std::vector<std::string> subjects;
   std::string subject;
-  for (int k = 1;; ++k) {
-    const std::string_view word = viewer::Word(requestLine, k);
-    if (word.empty()) break;
+  for (const std::string& word : RequestLineNames(requestLine)) {
     if (!subject.empty() && subject.size() + 1 + word.size() > kMaxSubject) {
       subjects.push_back(std::move(subject));
       subject.clear();
@@ -61,7 +72,7 @@ NetMailTransport::NetMailTransport(const config::Settings& settings, const confi
   fixed_.DestNet = bbs.BbsAddress.Net;
   fixed_.OrigNode = settings.OwnAddress.Node;
   fixed_.OrigNet = settings.OwnAddress.Net;
-  fixed_.Attribute = fido::ParseAttributes(settings.Attrib);
+  fixed_.Attribute = fido::ParseAttributes(AttribFor(settings, bbs));
 }
 
 std::vector<Parcel> NetMailTransport::Plan(const FileRequest& r) {
@@ -93,18 +104,24 @@ std::vector<Parcel> NetMailTransport::Plan(const FileRequest& r) {
   return parcels;
 }
 
-Delivery NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel, const std::function<void()>& settle) {
+void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel, const std::function<void()>& settle) {
   fido::MsgHeader h = fixed_;
   // A NUL would end the field early.
   h.Subject = base::BlankControls(std::string_view(parcel.subject).substr(0, kMaxSubject));
   std::string bytes = fido::BuildMsgHeader(h);
 
   // Created before anything is marked or logged: a directory that cannot
-  // take the message stops the run here.
-  fido::PendingMessage message = fido::PendingMessage::Begin(settings_.NetMail);
+  // take the message refuses it here.
+  std::optional<fido::PendingMessage> message;
+  try {
+    message.emplace(fido::PendingMessage::Begin(settings_.NetMail));
+  } catch (const base::IoErrorStop& e) {
+    throw NotWritten(e);
+  }
 
+  // The line carries numbers only: a domain is no part of it.
   std::string line = "INTL ";
-  line += bbs_.BbsAddressText;
+  line += bbs_.BbsAddressText.substr(0, bbs_.BbsAddressText.find('@'));
   line += ' ';
   line += settings_.Address;
   ControlLine(bytes, line);
@@ -122,21 +139,32 @@ Delivery NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel, c
   line += version_;
   ControlLine(bytes, line);
   for (std::size_t i : parcel.files) {
-    const RequestedFile& f = r.files[i];
-    if (f.description.empty()) continue;
+    const viewer::FileEntry& f = r.files[i].entry;
+    if (f.Description.empty()) continue;
     line = "DESC ";
-    line += base::PaddedTo(f.name, kDescNameWidth);
-    line += f.description;
+    line += base::PaddedTo(f.FileName, kDescNameWidth);
+    line += f.Description;
     ControlLine(bytes, line);
   }
   bytes += '\r';
   bytes += '\0';
 
-  // Marked and logged while the message has only its hidden name: a
-  // tosser never sees a message whose files were not logged.
+  // On the disk under its hidden name before anything is marked or
+  // logged; marked and logged before it gets its name: a tosser never sees
+  // a message whose files were not logged.
+  try {
+    message->Write(bytes);
+  } catch (const base::IoErrorStop& e) {
+    throw NotWritten(e);
+  }
   settle();
-  message.Finish(bytes);
-  return Delivery::Delivered;
+  message->Place();
+}
+
+std::string NetMailTransport::Summary(const FileRequest&, const std::vector<const Parcel*>& delivered) const {
+  const std::size_t n = delivered.size();
+  return " " + std::to_string(n) + (n == 1 ? " message" : " messages") + " for " +
+         ShortAddress(bbs_.BbsAddress) + " in NetMail";
 }
 
 }  // namespace request

@@ -16,7 +16,8 @@ namespace request {
 inline constexpr std::size_t kMaxSubject = 71;
 
 // The request line as subjects of at most 71 characters: the line as it
-// is when it fits, else its words, as many to a subject as fit.
+// is when it fits, else its requests (a name with its password and
+// stamp), as many to a subject as fit.
 std::vector<std::string> RequestLineSubjects(std::string_view requestLine);
 
 class NetMailTransport : public Transport {
@@ -30,8 +31,9 @@ class NetMailTransport : public Transport {
   // from the last slot down; fewer when four names do not fit a subject.
   std::vector<Parcel> Plan(const FileRequest& request) override;
   // The message is written under a hidden name, settled, then named.
-  Delivery Deliver(const FileRequest& request, const Parcel& parcel,
-                   const std::function<void()>& settle) override;
+  // Refused when the NetMail directory cannot take it.
+  void Deliver(const FileRequest& request, const Parcel& parcel, const std::function<void()>& settle) override;
+  std::string Summary(const FileRequest& request, const std::vector<const Parcel*>& delivered) const override;
 
  private:
   const config::Settings& settings_;

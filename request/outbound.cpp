@@ -1,30 +1,79 @@
 #include "request/outbound.h"
 
-#include "base/text.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 #include "base/signal.h"
-#include "viewer/filelist.h"
+#include "base/stop.h"
+#include "base/text.h"
 
 namespace request {
 
-std::vector<std::string> RequestedNames(const FileRequest& r) {
-  std::vector<std::string> names;
-  const std::string typed = base::BlankControls(r.requestLine);
-  for (int k = 1;; ++k) {
-    const std::string_view word = viewer::Word(typed, k);
-    if (word.empty()) break;
-    names.emplace_back(word);
+namespace {
+
+// "cause: place", the place cut at its start to fit the top row.
+std::string Cause(const base::IoErrorStop& e) {
+  std::string cause = std::strerror(e.error);
+  std::string place = e.file;
+  const std::size_t room = 58 - std::min<std::size_t>(cause.size() + 2, 40);
+  if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
+  return " " + cause + ": " + place;
+}
+
+std::string FlavourWord(fido::Flavour f) {
+  switch (f) {
+    case fido::Flavour::Crash: return "crash";
+    case fido::Flavour::Direct: return "direct";
+    case fido::Flavour::Hold: return "hold";
+    case fido::Flavour::Normal: break;
   }
-  for (const RequestedFile& f : r.files) names.push_back(base::BlankControls(f.name));
+  return "normal";
+}
+
+std::string Age(std::chrono::seconds s) {
+  const long long n = s.count();
+  if (n < 120) return std::to_string(n) + "s";
+  if (n < 2 * 3600) return std::to_string(n / 60) + "m";
+  if (n < 2 * 86400) return std::to_string(n / 3600) + "h";
+  return std::to_string(n / 86400) + "d";
+}
+
+std::string Plural(std::size_t n, const char* one) {
+  return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::vector<std::string> RequestedNames(const FileRequest& r) {
+  std::vector<std::string> names = RequestLineNames(r.requestLine);
+  for (const RequestedFile& f : r.files) names.push_back(base::BlankControls(f.entry.FileName));
   return names;
 }
 
 OutboundTransport::OutboundTransport(const config::Settings& settings, const config::CurrentBbs& bbs,
-                                     std::chrono::milliseconds busyWait)
-    : node_(fido::NodeFilesOf(settings.Outbound,
-                              settings.OwnAddress.Zone != 0 ? settings.OwnAddress.Zone : bbs.BbsAddress.Zone,
-                              bbs.BbsAddress)),
-      flavour_(fido::FlavourOf(settings.Attrib)),
-      busyWait_(busyWait) {}
+                                     std::chrono::milliseconds busyWait, const mailer::BinkdConfig* binkd)
+    : address_(bbs.BbsAddress),
+      flavour_(fido::FlavourOf(AttribFor(settings, bbs))),
+      busyWait_(busyWait),
+      binkd_(binkd != nullptr) {
+  std::uint16_t zone = 0;
+  if (!settings.Outbound.empty()) {
+    root_ = settings.Outbound;
+    zone = settings.OwnAddress.Zone != 0 ? settings.OwnAddress.Zone : bbs.BbsAddress.Zone;
+    if (binkd != nullptr) called_ = binkd->Calls(fido::CompleteAddress(address_, settings.OwnAddress));
+  } else if (binkd != nullptr) {
+    const mailer::BinkdPlace place = binkd->PlaceOf(bbs.BbsAddress);
+    unknownDomain_ = place.unknownDomain;
+    root_ = place.outbound;
+    zone = place.outboundZone;
+    address_ = place.address;
+    called_ = place.called;
+  }
+  if (binkd != nullptr) staleAfter_ = binkd->killOldBsy;
+  node_ = fido::NodeFilesOf(root_, zone, address_);
+}
 
 std::vector<Parcel> OutboundTransport::Plan(const FileRequest& r) {
   Parcel p;
@@ -33,23 +82,69 @@ std::vector<Parcel> OutboundTransport::Plan(const FileRequest& r) {
   return {p};
 }
 
-Delivery OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
-                                    const std::function<void()>& settle) {
-  std::vector<std::string> names;
-  if (parcel.requestLine) names = RequestedNames(FileRequest{r.requestLine, {}});
-  for (std::size_t i : parcel.files) names.push_back(base::BlankControls(r.files[i].name));
-  if (!names.empty()) {
-    fido::MakeDirectories(node_.dir);
-    // A stop signal ends the wait, and the run in order.
-    std::optional<fido::BusyLock> lock =
-        fido::BusyLock::Take(node_.Busy(), busyWait_, [] { return base::StopSignal() != 0; });
-    if (const int sig = base::StopSignal()) throw base::Interrupted{sig};
-    if (!lock) return Delivery::Busy;
-    fido::AppendRequestFile(node_, names);
-    fido::TouchFlowFile(node_, flavour_);
+void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, const std::function<void()>& settle) {
+  std::vector<std::string> lines;
+  if (parcel.requestLine) lines = RequestLineNames(r.requestLine);
+  for (std::size_t i : parcel.files) lines.push_back(base::BlankControls(r.files[i].entry.FileName));
+  if (lines.empty()) {
+    settle();
+    return;
+  }
+  if (!unknownDomain_.empty()) throw Refusal{" binkd has no domain " + unknownDomain_ + ": see its domain lines"};
+  // The root is the mailer's: made by its package or its operator, never
+  // here, so that a wrong setting creates no outbound nobody reads.
+  struct stat st;
+  const int missing = ::stat(root_.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (missing != 0) throw Refusal{Cause(base::IoErrorStop{root_, missing})};
+  {
+    try {
+      fido::MakeDirectories(node_.dir);
+    } catch (const base::IoErrorStop& e) {
+      throw Refusal{Cause(e)};
+    }
+    fido::LockHolder holder;
+    fido::LockRules rules;
+    rules.others = {node_.Calling()};
+    rules.staleAfter = staleAfter_;
+    rules.holder = &holder;
+    rules.waiting = [this] {
+      if (progress) progress(" Waiting for the mailer's lock on " + ShortAddress(address_));
+    };
+    std::optional<fido::BusyLock> lock = [&] {
+      try {
+        // A stop signal ends the wait, and the run in order.
+        return fido::BusyLock::Take(node_.Busy(), busyWait_, [] { return base::StopSignal() != 0; }, rules);
+      } catch (const base::IoErrorStop& e) {
+        throw Refusal{Cause(e)};
+      }
+    }();
+    base::ThrowIfStopped();
+    if (!lock) {
+      if (holder.age < std::chrono::minutes(1) && (holder.pid == 0 || holder.pidRunning))
+        throw Refusal{" Mailer busy with " + fido::FormatAddress(address_) + ": G again later"};
+      std::string name = holder.name.substr(holder.name.rfind('/') + 1);
+      std::string notice = " Lock " + name + " " + Age(holder.age) + " old";
+      if (holder.pid != 0 && !holder.pidRunning) notice += ", pid " + std::to_string(holder.pid) + " gone";
+      throw Refusal{notice + ": G again later"};
+    }
+    try {
+      fido::WriteRequest(node_, lines, flavour_);
+    } catch (const base::IoErrorStop& e) {
+      throw Refusal{Cause(e)};
+    }
   }
   settle();
-  return Delivery::Delivered;
+}
+
+std::string OutboundTransport::Summary(const FileRequest& r, const std::vector<const Parcel*>& delivered) const {
+  std::size_t count = 0;
+  for (const Parcel* p : delivered) {
+    count += p->files.size();
+    if (p->requestLine) count += RequestLineNames(r.requestLine).size();
+  }
+  const std::string files = Plural(count, "file");
+  if (!called_) return " " + files + " for " + ShortAddress(address_) + " wait: binkd has no node line for it";
+  return " " + files + " requested from " + ShortAddress(address_) + ": outbound, " + FlavourWord(flavour_);
 }
 
 }  // namespace request

@@ -1,12 +1,12 @@
 #include "request/requeststate.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
 
 #include "base/clock.h"
 #include "base/fileio.h"
@@ -167,7 +167,8 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
     if (e.transport == kWithdrawn) continue;
     // Taken back later: no longer followed.
     if (std::any_of(takenBack.begin(), takenBack.end(), [&](std::size_t k) {
-          return k > i && base::SameWithoutCase(entries[k].name, e.name) && SameNode(entries[k].address, e.address);
+          return k > i && base::SameWithoutCase(entries[k].name, e.name) &&
+                 SameNode(entries[k].address, e.address);
         }))
       continue;
     TrackedRequest t;
@@ -175,7 +176,8 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
     t.since = base::LocalSeconds(e.time);
     oldest = std::min(oldest, t.since);
     const fido::FidoAddress a = fido::ParseAddress(e.address);
-    if (std::none_of(nodes.begin(), nodes.end(), [&a](const fido::FidoAddress& n) { return SameAddress(n, a); }))
+    if (std::none_of(nodes.begin(), nodes.end(),
+                     [&a](const fido::FidoAddress& n) { return SameAddress(n, a); }))
       nodes.push_back(a);
     out.requests.push_back(std::move(t));
   }
@@ -186,7 +188,8 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
     mailer::LogQuery q;
     q.since = oldest;
     q.wanted = [&nodes](const fido::FidoAddress& a) {
-      return std::any_of(nodes.begin(), nodes.end(), [&a](const fido::FidoAddress& n) { return SameAddress(n, a); });
+      return std::any_of(nodes.begin(), nodes.end(),
+                         [&a](const fido::FidoAddress& n) { return SameAddress(n, a); });
     };
     log = mailer::ReadLogBack(places.log, q);
     if (!log.readable)
@@ -243,7 +246,8 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
     for (const LogEvent& ev : log.events) {
       if (ev.kind != LogEvent::Kind::Sent || ev.time < asked || !SameAddress(ev.address, a)) continue;
       const std::string_view sentName = BaseName(ev.file);
-      if (sentName.size() < 4 || !base::SameWithoutCase(sentName.substr(sentName.size() - 4), ".req")) continue;
+      if (sentName.size() < 4 || !base::SameWithoutCase(sentName.substr(sentName.size() - 4), ".req"))
+        continue;
       t.since = ev.time;
       for (const LogEvent& end : log.events) {
         if (end.kind == LogEvent::Kind::Done && end.session == ev.session && end.time >= ev.time &&
@@ -258,9 +262,10 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
       break;
     }
   }
-  std::stable_sort(out.requests.begin(), out.requests.end(), [](const TrackedRequest& x, const TrackedRequest& y) {
-    return base::LocalSeconds(x.entry.time) > base::LocalSeconds(y.entry.time);
-  });
+  std::stable_sort(out.requests.begin(), out.requests.end(),
+                   [](const TrackedRequest& x, const TrackedRequest& y) {
+                     return base::LocalSeconds(x.entry.time) > base::LocalSeconds(y.entry.time);
+                   });
   return out;
 }
 

@@ -38,8 +38,8 @@ void ShowRequests(RequestsWindow& w) {
     const int count = static_cast<int>(list.size());
     ui::Rect frame{3, 2, 77, screen.rows() - 1};
     const std::string header = " Requests to " + address + " (Enter where - Del take back) ";
-    ui::PickList pick{[&list](int item) { return RequestRow(list[item - 1]); }, count, frame, true, colours, header,
-                      true};
+    ui::PickList pick{
+        [&list](int item) { return RequestRow(list[item - 1]); }, count, frame, true, colours, header, true};
     const ui::PickCommand c = ui::PickWindow(screen, w.terminal, pick, choice);
     if (c == ui::PickCommand::Quit) break;
     const TrackedRequest& t = list[choice - 1];
@@ -48,8 +48,8 @@ void ShowRequests(RequestsWindow& w) {
         w.terminal.Bell();
         continue;
       }
-      viewer::ShowNotice(w.v, t.where.empty() ? base::BlankControls(t.received) + " came " + DayText(t.since) +
-                                                    "; no longer in the inbound"
+      viewer::ShowNotice(w.v, t.where.empty() ? base::BlankControls(t.received) + " came " +
+                                                    DayText(t.since) + "; no longer in the inbound"
                                               : base::BlankControls(t.where));
       continue;
     }

@@ -1,22 +1,28 @@
 // A request as one value, and the transports that carry it to the BBS:
 // each plans the request into parcels and delivers them one at a time.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/clock.h"
+#include "config/settings.h"
+#include "fido/message.h"
+#include "mailer/binkdconfig.h"
 #include "request/requestlist.h"
+#include "viewer/filelist.h"
 #include "viewer/linestore.h"
 
 namespace request {
 
 struct RequestedFile {
   int line = 0;            // in the line store
-  std::string text;        // the line without its marker
-  std::string name;
-  std::string description;
+  viewer::FileEntry entry;  // parsed once, with its description
 };
 
 // What one G asks of the BBS: the request line as typed and the marked
@@ -29,6 +35,12 @@ struct FileRequest {
 // Reads the marked lines and parses their entries.
 FileRequest TakeRequest(viewer::LineStore& store, const RequestList& list, const std::string& requestLine);
 
+// The typed request line as the requests it holds: each name with the
+// words that belong to it, a password ("!secret") and an update stamp
+// ("+1700000000"); control bytes as blanks. A new request starts only at
+// a word that is a name.
+std::vector<std::string> RequestLineNames(std::string_view requestLine);
+
 // What one delivery carries: files of the request (indexes into its
 // files) and, for NetMail, the subject.
 struct Parcel {
@@ -37,7 +49,12 @@ struct Parcel {
   bool requestLine = false;  // carries names of the request line
 };
 
-enum class Delivery { Delivered, Busy };
+// A parcel that cannot be made (a place missing or closed to us, a full
+// disk, the mailer busy): nothing of it was written, nothing settled.
+// The notice names the place and the cause.
+struct Refusal {
+  std::string notice;
+};
 
 class Transport {
  public:
@@ -46,11 +63,36 @@ class Transport {
   virtual std::vector<Parcel> Plan(const FileRequest& request) = 0;
   // Delivers one parcel. `settle` (marking, log lines, the list) is called
   // once the parcel exists and before it is handed over for good, so
-  // nothing is marked or logged for a parcel that was never made. Busy:
-  // nothing was written and `settle` was not called. I/O errors stop the
-  // run (base::IoErrorStop).
-  virtual Delivery Deliver(const FileRequest& request, const Parcel& parcel,
-                           const std::function<void()>& settle) = 0;
+  // nothing is marked or logged for a parcel that was never made. Throws
+  // Refusal when the parcel cannot be made.
+  virtual void Deliver(const FileRequest& request, const Parcel& parcel, const std::function<void()>& settle) = 0;
+  // What went where, for the top row, after `delivered` of the parcels.
+  virtual std::string Summary(const FileRequest& request, const std::vector<const Parcel*>& delivered) const = 0;
+
+  // Told what the transport waits for (a lock), while it waits.
+  std::function<void(std::string_view)> progress;
 };
+
+// The BBS's flavour and attributes: its entry's `Attrib`, else the setting.
+const std::string& AttribFor(const config::Settings& settings, const config::CurrentBbs& bbs);
+
+// The address as the top row shows it: the point and the domain only
+// when there are.
+std::string ShortAddress(const fido::FidoAddress& a);
+
+// What a transport is made from.
+struct TransportSettings {
+  const config::Settings& settings;
+  const config::CurrentBbs& bbs;
+  const mailer::BinkdConfig* binkd;  // null: no Binkd setting
+  const base::Clock& clock;
+  std::string_view version;
+  fido::SerialCounter& serials;
+  std::chrono::milliseconds busyWait;
+};
+
+// The transport the settings choose: the `Outbound` directory when it is
+// set, else the outbound binkd's configuration gives, else NetMail.
+std::unique_ptr<Transport> MakeTransport(const TransportSettings& t);
 
 }  // namespace request

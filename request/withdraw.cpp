@@ -1,11 +1,11 @@
 #include "request/withdraw.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "base/fileio.h"
 #include "base/signal.h"
@@ -63,7 +63,8 @@ std::string Rewrite(const std::string& file, const std::string& name, bool& empt
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return file + ": " + std::strerror(errno);
   const std::string temp = file + ".zembrik-new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
+  const int fd =
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
   if (fd < 0) return temp + ": " + std::strerror(errno);
   const bool written = base::WriteAll(fd, kept);
   const int error = errno;

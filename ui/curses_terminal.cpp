@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <ctime>
 
@@ -16,76 +15,23 @@
 
 #include "base/fileio.h"
 #include "base/signal.h"
+#include "ui/terminal_signals.h"
 
 namespace ui {
 
 namespace {
 
-volatile std::sig_atomic_t g_redraw = 0;
-
-extern "C" void OnStopSignal(int sig) { base::NoteStopSignal(sig); }
-
-// What a stop from outside (SIGTSTP) sends to give the terminal back and
-// to take it again; filled while the terminal is taken, so the handler
-// only writes bytes and sets modes, which is safe in a signal handler.
-struct Handover {
-  bool taken = false;
-  termios shell{}, program{};
-  char leave[256] = {}, enter[256] = {};
-  std::size_t leaveLen = 0, enterLen = 0;
-};
-Handover g_handover;
-
-extern "C" void OnTerminalStop(int) {
-  const int savedErrno = errno;
-  if (g_handover.taken) {
-    base::WriteAll(STDOUT_FILENO, {g_handover.leave, g_handover.leaveLen});
-    ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &g_handover.shell);
-  }
-  // Stop as the default would; the handler goes on after SIGCONT.
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  ::raise(SIGTSTP);
-  struct sigaction sa = {};
-  sa.sa_handler = OnTerminalStop;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTSTP, &sa, nullptr);
-  if (g_handover.taken) {
-    ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &g_handover.program);
-    base::WriteAll(STDOUT_FILENO, {g_handover.enter, g_handover.enterLen});
-    g_redraw = 1;
-  }
-  errno = savedErrno;
+// Appends `piece` to a text handed over for a stop, if it fits whole.
+void AddPiece(std::string& text, std::string_view piece) {
+  if (text.size() + piece.size() <= kHandOverBytes) text.append(piece);
 }
 
-// Appends bytes to a handover buffer, if they fit.
-void AddBytes(char* buf, std::size_t& len, std::string_view s) {
-  if (len + s.size() >= sizeof g_handover.leave) return;
-  std::memcpy(buf + len, s.data(), s.size());
-  len += s.size();
-}
-
-// Appends terminfo capability `name` to a handover buffer.
-void AddCapability(char* buf, std::size_t& len, const char* name) {
+// Appends terminfo capability `name` to a text handed over for a stop.
+void AddCapability(std::string& text, const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-  AddBytes(buf, len, s);
+  AddPiece(text, s);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // PC colour numbers to curses colour numbers.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
@@ -99,36 +45,10 @@ long NowMs() {
 
 }  // namespace
 
-void CursesTerminal::InstallSignalHandlers() {
-  struct sigaction sa = {};
-  sa.sa_handler = OnStopSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no restart: a blocked read returns at once
-  // Every signal whose default ends the process ends the run in order.
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                  SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU})
-    sigaction(sig, &sa, nullptr);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
-  // The signals of a fault in the program itself: sent from outside they
-  // end the run in order; a real fault comes again at once and then has
-  // its default effect. Left to the sanitizers when they are built in.
-  if (!kSanitized) {
-    struct sigaction once = sa;
-    once.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigaction(sig, &once, nullptr);
-  }
-  struct sigaction stop = {};
-  stop.sa_handler = OnTerminalStop;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, nullptr);
-  // A file-size limit or a reader that has gone would kill the program
-  // with the terminal still taken: their errors (EFBIG, EPIPE) stop the
-  // run in order instead.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-}
+void CursesTerminal::InstallSignalHandlers() { InstallTerminalSignals(); }
 
-CursesTerminal::CursesTerminal(CodePage cp, Charset cs) : cp_(cp), charset_(std::move(cs)), decoder_(cp, charset_) {
+CursesTerminal::CursesTerminal(CodePage cp, Charset cs)
+    : cp_(cp), charset_(std::move(cs)), input_(KeyDecoder(cp, charset_)) {
   termios shell{};
   const bool haveModes = ::tcgetattr(STDOUT_FILENO, &shell) == 0;
   initscr();
@@ -186,21 +106,16 @@ CursesTerminal::CursesTerminal(CodePage cp, Charset cs) : cp_(cp), charset_(std:
     winch.sa_flags |= SA_RESTART;
     sigaction(SIGWINCH, &winch, nullptr);
   }
-  if (haveModes && ::tcgetattr(STDOUT_FILENO, &g_handover.program) == 0) {
-    sigset_t tstp, old;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &tstp, &old);
-    g_handover.shell = shell;
-    g_handover.leaveLen = g_handover.enterLen = 0;
-    AddBytes(g_handover.leave, g_handover.leaveLen, modesOff_);
-    AddCapability(g_handover.leave, g_handover.leaveLen, "sgr0");
-    AddCapability(g_handover.leave, g_handover.leaveLen, "cnorm");
-    AddCapability(g_handover.leave, g_handover.leaveLen, "rmcup");
-    AddCapability(g_handover.enter, g_handover.enterLen, "smcup");
-    AddBytes(g_handover.enter, g_handover.enterLen, modesOn_);
-    g_handover.taken = true;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+  termios program{};
+  if (haveModes && ::tcgetattr(STDOUT_FILENO, &program) == 0) {
+    std::string leave, enter;
+    AddPiece(leave, modesOff_);
+    AddCapability(leave, "sgr0");
+    AddCapability(leave, "cnorm");
+    AddCapability(leave, "rmcup");
+    AddCapability(enter, "smcup");
+    AddPiece(enter, modesOn_);
+    HandOverOnStop(shell, program, leave, enter);
   }
 }
 
@@ -209,14 +124,7 @@ CursesTerminal::~CursesTerminal() { Close(); }
 void CursesTerminal::Close() {
   if (!open_) return;
   open_ = false;
-  {
-    sigset_t tstp, old;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &tstp, &old);
-    g_handover.taken = false;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-  }
+  EndHandOver();
   if (!modesOff_.empty()) {
     std::fflush(stdout);
     base::WriteAll(STDOUT_FILENO, modesOff_);
@@ -252,7 +160,7 @@ void CursesTerminal::AddTerminfoKeys() {
     // Only escape sequences: a key that sends a plain byte (kbs, say) is
     // decoded as that byte already.
     if (s == nullptr || s == reinterpret_cast<char*>(-1) || s[0] != '\033' || s[1] == '\0') continue;
-    decoder_.AddSequence(s, c.key);
+    input_.decoder().AddSequence(s, c.key);
   }
 }
 
@@ -320,49 +228,39 @@ void CursesTerminal::Present(const Screen& screen) {
 }
 
 Key CursesTerminal::ReadKey(const Screen& screen) {
-  Present(screen);
+  bool shown = false, quiet = false;
   int quickErrors = 0;
   for (;;) {
     base::ThrowIfStopped();
-    if (g_redraw) {
+    if (TakeRedrawAfterStop()) {
       // Back from a stop: the terminal's screen and cursor are unknown.
-      g_redraw = 0;
       Redraw(screen);
+      shown = true;
       continue;
     }
-    if (!pending_.empty()) {
-      KeyDecode d = decoder_.Decode(pending_, true);
-      if (d.status == KeyDecode::Status::NeedMore) {
-        wtimeout(stdscr, 25);
-        int ch = wgetch(stdscr);
-        if (ch == ERR) {
-          d = decoder_.Decode(pending_, false);
-        } else if (ch == KEY_RESIZE) {
-          Redraw(screen);
-          continue;
-        } else {
-          Take(ch);
-          continue;
-        }
-      }
-      if (d.status == KeyDecode::Status::NeedMore) continue;
-      const std::size_t used = std::min(pending_.size(), std::max<std::size_t>(1, d.consumed));
-      const auto at = pendingAt_.front();
-      pending_.erase(0, used);
-      pendingAt_.erase(pendingAt_.begin(), pendingAt_.begin() + static_cast<std::ptrdiff_t>(used));
-      if (d.status == KeyDecode::Status::Key) return d.key.mouse() ? Clicked(d.key, at) : d.key;
-      continue;
+    if (std::optional<Key> k = input_.Next(quiet)) return *k;
+    quiet = false;
+    // Drawn once no key is waiting: keys that came together (a paste) are
+    // handled without a frame for each.
+    if (!shown) {
+      Present(screen);
+      shown = true;
     }
-    wtimeout(stdscr, 100);
+    const bool esc = input_.waiting() == KeyInput::Wait::EscTime;
+    const int waitMs = esc ? static_cast<int>(KeyInput::kEscTime.count()) : 100;
+    wtimeout(stdscr, waitMs);
     const long before = NowMs();
-    int ch = wgetch(stdscr);
+    const int ch = wgetch(stdscr);
     if (ch == ERR) {
+      const long waited = NowMs() - before;
       // A closed terminal answers at once, again and again.
-      if (NowMs() - before < 5) {
+      if (waited < 5) {
         if (++quickErrors > 50) throw base::Interrupted{SIGHUP};
       } else {
         quickErrors = 0;
       }
+      // Nothing came within the Esc time: a lone ESC is the Esc key.
+      quiet = esc && waited >= waitMs;
       continue;
     }
     quickErrors = 0;
@@ -375,36 +273,26 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
 }
 
 void CursesTerminal::Take(int ch) {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = KeyInput::Clock::now();
   // A bound, so a terminal that never stops sending still gets its keys
   // handled.
   constexpr int kAtOnce = 4096;
+  std::string bytes;
+  bool more = true;  // a byte read that the bound left over
   wtimeout(stdscr, 0);
-  for (int n = 0; n < kAtOnce; ++n) {
+  for (int n = 0; n < kAtOnce && more; ++n) {
     if (ch == KEY_RESIZE) {
       // Handled after the keys that came before it, as it came.
       ungetch(KEY_RESIZE);
-      return;
+      more = false;
+      break;
     }
-    if (ch >= 0 && ch <= 255) {
-      pending_.push_back(static_cast<char>(ch));
-      pendingAt_.push_back(now);
-    }
+    if (ch >= 0 && ch <= 255) bytes.push_back(static_cast<char>(ch));
     ch = wgetch(stdscr);
-    if (ch == ERR) return;
+    more = ch != ERR;
   }
-  if (ch != ERR) ungetch(ch);
-}
-
-Key CursesTerminal::Clicked(Key k, std::chrono::steady_clock::time_point at) {
-  if (k.pointer.act != Pointer::Act::Press) return k;
-  const bool again = lastPointer_.act == Pointer::Act::Press && lastPointer_.clicks == 1 &&
-                     lastPointer_.col == k.pointer.col && lastPointer_.row == k.pointer.row &&
-                     at - lastPress_ < std::chrono::milliseconds(400);
-  k.pointer.clicks = again ? 2 : 1;
-  lastPointer_ = k.pointer;
-  lastPress_ = at;
-  return k;
+  if (more) ungetch(ch);
+  input_.Add(bytes, now);
 }
 
 bool CursesTerminal::TakesModifiedKeys(std::string_view term) {

@@ -1,15 +1,13 @@
 // The real terminal through ncursesw: the alternate screen, raw keys, PC
 // colours and glyphs. The only part of the program that knows curses.
 #pragma once
-#include <chrono>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "ui/charset.h"
 #include "ui/codepage.h"
-#include "ui/keydecode.h"
+#include "ui/keyinput.h"
 #include "ui/terminal.h"
 
 namespace ui {
@@ -26,9 +24,10 @@ class CursesTerminal : public Terminal {
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
   // SIGTERM, SIGHUP, SIGINT and every other signal whose default ends the
-  // process make the next key read throw base::Interrupted; SIGTSTP gives the
-  // terminal back while stopped, and the screen is drawn again after it.
-  // Called before the terminal is taken.
+  // process make the next key read throw base::Interrupted; SIGTSTP, SIGTTOU
+  // and SIGTTIN give the terminal back while stopped, and the screen is
+  // drawn again after it (ui/terminal_signals.h). Called before the
+  // terminal is taken.
   static void InstallSignalHandlers();
 
   int Rows() const override;
@@ -59,20 +58,12 @@ class CursesTerminal : public Terminal {
   // Byte `ch` just read and every byte the terminal has already sent after
   // it, all stamped with this moment: what came together shares its time.
   void Take(int ch);
-  // A press at the cell of the one before, soon after it, is a double
-  // click; `at` is when its report came, not when it is handled, so a slow
-  // redraw between the two presses does not part them.
-  Key Clicked(Key k, std::chrono::steady_clock::time_point at);
 
   CodePage cp_;
   Charset charset_;
   Shown shown_[256];
-  KeyDecoder decoder_;
+  KeyInput input_;
   std::string modesOn_, modesOff_;
-  std::chrono::steady_clock::time_point lastPress_{};
-  Pointer lastPointer_{};
-  std::string pending_;
-  std::deque<std::chrono::steady_clock::time_point> pendingAt_;  // when each byte of pending_ came
   bool open_ = false;
   bool colours16_ = false;
   bool coloursOn_ = false;

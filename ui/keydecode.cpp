@@ -10,9 +10,15 @@ namespace ui {
 
 namespace {
 
-// A parameter string longer than this is junk, not a key; it is dropped
-// rather than waited for.
+using Rest = KeyDecode::Rest;
+
+// A control sequence longer than this is junk, not a key: it is dropped up
+// to and including its final byte rather than waited for.
 constexpr std::size_t kLongestSequence = 64;
+
+// The longest terminal string (a colour report, say) held whole; past it
+// the string is dropped as it comes, up to its end.
+constexpr std::size_t kLongestString = 512;
 
 // The longest terminal sequence looked up in the table.
 constexpr std::size_t kLongestEntry = 32;
@@ -24,59 +30,89 @@ enum class Shape {
   Complete,    // `length` bytes form one unit
   Incomplete,  // the bytes run out before the unit ends
   Malformed,   // `length` bytes are junk; the byte after them starts afresh
+  Overlong,    // `length` bytes are junk, and so is what follows up to `rest`'s end
 };
 
 struct Extent {
   Shape shape;
   std::size_t length = 0;
+  Rest rest = Rest::None;  // what is left to drop when the unit is cut
+  bool junk = false;       // a whole unit that is no key: a terminal string, an over-long sequence
 };
+
+Extent Cut(Rest rest) { return {Shape::Incomplete, 0, rest}; }
+
+bool IsFinal(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+
+// The end of parameter and intermediate bytes from `from` on: a final byte
+// ends the unit, any other byte (a control, ESC, a typed character) breaks
+// it off and starts afresh. Bytes without an end past the bound are junk
+// to their final byte, however late it comes.
+Extent ParameterExtent(std::string_view s, std::size_t from, bool dollarEnds) {
+  bool plain = true;  // only digits and ';' so far
+  for (std::size_t i = from; i < s.size(); ++i) {
+    const std::uint8_t c = At(s, i);
+    if (IsFinal(c) || (c == '$' && plain && dollarEnds))
+      return {Shape::Complete, i + 1, Rest::None, i + 1 > kLongestSequence};
+    if (c >= 0x30 && c <= 0x3F) {
+      if (c > '9' && c != ';') plain = false;
+    } else if (c >= 0x20 && c <= 0x2F) {
+      plain = false;
+    } else {
+      return {Shape::Malformed, i};
+    }
+  }
+  if (s.size() >= kLongestSequence) return {Shape::Overlong, s.size(), Rest::Sequence};
+  return Cut(Rest::Sequence);
+}
 
 // ESC [ ... : parameter and intermediate bytes up to a final byte. Two
 // shapes differ from that: the linux console's F-keys ESC [ [ letter, and
 // the rxvt shifted keys ending in '$' after plain numbers. ESC [ M carries
 // three raw bytes of a mouse report.
 Extent CsiExtent(std::string_view s) {
-  if (s.size() < 3) return {Shape::Incomplete};
+  if (s.size() < 3) return Cut(Rest::Sequence);
   if (s[2] == '[') {
-    if (s.size() < 4) return {Shape::Incomplete};
-    std::uint8_t c = At(s, 3);
-    if (c >= 0x40 && c <= 0x7E) return {Shape::Complete, 4};
+    if (s.size() < 4) return Cut(Rest::Sequence);
+    if (IsFinal(At(s, 3))) return {Shape::Complete, 4};
     return {Shape::Malformed, 3};
   }
   if (s[2] == 'M') {
-    if (s.size() < 6) return {Shape::Incomplete};
+    if (s.size() < 6) return Cut(Rest::Sequence);
     return {Shape::Complete, 6};
   }
-  bool plain = true;  // only digits and ';' so far
-  for (std::size_t i = 2; i < s.size(); ++i) {
-    if (i >= kLongestSequence) return {Shape::Malformed, i};
-    std::uint8_t c = At(s, i);
-    if (c >= 0x30 && c <= 0x3F) {
-      if (c > '9' && c != ';') plain = false;
-    } else if (c == '$' && plain) {
-      return {Shape::Complete, i + 1};
-    } else if (c >= 0x20 && c <= 0x2F) {
-      plain = false;
-    } else if (c >= 0x40 && c <= 0x7E) {
-      return {Shape::Complete, i + 1};
-    } else {
-      return {Shape::Malformed, i};
-    }
-  }
-  return {Shape::Incomplete};
+  return ParameterExtent(s, 2, true);
 }
 
 // ESC O, optional parameter bytes, a final byte.
 Extent Ss3Extent(std::string_view s) {
-  for (std::size_t i = 2; i < s.size(); ++i) {
-    if (i >= kLongestSequence) return {Shape::Malformed, i};
-    std::uint8_t c = At(s, i);
-    if (c >= 0x30 && c <= 0x3F) continue;
-    if (c >= 0x40 && c <= 0x7E) return {Shape::Complete, i + 1};
-    return {Shape::Malformed, i};
-  }
-  return {Shape::Incomplete};
+  Extent e = ParameterExtent(s, 2, false);
+  // No intermediate bytes in these.
+  for (std::size_t i = 2; e.shape == Shape::Complete && i + 1 < e.length; ++i)
+    if (At(s, i) < 0x30) return {Shape::Malformed, i};
+  return e;
 }
+
+// A terminal string (OSC ESC ], DCS ESC P, APC ESC _, PM ESC ^, SOS ESC X)
+// up to its end: BEL, or ST (ESC \); another ESC ends it too and starts
+// afresh. What a terminal answers is one unit, never keys.
+Extent StringExtent(std::string_view s) {
+  for (std::size_t i = 2; i < s.size(); ++i) {
+    const std::uint8_t c = At(s, i);
+    if (c == 0x07) return {Shape::Complete, i + 1, Rest::None, true};
+    if (c != 0x1B) continue;
+    if (i + 1 == s.size()) break;
+    return {Shape::Complete, s[i + 1] == '\\' ? i + 2 : i, Rest::None, true};
+  }
+  if (s.size() >= kLongestString) {
+    // An ESC at the end may begin the ST: it is left for the rest.
+    const std::size_t n = At(s, s.size() - 1) == 0x1B ? s.size() - 1 : s.size();
+    return {Shape::Overlong, n, Rest::String};
+  }
+  return Cut(Rest::String);
+}
+
+bool StartsString(std::uint8_t c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
 
 Extent Shifted(Extent e, std::size_t by) {
   if (e.shape != Shape::Incomplete) e.length += by;
@@ -96,12 +132,13 @@ Extent OfTyped(TypedChar t) {
 }
 
 Extent EscExtent(std::string_view s, const Charset& typed) {
-  if (s.size() < 2) return {Shape::Incomplete};
+  if (s.size() < 2) return Cut(Rest::None);
   std::uint8_t next = At(s, 1);
   if (next == '[') return CsiExtent(s);
   if (next == 'O') return Ss3Extent(s);
+  if (StartsString(next)) return StringExtent(s);
   if (next == 0x1B) {
-    if (s.size() < 3) return {Shape::Incomplete};
+    if (s.size() < 3) return Cut(Rest::None);
     if (At(s, 2) == 0x1B) return {Shape::Complete, 2};
     return Shifted(EscExtent(s.substr(1), typed), 1);
   }
@@ -124,9 +161,18 @@ KeyDecode Made(Key key, std::size_t consumed) {
   return {KeyDecode::Status::Key, consumed, key};
 }
 
-KeyDecode Ignored(std::size_t consumed) { return {KeyDecode::Status::Ignored, consumed, {}}; }
+KeyDecode Ignored(std::size_t consumed, Rest rest = Rest::None) {
+  return {KeyDecode::Status::Ignored, consumed, {}, rest};
+}
 
-KeyDecode NeedMore() { return {KeyDecode::Status::NeedMore, 0, {}}; }
+// More bytes are wanted; `begun`: they complete a sequence that has begun
+// (more than a lone ESC or two), which is waited for however long.
+KeyDecode NeedMore(std::string_view pending) {
+  KeyDecode d;
+  d.begun = pending.size() >= 2 && !(pending.size() == 2 && pending[0] == 0x1B && pending[1] == 0x1B);
+  if (!pending.empty() && At(pending, 0) >= 0x80) d.begun = true;  // part of a typed character
+  return d;
+}
 
 struct Builtin {
   const char* sequence;
@@ -303,7 +349,7 @@ std::optional<Key> MouseReport(std::string_view seq) {
   } else {
     return std::nullopt;
   }
-  if (x == 0 || y == 0 || x > 0xFFFF || y > 0xFFFF || !press || (b & 32)) return std::nullopt;
+  if (x == 0 || y == 0 || x > 0xFFFF || y > 0xFFFF || !press) return std::nullopt;
   Pointer p;
   p.col = static_cast<std::uint16_t>(x);
   p.row = static_cast<std::uint16_t>(y);
@@ -330,56 +376,63 @@ std::optional<Key> Report(std::string_view seq, CodePage display) {
 }  // namespace
 
 KeyDecoder::KeyDecoder(CodePage display, Charset typed) : display_(display), typed_(std::move(typed)) {
-  for (const Builtin& b : kBuiltins) sequences_[b.sequence] = b.key;
+  for (const Builtin& b : kBuiltins) AddSequence(b.sequence, b.key);
 }
 
 void KeyDecoder::AddSequence(std::string sequence, Key key) {
   if (sequence.empty() || sequence.size() > kLongestEntry) return;
+  leads_[At(sequence, 0)] = true;
   sequences_[std::move(sequence)] = key;
 }
 
 KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
-  if (pending.empty()) return NeedMore();
+  if (pending.empty()) return NeedMore(pending);
 
   // The longest table entry the bytes begin with, and whether they are the
   // beginning of a longer one.
   std::size_t matched = 0;
   Key matched_key;
-  for (std::size_t n = 1; n <= std::min(pending.size(), kLongestEntry); ++n) {
-    auto it = sequences_.find(pending.substr(0, n));
-    if (it != sequences_.end()) {
-      matched = n;
-      matched_key = it->second;
+  if (leads_[At(pending, 0)]) {
+    for (std::size_t n = 1; n <= std::min(pending.size(), kLongestEntry); ++n) {
+      auto it = sequences_.find(pending.substr(0, n));
+      if (it != sequences_.end()) {
+        matched = n;
+        matched_key = it->second;
+      }
     }
+    auto after = sequences_.upper_bound(pending);
+    bool prefix = after != sequences_.end() && after->first.starts_with(pending);
+    if (prefix && more) return NeedMore(pending);
   }
-  auto after = sequences_.upper_bound(pending);
-  bool prefix = after != sequences_.end() && after->first.starts_with(pending);
-  if (prefix && more) return NeedMore();
 
   std::uint8_t lead = At(pending, 0);
   // Two Escs pressed quickly arrive together: they are two Esc keys, unless
   // the second begins a sequence (an Alt-arrow of rxvt).
   if (lead == 0x1B && pending.size() >= 2 && At(pending, 1) == 0x1B) {
-    if (pending.size() == 2 && more) return NeedMore();
+    if (pending.size() == 2 && more) return NeedMore(pending);
     if (pending.size() == 2 || (At(pending, 2) != '[' && At(pending, 2) != 'O'))
       return Made(Key::Char(chr::Esc), 1);
   }
   if (lead == 0x1B) {
     Extent e = EscExtent(pending, typed_);
     // An entry shorter than the sequence around it is not that sequence.
-    if (matched > 0 && (e.shape != Shape::Complete || matched >= e.length)) {
+    if (matched > 0 && (e.shape == Shape::Incomplete || e.shape == Shape::Malformed ||
+                        (e.shape == Shape::Complete && matched >= e.length))) {
       return Made(matched_key, matched);
     }
     switch (e.shape) {
       case Shape::Complete:
+        if (e.junk) return Ignored(e.length);
         if (std::optional<Key> k = Report(pending.substr(0, e.length), display_)) return Made(*k, e.length);
         return Ignored(e.length);
       case Shape::Malformed:
         return Ignored(e.length);
+      case Shape::Overlong:
+        return Ignored(e.length, e.rest);
       case Shape::Incomplete:
-        if (more) return NeedMore();
+        if (more) return NeedMore(pending);
         if (pending.size() == 1) return Made(Key::Char(chr::Esc), 1);
-        return Ignored(pending.size());
+        return Ignored(pending.size(), e.rest);
     }
   }
   if (matched > 0) return Made(matched_key, matched);
@@ -393,7 +446,7 @@ KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
     case TypedChar::Shape::Malformed:
       return Ignored(u.length);
     case TypedChar::Shape::Incomplete:
-      if (more) return NeedMore();
+      if (more) return NeedMore(pending);
       return Ignored(pending.size());
     case TypedChar::Shape::Complete:
       break;
@@ -401,6 +454,27 @@ KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
   std::optional<std::uint8_t> b = TypedByte(u.c, display_);
   if (!b) return Ignored(u.length);
   return Made(Key::Char(*b), u.length);
+}
+
+RestDrop DropRest(std::string_view pending, Rest rest) {
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const std::uint8_t c = At(pending, i);
+    switch (rest) {
+      case Rest::None: return {};
+      case Rest::Sequence:
+        if (IsFinal(c)) return {i + 1, Rest::None};
+        if (c < 0x20 || c > 0x3F) return {i, Rest::None};
+        break;
+      case Rest::String:
+        if (c == 0x07) return {i + 1, Rest::None};
+        if (c == 0x1B) {
+          if (i + 1 == pending.size()) return {i, Rest::String, true};
+          return {pending[i + 1] == '\\' ? i + 2 : i, Rest::None};
+        }
+        break;
+    }
+  }
+  return {pending.size(), rest};
 }
 
 }  // namespace ui

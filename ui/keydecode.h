@@ -1,5 +1,6 @@
 // Turns the bytes a terminal sends into PC keys.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -17,10 +18,33 @@ struct KeyDecode {
     Ignored,   // `consumed` bytes form something that is no key of ours
     NeedMore,  // the bytes so far may begin a longer sequence
   };
+  // What the bytes after an ignored unit that was cut short (too long, or
+  // given up waiting for) still hold of it: they are dropped too, never
+  // typed.
+  enum class Rest {
+    None,
+    Sequence,  // up to and including a final byte (0x40-0x7E)
+    String,    // up to BEL or ESC \ (or CAN, SUB)
+  };
   Status status = Status::NeedMore;
   std::size_t consumed = 0;
   Key key;
+  Rest rest = Rest::None;
+  // With NeedMore: a sequence has begun (ESC and more, or part of a typed
+  // character), so its rest is waited for however long it takes; false
+  // for a lone ESC (or two), which the Esc time resolves.
+  bool begun = false;
 };
+
+// How many bytes at the start of `pending` still belong to the rest of a
+// cut unit (`rest`, which becomes None once its end is among them).
+// `needMore` when the bytes end in an ESC that may be the start of ST.
+struct RestDrop {
+  std::size_t consumed = 0;
+  KeyDecode::Rest rest = KeyDecode::Rest::None;
+  bool needMore = false;
+};
+RestDrop DropRest(std::string_view pending, KeyDecode::Rest rest);
 
 class KeyDecoder {
  public:
@@ -40,6 +64,7 @@ class KeyDecoder {
   CodePage display_;
   Charset typed_;
   std::map<std::string, Key, std::less<>> sequences_;
+  std::array<bool, 256> leads_{};  // the first bytes of the entries: others need no look-up
 };
 
 }  // namespace ui

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,54 @@ TEST_F(Commands, AHitInTheLastLineShowsBlankRowsAndPgDnGoesBack) {
   EXPECT_EQ(s.screen.TextAt(2, 24, 78), std::string(78, ' '));
   Run({Key::Ext(sc::PgDn)});
   EXPECT_EQ(s.view.TopLine, 78);
+}
+
+// Every key the help window names starts the command of its row, or is
+// one of the keys the help has always named that this viewer does not
+// bind; a letter brings its Cyrillic twins.
+TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
+  const std::map<std::string, Key> named = {
+      {"Up", Key::Ext(sc::Up)},       {"Down", Key::Ext(sc::Down)},         {"PgUp", Key::Ext(sc::PgUp)},
+      {"PgDn", Key::Ext(sc::PgDn)},   {"^PgUp", Key::Ext(sc::CtrlPgUp)},    {"^PgDn", Key::Ext(sc::CtrlPgDn)},
+      {"Home", Key::Ext(sc::Home)},   {"End", Key::Ext(sc::End)},           {"F5", Key::Ext(sc::F5)},
+      {"F7", Key::Ext(sc::F7)},       {"ShiftF7", Key::Ext(sc::ShiftF7)},   {"Ins", Key::Ext(sc::Ins)},
+      {"F10", Key::Ext(sc::F10)},     {"Space", Key::Char(ui::chr::Space)}, {"Enter", Key::Char(ui::chr::Enter)},
+      {"Esc", Key::Char(ui::chr::Esc)}, {"^Enter", Key::Char(ui::chr::CtrlEnter)},
+  };
+  // Named by the help, bound to nothing.
+  const std::map<std::string, Key> helpOnly = {
+      {"CtrlR", Key::Char(ui::chr::CtrlR)}, {"CtrlC", Key::Char(ui::chr::CtrlC)}, {"W", Key::Char('W')},
+      {"F3", Key::Ext(sc::F3)},             {"CtrlK", Key::Char(ui::chr::CtrlK)}, {"AltF", Key::Ext(0x21)},  // Alt-F: scan 0x21
+  };
+  std::vector<Key> bound;
+  for (const NamedCommand& c : NamedCommands())
+    if (c.run) bound.insert(bound.end(), c.keys.begin(), c.keys.end());
+  const auto has = [](const std::vector<Key>& keys, Key k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
+  int rows = 0;
+  for (const NamedCommand& c : NamedCommands()) {
+    if (c.helpRow == 0) continue;
+    ++rows;
+    SCOPED_TRACE(std::string(c.help));
+    for (std::size_t open = c.help.find('<'); open != std::string_view::npos; open = c.help.find('<', open + 1)) {
+      const std::size_t close = c.help.find('>', open);
+      ASSERT_NE(close, std::string_view::npos);
+      const std::string name(c.help.substr(open + 1, close - open - 1));
+      SCOPED_TRACE(name);
+      if (const auto only = helpOnly.find(name); only != helpOnly.end()) {
+        EXPECT_FALSE(has(bound, only->second));
+        continue;
+      }
+      ASSERT_TRUE(c.run) << "a row of the help alone names a key of its own";
+      if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+        for (Key k : ui::LetterKeys(name[0])) EXPECT_TRUE(has(c.keys, k)) << "byte " << int(k.ch);
+        continue;
+      }
+      const auto key = named.find(name);
+      ASSERT_NE(key, named.end()) << "a key of the help this test does not know";
+      EXPECT_TRUE(has(c.keys, key->second));
+    }
+  }
+  EXPECT_GT(rows, 0);
 }
 
 TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {

@@ -12,6 +12,7 @@
 #include "app/session.h"
 #include "base/stop.h"
 #include "fido/address.h"
+#include "mailer/binkdconfig.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -86,22 +87,33 @@ TEST_F(Request, TheRequestLineGoesFirst) {
   EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\n");
 }
 
-TEST_F(Request, AMissingNetMailDirectoryStopsTheRun) {
+// G that cannot write its request refuses: the bell and the cause on the
+// top row until the next key, every mark kept, and the run goes on; once
+// the place is there, G writes it all and says so.
+TEST_F(Request, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   s.settings.NetMail = dir / "gone/";
   Start(Entries(3));
-  Run({kSpace, kSpace});
-  term.Push(kG);
-  try {
-    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
-    FAIL() << "no stop";
-  } catch (const base::IoErrorStop& e) {
-    EXPECT_EQ(e.file, dir / "gone/2.msg");
-    EXPECT_EQ(e.error, ENOENT);
-  }
+  Run({kSpace, kSpace, kG});
+  EXPECT_EQ(term.bells, 1);
+  const std::string top = s.screen.TextAt(1, 1, 59);
+  EXPECT_EQ(top.rfind(" No such file or directory: ", 0), 0u) << top;
+  EXPECT_NE(top.find("gone/2.msg"), std::string::npos) << top;
   EXPECT_FALSE(fs::exists(dir / "gone"));
-  EXPECT_TRUE(MessageFiles().empty());
   EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
   EXPECT_FALSE(fs::exists(dir / "netmail.flg"));
+  EXPECT_EQ(s.requestList.count, 2);
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1), "\xFF" "F1.ZIP 100 [0] d1");
+
+  // The next key gives the row back to the entry under the cursor.
+  Run({Key::Ext(ui::scan::Up)});
+  EXPECT_EQ(s.screen.TextAt(1, 1, 27).find("No such file"), std::string::npos);
+
+  fs::create_directory(dir / "gone");
+  Run({kG});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.requestList.count, 0);
+  EXPECT_TRUE(fs::exists(dir / "gone/2.msg"));
+  EXPECT_EQ(s.screen.TextAt(1, 1, 40), " 1 message for 2:5020/1234 in NetMail   ");
 }
 
 TEST_F(Request, ALogThatCannotBeCreatedIsShownAndTheRequestGoesOn) {
@@ -132,6 +144,8 @@ TEST_F(Request, DoneWritesIntoTheOutbound) {
 
   fs::remove(outbound + "/139c04d2.bsy");
   Run({kG});
+  EXPECT_EQ(s.screen.TextAt(1, 1, 59),
+            " 3 files requested from 2:5020/1234: outbound, normal" + std::string(6, ' '));
   EXPECT_EQ(ReadAll(outbound + "/139c04d2.req"), "R.Z\r\nF1.ZIP\r\nF2.ZIP\r\n");
   EXPECT_TRUE(fs::exists(outbound + "/139c04d2.flo"));
   EXPECT_FALSE(fs::exists(outbound + "/139c04d2.bsy"));
@@ -140,6 +154,70 @@ TEST_F(Request, DoneWritesIntoTheOutbound) {
   EXPECT_EQ(s.requestLine, "");
   EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\nF2.ZIP d2\r\n");
   EXPECT_EQ(viewer::ReadStoredLine(*s.store, 2), "\xFE" "F2.ZIP 200 [0] d2");
+}
+
+// With Binkd set and no Outbound, each request goes where binkd looks for
+// it: the domain of the address, of its node line, of its zone, else the
+// first; the other zones of a domain in DIR.zzz. The top row says where,
+// and when binkd has no node line for the BBS.
+TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
+  for (const char* d : {"outb", "fsx", "inb"}) fs::create_directory(dir / d);
+  const std::string cfg = dir.Write("binkd.cfg",
+      "domain fidonet " + dir / "outb" + " 2\n"
+      "domain fido alias-for fidonet\n"
+      "domain fsxnet " + dir / "fsx" + " 21\n"
+      "address 2:5020/9999.1@fidonet 21:1/999@fsxnet\n"
+      "node 21:1/100 -\n"
+      "node 2:5020/1234 -\n"
+      "node 1:2/3@fido -\n"
+      "node 3:1/1@fsxnet -\n");
+  s.binkd = mailer::ReadBinkdConfig(cfg);
+  s.settings.Outbound.clear();
+  struct Case {
+    std::string bbs;
+    std::string file;
+    std::string notice;
+  } cases[] = {
+      {"21:1/100@fsxnet", "fsx/00010064.req", " 1 file requested from 21:1/100@fsxnet: outbound, normal"},
+      {"21:1/100", "fsx/00010064.req", " 1 file requested from 21:1/100@fsxnet: outbound, normal"},
+      {"2:5020/1234.5", "outb/139c04d2.pnt/00000005.req",
+       " 1 file requested from 2:5020/1234.5@fidonet: outbound, normal"},
+      {"1:2/3", "outb.001/00020003.req", " 1 file requested from 1:2/3@fidonet: outbound, normal"},
+      {"3:1/1", "fsx.003/00010001.req", " 1 file requested from 3:1/1@fsxnet: outbound, normal"},
+      {"2:5020/77", "outb/139c004d.req", " 1 file for 2:5020/77@fidonet wait: binkd has no node line fo"},
+      {"5020/1234", "outb/139c04d2.req", " 1 file requested from 2:5020/1234@fidonet: outbound, normal"},
+  };
+  Start(Entries(9));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bbs);
+    s.bbs.BbsAddressText = c.bbs;
+    s.bbs.BbsAddress = fido::ParseAddress(c.bbs);
+    for (const char* d : {"outb", "fsx", "outb.001", "fsx.003"}) {
+      fs::remove_all(dir / d);
+    }
+    for (const char* d : {"outb", "fsx"}) fs::create_directory(dir / d);
+    Run({kSpace, kG});
+    EXPECT_EQ(s.requestList.count, 0);
+    EXPECT_TRUE(fs::exists(dir / c.file));
+    const std::string flow = c.file.substr(0, c.file.size() - 3) + "flo";
+    EXPECT_TRUE(fs::exists(dir / flow)) << flow;
+    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+  }
+  EXPECT_EQ(term.bells, 0);
+  EXPECT_TRUE(MessageFiles().empty());
+}
+
+// An entry's Attrib is the BBS's own flavour.
+TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
+  const std::string outbound = dir / "outbound";
+  fs::create_directory(outbound);
+  s.settings.Outbound = outbound;
+  s.bbs.Attrib = "Pvt Crsh";
+  Start(Entries(3));
+  Run({kSpace, kSpace, kG});
+  EXPECT_TRUE(fs::exists(outbound + "/139c04d2.clo"));
+  EXPECT_FALSE(fs::exists(outbound + "/139c04d2.flo"));
+  EXPECT_EQ(s.screen.TextAt(1, 1, 52), " 2 files requested from 2:5020/1234: outbound, crash");
 }
 
 }  // namespace

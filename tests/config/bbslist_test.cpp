@@ -226,24 +226,48 @@ TEST(ReadBbsListTest, AddressIsParsedFromItsTextMatchedOrNot) {
   EXPECT_EQ(bbs.BbsAddress, (fido::FidoAddress{2, 5020, 1042, 0}));
 }
 
-TEST(ReadBbsListTest, ViewedNameMatchesAsTyped) {
+// A mask without a "/" names the file wherever it lies; a mask with one
+// is matched against the name as typed.
+TEST(ReadBbsListTest, ViewedNameMatchesByItsOwnNameOrAsTyped) {
   struct Case {
+    const char* mask;
     const char* viewed;
     bool fromList;
   };
   const Case cases[] = {
-      {"files.txt", true},
-      {"FILES.TXT", true},
-      {"Files.Txt", true},
-      {"lists/files.txt", false},
-      {"./files.txt", false},
+      {"FILES.TXT", "files.txt", true},
+      {"FILES.TXT", "FILES.TXT", true},
+      {"FILES.TXT", "Files.Txt", true},
+      {"FILES.TXT", "lists/files.txt", true},
+      {"FILES.TXT", "./files.txt", true},
+      {"FILES.TXT", "/srv/lists/FILES.TXT", true},
+      {"FILES.TXT", "/srv/files.txt/OTHER.TXT", false},
+      {"*.TXT", "/srv/lists/ALLFILES.TXT", true},
+      {"lists/files.txt", "lists/files.txt", true},
+      {"lists/files.txt", "files.txt", false},
+      {"lists/files.txt", "/srv/lists/files.txt", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.viewed);
-    ListResult r = ReadList(DosLines({"FILES.TXT Name Joe"}), c.viewed);
+    SCOPED_TRACE(std::string(c.mask) + " for " + c.viewed);
+    ListResult r = ReadList(DosLines({std::string(c.mask) + " Name Joe"}), c.viewed);
     EXPECT_EQ(r.bbs.FromList, c.fromList);
     EXPECT_EQ(r.addressFound, c.fromList);
   }
+}
+
+TEST(ReadBbsListTest, AttribOfTheEntryAndARelativeLogBesideTheList) {
+  TempDir tmp;
+  CurrentBbs bbs;
+  Settings settings;
+  bool found = false;
+  Messages messages;
+  const std::string list =
+      tmp.Write("Zembrik.Lst", DosLines({"FILES.TXT Attrib Pvt Crsh Name Joe Aka 2:5/6 BBSList joe.frq"}));
+  ReadBbsList(list, "FILES.TXT", bbs, settings, found, messages.sink());
+  EXPECT_EQ(bbs.Attrib, "Pvt Crsh");
+  EXPECT_EQ(bbs.ToName, "Joe");
+  EXPECT_EQ(settings.BBSList, tmp.path("joe.frq"));
+  EXPECT_EQ(settings.BbsListFile, list);
 }
 
 TEST(ReadBbsListTest, MissingListWritesItsLineAndMatchesNothing) {

@@ -274,9 +274,9 @@ TEST(TakeSettingsTest, NetMailEndsInSlash) {
       {{"NetMail /var/spool/netmail"}, "/var/spool/netmail/"},
       {{"NetMail /var/spool/netmail/"}, "/var/spool/netmail/"},
       {{"NetMail /"}, "/"},
-      {{"NetMail netmail"}, "netmail/"},
-      {{"NetMail C:\\FIDO\\NETMAIL\\"}, "C:\\FIDO\\NETMAIL\\/"},
-      {{"NetMail D:"}, "D:/"},
+      {{"NetMail netmail"}, "/opt/fido/netmail/"},
+      {{"NetMail C:\\FIDO\\NETMAIL\\"}, "/opt/fido/C:\\FIDO\\NETMAIL\\/"},
+      {{"NetMail D:"}, "/opt/fido/D:/"},
       {{"NetMail ;none"}, ""},
       {{}, ""},
   };
@@ -284,6 +284,50 @@ TEST(TakeSettingsTest, NetMailEndsInSlash) {
     SCOPED_TRACE(c.lines.empty() ? "no line" : c.lines[0]);
     CurrentBbs bbs;
     EXPECT_EQ(Take(c.lines, bbs).NetMail, c.expected);
+  }
+}
+
+// Relative places follow the configuration's directory, "~/" the home
+// directory; absolute ones stay.
+TEST(TakeSettingsTest, PlacesFollowTheConfigurationsDirectory) {
+  struct HomeIs {
+    std::string old;
+    bool had;
+    explicit HomeIs(const char* home) : had(std::getenv("HOME") != nullptr) {
+      if (had) old = std::getenv("HOME");
+      ::setenv("HOME", home, 1);
+    }
+    ~HomeIs() {
+      if (had) ::setenv("HOME", old.c_str(), 1);
+      else ::unsetenv("HOME");
+    }
+  } home("/home/ivan");
+  struct Case {
+    std::string line;
+    std::string Settings::*field;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"NetMail netmail", &Settings::NetMail, "/opt/fido/netmail/"},
+      {"NetMail ~/fido/netmail", &Settings::NetMail, "/home/ivan/fido/netmail/"},
+      {"NetMail /var/spool/netmail", &Settings::NetMail, "/var/spool/netmail/"},
+      {"Outbound outb", &Settings::Outbound, "/opt/fido/outb"},
+      {"Outbound ~/outb", &Settings::Outbound, "/home/ivan/outb"},
+      {"Outbound /var/spool/ftn/outb", &Settings::Outbound, "/var/spool/ftn/outb"},
+      {"BBSList log/req.log", &Settings::BBSList, "/opt/fido/log/req.log"},
+      {"BBSList ~/req.log", &Settings::BBSList, "/home/ivan/req.log"},
+      {"Flag netmail.flg", &Settings::Flag, "/opt/fido/netmail.flg"},
+      {"Flag ~/flags/x", &Settings::Flag, "/home/ivan/flags/x"},
+      {"Binkd binkd.cfg", &Settings::Binkd, "/opt/fido/binkd.cfg"},
+      {"Binkd /etc/binkd/binkd.cfg", &Settings::Binkd, "/etc/binkd/binkd.cfg"},
+      {"Binkd ~user/binkd.cfg", &Settings::Binkd, "/opt/fido/~user/binkd.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CurrentBbs bbs;
+    const Settings s = Take({c.line}, bbs);
+    EXPECT_EQ(s.*c.field, c.expected);
+    EXPECT_EQ(s.ConfigDir, "/opt/fido/");
   }
 }
 

@@ -109,7 +109,7 @@ TEST(E2eUsage, HelpAndVersionAsTheOnlyArgumentGoToStandardOutputWithCodeZero) {
       {{"--help"}, "Usage: zembrik FILE [/dn]\n", 0},
       {{"--version"}, "zembrik 1.08/Test\n", 0},
       // Not the only argument: a file name as any other, and no configuration here.
-      {{"--version", "/dn"}, "\xE2\x99\xA6 Not open ", 0},
+      {{"--version", "/dn"}, "\xE2\x99\xA6 Not open ", 1},
   };
   testsupport::TempDir d;
   const std::string program = d / "zembrik";
@@ -332,6 +332,42 @@ TEST_F(E2e, SearchFindsTheNextLineHoldingTheText) {
   EXPECT_EQ(Columns(Row(rows, 4), 2, 26), "here is the Needle at last");
 }
 
+// Write calls of a process so far (the terminal's frames, mostly).
+long WriteCalls(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("syscw:")) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// A paste of 20000 keys, each of which changes the find window's field:
+// the keys are handled as they come, and the screen is drawn when none is
+// left waiting, not once for every key (which took seconds of CPU).
+TEST_F(E2e, APasteIntoTheFindWindowIsNotDrawnKeyByKey) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  StartOn(Wrapped("./zembrik list.txt"));
+  int pid = 0;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  tmux.Keys(kSession, {"F7"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " Find String ")) << tmux.LastSeen();
+  std::string paste;
+  for (int i = 0; i < 5000; ++i) paste += "ab\x7f\x7f";
+  paste += "end";
+  dir.Write("paste.txt", paste);
+  const long before = WriteCalls(pid);
+  ASSERT_GE(before, 0) << "no write count of the program";
+  tmux.Run({"load-buffer", dir / "paste.txt"});
+  tmux.Run({"paste-buffer", "-t", kSession});
+  auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Columns(Row(r, 9), 7, 68) == "end" + std::string(65, ' ');
+  });
+  ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+  const long writes = WriteCalls(pid) - before;
+  EXPECT_LT(writes, static_cast<long>(paste.size()) / 20) << writes << " writes for " << paste.size() << " keys";
+  tmux.Keys(kSession, {"Escape"});
+}
+
 // --- ways out ---
 
 class E2eEndKey : public E2e, public testing::WithParamInterface<const char*> {};
@@ -422,11 +458,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, E2eSignal,
                                          StopSignal{SIGRTMAX, "Rtmax"}),
                          [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
 
-// A stop from outside (Ctrl-Z is a key in raw mode): while stopped the
-// shell has its terminal back as it was; on SIGCONT the screen comes back
-// whole and the keys work. The program runs under a shell with job
-// control, as from a login shell, so that a stop can stop it.
-TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
+// A stop from outside (Ctrl-Z is a key in raw mode; SIGTTOU and SIGTTIN
+// as a shell's job control sends them): while stopped the shell has its
+// terminal back as it was; on SIGCONT the screen comes back whole and the
+// keys work. The program runs under a shell with job control, as from a
+// login shell, so that a stop can stop it.
+class E2eStop : public E2e, public testing::WithParamInterface<StopSignal> {};
+
+TEST_P(E2eStop, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
   WriteConfig();
   dir.Write("list.txt", NumberedLines(40, 3));
   const std::vector<std::string> first =
@@ -439,7 +478,7 @@ TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
     return false;
   }));
 
-  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_EQ(::kill(pid, GetParam().signal), 0);
   ASSERT_TRUE(e2e::WaitUntil([&] { return ProcessState(pid) == 'T'; })) << ProcessState(pid);
   const std::string modes = "#{alternate_on} #{cursor_flag} #{mouse_standard_flag}#{mouse_sgr_flag}";
   EXPECT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, modes) == "0 1 00"; })) << tmux.Query(kSession, modes);
@@ -459,25 +498,67 @@ TEST_F(E2e, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
   ExpectOrderlyEnd(lines, "EXIT=0");
 }
 
+INSTANTIATE_TEST_SUITE_P(Signals, E2eStop,
+                         testing::Values(StopSignal{SIGTSTP, "Tstp"}, StopSignal{SIGTTOU, "Ttou"},
+                                         StopSignal{SIGTTIN, "Ttin"}),
+                         [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
+
 // --- refusals before the screen is taken ---
 
-TEST_F(E2e, NoConfigurationGivesALinePerPlaceAndCodeZero) {
+// No configuration is a failure, and the last line says how to begin.
+TEST_F(E2e, NoConfigurationGivesALinePerPlaceTheWayToBeginAndCodeOne) {
   dir.Write("list.txt", NumberedLines(5, 3));
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt")));
   const std::vector<std::string> lines = WaitForExitLine();
   const std::string user = std::string("♦ Not open ") + e2e::kNoUserConfig + "/zembrik/zembrik.CFG";
   const std::string system = std::string("♦ Not open ") + e2e::kNoSystemConfig + "/zembrik/zembrik.CFG";
-  EXPECT_EQ(lines, (std::vector<std::string>{"BEFORE-MARK", "♦ Not open ./zembrik.CFG", user, system,
-                                             "EXIT=0", "MODES-KEPT"}));
+  const std::string configDir = std::string(e2e::kNoUserConfig) + "/zembrik";
+  ASSERT_EQ(lines.size(), 7u) << testing::PrintToString(lines);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{"BEFORE-MARK", "♦ Not open ./zembrik.CFG", user, system}));
+  EXPECT_EQ(lines[4].rfind("To begin: mkdir -p " + configDir + "/netmail && cp ", 0), 0u) << lines[4];
+  EXPECT_TRUE(lines[4].ends_with("/zembrik.* " + configDir + "/")) << lines[4];
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+            (std::vector<std::string>{"EXIT=1", "MODES-KEPT"}));
   EXPECT_FALSE(SwapExists());
 
   // Started by its full path, with no terminal: the same lines, and not a
   // single control sequence.
   const std::string program = dir / "zembrik";
   const e2e::ProgramResult r = e2e::RunProgram({program, "list.txt"}, dir.path().string());
-  EXPECT_EQ(r.out, "♦ Not open " + program + ".CFG\n" + user + "\n" + system + "\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "♦ Not open " + program + ".CFG\n" + user + "\n" + system + "\n" + lines[4] + "\n");
+  EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(SwapExists());
+}
+
+// Installed, or built beside the sources: the way to begin names the
+// examples that lie beside the program.
+TEST(E2eFirstSteps, NamesTheExamplesBesideTheProgram) {
+  const struct Case {
+    std::string program, examples;
+  } cases[] = {
+      {"usr/bin/zembrik", "usr/share/doc/zembrik/examples"},
+      {"src/build/zembrik", "src/examples"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    testsupport::TempDir d;
+    fs::create_directories(fs::path(d / c.program).parent_path());
+    fs::copy_file(ZEMBRIK_BINARY, d / c.program);
+    fs::permissions(d / c.program, fs::perms::owner_all);
+    fs::create_directories(d / c.examples);
+    d.Write(c.examples + "/zembrik.cfg", "Name Example\r\n");
+    const e2e::ProgramResult r = e2e::RunProgram(
+        {"/usr/bin/env", "ZEMBRIK_SYSCONFDIR=" + d / "etc", "XDG_CONFIG_HOME=" + d / "cfg", d / c.program,
+         "list.txt"},
+        d.path().string());
+    EXPECT_EQ(r.status, 1);
+    const std::string examples = fs::canonical(d / c.examples).string();
+    EXPECT_NE(r.out.find("To begin: mkdir -p " + d / "cfg/zembrik/netmail" + " && cp " + examples + "/zembrik.* " +
+                         d / "cfg/zembrik/\n"),
+              std::string::npos)
+        << r.out;
+  }
 }
 
 // A configuration or BBS list that never ends or never opens: the start

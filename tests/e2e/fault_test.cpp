@@ -178,9 +178,9 @@ class Fault : public e2e::ProgramTest {
 };
 
 // --- the NetMail directory ---
-// (A missing one: request_e2e_test, AMissingNetMailDirectoryStopsWithItsErrorNumber.)
+// (A missing one: request_e2e_test, AMissingNetMailDirectoryRefusesAndTheRunGoesOn.)
 
-TEST_F(Fault, ReadOnlyNetMailStopsWithItsErrorNumberAndKeepsWhatItHolds) {
+TEST_F(Fault, ReadOnlyNetMailRefusesAndKeepsWhatItHolds) {
   const auto prefix = Unprivileged();
   if (!prefix) GTEST_SKIP() << "root, and setpriv cannot drop the capabilities that pass permission bits";
   const std::string earlier = "an earlier message";
@@ -192,9 +192,9 @@ TEST_F(Fault, ReadOnlyNetMailStopsWithItsErrorNumberAndKeepsWhatItHolds) {
   tmux.Keys(kSession, {"Down", "Space", "Space"});
   AtLine(4);
   tmux.Keys(kSession, {"G"});
-
-  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + netMail + "/3.msg: Permission denied", "EXIT=13",
-                    "MODES-KEPT"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " Permission denied: ")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   fs::permissions(netMail, fs::perms::owner_all);
   EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
   EXPECT_EQ(ReadAll(netMail + "/2.msg"), earlier);
@@ -202,11 +202,28 @@ TEST_F(Fault, ReadOnlyNetMailStopsWithItsErrorNumberAndKeepsWhatItHolds) {
   EXPECT_FALSE(fs::exists(flag));
 }
 
-// A name holding control bytes (here a NetMail value that would clear the
+// A name holding control bytes (here a Binkd value that would clear the
 // screen, reset the terminal and ring the bell) is shown in the error line
 // with their PC glyphs; none reaches the terminal.
 TEST_F(Fault, ControlBytesInAnErrorLineShowAsGlyphs) {
   const std::string gone = dir / "gone\x1b[2J\x07\x0e\x1b" "c";
+  dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nBinkd " + gone + "\r\nBBSList " +
+                               log + "\r\n");
+  dir.Write("zembrik.lst", "");
+  dir.Write("list.txt", FileList(3));
+  const std::string title = "fault-test-title";
+  // Refused before the screen is taken.
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
+                         "printf '\\033]2;" + title + "\\033\\\\'; " + Wrapped("./zembrik list.txt")));
+  ExpectOrderlyEnd({"BEFORE-MARK",
+                    "zembrik: Binkd " + dir / "gone←[2J•♫←c: No such file or directory",
+                    "EXIT=1", "MODES-KEPT"});
+  EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), title);
+}
+
+// The same in the notice of a refused request, on the screen.
+TEST_F(Fault, ControlBytesInARefusalShowAsGlyphs) {
+  const std::string gone = dir / "g\x1b[2J\x07\x0e\x1b" "c";
   dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + gone + "\r\nBBSList " +
                                log + "\r\n");
   dir.Write("zembrik.lst", "");
@@ -216,14 +233,15 @@ TEST_F(Fault, ControlBytesInAnErrorLineShowAsGlyphs) {
   tmux.Keys(kSession, {"Down", "Space"});
   AtLine(3);
   tmux.Keys(kSession, {"G"});
-  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + dir / "gone←[2J•♫←c/2.msg: No such file or directory",
-                    "EXIT=2", "MODES-KEPT"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, "g←[2J•♫←c/2.msg")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), title);
 }
 
 // A file-size limit stands for a full disk. The shell leaves SIGXFSZ at
 // its default, which would kill the program: it must ignore it itself.
-TEST_F(Fault, FileSizeLimitStopsWithEfbigAndKeepsTheMessagesWritten) {
+TEST_F(Fault, FileSizeLimitRefusesAndKeepsTheMessagesWritten) {
   Configure();
   dir.Write("list.txt", FileList(6, "long enough to make four of them pass 512 bytes"));
   StartOn(Wrapped("(ulimit -f 1; exec ./zembrik list.txt)"));
@@ -240,19 +258,17 @@ TEST_F(Fault, FileSizeLimitStopsWithEfbigAndKeepsTheMessagesWritten) {
   AtLine(7);
   tmux.Keys(kSession, {"G"});
 
-  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + netMail + "/3.msg: File too large", "EXIT=27", "MODES-KEPT"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " File too large: ")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
   EXPECT_EQ(ReadAll(netMail + "/2.msg"), first);
   ExpectWholeMessage(first, "FILE1.ZIP ");
   EXPECT_EQ(ReadAll(flag), flagText);
-  // The log keeps its lines, each whole: the first file's and those the
-  // stopped message had logged.
+  // The log holds the first file's line only: nothing of the refused
+  // message was logged.
   const std::string logText = ReadAll(log);
-  EXPECT_EQ(logText.size(), 5 * 71u) << logText;
-  EXPECT_TRUE(logText.starts_with("FILE1.ZIP    [0000] long enough to make four of them pass 512 bytes 1\r\n"))
-      << logText;
-  EXPECT_TRUE(logText.ends_with("FILE5.ZIP    [0000] long enough to make four of them pass 512 bytes 5\r\n"))
-      << logText;
+  EXPECT_EQ(logText, "FILE1.ZIP    [0000] long enough to make four of them pass 512 bytes 1\r\n") << logText;
 }
 
 // --- the request log and the flag file ---

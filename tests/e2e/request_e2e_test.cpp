@@ -133,6 +133,7 @@ TEST_F(RequestE2e, MarkedLinesReachTheBbsThroughBinkd) {
     GTEST_SKIP() << "binkd-freq-check needs binkd (apt-get install binkd) and python3";
 
   const std::string outbound = dir / "outbound";
+  fs::create_directory(outbound);  // binkd's, made by its package
   Configure(netMail, "Outbound " + outbound + "\r\nAttrib Pvt Loc FReq Crsh\r\n");
   fs::create_directory(dir / "files");
   for (int i = 1; i <= 6; ++i) dir.Write("files/FILE" + std::to_string(i) + ".ZIP", "contents " + std::to_string(i));
@@ -173,20 +174,25 @@ TEST_F(RequestE2e, AWholeRequestThroughTheDialog) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "MODES-KEPT"), lines.end());
 }
 
-TEST_F(RequestE2e, AMissingNetMailDirectoryStopsWithItsErrorNumber) {
+// G without its NetMail directory refuses with the cause on the top row;
+// the marks stay and the run goes on to its normal end.
+TEST_F(RequestE2e, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   Configure(dir / "gone");
   StartAndMark();
   tmux.Keys(kSession, {"G"});
-  const std::vector<std::string> lines = AfterTheProgram();
-  ASSERT_GE(lines.size(), 3u);
-  const std::string stop = "zembrik: " + dir / "gone/2.msg" + ": No such file or directory";
-  EXPECT_NE(std::find(lines.begin(), lines.end(), stop), lines.end()) << tmux.LastSeen();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=2"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "MODES-KEPT"), lines.end());
-  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
+  ASSERT_TRUE(tmux.WaitForText(kSession, " No such file or directory: ")) << tmux.LastSeen();
   EXPECT_FALSE(fs::exists(dir / "gone"));
   EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
   EXPECT_FALSE(fs::exists(dir / "netmail.flg"));
+  // Made now, G writes every marked file.
+  fs::create_directory(dir / "gone");
+  tmux.Keys(kSession, {"G"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " 2 messages for 2:5020/1234 in NetMail")) << tmux.LastSeen();
+  EXPECT_EQ(MessageFiles(dir / "gone"), (std::vector<std::string>{"2.msg", "3.msg"}));
+  tmux.Keys(kSession, {"Escape"});
+  const std::vector<std::string> lines = AfterTheProgram();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=0"), lines.end()) << tmux.LastSeen();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "MODES-KEPT"), lines.end());
   EXPECT_FALSE(fs::exists(dir / "TmpView.$$$"));
 }
 

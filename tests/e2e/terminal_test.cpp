@@ -142,8 +142,9 @@ TEST_F(TerminalE2e, CLocaleConsoleLineShowsLookAlikes) {
   const std::vector<std::string> lines = WaitForExitLine();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[1], "* Not open ./zembrik.CFG");
-  for (std::size_t i = 1; i + 2 < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with("* Not open ")) << lines[i];
-  EXPECT_EQ(lines[lines.size() - 2], "EXIT=0");
+  for (std::size_t i = 1; i + 3 < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with("* Not open ")) << lines[i];
+  EXPECT_TRUE(lines[lines.size() - 3].starts_with("To begin: ")) << lines[lines.size() - 3];
+  EXPECT_EQ(lines[lines.size() - 2], "EXIT=1");
 }
 
 // --- typing in the locale's set ---

@@ -173,6 +173,8 @@ TEST(NumberingTest, TheNextFreeNumberAfterTheHighest) {
        {{Entry::File, "1.msg", WithReplyTo(20)}, {Entry::File, "5.msg"}}, 20, "21.msg"},
       {"highwater mark below the files",
        {{Entry::File, "1.msg", WithReplyTo(3)}, {Entry::File, "9.msg"}}, 9, "10.msg"},
+      {"highwater mark in 1.MSG, counted as the others",
+       {{Entry::File, "1.MSG", WithReplyTo(20)}, {Entry::File, "5.msg"}}, 20, "21.msg"},
       {"a short 1.msg holds no mark", {{Entry::File, "1.msg", "tiny"}}, 1, "2.msg"},
       {"a FIFO named 1.msg", {{Entry::Fifo, "1.msg"}}, 1, "2.msg"},
       // A planted link is not opened: its target's mark does not count.

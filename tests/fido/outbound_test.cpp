@@ -1,16 +1,20 @@
 #include "fido/outbound.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/signal.h"
 #include "base/stop.h"
 #include "tests/support/filesize.h"
 #include "tests/support/tempdir.h"
@@ -96,8 +100,18 @@ TEST_F(Outbound, RequestLinesAppendedOnceEach) {
        "OLD.ZIP\r\nNEW.ZIP\r\n", {"NEW.ZIP"}},
       {"a last line without its end", "139c04d2.req", "OLD.ZIP", {"NEW.ZIP"}, "OLD.ZIP\r\nNEW.ZIP\r\n",
        {"NEW.ZIP"}},
+      // A last line that ends in a lone LF or CR is completed to CR LF.
       {"LF lines of another program", "139c04d2.req", "OLD.ZIP\nX.ZIP\n", {"x.zip", "Y.ZIP"},
-       "OLD.ZIP\nX.ZIP\nY.ZIP\r\n", {"Y.ZIP"}},
+       "OLD.ZIP\nX.ZIP\r\nY.ZIP\r\n", {"Y.ZIP"}},
+      {"a last line ending in a lone CR", "139c04d2.req", "OLD.ZIP\r", {"NEW.ZIP"}, "OLD.ZIP\r\nNEW.ZIP\r\n",
+       {"NEW.ZIP"}},
+      {"a lone LF after a whole line", "139c04d2.req", "OLD.ZIP\r\n\n", {"NEW.ZIP"},
+       "OLD.ZIP\r\n\r\nNEW.ZIP\r\n", {"NEW.ZIP"}},
+      {"a file of one LF", "139c04d2.req", "\n", {"NEW.ZIP"}, "\r\nNEW.ZIP\r\n", {"NEW.ZIP"}},
+      // A password and an update stamp stay on their name's line.
+      {"a name with its password and stamp", "139c04d2.req", "OLD.ZIP\r\n",
+       {"FILES !secret", "NODELIST.* +1700000000", "old.zip !pw"},
+       "OLD.ZIP\r\nFILES !secret\r\nNODELIST.* +1700000000\r\n", {"FILES !secret", "NODELIST.* +1700000000"}},
       {"every name waiting already", "139c04d2.req", "A.ZIP\r\n", {"A.ZIP"}, "A.ZIP\r\n", {}},
   };
   for (const Case& c : cases) {
@@ -218,24 +232,126 @@ TEST_F(Outbound, AnOutboundInADirectoryClosedToUsStops) {
 }
 
 // A file-size limit stands for a full disk: the request file is put back
-// to its old length, nothing of the new lines stays.
-TEST_F(Outbound, AFullDiskPutsTheRequestFileBack) {
-  const std::string old = "OLD.ZIP\r\n" + std::string(1000, 'x') + "\r\n";
-  dir.Write("out/139c04d2.req", old);
-  testsupport::FileSizeLimit limit(old.size() + 10);
-  ASSERT_TRUE(limit.ok());
-  int error = 0;
-  std::string file;
-  try {
-    AppendRequestFile(node, {"FIRST.ZIP", "SECOND.ZIP", "THIRD.ZIP"});
-  } catch (const base::IoErrorStop& e) {
-    error = e.error;
-    file = e.file;
+// byte for byte (a lone LF written over comes back), nothing of the new
+// lines stays, a request file made for them is gone, and so is the flow
+// file made for them.
+TEST_F(Outbound, AFullDiskPutsTheRequestFileBackByteForByte) {
+  const std::string big(1000, 'x');
+  const struct Case {
+    std::string what;
+    std::string old;  // empty: no request file before
+  } cases[] = {
+      {"whole lines", "OLD.ZIP\r\n" + big + "\r\n"},
+      {"a last line ending in LF", "OLD.ZIP\r\n" + big + "\n"},
+      {"a last line ending in CR", "OLD.ZIP\r\n" + big + "\r"},
+      {"a last line without its end", "OLD.ZIP\r\n" + big},
+      {"no request file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& n : Names(out)) fs::remove(out + "/" + n);
+    if (!c.old.empty()) dir.Write("out/139c04d2.req", c.old);
+    testsupport::FileSizeLimit limit(c.old.size() + 4);
+    ASSERT_TRUE(limit.ok());
+    int error = 0;
+    std::string file;
+    try {
+      WriteRequest(node, {"FIRST.ZIP", "SECOND.ZIP", "THIRD.ZIP"}, Flavour::Crash);
+    } catch (const base::IoErrorStop& e) {
+      error = e.error;
+      file = e.file;
+    }
+    limit.Lift();
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(file, out + "/139c04d2.req");
+    if (c.old.empty()) {
+      EXPECT_TRUE(Names(out).empty());
+    } else {
+      EXPECT_EQ(Names(out), std::set<std::string>{"139c04d2.req"});
+      EXPECT_EQ(Read("139c04d2.req"), c.old);
+    }
   }
-  limit.Lift();
-  EXPECT_EQ(error, EFBIG);
-  EXPECT_EQ(file, out + "/139c04d2.req");
+}
+
+// Where the flow file cannot be made, nothing goes into the request file:
+// never a request without its poll. Run as a user the permission bits
+// hold (root's child drops to nobody).
+TEST_F(Outbound, NoFlowFileMeansNoNewRequestLines) {
+  const std::string old = "OLD.ZIP\r\n";
+  dir.Write("out/139c04d2.req", old);
+  fs::permissions(out + "/139c04d2.req", fs::perms::all);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                           fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    if (::access(out.c_str(), W_OK) == 0) ::_exit(4);  // the bits do not hold
+    try {
+      WriteRequest(node, {"NEW.ZIP"}, Flavour::Normal);
+    } catch (const base::IoErrorStop& e) {
+      ::_exit(e.error == EACCES && e.file == out + "/139c04d2.flo" ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(out, fs::perms::owner_all);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4) GTEST_SKIP() << "cannot run where the permission bits hold";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Read("139c04d2.req"), old);
+  EXPECT_EQ(Names(out), std::set<std::string>{"139c04d2.req"});
+}
+
+// The request file is read in blocks: a huge one needs no more memory
+// than a small one, and a stop signal ends the reading.
+TEST_F(Outbound, AHugeRequestFileIsReadInBlocksAndAStopSignalEndsIt) {
+  const std::string name = out + "/139c04d2.req";
+  {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 29), 0);  // 512 MiB of NULs, sparse
+    ::close(fd);
+  }
+  {
+    struct Reset {
+      ~Reset() { base::NoteStopSignal(0); }
+    } reset;
+    base::NoteStopSignal(SIGTERM);
+    EXPECT_THROW(AppendRequestFile(node, {"A.ZIP"}), base::Interrupted);
+  }
+  EXPECT_EQ(fs::file_size(name), std::uintmax_t{1} << 29);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit and the sanitizer do not mix";
+#else
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // What the process maps already, and 128 MiB more: a fourth of the file.
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{128} << 20);
+    struct rlimit as = {limit, limit};
+    if (::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(3);
+    try {
+      const std::vector<std::string> written = AppendRequestFile(node, {"A.ZIP"});
+      ::_exit(written == std::vector<std::string>{"A.ZIP"} ? 0 : 1);
+    } catch (...) {
+      ::_exit(2);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Completed to CR LF, then the name.
+  EXPECT_EQ(fs::file_size(name), (std::uintmax_t{1} << 29) + 9);
+#endif
 }
 
 TEST_F(Outbound, ARequestFileThatIsNoRegularFileStops) {

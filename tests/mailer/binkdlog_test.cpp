@@ -33,7 +33,8 @@ TEST(LogLine, ReadsTheThreeEventsAndSkipsTheRest) {
     long pid;
   };
   const Case cases[] = {
-      {"+ 25 Dec 11:42:02 [18560] sent: /var/spool/ftn/outb/139c04d2.req (26, 26.00 CPS, 2:5020/1234@fidonet)",
+      {"+ 25 Dec 11:42:02 [18560] sent: /var/spool/ftn/outb/139c04d2.req (26, 26.00 CPS, "
+       "2:5020/1234@fidonet)",
        true, true, Kind::Sent, "/var/spool/ftn/outb/139c04d2.req", 1234, false, 18560},
       {"+ 25 Dec 11:42:03 [18560] rcvd: PKZ204G.EXE (7, 7.00 CPS, 2:5020/1234@fidonet)", true, true,
        Kind::Received, "PKZ204G.EXE", 1234, false, 18560},
@@ -45,7 +46,8 @@ TEST(LogLine, ReadsTheThreeEventsAndSkipsTheRest) {
       {"+ 25 Dec 11:42:03 [1] rcvd: MY FILE.ZIP (7, 7.00 CPS, 2:5020/1234@fidonet)\r", true, true,
        Kind::Received, "MY FILE.ZIP", 1234, false, 1},
       // Dated lines that tell none of the three.
-      {"  25 Dec 11:42:03 [1] rcvd msg FILE PKZ204G.EXE 5 1798201652 0", true, false, Kind::Sent, "", 0, false, 0},
+      {"  25 Dec 11:42:03 [1] rcvd msg FILE PKZ204G.EXE 5 1798201652 0", true, false, Kind::Sent, "", 0,
+       false, 0},
       {"  25 Dec 11:42:03 [1] binkp init done, socket # is 3", true, false, Kind::Sent, "", 0, false, 0},
       {"+ 25 Dec 11:42:03 [1] sent: half a line (26, 26.00 CPS", true, false, Kind::Sent, "", 0, false, 0},
       {"+ 25 Dec 11:42:03 [1] rcvd: X (7, 7.00 CPS, nobody)", true, false, Kind::Sent, "", 0, false, 0},
@@ -54,7 +56,8 @@ TEST(LogLine, ReadsTheThreeEventsAndSkipsTheRest) {
       {"+ 32 Dec 11:42:03 [1] rcvd: X (7, 7.00 CPS, 2:5020/1234)", false, false, Kind::Sent, "", 0, false, 0},
       {"+ 25 Dez 11:42:03 [1] rcvd: X (7, 7.00 CPS, 2:5020/1234)", false, false, Kind::Sent, "", 0, false, 0},
       {"+ 25 Dec 25:42:03 [1] rcvd: X (7, 7.00 CPS, 2:5020/1234)", false, false, Kind::Sent, "", 0, false, 0},
-      {"+ 25 Dec 11:42:03 [x1] rcvd: X (7, 7.00 CPS, 2:5020/1234)", false, false, Kind::Sent, "", 0, false, 0},
+      {"+ 25 Dec 11:42:03 [x1] rcvd: X (7, 7.00 CPS, 2:5020/1234)", false, false, Kind::Sent, "", 0, false,
+       0},
       {"+ 25 Dec 11:42", false, false, Kind::Sent, "", 0, false, 0},
       {"binkd started", false, false, Kind::Sent, "", 0, false, 0},
   };
@@ -169,7 +172,8 @@ TEST_F(LogRead, DamagedRotatedLogIsAProblemOnlyWhenItIsNeeded) {
   for (int i = 0; i < 2000; ++i) lines += RcvdLine(10, "Dec", "09:00:00", i, "F" + std::to_string(i), kBbs);
   testsupport::WriteGzip(dir / "binkd.1.gz", lines);
   std::string packed = testsupport::ReadAll(dir / "binkd.1.gz");
-  for (std::size_t i = packed.size() / 3; i < packed.size() / 2; ++i) packed[i] = static_cast<char>(packed[i] ^ 0x5A);
+  for (std::size_t i = packed.size() / 3; i < packed.size() / 2; ++i)
+    packed[i] = static_cast<char>(packed[i] ^ 0x5A);
   Log("binkd.1.gz", packed, Date(2026, 12, 10));
   // The current log begins on the 18th.
   const std::string log = Log("binkd",
@@ -189,7 +193,8 @@ TEST_F(LogRead, LinesAcrossBlocksAndOverlongLines) {
   const int sessions = 3000;
   for (int i = 0; i < sessions; ++i) {
     if (i == 1000) text += std::string(200000, 'x') + "\n";
-    if (i == 2000) text += "+ 25 Dec 10:00:00 [1] rcvd: " + std::string(10000, 'y') + " (7, 7, 2:5020/1234)\n";
+    if (i == 2000)
+      text += "+ 25 Dec 10:00:00 [1] rcvd: " + std::string(10000, 'y') + " (7, 7, 2:5020/1234)\n";
     text += RcvdLine(25, "Dec", "10:00:00", i, "F" + std::to_string(i) + ".ZIP", kBbs);
   }
   const std::string log = Log("binkd", text, Date(2026, 12, 25, 11, 0, 0));
@@ -202,7 +207,8 @@ TEST_F(LogRead, StopsAtTheFirstLineOlderThanAsked) {
   std::string text;
   for (int day = 1; day <= 20; ++day) {
     text += RcvdLine(day, "Dec", "10:00:00", day, "D.ZIP", kBbs);
-    for (int i = 0; i < 2000; ++i) text += testsupport::BinkdLine(day, "Dec", "10:00:01", day, "a line of chatter");
+    for (int i = 0; i < 2000; ++i)
+      text += testsupport::BinkdLine(day, "Dec", "10:00:01", day, "a line of chatter");
   }
   const std::string log = Log("binkd", text, Date(2026, 12, 20, 11, 0, 0));
   const LogReading r = ReadLogBack(log, LogQuery{At(2026, 12, 18, 0, 0, 0), {}, 1 << 30});

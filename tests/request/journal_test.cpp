@@ -69,7 +69,9 @@ TEST(JournalLine, NoPasswordOrStampIsKept) {
 TEST(JournalPlace, StateHomeThenHome) {
   auto env = [](const char* state, const char* home) {
     return [state, home](const char* name) -> const char* {
-      return std::string_view(name) == "XDG_STATE_HOME" ? state : std::string_view(name) == "HOME" ? home : nullptr;
+      return std::string_view(name) == "XDG_STATE_HOME" ? state
+             : std::string_view(name) == "HOME"         ? home
+                                                        : nullptr;
     };
   };
   EXPECT_EQ(JournalPath(env("/s", "/h")), "/s/zembrik/requests");

@@ -15,7 +15,7 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "fido/address.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "tests/request/request_fixture.h"
 #include "tests/support/filesize.h"
 #include "tests/support/tempdir.h"
@@ -40,6 +40,8 @@ class Outbound : public RequestTest {
     settings.Picture = "{{F {{D";
     settings.Flag = dir / "flag";
     settings.Outbound = out;
+    // The outbound is the mailer's, made before the program runs.
+    fs::create_directory(out);
     config::BindText(dir / "zembrik.frq", log);
     SetBbs("2:5020/1234");
     Lines({"A.ZIP 1 [] alpha", "B.ZIP 2 [] beta", "C.ZIP 3 [] gamma"});
@@ -111,6 +113,7 @@ TEST_F(Outbound, TheFlavourOfTheAttrib) {
   for (const auto& [attrib, flow] : cases) {
     SCOPED_TRACE(attrib);
     fs::remove_all(out);
+    fs::create_directory(out);
     settings.Attrib = attrib;
     Queue({3});
     Create();
@@ -144,13 +147,13 @@ TEST_F(Outbound, PointsAndOtherZones) {
 }
 
 TEST_F(Outbound, AMailerInSessionMakesTheRequestWaitThenGiveUp) {
-  fs::create_directory(out);
-  dir.Write("outbound/139c04d2.bsy", "777\n");
+  // A lock of a running mailer (this very process stands for it).
+  dir.Write("outbound/139c04d2.bsy", std::to_string(::getpid()) + "\n");
   requestLine = "R.ZIP";
   Queue({1, 2});
   Create();
   ExpectNothingWritten({"139c04d2.bsy"});
-  EXPECT_EQ(ReadAll(out + "/139c04d2.bsy"), "777\n");
+  EXPECT_EQ(ReadAll(out + "/139c04d2.bsy"), std::to_string(::getpid()) + "\n");
   EXPECT_EQ(requestLine, "R.ZIP");
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(screen.TextAt(1, 1, 46), " Mailer busy with 2:5020/1234.0: G again later");
@@ -186,38 +189,54 @@ TEST_F(Outbound, AStopSignalEndsTheWaitForTheLock) {
   EXPECT_EQ(term.bells, 0);
 }
 
-TEST_F(Outbound, AnOutboundThatCannotBeCreatedStopsWithNothingChanged) {
+// A request that cannot be written is refused: the bell, the place and
+// the cause on the top row, nothing marked, logged or written, the lines
+// still queued, and the run goes on.
+TEST_F(Outbound, WhereTheRequestCannotBeWrittenGRefusesAndKeepsTheMarks) {
   dir.Write("blocker", "a file");
-  settings.Outbound = dir / "blocker/outbound";
-  Queue({1, 2});
-  try {
-    Create();
-    FAIL() << "no stop";
-  } catch (const base::IoErrorStop& e) {
-    EXPECT_EQ(e.file, dir / "blocker");
-    EXPECT_EQ(e.error, ENOTDIR);
+  const struct Case {
+    std::string what;
+    std::string outbound;  // the setting
+    std::string bbs;
+    std::string notice;
+  } cases[] = {
+      {"the outbound missing", dir / "missing", "2:5020/1234", " No such file or directory: "},
+      {"the outbound a file", dir / "blocker", "2:5020/1234", " Not a directory: "},
+      {"a zone directory that cannot be made", dir / "outbound", "1:123/4", " Not a directory: "},
+  };
+  dir.Write("outbound.001", "a file where the zone's directory goes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.Outbound = c.outbound;
+    SetBbs(c.bbs);
+    term.bells = 0;
+    list = RequestList();
+    Lines({"A.ZIP 1 [] alpha", "B.ZIP 2 [] beta", "C.ZIP 3 [] gamma"});
+    Queue({1, 2});
+    EXPECT_NO_THROW(Create());
+    ExpectNothingWritten({});
+    EXPECT_EQ(term.bells, 1);
+    const std::string top = screen.TextAt(1, 1, 59);
+    EXPECT_EQ(top.rfind(c.notice, 0), 0u) << top;
   }
-  ExpectNothingWritten({});
 }
 
-TEST_F(Outbound, AFullDiskStopsWithTheRequestFileAsItWasAndNoLockLeft) {
-  fs::create_directory(out);
+TEST_F(Outbound, AFullDiskIsRefusedWithTheRequestFileAsItWasAndNoLockLeft) {
   const std::string old = "OLD.ZIP\r\n";
   dir.Write("outbound/139c04d2.req", old);
   Queue({1, 2});
   testsupport::FileSizeLimit limit(old.size() + 4);
   ASSERT_TRUE(limit.ok());
-  int error = 0;
-  try {
-    Create();
-  } catch (const base::IoErrorStop& e) {
-    error = e.error;
-    EXPECT_EQ(e.file, out + "/139c04d2.req");
-  }
+  EXPECT_NO_THROW(Create());
   limit.Lift();
-  EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(ReadAll(out + "/139c04d2.req"), old);
   ExpectNothingWritten({"139c04d2.req"});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(screen.TextAt(1, 1, 16), " File too large:");
+  // Room again: G writes it all.
+  Create();
+  EXPECT_EQ(ReadAll(out + "/139c04d2.req"), old + "A.ZIP\r\nB.ZIP\r\n");
+  EXPECT_EQ(list.count, 0);
 }
 
 TEST_F(Outbound, ControlBytesOfANameAreBlanksAndSplitNoLine) {
@@ -229,8 +248,27 @@ TEST_F(Outbound, ControlBytesOfANameAreBlanksAndSplitNoLine) {
 TEST(RequestedNamesTest, TypedWordsThenTheFiles) {
   FileRequest r;
   r.requestLine = "  A.ZIP   B.ZIP ";
-  r.files = {{1, "C.ZIP 1", "C.ZIP", ""}, {2, "D.ZIP 1", "D.ZIP", "d"}};
+  r.files = {{1, {true, "C.ZIP", 1, ""}}, {2, {true, "D.ZIP", 1, "d"}}};
   EXPECT_EQ(RequestedNames(r), (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}));
+}
+
+// A password and an update stamp stay with the name before them.
+TEST(RequestedNamesTest, APasswordAndAStampStayWithTheirName) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"FILES !secret", {"FILES !secret"}},
+      {"NODELIST.* +1700000000 FILES !pw A.ZIP", {"NODELIST.* +1700000000", "FILES !pw", "A.ZIP"}},
+      {"FILES !pw +1700000000", {"FILES !pw +1700000000"}},
+      {"!lonely A.ZIP", {"!lonely", "A.ZIP"}},
+      {"A.ZIP +soon", {"A.ZIP", "+soon"}},
+      {"A.ZIP ! B.ZIP", {"A.ZIP", "!", "B.ZIP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(RequestLineNames(c.line), c.names);
+  }
 }
 
 }  // namespace

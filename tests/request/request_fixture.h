@@ -15,7 +15,7 @@
 #include "config/textfile.h"
 #include "fido/address.h"
 #include "fido/message.h"
-#include "request/writer.h"
+#include "request/run.h"
 #include "tests/support/viewer_parts.h"
 #include "viewer/linestore.h"
 

@@ -133,8 +133,8 @@ TEST_F(States, WithoutALogTheInboundAloneAndOneNotice) {
   testsupport::SetChanged(dir / "inb/GOT.ZIP", Date(2026, 12, 25, 10, 30, 0));
   dir.Write("inb/OLD.ZIP", "x");
   testsupport::SetChanged(dir / "inb/OLD.ZIP", Date(2026, 12, 24, 10, 30, 0));
-  const auto s =
-      Track({Asked("WAIT.ZIP", 10, 0), Asked("GOT.ZIP", 10, 0), Asked("OLD.ZIP", 10, 0), Asked("NONE.ZIP", 10, 0)});
+  const auto s = Track(
+      {Asked("WAIT.ZIP", 10, 0), Asked("GOT.ZIP", 10, 0), Asked("OLD.ZIP", 10, 0), Asked("NONE.ZIP", 10, 0)});
   EXPECT_NE(tracking.notice.find("no-such-log"), std::string::npos);
   EXPECT_EQ(s.at("WAIT.ZIP").state, RequestState::Waiting);
   EXPECT_EQ(s.at("GOT.ZIP").state, RequestState::Received);
@@ -150,7 +150,7 @@ TEST(RequestMask, DosLikeWithoutCase) {
     bool match;
   };
   const Case cases[] = {
-      {"PKZ204G.EXE", "pkz204g.exe", true}, {"*.ZIP", "FILE.ZIP", true}, {"*.ZIP", "FILE.ZIP.TXT", false},
+      {"PKZ204G.EXE", "pkz204g.exe", true}, {"*.ZIP", "FILE.ZIP", true},  {"*.ZIP", "FILE.ZIP.TXT", false},
       {"F?LE.*", "FILE.TXT", true},         {"F?LE.*", "FLE.TXT", false}, {"*", "", true},
       {"A*B*C", "AXXBYYBC", true},          {"A*B*C", "AXXBYYB", false},  {"NAME", "NAME2", false},
   };

@@ -1,12 +1,12 @@
 // binkd logs as the tests write them: lines in binkd's shape, and files
 // dated like the mailer leaves them.
 #pragma once
-#include <cstdio>
-#include <ctime>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <zlib.h>
+#include <cstdio>
+#include <ctime>
+#include <string>
 
 #include "base/clock.h"
 

@@ -154,6 +154,7 @@ const std::vector<Case> kUnits = {
     K("CapsLockLetterCsiU", "\x1b[103;65u", C('g')),
     K("CyrillicCsiU", "\x1b[1076u", C(0xA4)),
     K("ShiftedSubFieldCsiU", "\x1b[103:71;2u", C('G')),
+    K("ShiftedWithTextCsiU", "\x1b[103;2;71u", C('G')),
     K("KittyF1", "\x1b[P", E(scan::F1)),
     K("KittyF2", "\x1b[Q", E(scan::F2)),
     K("KittyF4", "\x1b[S", E(scan::F4)),
@@ -209,6 +210,14 @@ const std::vector<Case> kUnits = {
     I("UnknownSs3", "\x1bOE"),
     I("UnknownSs3Lower", "\x1bOz"),
     I("UnknownLinux", "\x1b[[Z"),
+    // Terminal strings, a terminal's answers: one unit each, never keys.
+    I("ColourReplyBel", "\x1b]11;rgb:0000/0000/0000\x07"),
+    I("ColourReplySt", "\x1b]11;rgb:0000/0000/0000\x1b\\"),
+    I("DcsReply", "\x1bP1$r0;1m\x1b\\"),
+    I("ApcReply", "\x1b_Gi=1;OK\x1b\\"),
+    I("PmString", "\x1b^private\x1b\\"),
+    I("SosString", "\x1bXstart of string\x1b\\"),
+    I("StringWithUtf8", "\x1b]2;\xd0\x94G\x07"),
     // Alt with a key.
     I("AltG", "\x1bg"),
     I("AltShiftG", "\x1bG"),
@@ -424,6 +433,10 @@ const std::vector<Partial> kPartials = {
     {"EscCsiPart", "\x1b\x1b[1;", Status::Ignored, {}},
     {"AltUtf8", "\x1b\xd0", Status::Ignored, {}},
     {"AltUtf8Four", "\x1b\xf0\x9f\x98", Status::Ignored, {}},
+    {"OscStart", "\x1b]", Status::Ignored, {}},
+    {"OscBody", "\x1b]11;rgb:00", Status::Ignored, {}},
+    {"OscBeforeItsSt", "\x1b]11;rgb:0000/0000/0000\x1b", Status::Ignored, {}},
+    {"DcsBody", "\x1bP1$r", Status::Ignored, {}},
     {"Utf8Two", "\xd0", Status::Ignored, {}},
     {"Utf8Three", "\xe2\x94", Status::Ignored, {}},
     {"Utf8Four", "\xf0\x9f", Status::Ignored, {}},
@@ -446,6 +459,71 @@ TEST_P(PartialTest, WaitsThenResolvesWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, PartialTest, ::testing::ValuesIn(kPartials),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a cut unit leaves to drop, and how much of the bytes after it that
+// is: a control sequence to its final byte, a terminal string to its BEL
+// or ST; anything else that breaks in starts afresh.
+TEST(KeyDecoderTest, TheRestOfACutUnitIsDroppedToItsEnd) {
+  using Rest = KeyDecode::Rest;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Rest rest;
+    std::size_t consumed;
+    Rest after;
+    bool needMore;
+  };
+  const Case cases[] = {
+      {"digits then the final byte", "0;5Mx", Rest::Sequence, 4, Rest::None, false},
+      {"only digits so far", "0123", Rest::Sequence, 4, Rest::Sequence, false},
+      {"an ESC breaks in", "12\x1b[A", Rest::Sequence, 2, Rest::None, false},
+      {"a control breaks in", "12\r", Rest::Sequence, 2, Rest::None, false},
+      {"a string to its BEL", "gb:0000\x07x", Rest::String, 8, Rest::None, false},
+      {"a string to its ST", "gb:0000\x1b\\x", Rest::String, 9, Rest::None, false},
+      {"a string ended by another sequence", "gb\x1b[A", Rest::String, 2, Rest::None, false},
+      {"a string whose ESC came last", "gb\x1b", Rest::String, 2, Rest::String, true},
+      {"a string holding letters and Enter", "G\rq", Rest::String, 3, Rest::String, false},
+      {"nothing to drop", "G", Rest::None, 0, Rest::None, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RestDrop r = DropRest(c.bytes, c.rest);
+    EXPECT_EQ(r.consumed, c.consumed);
+    EXPECT_EQ(r.rest, c.after);
+    EXPECT_EQ(r.needMore, c.needMore);
+  }
+}
+
+// A sequence or string too long to be a key is dropped whole: the bytes
+// past the bound are not decoded afresh (the G of a hundred digits then G
+// wrote a request).
+TEST(KeyDecoderTest, AnOverlongUnitIsDroppedWithItsRest) {
+  using Rest = KeyDecode::Rest;
+  KeyDecoder d;
+  const std::string digits(100, '1');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t consumed;
+    Rest rest;
+  };
+  const Case cases[] = {
+      {"a CSI with its final byte", "\x1b[" + digits + "G", 103, Rest::None},
+      {"a CSI-u report with its final byte", "\x1b[" + digits + ";2u", 105, Rest::None},
+      {"an SS3 with its final byte", "\x1bO" + digits + "P", 103, Rest::None},
+      {"a CSI without its final byte yet", "\x1b[" + digits, 102, Rest::Sequence},
+      {"a string past its bound", "\x1b]" + std::string(600, 'g'), 602, Rest::String},
+      {"a string past its bound, its ST begun", "\x1b]" + std::string(600, 'g') + "\x1b", 602, Rest::String},
+  };
+  for (const Case& c : cases)
+    for (bool more : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (more ? " (more)" : " (no more)"));
+      const KeyDecode r = d.Decode(c.bytes + (c.rest == Rest::None ? "x" : ""), more);
+      EXPECT_EQ(r.status, Status::Ignored);
+      EXPECT_EQ(r.consumed, c.consumed);
+      EXPECT_EQ(r.rest, c.rest);
+    }
+}
 
 // Esc pressed twice, arriving together: two Esc keys. While a sequence may
 // still follow the second ESC, the decoder waits.

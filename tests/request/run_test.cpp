@@ -1,4 +1,4 @@
-#include "request/writer.h"
+#include "request/run.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "base/stop.h"
 #include "fido/address.h"
 #include "tests/request/request_fixture.h"
+#include "ui/scripted_terminal.h"
 #include "tests/support/tempdir.h"
 #include "viewer/linestore.h"
 
@@ -102,7 +103,11 @@ TEST_F(Writer, TheExampleMessageByteByByte) {
   EXPECT_EQ(Stored(1), kRequested + "A.ZIP 100 [0] Alpha");
   EXPECT_EQ(Stored(2), kRequested + "B.ZIP 200 []");
   EXPECT_EQ(list.count, 0);
-  EXPECT_EQ(entry.FileName, "B.ZIP");  // the last file processed
+  // The status line's entry is its own: the request parsed its files once,
+  // into the request.
+  EXPECT_EQ(entry.FileName, "");
+  // What went where, until the next key.
+  EXPECT_EQ(screen.TextAt(1, 1, 59), " 1 message for 2:123/45 in NetMail" + std::string(25, ' '));
   // The page was redrawn with the new markers.
   EXPECT_EQ(screen.at(2, 2).attr, palette.CursorRequestedAttr);
   EXPECT_EQ(screen.at(2, 3).attr, palette.RequestedAttr);
@@ -368,19 +373,25 @@ TEST_F(Writer, NumbersFollowWhatTheDirectoryHolds) {
   EXPECT_EQ(ReadAll(netMail + "5.MSG"), "old");
 }
 
-TEST_F(Writer, AMissingNetMailDirectoryStopsBeforeAnythingChanges) {
+// A NetMail directory that cannot take the message refuses the request:
+// the bell and the cause on the top row, nothing written, marked or
+// logged, and the run goes on.
+TEST_F(Writer, AMissingNetMailDirectoryRefusesBeforeAnythingChanges) {
   settings.NetMail = dir / "missing/";
+  settings.Flag = dir / "flag";
+  ui::ScriptedTerminal term;
+  terminal = &term;
   Lines({"A.ZIP 1 [] a", "B.ZIP 1 [] b"});
   Queue({1, 2});
-  try {
-    Create();
-    FAIL() << "no stop";
-  } catch (const base::IoErrorStop& e) {
-    EXPECT_EQ(e.file, dir / "missing/2.msg");
-    EXPECT_EQ(e.error, ENOENT);
-  }
+  EXPECT_NO_THROW(Create());
+  EXPECT_EQ(term.bells, 1);
+  // The place cut at its start to fit the row.
+  const std::string top = screen.TextAt(1, 1, 59);
+  EXPECT_EQ(top.rfind(" No such file or directory: ", 0), 0u) << top;
+  EXPECT_NE(top.find("/missing/2.msg"), std::string::npos) << top;
   EXPECT_FALSE(fs::exists(dir / "missing"));
   EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
+  EXPECT_FALSE(fs::exists(dir / "flag"));
   EXPECT_EQ(Stored(1), kQueued + "A.ZIP 1 [] a");
   EXPECT_EQ(list.count, 2);
 }

@@ -1,7 +1,6 @@
 // Running a request: the request line and the marked lines become one
 // request, which a transport carries to the BBS parcel by parcel: NetMail
-// messages, or lines of a request file in the mailer's outbound when the
-// Outbound setting names one.
+// messages, or lines of a request file in the mailer's outbound.
 #pragma once
 #include <chrono>
 #include <string>
@@ -12,6 +11,7 @@
 #include "config/textfile.h"
 #include "fido/address.h"
 #include "fido/message.h"
+#include "mailer/binkdconfig.h"
 #include "request/requestlist.h"
 #include "request/transport.h"
 #include "ui/terminal.h"
@@ -22,7 +22,7 @@ namespace request {
 // What a request works on, handed in by the program.
 struct RequestContext {
   const config::Settings& settings;
-  viewer::Viewer v;  // with the BBS the requests go to and the current entry
+  viewer::Viewer v;  // with the BBS the requests go to
   request::RequestList& list;
   std::string& requestLine;
   config::NamedTextFile& requestLog;
@@ -38,6 +38,8 @@ struct RequestContext {
   // What the nodelist says against the BBS (Down, Hold, not listed): the
   // request still goes, and the notice after it says so.
   std::string caution = {};
+  // binkd's configuration, when the Binkd setting names one.
+  const mailer::BinkdConfig* binkd = nullptr;
 };
 
 // An address that names no node: a request to it reaches nobody.
@@ -46,9 +48,11 @@ bool AddressMissing(const fido::FidoAddress& a);
 // The request through the transport the settings choose. After each
 // delivered parcel its lines become requested, each file gets its log
 // line and leaves the list, and the page is redrawn; the flag file comes
-// last, when one is set and a parcel went out. Without an address of the
-// BBS, or while the mailer holds the BBS's lock, nothing is written: the
-// bell and a line on the status row, and the lines stay queued.
+// last, when one is set and a parcel went out; the top row then says what
+// went where. Without an address of the BBS, or when a parcel cannot be
+// made (the mailer holds the BBS's lock, a place is missing or closed, the
+// disk is full), that parcel and the rest are not written: the bell and
+// the cause on the top row, and their lines stay queued.
 void CreateRequest(RequestContext& c);
 
 // The same through a given transport.

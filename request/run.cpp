@@ -1,0 +1,82 @@
+#include "request/run.h"
+
+#include <optional>
+
+#include "request/requestlog.h"
+#include "viewer/filelist.h"
+#include "viewer/linestore.h"
+#include "viewer/toprow.h"
+
+namespace request {
+
+namespace {
+
+// A refusal: the bell and the cause on the top row, which the next key
+// writes over.
+void Refuse(RequestContext& c, const std::string& notice) {
+  if (c.terminal != nullptr) c.terminal->Bell();
+  viewer::ShowNotice(c.v, notice);
+}
+
+// A delivered parcel settled: its lines requested, a log line each, off
+// the list. (The place where whatever else keeps account of a delivered
+// parcel joins in.)
+void Settle(RequestContext& c, const FileRequest& r, const Parcel& p) {
+  if (p.requestLine) c.requestLine.clear();
+  if (p.files.empty()) return;
+  for (std::size_t index : p.files) {
+    const RequestedFile& f = r.files[index];
+    const std::string stored = viewer::ReadStoredLine(c.v.store, f.line);
+    viewer::WriteStoredLine(c.v.store, f.line, viewer::WithMarker(stored, viewer::Marker::Requested));
+    AppendLogLine(c.requestLog, ExpandPicture(c.settings.Picture, f.entry, c.v.bbs.BbsAddressText, c.clock()),
+                  c.messages);
+    c.list.Remove(f.line);
+  }
+  viewer::RedrawPage(c.v);
+}
+
+}  // namespace
+
+bool AddressMissing(const fido::FidoAddress& a) { return a.Net == 0 && a.Node == 0; }
+
+void CreateRequest(RequestContext& c) {
+  if (c.requestLine.empty() && c.list.count == 0) return;
+  if (AddressMissing(c.v.bbs.BbsAddress)) {
+    // A request to 0:0/0 reaches nobody: the lines stay queued for G
+    // once the address is typed in the request dialog.
+    Refuse(c, " No BBS address: type it in the request dialog (Enter)");
+    return;
+  }
+  fido::SerialCounter callSerials;
+  const std::unique_ptr<Transport> transport = MakeTransport(TransportSettings{
+      c.settings, c.v.bbs, c.binkd, c.clock, c.version, c.serials != nullptr ? *c.serials : callSerials,
+      c.busyWait});
+  RunRequest(c, *transport);
+}
+
+void RunRequest(RequestContext& c, Transport& transport) {
+  const FileRequest r = TakeRequest(c.v.store, c.list, c.requestLine);
+  transport.progress = [&c](std::string_view text) {
+    viewer::ShowNotice(c.v, text);
+    if (c.terminal != nullptr) c.terminal->Present(c.v.screen);
+  };
+  const std::vector<Parcel> parcels = transport.Plan(r);
+  std::vector<const Parcel*> delivered;
+  std::optional<Refusal> refused;
+  for (const Parcel& p : parcels) {
+    try {
+      transport.Deliver(r, p, [&c, &r, &p] { Settle(c, r, p); });
+    } catch (const Refusal& x) {
+      refused = x;
+      break;
+    }
+    delivered.push_back(&p);
+  }
+  if (!c.settings.Flag.empty() && !delivered.empty()) WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
+  if (refused) Refuse(c, refused->notice);
+  else if (!delivered.empty() && !c.caution.empty())
+    viewer::ShowNotice(c.v, " Requested, but " + ShortAddress(c.v.bbs.BbsAddress) + " is " + c.caution);
+  else viewer::ShowNotice(c.v, transport.Summary(r, delivered));
+}
+
+}  // namespace request

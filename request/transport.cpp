@@ -1,0 +1,71 @@
+#include "request/transport.h"
+
+#include "base/text.h"
+#include "request/netmail.h"
+#include "request/outbound.h"
+
+namespace request {
+
+namespace {
+
+// A word that belongs to the name before it: a password or an update
+// stamp of WaZOO request files.
+bool BelongsToName(std::string_view word) {
+  if (word.size() >= 2 && word.front() == '!') return true;
+  if (word.size() >= 2 && (word.front() == '+' || word.front() == '-')) {
+    for (char c : word.substr(1))
+      if (c < '0' || c > '9') return false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+FileRequest TakeRequest(viewer::LineStore& store, const RequestList& list, const std::string& requestLine) {
+  FileRequest r;
+  r.requestLine = requestLine;
+  for (int i = 1; i <= list.count; ++i) {
+    RequestedFile f;
+    f.line = list.slots[i];
+    const std::string stored = viewer::ReadStoredLine(store, f.line);
+    const std::string_view text = viewer::WithoutMarker(stored);
+    viewer::ParseEntry(text, f.entry);
+    viewer::DescribeEntry(text, f.entry);
+    r.files.push_back(std::move(f));
+  }
+  return r;
+}
+
+std::vector<std::string> RequestLineNames(std::string_view requestLine) {
+  std::vector<std::string> names;
+  const std::string typed = base::BlankControls(requestLine);
+  for (const std::string_view word : base::Words(typed)) {
+    if (!names.empty() && BelongsToName(word)) {
+      names.back() += ' ';
+      names.back() += word;
+    } else {
+      names.emplace_back(word);
+    }
+  }
+  return names;
+}
+
+const std::string& AttribFor(const config::Settings& settings, const config::CurrentBbs& bbs) {
+  return bbs.Attrib.empty() ? settings.Attrib : bbs.Attrib;
+}
+
+std::string ShortAddress(const fido::FidoAddress& a) {
+  std::string text = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
+  if (a.Point != 0) text += "." + std::to_string(a.Point);
+  if (!a.Domain.empty()) text += "@" + a.Domain;
+  return text;
+}
+
+std::unique_ptr<Transport> MakeTransport(const TransportSettings& t) {
+  if (!t.settings.Outbound.empty() || t.binkd != nullptr)
+    return std::make_unique<OutboundTransport>(t.settings, t.bbs, t.busyWait, t.binkd);
+  return std::make_unique<NetMailTransport>(t.settings, t.bbs, t.clock, t.version, t.serials);
+}
+
+}  // namespace request

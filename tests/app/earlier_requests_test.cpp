@@ -1,0 +1,123 @@
+// Files requested in an earlier run, as the viewer shows them: their
+// colours, their state on the top row, Space on a file that came, and the
+// window of the BBS's requests with Enter and Del.
+#include <filesystem>
+
+#include "request/journal.h"
+#include "tests/app/session_fixture.h"
+#include "tests/support/logfiles.h"
+
+namespace app {
+namespace {
+
+using ui::Key;
+namespace sc = ui::scan;
+
+class EarlierRequests : public RequestSession {
+ protected:
+  void SetUp() override {
+    RequestSession::SetUp();
+    s.journalPath = dir / "state/zembrik/requests";
+    std::filesystem::create_directories(dir / "outb");
+    std::filesystem::create_directories(dir / "inb");
+    s.settings.Inbound = dir / "inb";
+    req = dir / "outb/139c04d2.req";
+    poll = dir / "outb/139c04d2.flo";
+    dir.Write("outb/139c04d2.req", "WAIT.ZIP\r\n");
+    dir.Write("outb/139c04d2.flo", "");
+    dir.Write("inb/GOT.ZIP", "x");
+    testsupport::SetChanged(dir / "inb/GOT.ZIP", testsupport::Date(2024, 3, 4, 12, 0, 0));
+    ASSERT_EQ(request::AppendJournal(s.journalPath, {Asked("GOT.ZIP", 4, 9), Asked("WAIT.ZIP", 5, 10)}), "");
+    Start("WAIT.ZIP 100 [0] d\r\nGOT.ZIP 200 [0] d\r\nNEW.ZIP 300 [0] d\r\n");
+  }
+
+  request::JournalEntry Asked(const std::string& name, int day, int hour) {
+    request::JournalEntry e;
+    e.time = testsupport::Date(2024, 3, day, hour, 0, 0);
+    e.address = "2:5020/1234.0";
+    e.name = name;
+    e.transport = std::string(request::kByOutbound);
+    e.place = req;
+    e.poll = poll;
+    return e;
+  }
+  std::uint8_t RowAttr(int textRow) const { return s.screen.at(2, textRow + 1).attr; }
+  std::string TopRow() const { return s.screen.TextAt(1, 1, 59); }
+
+  std::string req, poll;
+};
+
+TEST_F(EarlierRequests, LinesHaveTheirColoursAndTheTopRowTheState) {
+  const ui::Palette& p = s.palette;
+  EXPECT_EQ(RowAttr(1), p.CursorWaitingAttr);
+  EXPECT_EQ(RowAttr(2), p.ReceivedAttr);
+  EXPECT_EQ(RowAttr(3), p.TextAttr);
+  EXPECT_NE(TopRow().find("WAIT.ZIP"), std::string::npos);
+  EXPECT_NE(TopRow().find("waiting 05.03.2024"), std::string::npos);
+  Run({Key::Ext(sc::Down)});
+  EXPECT_EQ(RowAttr(1), p.WaitingAttr);
+  EXPECT_EQ(RowAttr(2), p.CursorReceivedAttr);
+  EXPECT_NE(TopRow().find("received 04.03.2024"), std::string::npos);
+  // The next line was never requested: no state of another line stays.
+  Run({Key::Ext(sc::Down)});
+  EXPECT_EQ(TopRow().find("received"), std::string::npos);
+}
+
+TEST_F(EarlierRequests, SpaceOnAFileThatCameSaysSoOnceThenMarks) {
+  Run({Key::Ext(sc::Down), Key::Char(' ')});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.requestList.count, 0);
+  EXPECT_NE(TopRow().find("GOT.ZIP came 04.03.2024"), std::string::npos);
+  Run({Key::Char(' ')});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.requestList.count, 1);
+}
+
+TEST_F(EarlierRequests, WindowSaysWhereAFileIsAndTakesAWaitingOneBack) {
+  // Newest first: WAIT.ZIP, then GOT.ZIP. Del on the received one rings.
+  Run({Key::Char('r'), Key::Ext(sc::Down), Key::Char(ui::chr::Enter), Key::Ext(sc::Del),
+       Key::Char(ui::chr::Esc)});
+  EXPECT_EQ(TopRow().substr(0, (dir / "inb/GOT.ZIP").size()), dir / "inb/GOT.ZIP");
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_TRUE(std::filesystem::exists(req));
+
+  Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+  EXPECT_NE(TopRow().find("WAIT.ZIP taken out"), std::string::npos);
+  // The request file held nothing else: it goes, with the poll made for it.
+  EXPECT_FALSE(std::filesystem::exists(req));
+  EXPECT_FALSE(std::filesystem::exists(poll));
+  EXPECT_FALSE(std::filesystem::exists(dir / "outb/139c04d2.bsy"));
+  EXPECT_EQ(RowAttr(1), s.palette.CursorAttr);
+  const request::JournalRead j = request::ReadJournal(s.journalPath);
+  ASSERT_EQ(j.entries.size(), 3u);
+  EXPECT_EQ(j.entries[2].transport, request::kWithdrawn);
+}
+
+TEST_F(EarlierRequests, TakingBackKeepsTheOtherNamesAndAPollWithContent) {
+  dir.Write("outb/139c04d2.req", "OTHER.ZIP !pw\r\nWAIT.ZIP\r\n");
+  dir.Write("outb/139c04d2.flo", "^/tmp/file\r\n");
+  s.history.Reload();
+  Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+  EXPECT_EQ(testsupport::ReadAll(req), "OTHER.ZIP !pw\r\n");
+  EXPECT_TRUE(std::filesystem::exists(poll));
+  // While the mailer holds the node nothing changes.
+  dir.Write("outb/139c04d2.req", "WAIT.ZIP\r\n");
+  dir.Write("outb/139c04d2.bsy", "1");
+  ASSERT_EQ(request::AppendJournal(s.journalPath, {Asked("WAIT.ZIP", 5, 11)}), "");
+  s.busyWait = std::chrono::milliseconds(0);
+  s.history.Reload();
+  Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+  EXPECT_EQ(testsupport::ReadAll(req), "WAIT.ZIP\r\n");
+  EXPECT_NE(TopRow().find("busy"), std::string::npos);
+}
+
+TEST_F(EarlierRequests, AJournalOthersCanWriteIsRefusedWithANotice) {
+  ASSERT_EQ(::chmod(s.journalPath.c_str(), 0666), 0);
+  FollowEarlierRequests(s);
+  EXPECT_TRUE(s.history.requests().empty());
+  EXPECT_NE(s.history.notice().find("others can write"), std::string::npos);
+  EXPECT_EQ(RowAttr(1), s.palette.CursorAttr);
+}
+
+}  // namespace
+}  // namespace app
