@@ -195,6 +195,41 @@ TEST_F(Outbound, MissingDirectoriesAreCreated) {
   MakeDirectories(point.dir);  // already there
 }
 
+// A mailer running as another user of the group must enter the new
+// directories: each gets the mode the umask allows and the group of the
+// directory it is made in.
+TEST_F(Outbound, NewDirectoriesTakeTheUmasksModeAndTheGroupOfTheirDirectory) {
+  // A group other than ours for the outbound's directory, where we may give one.
+  gid_t group = ::getegid();
+  std::vector<gid_t> ours(64);
+  const int n = ::getgroups(static_cast<int>(ours.size()), ours.data());
+  for (int i = 0; i < n; ++i)
+    if (ours[static_cast<std::size_t>(i)] != group) group = ours[static_cast<std::size_t>(i)];
+  if (group == ::getegid() && ::geteuid() == 0) group = ::getegid() + 4242;
+  const struct {
+    mode_t umask, mode;
+  } cases[] = {{002, 0775}, {022, 0755}, {077, 0700}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
+    const TempDir base;
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    const bool otherGroup = ::chown(base.path().c_str(), static_cast<uid_t>(-1), group) == 0 && group != ::getegid();
+    const NodeFiles point = NodeFilesOf(base / "outbound", 2, {1, 2, 3, 4});
+    const mode_t old = ::umask(c.umask);
+    MakeDirectories(point.dir);
+    ::umask(old);
+    for (const std::string& made : {base / "outbound.001", point.dir}) {
+      SCOPED_TRACE(made);
+      struct stat st;
+      ASSERT_EQ(::stat(made.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+      if (otherGroup) {
+        EXPECT_EQ(st.st_gid, group);
+      }
+    }
+  }
+}
+
 TEST_F(Outbound, AnOutboundThatCannotBeCreatedStops) {
   dir.Write("file", "a file, not a directory");
   struct Case {
