@@ -149,6 +149,8 @@ TEST(Nodelist, LinesOfAnyShapeAreSkippedAndCountedNeverAStop) {
       {"lone CR and lone LF end lines", "Zone,2,A\rHost,5020,B\n,1,C", 3, 0},
       {"Ctrl-Z ends the text", "Zone,2,A\r\n\x1A,1,Hidden\r\n", 1, 0},
       {"a field of any length", "Zone,2,A\r\n,1," + longName + ",L,S,-,300\r\n", 2, 0},
+      {"names in another code page (UTF-8)",
+       "Zone,2,Z\r\n,1,\xD0\xA1\xD1\x82\xD0\xB0\xD0\xBD\xD1\x86\xD0\xB8\xD1\x8F,\xD0\x9C,\xD0\x98\r\n", 2, 0},
       {"a line of NUL bytes", std::string("Zone,2,A\r\n") + std::string(50, '\0') + "\r\n", 1, 1},
   };
   for (const Case& c : table) {
