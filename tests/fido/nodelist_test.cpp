@@ -114,7 +114,7 @@ TEST(Nodelist, TheDialogLineAndTheRequestCautionSayTheNodesState) {
   const Case table[] = {
       {{2, 5020, 1, 0}, "Station One, Moscow; IBN CM", ""},
       {{2, 5020, 200, 0}, "Quiet Point, Moscow; private, no public line", ""},
-      {{2, 5020, 300, 0}, "Held Station, Tver; on hold: mail waits until it calls", "on Hold in the nodelist"},
+      {{2, 5020, 300, 0}, "Held Station, Tver; on hold: mail waits until it calls", "Hold in the nodelist"},
       {{2, 5020, 400, 0}, "Broken Station, Tula; down: not operating", "Down in the nodelist"},
       {{2, 5020, 999, 0}, nullptr, "not in the nodelist"},
   };
