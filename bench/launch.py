@@ -5,7 +5,7 @@ From launch to " Total 64000" on the top row, to the last page after End,
 and to a search hit on the last line; `less +G` on the same file (launch to
 its last line) and `less -I` scanning it for an absent text. The same list
 zipped and in a tar.xz, and a tar.gz bomb of 1 GiB (launch to the line
-total). The peak resident memory of the program for a 64000-line and a
+total), and `xz -dc` alone unpacking that tar.xz. The peak resident memory of the program for a 64000-line and a
 6400-line list, the zipped list and the bomb. So that the ratios can be
 read, less is also measured the way the program is (its first page, then G
 as a key), and what tmux alone costs: a shell that prints the awaited text
@@ -257,6 +257,11 @@ class Runs:
         return self.measure("z", "exec ./zembrik " + file, "Total%6d" % lines, ["End"],
                             ("Col%6d" % lines, "End of list"))
 
+    def xz_alone(self):
+        """xz -dc unpacking the tar.xz, launched in tmux as the program is."""
+        return self.measure("x", "exec sh -c 'xz -dc list64k.tar.xz >/dev/null; echo Unpacked; exec sleep 3600'",
+                            "Unpacked", quit=())[0]
+
     def less_last(self):
         """less +G: launch to its last line."""
         shown, _, rss = self.measure("l", LESS + "+G list64k.txt", "End of list", quit=("q",))
@@ -328,7 +333,7 @@ def main():
         r = Runs(t)
         size64 = os.path.getsize(os.path.join(work, "list64k.txt"))
         print("list: 64000 lines, %d bytes; %d runs, zembrik and less alternating" % (size64, runs))
-        f = {k: [] for k in ("z64", "l64", "z6", "zs", "ls", "zw", "lk", "fl", "zip", "txz", "bomb")}
+        f = {k: [] for k in ("z64", "l64", "z6", "zs", "ls", "zw", "lk", "fl", "zip", "txz", "xz", "bomb")}
         for i in range(1, runs + 1):
             f["z64"].append(r.last_page("list64k.txt", 64000))
             f["l64"].append(r.less_last())
@@ -340,6 +345,7 @@ def main():
             f["fl"].append(r.floor())
             f["zip"].append(r.total("list64k.zip", 64000))
             f["txz"].append(r.total("list64k.tar.xz", 64000))
+            f["xz"].append(r.xz_alone())
             f["bomb"].append(r.total("bomb.tgz", 64000))
             z, l = f["z64"][-1], f["l64"][-1]
             print("  run %d: zembrik total %.1f ms, last page %.1f ms; less +G %.1f ms" % (i, z[0], z[1], l[0]))
@@ -370,11 +376,13 @@ def main():
     print("  ratio zembrik/less (search, waiting for the window): %.2f" % (zw / ls))
     print("  zembrik 64000 lines zipped (%d bytes): Total shown %.1f" % (sizes["zip"], med("zip", 0)))
     print("  zembrik 64000 lines in a tar.xz (%d bytes): Total shown %.1f" % (sizes["tar.xz"], med("txz", 0)))
+    print("  xz -dc of the same tar.xz: unpacked %.1f" % med("xz"))
     print("  zembrik bomb (tar.gz of %d bytes, 1 GiB of lines): Total shown %.1f" % (sizes["tgz"], med("bomb", 0)))
     print("peak resident memory (VmHWM):")
     print("  zembrik 64000 lines: %d kB" % z_rss)
     print("  zembrik  6400 lines: %d kB" % med("z6", 2))
     print("  zembrik 64000 lines zipped: %d kB" % med("zip", 1))
+    print("  zembrik 64000 lines in a tar.xz: %d kB" % med("txz", 1))
     print("  zembrik bomb: %d kB" % med("bomb", 1))
     print("  less +G 64000 lines: %d kB" % l_rss)
 
@@ -391,6 +399,7 @@ def main():
     print("against the goals:")
     print("  launch to the last page: %.1f ms, %.2f x less +G (goal at most 0.6)" % (z_last, z_last / l_last))
     print("  launch to a search hit: %.1f ms, %.2f x less -I (goal at most 0.25)" % (zs, zs / ls))
+    print("  a tar.xz to its line total: %.1f ms, %.2f x xz -dc (goal at most 1.3)" % (med("txz", 0), med("txz", 0) / med("xz")))
     print("  peak memory, 64000 lines: %.1f MB (goal at most 6)" % (z_rss / 1024))
     print("  loading 64000 lines in-process: %s ms (goal at most 6)" % ms(load_ms))
     print("  a whole-list search in-process: %s ms (goal at most 5)" % ms(search_ms))
