@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/text.h"
 #include "fido/address.h"
 #include "request/journal.h"
 #include "request/requestlog.h"
@@ -97,11 +98,18 @@ void RunRequest(RequestContext& c, Transport& transport) {
     if (std::string problem = Record(c, transport.placed); !problem.empty()) journalProblem = std::move(problem);
   }
   if (!c.settings.Flag.empty() && !delivered.empty()) WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
-  if (refused) Refuse(c, refused->notice);
-  else if (!delivered.empty() && !c.caution.empty())
-    viewer::ShowNotice(c.v, " Requested, but " + ShortAddress(c.v.bbs.BbsAddress) + " is " + c.caution);
-  else if (!journalProblem.empty()) viewer::ShowNotice(c.v, " Requested; not in the journal: " + journalProblem);
-  else viewer::ShowNotice(c.v, transport.Summary(r, delivered));
+  if (refused) {
+    Refuse(c, refused->notice);
+  } else if (!c.caution.empty() && !delivered.empty()) {
+    // What the nodelist says first, then what went where.
+    std::string caution = c.caution;
+    caution[0] = static_cast<char>(base::FoldUpper(static_cast<unsigned char>(caution[0])));
+    viewer::ShowNotice(c.v, " " + caution + ":" + transport.Summary(r, delivered));
+  } else if (!journalProblem.empty()) {
+    viewer::ShowNotice(c.v, " Requested; not in the journal: " + journalProblem);
+  } else {
+    viewer::ShowNotice(c.v, transport.Summary(r, delivered));
+  }
 }
 
 }  // namespace request
