@@ -89,58 +89,56 @@ After ShowRequests(Session& s) {
 
 After Exit(Session&) { return After::EndLoop; }
 
-// Command letters answer to the Cyrillic letters on the same keys of a
-// Russian keyboard too (code page 866, both cases).
-//
+// Keys, then the keys of each command letter (its Cyrillic twins too).
+std::vector<Key> KeysOf(std::initializer_list<Key> keys, std::string_view letters = "") {
+  std::vector<Key> all(keys);
+  for (char letter : letters) {
+    const auto twins = ui::LetterKeys(letter);
+    all.insert(all.end(), twins.begin(), twins.end());
+  }
+  return all;
+}
+
 // The help rows are the program's own help as it has always read: they
 // name keys this viewer does not bind (Ctrl-R, Ctrl-C, W, and the whole
 // "New file" row), and they stay as they are.
 const std::vector<NamedCommand>& Table() {
   static const std::vector<NamedCommand> commands = {
-      {"LineUp", "one line up", {Key::Ext(sc::Up)}, Move<viewer::LineUp>, 1,
-       " Scroll up        <Up>"},
-      {"LineDown", "one line down", {Key::Ext(sc::Down)}, Move<viewer::LineDown>, 2,
+      {"LineUp", {Key::Ext(sc::Up)}, Move<viewer::LineUp>, 1, " Scroll up        <Up>"},
+      {"LineDown", {Key::Ext(sc::Down)}, Move<viewer::LineDown>, 2,
        " Scroll down      <Down>                        "},
-      {"PageUp", "one page up", {Key::Ext(sc::PgUp)}, Move<viewer::PageUp>, 3,
+      {"PageUp", {Key::Ext(sc::PgUp)}, Move<viewer::PageUp>, 3,
        " Page up          <PgUp>      <CtrlR>           "},
-      {"PageDown", "one page down", {Key::Ext(sc::PgDn)}, Move<viewer::PageDown>, 4,
+      {"PageDown", {Key::Ext(sc::PgDn)}, Move<viewer::PageDown>, 4,
        " Page down        <PgDn>      <CtrlC>           "},
-      {"GoTop", "the top of the file",
-       {Key::Ext(sc::Home), Key::Ext(sc::CtrlHome), Key::Ext(sc::CtrlPgUp)}, Move<viewer::GoTop>, 5,
+      {"GoTop", {Key::Ext(sc::Home), Key::Ext(sc::CtrlHome), Key::Ext(sc::CtrlPgUp)}, Move<viewer::GoTop>, 5,
        " Top of file      <^PgUp>     <Home>            "},
-      {"GoBottom", "the last page",
-       {Key::Ext(sc::End), Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn)}, Move<viewer::GoBottom>, 6,
+      {"GoBottom", {Key::Ext(sc::End), Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn)}, Move<viewer::GoBottom>, 6,
        " Bottom of file   <^PgDn>     <End>             "},
-      {"FindDialog", "find a text below the cursor line",
-       {Key::Ext(sc::F7), Key::Char('F'), Key::Char('f'), Key::Char(0x80), Key::Char(0xA0)},
-       Find<viewer::FindDialog>, 7, " Find string      <F7>        <F>               "},
-      {"FindNext", "find it again",
-       {Key::Ext(sc::ShiftF7), Key::Char('N'), Key::Char('n'), Key::Char(0x92), Key::Char(0xE2)},
-       Find<viewer::FindNext>, 8, " Repeat find      <ShiftF7>   <N>               "},
-      {"ToggleMark", "mark the file under the cursor, or unmark it",
-       {Key::Ext(sc::Ins), Key::Char(ui::chr::Space)}, Mark<request::ToggleMark>, 9,
+      {"FindDialog", KeysOf({Key::Ext(sc::F7)}, "F"), Find<viewer::FindDialog>, 7,
+       " Find string      <F7>        <F>               "},
+      {"FindNext", KeysOf({Key::Ext(sc::ShiftF7)}, "N"), Find<viewer::FindNext>, 8,
+       " Repeat find      <ShiftF7>   <N>               "},
+      {"ToggleMark", {Key::Ext(sc::Ins), Key::Char(ui::chr::Space)}, Mark<request::ToggleMark>, 9,
        " Add in list      <Space>     <Ins>             "},
-      {"RequestDialog", "the request dialog", {Key::Char(ui::chr::Enter)}, RequestDialog, 10,
+      {"RequestDialog", {Key::Char(ui::chr::Enter)}, RequestDialog, 10,
        " View & edit str  <Enter>                       "},
-      {"MarkThenDialog", "mark or unmark, then the request dialog", {Key::Char(ui::chr::CtrlEnter)},
-       MarkThenDialog, 11, " Add in list      <^Enter>                      "},
-      {"EditRequestList", "the list of marked lines",
-       {Key::Char('L'), Key::Char('l'), Key::Char(0x84), Key::Char(0xA4), Key::Char('V'),
-        Key::Char('v'), Key::Char(0x8C), Key::Char(0xAC)},
-       Mark<request::EditRequestList>, 12, " View & edit list <L>         <V>               "},
-      {"AppendBbsEntry", "save the BBS to the BBS list", {Key::Ext(sc::F5)}, AppendBbsEntry, 13,
+      {"MarkThenDialog", {Key::Char(ui::chr::CtrlEnter)}, MarkThenDialog, 11,
+       " Add in list      <^Enter>                      "},
+      {"EditRequestList", KeysOf({}, "LV"), Mark<request::EditRequestList>, 12,
+       " View & edit list <L>         <V>               "},
+      {"AppendBbsEntry", {Key::Ext(sc::F5)}, AppendBbsEntry, 13,
        " Write in config  <F5>        <W>               "},
-      {"CreateRequest", "write the request",
-       {Key::Char('G'), Key::Char('g'), Key::Char(0x8F), Key::Char(0xAF)}, CreateRequest, 14,
+      {"CreateRequest", KeysOf({}, "G"), CreateRequest, 14,
        " Create Freq      <G>                           "},
-      {"ShowRequests", "this BBS's requests of every run and what became of them",
-       {Key::Char('R'), Key::Char('r'), Key::Char(0x8A), Key::Char(0xAA)}, ShowRequests, 15,
+      // This BBS's requests of every run and what became of them.
+      {"ShowRequests", KeysOf({}, "R"), ShowRequests, 15,
        " Requests made    <R>                           "},
-      {"NewFile", "another file list: a row of the help, no command here", {}, nullptr, 18,
-       "-New file         <F3>        <CtrlK>D  <AltF>  "},
-      {"Exit", "end", {Key::Ext(sc::F10), Key::Char(ui::chr::Esc)}, Exit, 19,
+      // Another file list: a row of the help alone.
+      {"NewFile", {}, nullptr, 18, "-New file         <F3>        <CtrlK>D  <AltF>  "},
+      {"Exit", {Key::Ext(sc::F10), Key::Char(ui::chr::Esc)}, Exit, 19,
        " Exit             <Esc>       <F10>             "},
-      {"Help", "this help", {Key::Ext(sc::F1)}, Help, 0, ""},
+      {"Help", {Key::Ext(sc::F1)}, Help, 0, ""},
   };
   return commands;
 }

@@ -13,7 +13,6 @@ namespace app {
 
 struct NamedCommand {
   std::string_view name;     // as the code calls it
-  std::string_view what;     // what it does, in a few words
   std::vector<ui::Key> keys;
   viewer::After (*run)(Session&) = nullptr;  // none for a row of the help alone
   int helpRow = 0;           // 1-19, 0 for none

@@ -255,7 +255,33 @@ void BM_LoadArchived(benchmark::State& state) {
   state.counters["archive_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
 }
 
-// A tar.gz that unpacks to 1 GiB of lines: it stops at the line cap.
+// What unpacking the same archive alone costs, as `xz -dc` (tar.xz: the
+// stream unpacked whole) or reading each file of the 7z once: the floor
+// for LoadFile/7z and LoadFile/tar.xz, which unpack it once.
+void BM_UnpackAlone(benchmark::State& state) {
+  const std::string& file = Files().archives.at(static_cast<std::size_t>(state.range(0)));
+  std::vector<char> block(64 * 1024);
+  for (auto _ : state) {
+    struct archive* a = archive_read_new();
+    archive_read_support_filter_xz(a);
+    if (state.range(0) == 2)
+      archive_read_support_format_raw(a);
+    else
+      archive_read_support_format_7zip(a);
+    std::size_t total = 0;
+    archive_entry* e = nullptr;
+    if (archive_read_open_filename(a, file.c_str(), 64 * 1024) == ARCHIVE_OK)
+      while (archive_read_next_header(a, &e) == ARCHIVE_OK)
+        for (la_ssize_t n; (n = archive_read_data(a, block.data(), block.size())) > 0;)
+          total += static_cast<std::size_t>(n);
+    archive_read_free(a);
+    if (total < Files().size) state.SkipWithError("the archive was not unpacked");
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+// A tar.gz that unpacks to 1 GiB of lines: it stops at the byte cap of
+// 256 MiB, its lines of 33 bytes cut there.
 void BM_LoadBomb(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -263,7 +289,8 @@ void BM_LoadBomb(benchmark::State& state) {
     state.ResumeTiming();
     viewing->LoadViewed(Files().bomb);
     state.PauseTiming();
-    if (viewing->s.view.LineCount != kLines) state.SkipWithError("the bomb did not stop at the cap");
+    if (viewing->s.view.LineCount != static_cast<int>((viewer::kMaxTextBytes + 32) / 33) || !viewing->s.view.TextCut)
+      state.SkipWithError("the bomb did not stop at the cap");
     viewing.reset();
     state.ResumeTiming();
   }
@@ -325,6 +352,8 @@ BENCHMARK(BM_LoadFile)->Name("LoadFile")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadArchived)->Name("LoadFile/zip")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadArchived)->Name("LoadFile/7z")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadArchived)->Name("LoadFile/tar.xz")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackAlone)->Name("UnpackAlone/7z")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackAlone)->Name("UnpackAlone/tar.xz")->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBomb)->Name("LoadFile/bomb_1GiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawPageSame)->Name("RedrawPage/same_page")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RedrawPageScattered)->Name("RedrawPage/scattered_pages")->Unit(benchmark::kMicrosecond);

@@ -99,7 +99,7 @@ Nodelist::Nodelist(std::string text, std::string name) : text_(std::move(text)),
   if (text_.size() > kMaxBytes) text_.resize(kMaxBytes);
   if (const void* z = std::memchr(text_.data(), 0x1A, text_.size()))
     text_.resize(static_cast<std::size_t>(static_cast<const char*>(z) - text_.data()));
-  text_.shrink_to_fit();
+  if (text_.capacity() > text_.size() + text_.size() / 2) text_.shrink_to_fit();
   Index();
 }
 
@@ -111,12 +111,16 @@ void Nodelist::Index() {
   const char* const begin = text_.data();
   const char* const end = begin + text_.size();
   const char* p = begin;
+  slots_.reserve(text_.size() / 80);
   while (p < end) {
-    const char* eol = p;
-    while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
+    // A line ends at LF, CR LF or a lone CR.
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* eol = lf != nullptr ? static_cast<const char*>(lf) : end;
+    if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(eol - p))) eol = static_cast<const char*>(cr);
     const std::string_view line(p, static_cast<std::size_t>(eol - p));
     const auto offset = static_cast<std::uint32_t>(p - begin);
     p = eol < end ? eol + 1 : end;
+    if (p < end && *p == '\n' && eol < end && *eol == '\r') ++p;
 
     const std::string_view trimmed = TrimBlanks(line);
     if (trimmed.empty() || trimmed.front() == ';') continue;
@@ -258,12 +262,6 @@ std::string ListedSysOp(const std::vector<Nodelist>& lists, const FidoAddress& a
   return found && !found->viaBoss ? found->entry.sysop : std::string();
 }
 
-std::string ShortAddress(const FidoAddress& a) {
-  std::string s = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
-  if (a.Point != 0) s += "." + std::to_string(a.Point);
-  return s;
-}
-
 std::string DescribeNode(const NodeLookup& found) {
   const NodeEntry& e = found.entry;
   std::string line = found.viaBoss ? "point of " : "";
@@ -287,7 +285,7 @@ std::string RequestCaution(const std::vector<Nodelist>& lists, const FidoAddress
   const auto found = LookUpNode(lists, a);
   if (!found) return "not in the nodelist";
   if (found->entry.kind == NodeKind::Down) return "Down in the nodelist";
-  if (found->entry.kind == NodeKind::Hold) return "on Hold in the nodelist";
+  if (found->entry.kind == NodeKind::Hold) return "Hold in the nodelist";
   return {};
 }
 

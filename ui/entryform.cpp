@@ -11,10 +11,6 @@ namespace ui {
 
 namespace {
 
-// WordStar-style control keys of the form.
-constexpr std::uint8_t kCtrlD = 0x04, kCtrlE = 0x05, kCtrlK = 0x0B, kCtrlQ = 0x11,
-                       kCtrlX = 0x18, kCtrlBackspace = 0x7F;
-
 enum class Act {
   None, Next, Previous, Done, Quit, PageUp, PageDown, PrefixK, Left, Right, WordLeft,
   WordRight, Home, End, ToggleInsert, Delete, Backspace, Type
@@ -42,13 +38,13 @@ Act Decode(Key k) {
   switch (k.ch) {
     case chr::Enter:
     case chr::Tab:
-    case kCtrlX: return Act::Next;
-    case kCtrlE: return Act::Previous;
+    case chr::CtrlX: return Act::Next;
+    case chr::CtrlE: return Act::Previous;
     case chr::CtrlEnter: return Act::Done;
-    case kCtrlK: return Act::PrefixK;
+    case chr::CtrlK: return Act::PrefixK;
     case chr::Esc: return Act::Quit;
     case chr::Backspace:
-    case kCtrlBackspace: return Act::Backspace;
+    case chr::CtrlBackspace: return Act::Backspace;
     default: return k.ch >= chr::Space ? Act::Type : Act::None;
   }
 }
@@ -58,8 +54,8 @@ Act Decode(Key k) {
 Act DecodeAfterK(Key k) {
   if (k.extended()) return Act::None;
   switch (k.ch) {
-    case kCtrlD: case 'D': case 'd':
-    case kCtrlQ: case 'Q': case 'q': return Act::Done;
+    case chr::CtrlD: case 'D': case 'd':
+    case chr::CtrlQ: case 'Q': case 'q': return Act::Done;
     default: return Act::None;
   }
 }

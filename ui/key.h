@@ -1,5 +1,6 @@
 // A key as the PC keyboard gives it: a character code, or 0 and a scan code.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace ui {
@@ -43,10 +44,33 @@ constexpr std::uint8_t Mouse = 0xFF;
 constexpr Key Key::Mouse(Pointer p) { return Key{0, scan::Mouse, p}; }
 inline bool Key::mouse() const { return ch == 0 && scan == scan::Mouse; }
 
-// Character codes with a name.
+// Character codes with a name: Ctrl with a letter gives the letter's
+// place in the alphabet; Ctrl-Backspace gives 0x7F.
 namespace chr {
 constexpr std::uint8_t Backspace = 0x08, Tab = 0x09, CtrlEnter = 0x0A, Enter = 0x0D,
-                       Esc = 0x1B, Space = 0x20;
+                       Esc = 0x1B, Space = 0x20, CtrlBackspace = 0x7F;
+constexpr std::uint8_t CtrlA = 0x01, CtrlB = 0x02, CtrlC = 0x03, CtrlD = 0x04, CtrlE = 0x05,
+                       CtrlF = 0x06, CtrlG = 0x07, CtrlH = 0x08, CtrlI = 0x09, CtrlJ = 0x0A,
+                       CtrlK = 0x0B, CtrlL = 0x0C, CtrlM = 0x0D, CtrlN = 0x0E, CtrlO = 0x0F,
+                       CtrlP = 0x10, CtrlQ = 0x11, CtrlR = 0x12, CtrlS = 0x13, CtrlT = 0x14,
+                       CtrlU = 0x15, CtrlV = 0x16, CtrlW = 0x17, CtrlX = 0x18, CtrlY = 0x19,
+                       CtrlZ = 0x1A;
 }  // namespace chr
+
+// The keys of a command letter ('A' to 'Z'): the Latin capital and small
+// letter, then the capital and small Cyrillic letter (code page 866) on
+// the same key of a Russian keyboard.
+constexpr std::array<Key, 4> LetterKeys(char latin) {
+  // The capitals of the Russian layout on the keys A to Z.
+  constexpr std::uint8_t kRussian[26] = {0x94, 0x88, 0x91, 0x82, 0x93, 0x80, 0x8F, 0x90, 0x98,
+                                         0x8E, 0x8B, 0x84, 0x9C, 0x92, 0x99, 0x87, 0x89, 0x8A,
+                                         0x9B, 0x85, 0x83, 0x8C, 0x96, 0x97, 0x8D, 0x9F};
+  const auto capital = static_cast<std::uint8_t>(latin);
+  const std::uint8_t cyrillic = kRussian[capital - 'A'];
+  // Small letters: a-p at 0xA0, r-ya at 0xE0.
+  const auto small = static_cast<std::uint8_t>(cyrillic < 0x90 ? cyrillic + 0x20 : cyrillic + 0x50);
+  return {Key::Char(capital), Key::Char(static_cast<std::uint8_t>(capital + 32)), Key::Char(cyrillic),
+          Key::Char(small)};
+}
 
 }  // namespace ui

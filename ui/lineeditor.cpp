@@ -9,12 +9,6 @@ namespace ui {
 
 namespace {
 
-// WordStar-style control keys of the editor.
-constexpr std::uint8_t kCtrlA = 0x01, kCtrlD = 0x04, kCtrlF = 0x06, kCtrlG = 0x07,
-                       kCtrlL = 0x0C, kCtrlP = 0x10, kCtrlQ = 0x11, kCtrlR = 0x12,
-                       kCtrlS = 0x13, kCtrlT = 0x14, kCtrlX = 0x18, kCtrlY = 0x19,
-                       kCtrlBackspace = 0x7F;
-
 enum class Edit {
   None, Left, Right, Home, End, WordLeft, WordRight, Backspace, Delete, DeleteWord,
   DeleteToEnd, DeleteToStart, Clear, Restore, ToggleInsert, Literal, PrefixQ, Accept,
@@ -38,19 +32,19 @@ Edit Decode(Key k) {
     }
   }
   switch (k.ch) {
-    case kCtrlS: return Edit::Left;
-    case kCtrlD: return Edit::Right;
-    case kCtrlA: return Edit::WordLeft;
-    case kCtrlF: return Edit::WordRight;
+    case chr::CtrlS: return Edit::Left;
+    case chr::CtrlD: return Edit::Right;
+    case chr::CtrlA: return Edit::WordLeft;
+    case chr::CtrlF: return Edit::WordRight;
     case chr::Backspace:
-    case kCtrlBackspace: return Edit::Backspace;
-    case kCtrlG: return Edit::Delete;
-    case kCtrlT: return Edit::DeleteWord;
-    case kCtrlX:
-    case kCtrlY: return Edit::Clear;
-    case kCtrlR: return Edit::Restore;
-    case kCtrlP: return Edit::Literal;
-    case kCtrlQ: return Edit::PrefixQ;
+    case chr::CtrlBackspace: return Edit::Backspace;
+    case chr::CtrlG: return Edit::Delete;
+    case chr::CtrlT: return Edit::DeleteWord;
+    case chr::CtrlX:
+    case chr::CtrlY: return Edit::Clear;
+    case chr::CtrlR: return Edit::Restore;
+    case chr::CtrlP: return Edit::Literal;
+    case chr::CtrlQ: return Edit::PrefixQ;
     case chr::Enter: return Edit::Accept;
     case chr::Esc: return Edit::Cancel;
     default: return k.ch >= chr::Space ? Edit::Type : Edit::None;
@@ -65,10 +59,10 @@ Edit DecodeAfterQ(Key k) {
   if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 1);
   if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 1);
   switch (c) {
-    case kCtrlS: return Edit::Home;
-    case kCtrlD: return Edit::End;
-    case kCtrlY: return Edit::DeleteToEnd;
-    case kCtrlL: return Edit::Restore;
+    case chr::CtrlS: return Edit::Home;
+    case chr::CtrlD: return Edit::End;
+    case chr::CtrlY: return Edit::DeleteToEnd;
+    case chr::CtrlL: return Edit::Restore;
     default: return Edit::None;
   }
 }

@@ -8,10 +8,6 @@ namespace ui {
 
 namespace {
 
-// WordStar-style control keys of the list.
-constexpr std::uint8_t kCtrlC = 0x03, kCtrlE = 0x05, kCtrlQ = 0x11, kCtrlR = 0x12,
-                       kCtrlW = 0x17, kCtrlX = 0x18, kCtrlZ = 0x1A;
-
 // The scroll hint on the bottom border; the bars become arrows.
 constexpr std::string_view kHint = " || for more ";
 constexpr std::uint8_t kArrowUp = 0x18, kArrowDown = 0x19;
@@ -31,12 +27,12 @@ Move Decode(Key k) {
     }
   }
   switch (k.ch) {
-    case kCtrlE:
-    case kCtrlW: return Move::Up;
-    case kCtrlX:
-    case kCtrlZ: return Move::Down;
-    case kCtrlR: return Move::PageUp;
-    case kCtrlC: return Move::PageDown;
+    case chr::CtrlE:
+    case chr::CtrlW: return Move::Up;
+    case chr::CtrlX:
+    case chr::CtrlZ: return Move::Down;
+    case chr::CtrlR: return Move::PageUp;
+    case chr::CtrlC: return Move::PageDown;
     case chr::Enter: return Move::Select;
     case chr::Esc: return Move::Quit;
     default: return Move::None;
@@ -153,11 +149,11 @@ Move KeyMove(Key key, bool& afterCtrlQ, View& view, Rect win) {
     // Only Ctrl-Q Ctrl-R and Ctrl-Q Ctrl-C mean something; any other
     // second key is dropped with the prefix.
     afterCtrlQ = false;
-    if (key == Key::Char(kCtrlR)) return Move::First;
-    if (key == Key::Char(kCtrlC)) return Move::Last;
+    if (key == Key::Char(chr::CtrlR)) return Move::First;
+    if (key == Key::Char(chr::CtrlC)) return Move::Last;
     return Move::None;
   }
-  if (key == Key::Char(kCtrlQ)) {
+  if (key == Key::Char(chr::CtrlQ)) {
     afterCtrlQ = true;
     return Move::None;
   }
@@ -190,5 +186,16 @@ PickCommand PickWindow(Screen& screen, Terminal& terminal, const PickList& list,
     view.Apply(m);
   }
 }
+
+Rect ListFrame(int count) {
+  Rect frame{3, 2, 77, 24};
+  if (count <= 20) {
+    frame.y1 = 11 - count / 2;
+    frame.y2 = 13 + count / 2;
+  }
+  return frame;
+}
+
+PickColours ListColours(const Palette& p) { return PickColours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr}; }
 
 }  // namespace ui

@@ -309,6 +309,26 @@ std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::
 
 ArchiveFile::~ArchiveFile() { ::close(fd_); }
 
+std::size_t ArchiveFile::Kept::size() const {
+  std::size_t n = 0;
+  for (const std::string& c : chunks) n += c.size();
+  return n;
+}
+
+void ArchiveFile::Kept::Add(const char* data, std::size_t size) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  while (size > 0) {
+    if (chunks.empty() || chunks.back().size() == kChunk) {
+      chunks.emplace_back();
+      chunks.back().reserve(kChunk);
+    }
+    const std::size_t n = std::min(size, kChunk - chunks.back().size());
+    chunks.back().append(data, n);
+    data += n;
+    size -= n;
+  }
+}
+
 std::string ArchiveFile::Complaint(const std::string& reason) const { return name_ + ": " + reason; }
 
 bool ArchiveFile::List() {
@@ -358,7 +378,8 @@ bool ArchiveFile::List() {
       // only where the format leaves no other way, within the budget. A
       // text so unpacked is kept, within its own bound, to be shown.
       sniff.clear();
-      std::string kept;
+      Kept kept;
+      kept.entry = entry;
       bool keep = !r.SkipIsCheap(e);
       std::uint64_t bytes = 0;
       bool whole = false;
@@ -385,16 +406,16 @@ bool ArchiveFile::List() {
         // Sparse files leave holes between blocks.
         if (keep && offset >= 0 && static_cast<std::uint64_t>(offset) == bytes &&
             keptBytes + kept.size() + size <= kKeptBytes) {
-          kept.append(data, size);
+          kept.Add(data, size);
         } else {
           keep = false;
-          std::string().swap(kept);
+          kept.chunks.clear();
         }
         bytes += size;
         unpacked += size;
         if (keep && sniff.size() == kSniffBytes && !LooksLikeText(sniff.data(), sniff.size())) {
           keep = false;
-          std::string().swap(kept);
+          kept.chunks.clear();
         }
         if (sniff.size() == kSniffBytes && r.SkipIsCheap(e)) break;
         if (unpacked >= kListingBudget) break;
@@ -403,7 +424,7 @@ bool ArchiveFile::List() {
       if (m.size < 0 && whole) m.size = static_cast<std::int64_t>(bytes);
       if (keep && whole && m.text) {
         keptBytes += kept.size();
-        kept_.emplace_back(m.entry, std::move(kept));
+        kept_.push_back(std::move(kept));
       }
     }
     members_.push_back(std::move(m));
@@ -432,14 +453,19 @@ void ArchiveFile::Read(const ArchiveMember& member, const std::function<void(con
   if (!member.problem.empty()) fail(WithDetail(member.name + " cannot be read", member.problem));
 
   for (auto k = kept_.begin(); k != kept_.end(); ++k) {
-    if (k->first != member.entry) continue;
-    // Read once: the bytes go, whatever the reader does with them.
-    const std::string bytes = std::move(k->second);
+    if (k->entry != member.entry) continue;
+    // Read once: the bytes go as they are read, whatever the reader does.
+    std::vector<std::string> chunks = std::move(k->chunks);
     kept_.erase(k);
-    std::size_t at = 0;
+    std::size_t chunk = 0, at = 0;
     use([&](char* buf, std::size_t cap) -> long {
-      const std::size_t n = std::min(cap, bytes.size() - at);
-      std::memcpy(buf, bytes.data() + at, n);
+      if (chunk < chunks.size() && at == chunks[chunk].size()) {
+        std::string().swap(chunks[chunk++]);
+        at = 0;
+      }
+      if (chunk == chunks.size()) return 0;
+      const std::size_t n = std::min(cap, chunks[chunk].size() - at);
+      std::memcpy(buf, chunks[chunk].data() + at, n);
       at += n;
       return static_cast<long>(n);
     });

@@ -101,7 +101,15 @@ class ArchiveFile {
   std::vector<ArchiveMember> members_;
   // The texts read whole while listing (where passing over a file means
   // unpacking it), by their entry, until they are read.
-  mutable std::vector<std::pair<int, std::string>> kept_;
+  // In chunks, each let go once read, so that the store grows into the
+  // room the text leaves.
+  struct Kept {
+    int entry = 0;
+    std::vector<std::string> chunks;
+    std::size_t size() const;
+    void Add(const char* data, std::size_t size);
+  };
+  mutable std::vector<Kept> kept_;
 };
 
 }  // namespace viewer

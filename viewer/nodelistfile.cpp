@@ -35,7 +35,9 @@ bool ReadUpTo(const ReadBlock& read, std::string& out, std::size_t limit) {
   while (out.size() < limit) {
     base::ThrowIfStopped();
     const std::size_t at = out.size();
-    out.resize(at + std::min(kBlock, limit - at));
+    // Into the room reserved, else a block more.
+    const std::size_t room = out.capacity() > at ? out.capacity() - at : kBlock;
+    out.resize(at + std::min(room, limit - at));
     const long n = read(out.data() + at, out.size() - at);
     if (n <= 0) {
       out.resize(at);
@@ -89,12 +91,14 @@ bool ReadCache(const std::string& cacheName, const std::string& header, std::str
   std::string why;
   struct stat st;
   Fd f{OpenRegular(cacheName, why, st)};
-  if (f.fd < 0 || static_cast<std::uint64_t>(st.st_size) > kLimit + header.size()) return false;
-  std::string bytes;
-  if (!ReadUpTo(FromFd(f.fd), bytes, kLimit + header.size())) return false;
-  if (bytes.compare(0, header.size(), header) != 0) return false;
-  text = bytes.substr(header.size());
-  return true;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (f.fd < 0 || size < header.size() || size > kLimit + header.size()) return false;
+  std::string head(header.size(), '\0');
+  if (::pread(f.fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()) || head != header)
+    return false;
+  if (::lseek(f.fd, static_cast<off_t>(header.size()), SEEK_SET) < 0) return false;
+  text.reserve(static_cast<std::size_t>(size - header.size()) + 1);
+  return ReadUpTo(FromFd(f.fd), text, kLimit);
 }
 
 // Written under a name of its own and renamed into place, so a reader
@@ -120,15 +124,14 @@ void WriteCache(const std::string& cacheDir, const std::string& cacheName, const
 
 NodelistText ReadNodelistFile(const std::string& fileName, const std::string& cacheDir) {
   NodelistText r;
-  struct stat st;
-  Fd f{OpenRegular(fileName, r.problem, st)};
-  if (f.fd < 0) return r;
-
   // Only a packed list is ever cached: a cache that matches the file as
   // it is now spares loading libarchive and unpacking.
-  const std::string header = CacheHeader(fileName, st);
-  const std::string cacheName = cacheDir.empty() ? std::string() : CacheName(cacheDir, fileName);
+  struct stat st;
+  const bool regular = ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const std::string header = regular ? CacheHeader(fileName, st) : std::string();
+  const std::string cacheName = cacheDir.empty() || !regular ? std::string() : CacheName(cacheDir, fileName);
   if (!cacheName.empty() && ReadCache(cacheName, header, r.text)) return r;
+  r.text.clear();
 
   std::unique_ptr<ArchiveFile> archive;
   try {
@@ -138,17 +141,25 @@ NodelistText ReadNodelistFile(const std::string& fileName, const std::string& ca
     return r;
   }
   if (!archive) {
-    if (!ReadUpTo(FromFd(f.fd), r.text, kLimit)) r.problem = std::strerror(errno);
-    else if (static_cast<std::uint64_t>(st.st_size) > kLimit) r.problem = "only its first 64 MiB read";
+    // Plain: a regular file, never waited for, within the bound.
+    base::OwnFile f = base::ReadOwnFile(fileName, kLimit);
+    r.problem = base::OwnFileProblem(fileName, f, kLimit);
+    r.text = std::move(f.text);
     return r;
   }
 
   const ArchiveMember& member = archive->members()[static_cast<std::size_t>(LargestText(archive->members()))];
   bool whole = true;
   try {
-    archive->Read(member, [&](const ReadBlock& read) { whole = ReadUpTo(read, r.text, kLimit); });
+    // A byte past the bound tells a list too large, or a bomb.
+    archive->Read(member, [&](const ReadBlock& read) { whole = ReadUpTo(read, r.text, kLimit + 1); });
   } catch (const base::FatalCondition& fatal) {
     r.problem = fatal.message;
+    return r;
+  }
+  if (r.text.size() > kLimit) {
+    r.text.clear();
+    r.problem = archive->Complaint(member.name + " is larger than 64 MiB");
     return r;
   }
   if (!whole) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,54 @@ TEST_F(Commands, AHitInTheLastLineShowsBlankRowsAndPgDnGoesBack) {
   EXPECT_EQ(s.view.TopLine, 78);
 }
 
+// Every key the help window names starts the command of its row, or is
+// one of the keys the help has always named that this viewer does not
+// bind; a letter brings its Cyrillic twins.
+TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
+  const std::map<std::string, Key> named = {
+      {"Up", Key::Ext(sc::Up)},       {"Down", Key::Ext(sc::Down)},         {"PgUp", Key::Ext(sc::PgUp)},
+      {"PgDn", Key::Ext(sc::PgDn)},   {"^PgUp", Key::Ext(sc::CtrlPgUp)},    {"^PgDn", Key::Ext(sc::CtrlPgDn)},
+      {"Home", Key::Ext(sc::Home)},   {"End", Key::Ext(sc::End)},           {"F5", Key::Ext(sc::F5)},
+      {"F7", Key::Ext(sc::F7)},       {"ShiftF7", Key::Ext(sc::ShiftF7)},   {"Ins", Key::Ext(sc::Ins)},
+      {"F10", Key::Ext(sc::F10)},     {"Space", Key::Char(ui::chr::Space)}, {"Enter", Key::Char(ui::chr::Enter)},
+      {"Esc", Key::Char(ui::chr::Esc)}, {"^Enter", Key::Char(ui::chr::CtrlEnter)},
+  };
+  // Named by the help, bound to nothing.
+  const std::map<std::string, Key> helpOnly = {
+      {"CtrlR", Key::Char(ui::chr::CtrlR)}, {"CtrlC", Key::Char(ui::chr::CtrlC)}, {"W", Key::Char('W')},
+      {"F3", Key::Ext(sc::F3)},             {"CtrlK", Key::Char(ui::chr::CtrlK)}, {"AltF", Key::Ext(0x21)},  // Alt-F: scan 0x21
+  };
+  std::vector<Key> bound;
+  for (const NamedCommand& c : NamedCommands())
+    if (c.run) bound.insert(bound.end(), c.keys.begin(), c.keys.end());
+  const auto has = [](const std::vector<Key>& keys, Key k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
+  int rows = 0;
+  for (const NamedCommand& c : NamedCommands()) {
+    if (c.helpRow == 0) continue;
+    ++rows;
+    SCOPED_TRACE(std::string(c.help));
+    for (std::size_t open = c.help.find('<'); open != std::string_view::npos; open = c.help.find('<', open + 1)) {
+      const std::size_t close = c.help.find('>', open);
+      ASSERT_NE(close, std::string_view::npos);
+      const std::string name(c.help.substr(open + 1, close - open - 1));
+      SCOPED_TRACE(name);
+      if (const auto only = helpOnly.find(name); only != helpOnly.end()) {
+        EXPECT_FALSE(has(bound, only->second));
+        continue;
+      }
+      ASSERT_TRUE(c.run) << "a row of the help alone names a key of its own";
+      if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+        for (Key k : ui::LetterKeys(name[0])) EXPECT_TRUE(has(c.keys, k)) << "byte " << int(k.ch);
+        continue;
+      }
+      const auto key = named.find(name);
+      ASSERT_NE(key, named.end()) << "a key of the help this test does not know";
+      EXPECT_TRUE(has(c.keys, key->second));
+    }
+  }
+  EXPECT_GT(rows, 0);
+}
+
 TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {
   Start(Lines(40, 3));
   Run({kDown, kDown});
@@ -295,6 +345,49 @@ TEST_F(Commands, F5AppendsTheBbsOnceAndTheListReadsItBack) {
   EXPECT_EQ(bbs.ToName, "John Doe");
   EXPECT_EQ(bbs.BbsAddressText, "2:123/45.0");
   EXPECT_EQ(bbs.Cps, 960);
+}
+
+// F5 writes to the BBS list read at start, beside the configuration
+// (made there when there was none), and the top row says where; a BBS in
+// the list already is said to be so, with the bell.
+TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
+  std::filesystem::create_directory(dir / "cfg");
+  std::filesystem::create_directory(dir / "lists");
+  s.settings.BbsListFile = dir / "cfg/zembrik.lst";
+  Start(Lines(3), "lists/FILES.TXT");
+  s.bbs.ToName = "John Doe";
+  s.bbs.BbsAddressText = "2:123/45.0";
+  Run({Key::Ext(sc::F5)});
+  const std::string list = testsupport::ReadAll(dir / "cfg/zembrik.lst");
+  EXPECT_TRUE(list.starts_with(";\r\nlists/FILES.TXT Name John Doe")) << list;
+  EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
+  const std::string saved = " BBS saved to " + dir / "cfg/zembrik.lst";
+  EXPECT_EQ(s.screen.TextAt(1, 1, 59), saved.size() <= 59 ? saved + std::string(59 - saved.size(), ' ')
+                                                           : " BBS saved to ..." + saved.substr(saved.size() - 42));
+  EXPECT_EQ(term.bells, 0);
+  Run({Key::Ext(sc::F5)});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.screen.TextAt(1, 1, 36), " This BBS is in the BBS list already");
+  EXPECT_EQ(testsupport::ReadAll(dir / "cfg/zembrik.lst"), list);
+}
+
+// A viewed file's name holding line breaks goes in as one line with
+// blanks: it adds no entry of its own that would match every file.
+TEST_F(Commands, F5WritesANameWithLineBreaksAsOneLine) {
+  const std::string name = "X\n*  Name Evil  Cps 9 BBSList evil.log\r\nY";
+  Start(Lines(3), name);
+  s.bbs.ToName = "Jo\nhn";
+  Run({Key::Ext(sc::F5)});
+  const std::string list = testsupport::ReadAll(dir / "Zembrik.Lst");
+  EXPECT_EQ(list.find_first_of("\r\n"), 1u);  // after ";"
+  EXPECT_EQ(list.find_first_of("\r\n", 3), list.size() - 2) << list;
+  EXPECT_TRUE(list.starts_with(";\r\nX *  Name Evil  Cps 9 BBSList evil.log  Y")) << list;
+  // Read back, the entry's mask is "X": nothing else matches it.
+  config::CurrentBbs bbs;
+  config::Settings settings;
+  bool found = false;
+  config::ReadBbsList(dir / "Zembrik.Lst", "FILES.TXT", bbs, settings, found, nullptr);
+  EXPECT_FALSE(bbs.FromList);
 }
 
 TEST_F(Commands, F5WithAnEmptyNameALongArgumentAndAnExistingList) {

@@ -19,9 +19,6 @@ using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
-constexpr std::uint8_t kCtrlD = 0x04, kCtrlE = 0x05, kCtrlK = 0x0B, kCtrlQ = 0x11,
-                       kCtrlX = 0x18;
-
 const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right),
           kHome = Key::Ext(scan::Home), kEnd = Key::Ext(scan::End), kUp = Key::Ext(scan::Up),
           kDown = Key::Ext(scan::Down), kPgUp = Key::Ext(scan::PgUp),
@@ -142,16 +139,16 @@ TEST(EntryForm, MovesBetweenFieldsWithoutWrapping) {
       {"Down", {kDown}, 11, 22},
       {"Enter", {kEnter}, 11, 22},
       {"Tab", {kTab}, 11, 22},
-      {"Ctrl-X", {C(kCtrlX)}, 11, 22},
+      {"Ctrl-X", {C(chr::CtrlX)}, 11, 22},
       {"twice", {kDown, kTab}, 12, 25},
-      {"to the last", {kDown, kEnter, C(kCtrlX)}, 13, 18},
+      {"to the last", {kDown, kEnter, C(chr::CtrlX)}, 13, 18},
       {"no wrap past the last", Times(6, kDown), 13, 18},
       {"Enter stays at the last", Times(3, kDown) + Times(3, kEnter), 13, 18},
       {"Up at the first stays", {kUp}, 7, 5},
-      {"Shift-Tab at the first stays", {kShiftTab, C(kCtrlE)}, 7, 5},
+      {"Shift-Tab at the first stays", {kShiftTab, C(chr::CtrlE)}, 7, 5},
       {"Up", {kDown, kDown, kUp}, 11, 22},
       {"Shift-Tab", {kDown, kDown, kShiftTab}, 11, 22},
-      {"Ctrl-E", {kDown, kDown, C(kCtrlE)}, 11, 22},
+      {"Ctrl-E", {kDown, kDown, C(chr::CtrlE)}, 11, 22},
       {"no wrap past the first", Times(3, kDown) + Times(5, kUp), 7, 5},
   };
   const int rows[] = {7, 11, 12, 13};
@@ -198,13 +195,13 @@ TEST(EntryForm, StoresOnLeavingAndQuitRestoresOnlyTheFieldBeingEdited) {
        FormExit::Quit, "", "2:123/45", "Ivan Petrov", 1200},
       {"Ctrl-Enter", T("A.ZIP") + Keys{kCtrlEnter}, FormExit::Done, "A.ZIP", "2:123/45",
        "Ivan Petrov", 2400},
-      {"Ctrl-K Ctrl-D", T("A.ZIP") + Keys{C(kCtrlK), C(kCtrlD)}, FormExit::Done, "A.ZIP",
+      {"Ctrl-K Ctrl-D", T("A.ZIP") + Keys{C(chr::CtrlK), C(chr::CtrlD)}, FormExit::Done, "A.ZIP",
        "2:123/45", "Ivan Petrov", 2400},
-      {"Ctrl-K Ctrl-Q", T("A.ZIP") + Keys{C(kCtrlK), C(kCtrlQ)}, FormExit::Done, "A.ZIP",
+      {"Ctrl-K Ctrl-Q", T("A.ZIP") + Keys{C(chr::CtrlK), C(chr::CtrlQ)}, FormExit::Done, "A.ZIP",
        "2:123/45", "Ivan Petrov", 2400},
-      {"Ctrl-K d", T("A.ZIP") + Keys{C(kCtrlK), C('d')}, FormExit::Done, "A.ZIP", "2:123/45",
+      {"Ctrl-K d", T("A.ZIP") + Keys{C(chr::CtrlK), C('d')}, FormExit::Done, "A.ZIP", "2:123/45",
        "Ivan Petrov", 2400},
-      {"Ctrl-K Q", T("A.ZIP") + Keys{C(kCtrlK), C('Q')}, FormExit::Done, "A.ZIP", "2:123/45",
+      {"Ctrl-K Q", T("A.ZIP") + Keys{C(chr::CtrlK), C('Q')}, FormExit::Done, "A.ZIP", "2:123/45",
        "Ivan Petrov", 2400},
       {"PgUp", Keys{kDown} + T("!") + Keys{kPgUp}, FormExit::PageUp, "", "2:123/45!",
        "Ivan Petrov", 2400},
@@ -212,11 +209,11 @@ TEST(EntryForm, StoresOnLeavingAndQuitRestoresOnlyTheFieldBeingEdited) {
        "Ivan Petrov!", 2400},
       {"Done in the number field", Times(3, kDown) + Times(4, kBs) + T("4800") + Keys{kCtrlEnter},
        FormExit::Done, "", "2:123/45", "Ivan Petrov", 4800},
-      {"Ctrl-K then another key: both dropped", T("A") + Keys{C(kCtrlK)} + T("x") + Keys{kPgDn},
+      {"Ctrl-K then another key: both dropped", T("A") + Keys{C(chr::CtrlK)} + T("x") + Keys{kPgDn},
        FormExit::PageDown, "A", "2:123/45", "Ivan Petrov", 2400},
-      {"Ctrl-K then Esc: both dropped", T("A") + Keys{C(kCtrlK), kEsc, kPgDn}, FormExit::PageDown,
+      {"Ctrl-K then Esc: both dropped", T("A") + Keys{C(chr::CtrlK), kEsc, kPgDn}, FormExit::PageDown,
        "A", "2:123/45", "Ivan Petrov", 2400},
-      {"Ctrl-K alone is no Done", Keys{C(kCtrlK), C(kCtrlK), C(kCtrlD)} + T("B"),
+      {"Ctrl-K alone is no Done", Keys{C(chr::CtrlK), C(chr::CtrlK), C(chr::CtrlD)} + T("B"),
        FormExit::Quit, "", "2:123/45", "Ivan Petrov", 2400},
   };
   for (const auto& c : cases) {
@@ -249,9 +246,9 @@ TEST(EntryForm, NumberFieldRefusesBadValues) {
   } leaving[] = {
       {"Up", {kUp}, FormExit::Quit},
       {"Shift-Tab", {kShiftTab}, FormExit::Quit},
-      {"Ctrl-E", {C(kCtrlE)}, FormExit::Quit},
+      {"Ctrl-E", {C(chr::CtrlE)}, FormExit::Quit},
       {"Ctrl-Enter", {kCtrlEnter}, FormExit::Done},
-      {"Ctrl-K Ctrl-D", {C(kCtrlK), C(kCtrlD)}, FormExit::Done},
+      {"Ctrl-K Ctrl-D", {C(chr::CtrlK), C(chr::CtrlD)}, FormExit::Done},
       {"PgUp", {kPgUp}, FormExit::PageUp},
       {"PgDn", {kPgDn}, FormExit::PageDown},
   };
@@ -389,7 +386,7 @@ TEST(EntryForm, EditingKeysInAField) {
       {"overwrite", w, Keys{kIns, kHome} + T("AB"), "ABE TWO THREE"},
       {"Ins twice", w, Keys{kIns, kIns, kHome} + T("AB"), "ABONE TWO THREE"},
       {"keys a field does not use", w,
-       Keys{kF1, Key::Ext(scan::CtrlHome), Key::Ext(scan::CtrlEnd), C(0x01), C(kCtrlD), C(0x13),
+       Keys{kF1, Key::Ext(scan::CtrlHome), Key::Ext(scan::CtrlEnd), C(0x01), C(chr::CtrlD), C(0x13),
             C(0x19)} +
            T("X"),
        "ONE TWO THREEX"},
@@ -492,7 +489,7 @@ TEST(EntryForm, CursorHiddenWhenTheKeysRunOut) {
 TEST(EntryForm, AnyKeysAnyBytes) {
   std::mt19937 rng(77);
   const Key pool[] = {kLeft, kRight, kHome, kEnd, kUp, kDown, kShiftTab, kCtrlLeft, kCtrlRight,
-                      kDel, kIns, kF1, kBs, kTab, kEnter, C(kCtrlX), C(kCtrlE), C(kCtrlK),
+                      kDel, kIns, kF1, kBs, kTab, kEnter, C(chr::CtrlX), C(chr::CtrlE), C(chr::CtrlK),
                       C('5'), C('0'), C(' '), C(0x7F)};
   auto bytes = [&](std::size_t most) {
     std::string s;

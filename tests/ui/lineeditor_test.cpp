@@ -20,16 +20,12 @@ using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
-constexpr std::uint8_t kCtrlA = 0x01, kCtrlD = 0x04, kCtrlF = 0x06, kCtrlG = 0x07,
-                       kCtrlL = 0x0C, kCtrlP = 0x10, kCtrlQ = 0x11, kCtrlR = 0x12,
-                       kCtrlS = 0x13, kCtrlT = 0x14, kCtrlX = 0x18, kCtrlY = 0x19;
-
 const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right),
           kHome = Key::Ext(scan::Home), kEnd = Key::Ext(scan::End),
           kCtrlLeft = Key::Ext(scan::CtrlLeft), kCtrlRight = Key::Ext(scan::CtrlRight),
           kDel = Key::Ext(scan::Del), kIns = Key::Ext(scan::Ins),
           kCtrlEnd = Key::Ext(scan::CtrlEnd), kCtrlHome = Key::Ext(scan::CtrlHome),
-          kF1 = Key::Ext(scan::F1), kBs = Key::Char(chr::Backspace), kDelChar = Key::Char(0x7F),
+          kF1 = Key::Ext(scan::F1), kBs = Key::Char(chr::Backspace), kDelChar = Key::Char(chr::CtrlBackspace),
           kEnter = Key::Char(chr::Enter), kEsc = Key::Char(chr::Esc);
 Key C(std::uint8_t c) { return Key::Char(c); }
 
@@ -96,16 +92,16 @@ TEST(LineEditor, FirstKeyReplacesOrKeeps) {
       {"Left first keeps", "OLD", Keys{kLeft} + T("x"), "OLxD"},
       {"Ins first keeps", "OLD", Keys{kIns} + T("x"), "OLDx"},
       {"Backspace first keeps", "OLD", Keys{kBs} + T("x"), "OLx"},
-      {"Ctrl-Q S first keeps", "OLD", Keys{C(kCtrlQ), C('S')} + T("x"), "xOLD"},
+      {"Ctrl-Q S first keeps", "OLD", Keys{C(chr::CtrlQ), C('S')} + T("x"), "xOLD"},
       {"characters after a command never clear", "OLD", Keys{kLeft, kRight} + T("ab"), "OLDab"},
-      {"Ctrl-P first then a control byte replaces", "OLD", {C(kCtrlP), C(0x01)}, "\x01"},
-      {"Ctrl-P first then a letter replaces", "OLD", Keys{C(kCtrlP)} + T("zy"), "zy"},
+      {"Ctrl-P first then a control byte replaces", "OLD", {C(chr::CtrlP), C(0x01)}, "\x01"},
+      {"Ctrl-P first then a letter replaces", "OLD", Keys{C(chr::CtrlP)} + T("zy"), "zy"},
       {"F1 first does nothing, the next character replaces", "OLD", Keys{kF1} + T("x"), "x"},
       {"an unused control key first does nothing", "OLD", Keys{C(0x02)} + T("x"), "x"},
       {"Ctrl-Q with an unknown letter first does nothing", "OLD",
-       Keys{C(kCtrlQ), C('z')} + T("x"), "x"},
+       Keys{C(chr::CtrlQ), C('z')} + T("x"), "x"},
       {"Ctrl-P then an extended key first does nothing", "OLD",
-       Keys{C(kCtrlP), kLeft} + T("x"), "x"},
+       Keys{C(chr::CtrlP), kLeft} + T("x"), "x"},
   });
 }
 
@@ -113,26 +109,26 @@ TEST(LineEditor, CursorMoves) {
   const std::string w = "ONE TWO  THREE";
   RunCases({
       {"Home", "OLD", Keys{kHome} + T("x"), "xOLD"},
-      {"Ctrl-Q S", "OLD", Keys{C(kCtrlQ), C('S')} + T("x"), "xOLD"},
-      {"Ctrl-Q s", "OLD", Keys{C(kCtrlQ), C('s')} + T("x"), "xOLD"},
-      {"Ctrl-Q Ctrl-S", "OLD", Keys{C(kCtrlQ), C(kCtrlS)} + T("x"), "xOLD"},
+      {"Ctrl-Q S", "OLD", Keys{C(chr::CtrlQ), C('S')} + T("x"), "xOLD"},
+      {"Ctrl-Q s", "OLD", Keys{C(chr::CtrlQ), C('s')} + T("x"), "xOLD"},
+      {"Ctrl-Q Ctrl-S", "OLD", Keys{C(chr::CtrlQ), C(chr::CtrlS)} + T("x"), "xOLD"},
       {"End", "OLD", Keys{kHome, kEnd} + T("x"), "OLDx"},
-      {"Ctrl-Q D", "OLD", Keys{kHome, C(kCtrlQ), C('D')} + T("x"), "OLDx"},
-      {"Ctrl-Q d", "OLD", Keys{kHome, C(kCtrlQ), C('d')} + T("x"), "OLDx"},
-      {"Ctrl-Q Ctrl-D", "OLD", Keys{kHome, C(kCtrlQ), C(kCtrlD)} + T("x"), "OLDx"},
+      {"Ctrl-Q D", "OLD", Keys{kHome, C(chr::CtrlQ), C('D')} + T("x"), "OLDx"},
+      {"Ctrl-Q d", "OLD", Keys{kHome, C(chr::CtrlQ), C('d')} + T("x"), "OLDx"},
+      {"Ctrl-Q Ctrl-D", "OLD", Keys{kHome, C(chr::CtrlQ), C(chr::CtrlD)} + T("x"), "OLDx"},
       {"Left", "OLD", Keys{kLeft, kLeft} + T("x"), "OxLD"},
-      {"Ctrl-S", "OLD", Keys{C(kCtrlS), C(kCtrlS)} + T("x"), "OxLD"},
+      {"Ctrl-S", "OLD", Keys{C(chr::CtrlS), C(chr::CtrlS)} + T("x"), "OxLD"},
       {"Left stops at the start", "OLD", Keys{kHome, kLeft} + T("x"), "xOLD"},
       {"Right", "OLD", Keys{kHome, kRight} + T("x"), "OxLD"},
-      {"Ctrl-D", "OLD", Keys{kHome, C(kCtrlD), C(kCtrlD)} + T("x"), "OLxD"},
+      {"Ctrl-D", "OLD", Keys{kHome, C(chr::CtrlD), C(chr::CtrlD)} + T("x"), "OLxD"},
       {"Right stops at the end", "OLD", Keys{kRight, kRight} + T("x"), "OLDx"},
       {"Ctrl-Left from the end", w, Keys{kCtrlLeft} + T("x"), "ONE TWO  xTHREE"},
       {"Ctrl-Left twice", w, Keys{kCtrlLeft, kCtrlLeft} + T("x"), "ONE xTWO  THREE"},
-      {"Ctrl-A inside a word", w, Keys{kLeft, kLeft, C(kCtrlA)} + T("x"), "ONE TWO  xTHREE"},
-      {"Ctrl-A stops at the start", w, Keys{C(kCtrlA), C(kCtrlA), C(kCtrlA), C(kCtrlA)} + T("x"),
+      {"Ctrl-A inside a word", w, Keys{kLeft, kLeft, C(chr::CtrlA)} + T("x"), "ONE TWO  xTHREE"},
+      {"Ctrl-A stops at the start", w, Keys{C(chr::CtrlA), C(chr::CtrlA), C(chr::CtrlA), C(chr::CtrlA)} + T("x"),
        "xONE TWO  THREE"},
       {"Ctrl-Right from the start", w, Keys{kHome, kCtrlRight} + T("x"), "ONE xTWO  THREE"},
-      {"Ctrl-F over two blanks", w, Keys{kHome, C(kCtrlF), C(kCtrlF)} + T("x"),
+      {"Ctrl-F over two blanks", w, Keys{kHome, C(chr::CtrlF), C(chr::CtrlF)} + T("x"),
        "ONE TWO  xTHREE"},
       {"Ctrl-Right from a blank", w, Keys{kHome, kCtrlRight, kLeft, kCtrlRight} + T("x"),
        "ONE xTWO  THREE"},
@@ -148,30 +144,30 @@ TEST(LineEditor, Deleting) {
       {"0x7F is Backspace too", "OLD", {kDelChar}, "OL"},
       {"Backspace at the start", "OLD", {kHome, kBs}, "OLD"},
       {"Del", "OLD", {kHome, kDel}, "LD"},
-      {"Ctrl-G", "OLD", {kHome, C(kCtrlG), C(kCtrlG)}, "D"},
+      {"Ctrl-G", "OLD", {kHome, C(chr::CtrlG), C(chr::CtrlG)}, "D"},
       {"Del at the end", "OLD", {kDel}, "OLD"},
-      {"Ctrl-T at the start", w, {kHome, C(kCtrlT)}, "TWO  THREE"},
-      {"Ctrl-T inside a word", w, {kHome, kCtrlRight, kRight, C(kCtrlT)}, "ONE TTHREE"},
-      {"Ctrl-T on blanks", w, {kHome, kCtrlRight, kLeft, C(kCtrlT)}, "ONETWO  THREE"},
-      {"Ctrl-T at the end", w, {C(kCtrlT)}, w},
+      {"Ctrl-T at the start", w, {kHome, C(chr::CtrlT)}, "TWO  THREE"},
+      {"Ctrl-T inside a word", w, {kHome, kCtrlRight, kRight, C(chr::CtrlT)}, "ONE TTHREE"},
+      {"Ctrl-T on blanks", w, {kHome, kCtrlRight, kLeft, C(chr::CtrlT)}, "ONETWO  THREE"},
+      {"Ctrl-T at the end", w, {C(chr::CtrlT)}, w},
       {"Ctrl-End", "OLD", Keys{kHome, kRight, kCtrlEnd} + T("x"), "Ox"},
-      {"Ctrl-Q Y", "OLD", {kHome, kRight, C(kCtrlQ), C('Y')}, "O"},
-      {"Ctrl-Q y", "OLD", {kHome, kRight, C(kCtrlQ), C('y')}, "O"},
-      {"Ctrl-Q Ctrl-Y", "OLD", {kHome, kRight, C(kCtrlQ), C(kCtrlY)}, "O"},
+      {"Ctrl-Q Y", "OLD", {kHome, kRight, C(chr::CtrlQ), C('Y')}, "O"},
+      {"Ctrl-Q y", "OLD", {kHome, kRight, C(chr::CtrlQ), C('y')}, "O"},
+      {"Ctrl-Q Ctrl-Y", "OLD", {kHome, kRight, C(chr::CtrlQ), C(chr::CtrlY)}, "O"},
       {"Ctrl-Home", "OLD", Keys{kLeft, kCtrlHome} + T("x"), "xD"},
-      {"Ctrl-Y", "OLD", Keys{kEnd, C(kCtrlY)} + T("x"), "x"},
-      {"Ctrl-X", "OLD", Keys{kEnd, C(kCtrlX)} + T("x"), "x"},
-      {"cleared and accepted empty", "OLD", {C(kCtrlY)}, ""},
+      {"Ctrl-Y", "OLD", Keys{kEnd, C(chr::CtrlY)} + T("x"), "x"},
+      {"Ctrl-X", "OLD", Keys{kEnd, C(chr::CtrlX)} + T("x"), "x"},
+      {"cleared and accepted empty", "OLD", {C(chr::CtrlY)}, ""},
   });
 }
 
 TEST(LineEditor, RestoreInsertAndOverwrite) {
   RunCases({
-      {"Ctrl-R after typing", "OLD", Keys{kEnd} + T("xy") + Keys{C(kCtrlR)} + T("z"), "OLDz"},
-      {"Ctrl-R after the text was replaced", "OLD", T("new") + Keys{C(kCtrlR)}, "OLD"},
-      {"Ctrl-Q L after clearing", "OLD", {C(kCtrlY), C(kCtrlQ), C('L')}, "OLD"},
-      {"Ctrl-Q l", "OLD", {kHome, kCtrlEnd, C(kCtrlQ), C('l')}, "OLD"},
-      {"Ctrl-Q Ctrl-L", "OLD", {kHome, kDel, C(kCtrlQ), C(kCtrlL)}, "OLD"},
+      {"Ctrl-R after typing", "OLD", Keys{kEnd} + T("xy") + Keys{C(chr::CtrlR)} + T("z"), "OLDz"},
+      {"Ctrl-R after the text was replaced", "OLD", T("new") + Keys{C(chr::CtrlR)}, "OLD"},
+      {"Ctrl-Q L after clearing", "OLD", {C(chr::CtrlY), C(chr::CtrlQ), C('L')}, "OLD"},
+      {"Ctrl-Q l", "OLD", {kHome, kCtrlEnd, C(chr::CtrlQ), C('l')}, "OLD"},
+      {"Ctrl-Q Ctrl-L", "OLD", {kHome, kDel, C(chr::CtrlQ), C(chr::CtrlL)}, "OLD"},
       {"overwrite", "OLD", Keys{kHome, kIns} + T("ab"), "abD"},
       {"overwrite past the end adds", "OLD", Keys{kHome, kIns} + T("abcd"), "abcd"},
       {"Ins twice is insert again", "OLD", Keys{kHome, kIns, kIns} + T("a"), "aOLD"},
@@ -181,20 +177,20 @@ TEST(LineEditor, RestoreInsertAndOverwrite) {
 
 TEST(LineEditor, LiteralNextKeyAndPrefixes) {
   RunCases({
-      {"Ctrl-P Ctrl-P", "OLD", {kEnd, C(kCtrlP), C(kCtrlP)}, "OLD\x10"},
-      {"Ctrl-P Enter", "OLD", {kEnd, C(kCtrlP), kEnter}, "OLD\r"},
-      {"Ctrl-P Esc", "OLD", {kEnd, C(kCtrlP), kEsc}, "OLD\x1B"},
-      {"Ctrl-P Ctrl-Y", "OLD", {kEnd, C(kCtrlP), C(kCtrlY)}, "OLD\x19"},
-      {"Ctrl-P Ctrl-Q", "OLD", Keys{kEnd, C(kCtrlP), C(kCtrlQ)} + T("x"), "OLD\x11x"},
-      {"Ctrl-P 0x7F", "OLD", {kEnd, C(kCtrlP), kDelChar}, "OLD\x7F"},
-      {"Ctrl-P in overwrite", "OLD", {kHome, kIns, C(kCtrlP), C(0x01)}, "\x01LD"},
+      {"Ctrl-P Ctrl-P", "OLD", {kEnd, C(chr::CtrlP), C(chr::CtrlP)}, "OLD\x10"},
+      {"Ctrl-P Enter", "OLD", {kEnd, C(chr::CtrlP), kEnter}, "OLD\r"},
+      {"Ctrl-P Esc", "OLD", {kEnd, C(chr::CtrlP), kEsc}, "OLD\x1B"},
+      {"Ctrl-P Ctrl-Y", "OLD", {kEnd, C(chr::CtrlP), C(chr::CtrlY)}, "OLD\x19"},
+      {"Ctrl-P Ctrl-Q", "OLD", Keys{kEnd, C(chr::CtrlP), C(chr::CtrlQ)} + T("x"), "OLD\x11x"},
+      {"Ctrl-P 0x7F", "OLD", {kEnd, C(chr::CtrlP), kDelChar}, "OLD\x7F"},
+      {"Ctrl-P in overwrite", "OLD", {kHome, kIns, C(chr::CtrlP), C(0x01)}, "\x01LD"},
       {"Ctrl-P then an extended key: both dropped", "OLD",
-       Keys{kEnd, C(kCtrlP), kLeft} + T("x"), "OLDx"},
-      {"Ctrl-Q then a letter it does not know", "OLD", Keys{kEnd, C(kCtrlQ), C('z')} + T("x"),
+       Keys{kEnd, C(chr::CtrlP), kLeft} + T("x"), "OLDx"},
+      {"Ctrl-Q then a letter it does not know", "OLD", Keys{kEnd, C(chr::CtrlQ), C('z')} + T("x"),
        "OLDx"},
-      {"Ctrl-Q then an arrow", "OLD", Keys{kEnd, C(kCtrlQ), kLeft} + T("x"), "OLDx"},
-      {"Ctrl-Q then Enter: dropped", "OLD", {kEnd, C(kCtrlQ), kEnter}, "OLD"},
-      {"Ctrl-Q Ctrl-Q: dropped", "OLD", Keys{kEnd, C(kCtrlQ), C(kCtrlQ)} + T("S"), "OLDS"},
+      {"Ctrl-Q then an arrow", "OLD", Keys{kEnd, C(chr::CtrlQ), kLeft} + T("x"), "OLDx"},
+      {"Ctrl-Q then Enter: dropped", "OLD", {kEnd, C(chr::CtrlQ), kEnter}, "OLD"},
+      {"Ctrl-Q Ctrl-Q: dropped", "OLD", Keys{kEnd, C(chr::CtrlQ), C(chr::CtrlQ)} + T("S"), "OLDS"},
       {"keys it does not use", "OLD",
        Keys{kEnd, kF1, Key::Ext(scan::Up), Key::Ext(scan::PgDn), Key::Ext(scan::F10),
             C(chr::Tab), C(chr::CtrlEnter), C(0x02), C(0x1C)} +
@@ -203,7 +199,7 @@ TEST(LineEditor, LiteralNextKeyAndPrefixes) {
       {"high bytes are characters", "", T("\xE0\xFF\x80\xA0"), "\xE0\xFF\x80\xA0"},
       {"blanks trimmed from both ends", "OLD", T("  a  b  "), "a  b"},
       {"blanks only give empty", "OLD", T("   "), ""},
-      {"control bytes are not trimmed", "", {C(kCtrlP), C(0x01), C(' '), C('a')}, "\x01 a"},
+      {"control bytes are not trimmed", "", {C(chr::CtrlP), C(0x01), C(' '), C('a')}, "\x01 a"},
   });
 }
 
@@ -214,7 +210,7 @@ TEST(LineEditor, EscRestoresTheStartingText) {
     Keys keys;
   } cases[] = {
       {"typed over", "OLD", T("new")},
-      {"cleared", "OLD", {C(kCtrlY)}},
+      {"cleared", "OLD", {C(chr::CtrlY)}},
       {"blanks kept", "  pad  ", Keys{kEnd} + T("x")},
       {"longer than the cap", std::string(80, 'q'), Keys{kHome} + T("x")},
       {"nothing pressed", "OLD", {}},
@@ -235,11 +231,11 @@ TEST(LineEditor, SixtySevenCharacterCap) {
       {"overwrite in a full text", full, Keys{kHome, kIns} + T("b"),
        std::string("b") + full.substr(1)},
       {"overwrite at the end of a full text is refused", full, Keys{kIns} + T("b"), full},
-      {"Ctrl-P into a full text is refused", full, {kEnd, C(kCtrlP), C(0x01)}, full},
+      {"Ctrl-P into a full text is refused", full, {kEnd, C(chr::CtrlP), C(0x01)}, full},
       {"a first character still replaces a full text", full, T("b"), "b"},
       {"room again after Backspace", full, Keys{kBs} + T("bc"), full.substr(1) + "b"},
       {"a longer text is cut", std::string(80, 'q'), {}, std::string(67, 'q')},
-      {"Ctrl-R gives the cut text", std::string(80, 'q'), T("x") + Keys{C(kCtrlR)},
+      {"Ctrl-R gives the cut text", std::string(80, 'q'), T("x") + Keys{C(chr::CtrlR)},
        std::string(67, 'q')},
   });
 }
@@ -284,7 +280,7 @@ TEST(LineEditor, ControlCharactersInTheirOwnAttribute) {
   }
   // A control byte put in with Ctrl-P is drawn the same way.
   Watching t2;
-  Edit("AB", {kLeft, C(kCtrlP), C(0x07)}, kEnter, t2, s);
+  Edit("AB", {kLeft, C(chr::CtrlP), C(0x07)}, kEnter, t2, s);
   ASSERT_EQ(t2.seen.size(), 4u);
   EXPECT_EQ(t2.seen[3].at(8, 9), (Cell{0x07, 0x03}));
   EXPECT_EQ(t2.seen[3].at(9, 9), (Cell{'B', 0x1B}));
@@ -367,9 +363,9 @@ TEST(LineEditor, CursorHiddenWhenTheKeysRunOut) {
 TEST(LineEditor, AnyKeysAnyBytes) {
   std::mt19937 rng(20240501);
   const Key pool[] = {kLeft, kRight, kHome, kEnd, kCtrlLeft, kCtrlRight, kDel, kIns, kCtrlEnd,
-                      kCtrlHome, kF1, kBs, kDelChar, C(kCtrlA), C(kCtrlD), C(kCtrlF),
-                      C(kCtrlG), C(kCtrlP), C(kCtrlQ), C(kCtrlR), C(kCtrlS), C(kCtrlT),
-                      C(kCtrlX), C(kCtrlY), C('s'), C('d'), C('y'), C('l'), C(' ')};
+                      kCtrlHome, kF1, kBs, kDelChar, C(chr::CtrlA), C(chr::CtrlD), C(chr::CtrlF),
+                      C(chr::CtrlG), C(chr::CtrlP), C(chr::CtrlQ), C(chr::CtrlR), C(chr::CtrlS), C(chr::CtrlT),
+                      C(chr::CtrlX), C(chr::CtrlY), C('s'), C('d'), C('y'), C('l'), C(' ')};
   const LineEditorField fields[] = {FindField(), {1, 75, 10, 67, 0x1B, 0x03},
                                   {25, 1, 1, 5, 0x1B, 0x03}, {3, 3, 0, 3, 0x1B, 0x03}};
   for (int round = 0; round < 40; ++round) {
