@@ -79,9 +79,15 @@ std::string CacheHeader(const std::string& fileName, const struct stat& st) {
          std::to_string(st.st_mtim.tv_nsec) + " " + fileName + "\n";
 }
 
+// One cache for the files of one base name: next week's list takes the
+// place of this week's, so the cache does not grow week by week.
 std::string CacheName(const std::string& cacheDir, const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  const std::size_t dot = fileName.rfind('.');
+  const std::string base =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? fileName.substr(0, dot) : fileName;
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : fileName) h = (h ^ c) * 1099511628211ull;
+  for (unsigned char c : base) h = (h ^ c) * 1099511628211ull;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
   return cacheDir + "/nodelist-" + hex;

@@ -85,6 +85,11 @@ TEST(NodelistFile, APackedListsTextIsCachedUntilTheArchiveChanges) {
   const std::string plain = dir.Write("NODELIST.359", ListText(3));
   EXPECT_EQ(ReadNodelistFile(plain, cache).text, ListText(3));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), std::filesystem::directory_iterator()), 1);
+  // Next week's list takes this week's place in the cache.
+  const std::string next = dir.Write("NODELIST.Z66", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.366", ListText(9)}}));
+  EXPECT_EQ(ReadNodelistFile(next, cache).text, ListText(9));
+  EXPECT_EQ(ReadNodelistFile(next, cache).text, ListText(9));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(NodelistFile, WhatCannotBeReadWholeIsSaidAndWhatCanIsKept) {
