@@ -48,13 +48,16 @@ struct BottomCase {
 
 TEST(NodelistBottomRow, TheNodelistsSysOpStandsInWhenTheBbsListNamesNone) {
   const BottomCase table[] = {
-      {"not in the BBS list", "SysOp...", false, "2:5020/1", "  To Ivan Petrov (nodelist)     Address 2:5020/1.0"},
-      {"in the BBS list without a name", "", true, "2:5020/1", "  To Ivan Petrov (nodelist)     Address 2:5020/1.0*"},
+      {"not in the BBS list", "SysOp...", false, "2:5020/1",
+       "  To Ivan Petrov (nodelist)     Address 2:5020/1.0"},
+      {"in the BBS list without a name", "", true, "2:5020/1",
+       "  To Ivan Petrov (nodelist)     Address 2:5020/1.0*"},
       {"named by the BBS list", "Vanya", true, "2:5020/1", "  To Vanya     Address 2:5020/1.0*"},
       {"not in the nodelist", "SysOp...", false, "2:5020/2", "  To SysOp...     Address 2:5020/2.0"},
       {"a point: its boss is someone else", "SysOp...", false, "2:5020/100.7",
        "  To SysOp...     Address 2:5020/100.7"},
-      {"completed from the own address", "SysOp...", false, "5020/1", "  To Ivan Petrov (nodelist)     Address 0:5020/1.0"},
+      {"completed from the own address", "SysOp...", false, "5020/1",
+       "  To Ivan Petrov (nodelist)     Address 0:5020/1.0"},
   };
   for (const BottomCase& c : table) {
     SCOPED_TRACE(c.what);
@@ -77,7 +80,8 @@ TEST(NodelistBottomRow, AnAddressFoundInTheTextIsLookedUp) {
   cs.s.settings.OwnAddress = fido::ParseAddress("2:5020/9999");
   cs.s.settings.Nodelist = {cs.dir.Write("NODELIST.359", kNodelist)};
   ASSERT_EQ(cs.Start("Station One, FidoNet 2:5020/1\r\nA.ZIP 1\r\n"), "");
-  EXPECT_NE(BottomRow(cs.s.screen).find("To Ivan Petrov (nodelist)"), std::string::npos) << BottomRow(cs.s.screen);
+  EXPECT_NE(BottomRow(cs.s.screen).find("To Ivan Petrov (nodelist)"), std::string::npos)
+      << BottomRow(cs.s.screen);
 }
 
 class NodelistDialog : public RequestSession {
@@ -151,7 +155,8 @@ TEST_F(NodelistDialog, AMissingNodelistIsSaidOnTheLine) {
   Run({kEnter, kEsc});
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], Padded("2:5020/1234: not in the nodelist (" + dir / "nowhere/NODELIST" +
-                             ": no nodelist of that name)").substr(0, 72));
+                             ": no nodelist of that name)")
+                          .substr(0, 72));
 }
 
 TEST_F(NodelistDialog, F2FindsABbsByPartOfItsSysOpsNameAndEnterTakesIt) {
@@ -160,9 +165,11 @@ TEST_F(NodelistDialog, F2FindsABbsByPartOfItsSysOpsNameAndEnterTakesIt) {
   // From the name field: F2, "petro", Enter; the second match taken.
   Run(Join({{kEnter, kDown, kDown, kFind}, Typed("petro"), {kEnter, kDown, kEnter, kEsc}}));
   EXPECT_NE(pick.find(" 2 found ( Take - Enter ) "), std::string::npos) << pick;
-  EXPECT_NE(pick.find("│ 2:5020/1        Station One            Moscow         Ivan Petrov       │"), std::string::npos)
+  EXPECT_NE(pick.find("│ 2:5020/1        Station One            Moscow         Ivan Petrov       │"),
+            std::string::npos)
       << pick;
-  EXPECT_NE(pick.find("│ 2:5020/200      Quiet Point            Moscow         Anna Petrovna     │"), std::string::npos)
+  EXPECT_NE(pick.find("│ 2:5020/200      Quiet Point            Moscow         Anna Petrovna     │"),
+            std::string::npos)
       << pick;
   EXPECT_EQ(s.bbs.BbsAddressText, "2:5020/200.0");
   EXPECT_EQ(s.bbs.ToName, "Anna Petrovna");
@@ -206,8 +213,9 @@ void SetWritten(const std::string& path, std::time_t t) {
 
 TEST_F(NodelistDialog, TheMatchesOfTheNewestListComeFirst) {
   const std::string older = dir.Write("NODELIST.352", kNodelist);
-  const std::string newer = dir.Write("othernet.txt", "Zone,21,Other,Net,Zc,-,300,CM\r\nHost,1,Other_Net,Far,Nc,-,300,CM\r\n"
-                                                   ",5,Far_Station,Far,Ivan_Petrov_Too,-,300,IBN\r\n");
+  const std::string newer = dir.Write("othernet.txt",
+                                      "Zone,21,Other,Net,Zc,-,300,CM\r\nHost,1,Other_Net,Far,Nc,-,300,CM\r\n"
+                                      ",5,Far_Station,Far,Ivan_Petrov_Too,-,300,IBN\r\n");
   SetWritten(older, 1797000000);
   SetWritten(newer, 1797600000);
   s.settings.Nodelist = {older, newer};
