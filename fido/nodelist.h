@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "fido/address.h"
 
 namespace fido {
@@ -31,8 +32,8 @@ struct NodeEntry {
   bool HasFlag(std::string_view flag) const;
 };
 
-// Upper case of every byte, by the code page in force.
-using ByteFold = std::array<unsigned char, 256>;
+// Upper case of every byte, by the code page in force (base::SearchFold).
+using ByteFold = base::FoldTable;
 // The table of a folding function.
 ByteFold MakeFold(unsigned char (*fold)(unsigned char));
 

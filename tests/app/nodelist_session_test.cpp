@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "fido/address.h"
 #include "tests/app/session_fixture.h"
+#include "tests/support/folding.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
 
@@ -203,6 +204,44 @@ TEST_F(NodelistDialog, F2ThatFindsNothingOrIsLeftChangesNothing) {
     EXPECT_EQ(lines.back(), Padded(c.line));
     EXPECT_EQ(s.bbs.BbsAddressText, "2:5020/1234.0");
     EXPECT_EQ(s.bbs.ToName, "SysOp...");
+  }
+}
+
+TEST_F(NodelistDialog, UnderCodePage866ACyrillicPartFindsANameInEitherCase) {
+  testsupport::FoldingBy cp866(866);
+  // "Пётр Сидоров" of "Станция", and "ГЕа", whose letters 437 takes for "AAA".
+  s.settings.Nodelist = {
+      dir.Write("NODELIST.359", kNodelist.substr(0, kNodelist.size() - 1) +
+                                    ",9,\x91\xE2\xA0\xAD\xE6\xA8\xEF,\x8C\xAE\xE1\xAA\xA2\xA0,"
+                                    "\x8F\xF1\xE2\xE0_\x91\xA8\xA4\xAE\xE0\xAE\xA2,-,300,CM\r\n"
+                                    ",10,Other,Tver,\x83\x85\xA0,-,300,CM\r\n")};
+  Start("A.ZIP 1\r\n");
+  Watch();
+  struct Case {
+    const char* what;
+    std::string part;
+    const char* found;  // the header of the pick list; empty: nothing found
+  };
+  const Case table[] = {
+      {"small letters, e for yo", "\xAF\xA5\xE2\xE0", " 1 found "},  // "петр"
+      {"capitals", "\x91\x92\x80\x8D", " 1 found "},                 // "СТАН"
+      {"letters 437 would take as one", "AAA", ""},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    pick.clear();
+    const int bells = term.bells;
+    // Esc leaves the pick list, then the dialog; with nothing found, only the dialog.
+    Run(Join({{kEnter, kFind},
+              Typed(c.part),
+              {kEnter, kEsc},
+              *c.found != '\0' ? std::vector<Key>{kEsc} : std::vector<Key>{}}));
+    if (*c.found != '\0') {
+      EXPECT_NE(pick.find(c.found), std::string::npos) << pick;
+      EXPECT_NE(pick.find("2:5020/9 "), std::string::npos) << pick;
+    } else {
+      EXPECT_EQ(term.bells - bells, 1);
+    }
   }
 }
 
