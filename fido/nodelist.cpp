@@ -262,12 +262,6 @@ std::string ListedSysOp(const std::vector<Nodelist>& lists, const FidoAddress& a
   return found && !found->viaBoss ? found->entry.sysop : std::string();
 }
 
-std::string ShortAddress(const FidoAddress& a) {
-  std::string s = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
-  if (a.Point != 0) s += "." + std::to_string(a.Point);
-  return s;
-}
-
 std::string DescribeNode(const NodeLookup& found) {
   const NodeEntry& e = found.entry;
   std::string line = found.viaBoss ? "point of " : "";
@@ -291,7 +285,7 @@ std::string RequestCaution(const std::vector<Nodelist>& lists, const FidoAddress
   const auto found = LookUpNode(lists, a);
   if (!found) return "not in the nodelist";
   if (found->entry.kind == NodeKind::Down) return "Down in the nodelist";
-  if (found->entry.kind == NodeKind::Hold) return "on Hold in the nodelist";
+  if (found->entry.kind == NodeKind::Hold) return "Hold in the nodelist";
   return {};
 }
 

@@ -88,8 +88,6 @@ std::optional<NodeLookup> LookUpNode(const std::vector<Nodelist>& lists, const F
 // The SysOp's name listed for exactly this address (a point's boss is
 // another person); empty when none.
 std::string ListedSysOp(const std::vector<Nodelist>& lists, const FidoAddress& a);
-// A short address: zone:net/node, and .point only for a point.
-std::string ShortAddress(const FidoAddress& a);
 
 // One line for the operator: system, location, the flags IBN, INA and CM,
 // and Pvt, Hold or Down in words; a point found through its boss says so.
