@@ -52,7 +52,8 @@ class Nodelist {
 
   // The i-th entry in the list's order.
   NodeEntry At(std::size_t i) const;
-  // The entry of exactly this address (the first when listed twice). A
+  // The entry of exactly this address (the first when listed twice; a
+  // domain is not looked at: a nodelist does not say its network's). A
   // list without a Zone line before an entry (a net's segment) gives that
   // entry for any zone.
   std::optional<std::size_t> Find(const FidoAddress& a) const;
@@ -62,8 +63,12 @@ class Nodelist {
                                   std::size_t limit) const;
 
  private:
+  struct Number {
+    std::uint16_t zone, net, node, point;
+    friend bool operator==(const Number&, const Number&) = default;
+  };
   struct Slot {
-    FidoAddress address;
+    Number address;
     NodeKind kind;
     bool anyZone;
     std::uint32_t offset, length;  // the line in text_

@@ -64,6 +64,7 @@ TEST(Nodelist, EveryKeywordGivesItsEntryAtItsAddress) {
     EXPECT_EQ(n.sysop, e.sysop);
   }
   EXPECT_FALSE(list.Find({2, 5020, 2, 0}).has_value());
+  EXPECT_EQ(list.Find(ParseAddress("2:5020/1@fidonet")), list.Find({2, 5020, 1, 0})) << "whatever its domain";
   EXPECT_FALSE(list.Find({1, 5020, 1, 0}).has_value());
   const NodeEntry one = list.At(*list.Find({2, 5020, 1, 0}));
   EXPECT_EQ(one.location, "Moscow");
