@@ -104,14 +104,139 @@ int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+const char* Env(const char* name) { return std::getenv(name); }
+
+// How console lines go out: through the code page and the terminal's
+// character set; errors on standard error after "zembrik: ".
+struct Console {
+  ui::CodePage cp;
+  ui::Charset charset;
+  void Line(std::string_view bytes) const { PrintConsoleLine(bytes, cp, charset); }
+  void Error(std::string_view text) const {
+    PrintConsoleLine("zembrik: " + std::string(text), cp, charset, stderr);
+  }
+};
+
+// The exit code of a run that would end with `code`: a stop signal that
+// arrived meanwhile (or cut a step short) decides.
+int EndedWith(int code) {
+  if (const int sig = base::StopSignal()) return 128 + sig;
+  return code;
+}
+
+// A text for standard output; its exit code.
+int PrintText(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The configuration for viewing `first`; false when the run ends here,
+// with `exitCode` set and its line printed.
+bool Configure(const char* argv0, const std::string& first, const Console& console, Configured& configured,
+               int& exitCode) {
+  try {
+    const std::string programPath = ProgramPath(argv0, std::getenv("PATH"));
+    const ConfigSearch search = SearchFromEnvironment(programPath, Env);
+    if (ReadConfiguration(configured, search, first, [&console](std::string_view l) { console.Line(l); }))
+      return true;
+    // No configuration is a failure, with the way to a first one.
+    if (configured.settings.Binkd.empty()) console.Line(FirstStepsLine(ProgramDir(programPath), Env));
+    exitCode = 1;
+  } catch (const base::IoErrorStop& e) {
+    PrintConsoleLine(ErrorLine(e), console.cp, console.charset, stderr);
+    exitCode = ExitCodeOf(e.error);
+  } catch (const base::RefusedFile& r) {
+    console.Error(r.line);
+    exitCode = 1;
+  }
+  return false;
+}
+
+// Whether the program can take the terminal it runs in; when not, the
+// reason is printed.
+bool TerminalUsable(const Console& console) {
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
+    console.Error(std::string("standard ") + (::isatty(STDIN_FILENO) == 0 ? "input" : "output") +
+                  " is not a terminal; run it in one");
+    return false;
+  }
+  if (const std::optional<std::string> problem = ui::CursesTerminal::Unusable(std::getenv("TERM"))) {
+    console.Error(*problem);
+    return false;
+  }
+  int rows = 0, cols = 0;
+  if (!TerminalSize(rows, cols)) {
+    console.Error("needs a terminal of at least 80 columns and 25 rows");
+    return false;
+  }
+  if (rows < 25 || cols < 80) {
+    console.Error("the terminal has " + std::to_string(cols) + " columns and " + std::to_string(rows) +
+                  " rows; at least 80 columns and 25 rows are needed");
+    return false;
+  }
+  return true;
+}
+
+// The viewer on `first` until it ends, and the run's exit code. Every way
+// out gives the terminal back and deletes the swap file.
+int RunViewer(Session& s, ui::CursesTerminal& terminal, const std::string& first, const Console& console) {
+  // A run that ends before its time: the terminal back, then its line.
+  const auto endEarly = [&](std::string_view line, std::FILE* to, int code) {
+    s.store.reset();
+    terminal.Close();
+    PrintConsoleLine(line, console.cp, console.charset, to);
+    return EndedWith(code);
+  };
+  try {
+    std::string error;
+    if (!StartViewer(s, first, error)) return endEarly(error, stdout, 1);
+    const viewer::KeyTable table = BuildKeyTable(s);
+    if (!s.endedAtStart) viewer::KeyLoop(terminal, s.screen, table);
+    Shutdown(s);
+    terminal.Present(s.screen);
+    return EndedWith(0);
+  } catch (const base::FatalCondition& f) {
+    ShowFatal(s, f.message);
+    return EndedWith(1);
+  } catch (const base::IoErrorStop& e) {
+    return endEarly(ErrorLine(e), stderr, ExitCodeOf(e.error));
+  } catch (const base::Interrupted& i) {
+    s.store.reset();
+    return 128 + i.signal;
+  } catch (const std::exception& e) {
+    // Anything else (memory, say) still gives the terminal back.
+    return endEarly(std::string("zembrik: ") + e.what(), stderr, 1);
+  }
+}
+
+// Viewing the file the command line names: the configuration, the
+// terminal taken, the session made and the viewer run.
+int View(const CommandLine& line, const char* argv0, Console console) {
+  Configured configured;
+  int exitCode = 0;
+  if (!Configure(argv0, line.fileName, console, configured, exitCode)) return exitCode;
+  console.cp = ChooseCodePage(configured.settings.CodePage, Env("LC_ALL"), Env("LC_CTYPE"), Env("LANG"));
+  if (!TerminalUsable(console)) return 1;
+
+  ui::CursesTerminal::InstallSignalHandlers();
+  ui::CursesTerminal terminal(console.cp, console.charset);
+  Session s(terminal);
+  s.codePage = console.cp;
+  s.switchText = line.switchText;
+  s.palette = SwitchOn(line.switchText, "dn", false) ? DnPalette() : DefaultPalette();
+  TakeConfiguration(s, std::move(configured));
+  s.journalPath = request::JournalPath(Env);
+  s.cacheDir = CacheDir(Env);
+  return RunViewer(s, terminal, line.fileName, console);
+}
+
 }  // namespace
 
 int Run(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const ui::Charset charset = ui::Charset::Named(nl_langinfo(CODESET));
-  ui::CodePage cp =
-      ChooseCodePage(0, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  base::FoldByCodePage(cp == ui::CodePage::Cp866 ? 866 : 437);
+  const Console console{ChooseCodePage(0, Env("LC_ALL"), Env("LC_CTYPE"), Env("LANG")),
+                        ui::Charset::Named(nl_langinfo(CODESET))};
+  base::FoldByCodePage(console.cp == ui::CodePage::Cp866 ? 866 : 437);
 
   std::vector<std::string> args;
   if (argc > 1) args.assign(argv + 1, argv + argc);
@@ -119,119 +244,17 @@ int Run(int argc, char** argv) {
     struct stat st;
     return ::lstat(name.c_str(), &st) == 0;
   });
+  const char* argv0 = argc > 0 ? argv[0] : "";
   switch (line.action) {
     case Action::Usage:
-      for (const std::string& l : UsageLines()) PrintConsoleLine(l, cp, charset);
+      for (const std::string& l : UsageLines()) console.Line(l);
       return 1;
-    case Action::Help:
-      std::fputs(HelpText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case Action::Version:
-      std::fputs(VersionText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case Action::Requests:
-      return PrintRequests(argc > 0 ? argv[0] : "", line.address, cp, charset);
-    case Action::View:
-      break;
+    case Action::Help: return PrintText(HelpText());
+    case Action::Version: return PrintText(VersionText());
+    case Action::Requests: return PrintRequests(argv0, line.address, console.cp, console.charset);
+    case Action::View: break;
   }
-  const std::string& first = line.fileName;
-  const std::string& switchText = line.switchText;
-  const ui::Palette palette = SwitchOn(switchText, "dn", false) ? DnPalette() : DefaultPalette();
-
-  const config::MessageSink console = [&cp, &charset](std::string_view l) { PrintConsoleLine(l, cp, charset); };
-  Configured configured;
-  try {
-    const std::string programPath = ProgramPath(argc > 0 ? argv[0] : "", std::getenv("PATH"));
-    const ConfigSearch search =
-        SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
-    if (!ReadConfiguration(configured, search, first, console)) {
-      // No configuration is a failure, with the way to a first one.
-      if (configured.settings.Binkd.empty())
-        PrintConsoleLine(FirstStepsLine(ProgramDir(programPath), [](const char* name) { return std::getenv(name); }),
-                         cp, charset);
-      return 1;
-    }
-  } catch (const base::IoErrorStop& e) {
-    PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
-    return ExitCodeOf(e.error);
-  } catch (const base::RefusedFile& r) {
-    PrintConsoleLine("zembrik: " + r.line, cp, charset, stderr);
-    return 1;
-  }
-  cp = ChooseCodePage(configured.settings.CodePage, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                      std::getenv("LANG"));
-
-  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
-    PrintConsoleLine(std::string("zembrik: standard ") + (::isatty(STDIN_FILENO) == 0 ? "input" : "output") +
-                         " is not a terminal; run it in one",
-                     cp, charset, stderr);
-    return 1;
-  }
-  if (const std::optional<std::string> problem = ui::CursesTerminal::Unusable(std::getenv("TERM"))) {
-    PrintConsoleLine("zembrik: " + *problem, cp, charset, stderr);
-    return 1;
-  }
-  int rows = 0, cols = 0;
-  if (!TerminalSize(rows, cols)) {
-    PrintConsoleLine("zembrik: needs a terminal of at least 80 columns and 25 rows", cp, charset, stderr);
-    return 1;
-  }
-  if (rows < 25 || cols < 80) {
-    PrintConsoleLine("zembrik: the terminal has " + std::to_string(cols) + " columns and " +
-                         std::to_string(rows) + " rows; at least 80 columns and 25 rows are needed",
-                     cp, charset, stderr);
-    return 1;
-  }
-
-  ui::CursesTerminal::InstallSignalHandlers();
-  ui::CursesTerminal terminal(cp, charset);
-  Session s(terminal);
-  s.codePage = cp;
-  s.switchText = switchText;
-  s.palette = palette;
-  TakeConfiguration(s, std::move(configured));
-  s.journalPath = request::JournalPath([](const char* name) { return std::getenv(name); });
-  s.cacheDir = CacheDir([](const char* name) { return std::getenv(name); });
-
-  try {
-    std::string error;
-    if (!StartViewer(s, first, error)) {
-      s.store.reset();
-      terminal.Close();
-      PrintConsoleLine(error, cp, charset);
-      if (const int sig = base::StopSignal()) return 128 + sig;
-      return 1;
-    }
-    const viewer::KeyTable table = BuildKeyTable(s);
-    if (!s.endedAtStart) viewer::KeyLoop(terminal, s.screen, table);
-    Shutdown(s);
-    terminal.Present(s.screen);
-    // A stop signal that arrived during the last step still decides.
-    if (const int sig = base::StopSignal()) return 128 + sig;
-    return 0;
-  } catch (const base::FatalCondition& f) {
-    ShowFatal(s, f.message);
-    // A stop signal that cut a step short (or ended the wait) ends the
-    // run as the signal does.
-    if (const int sig = base::StopSignal()) return 128 + sig;
-    return 1;
-  } catch (const base::IoErrorStop& e) {
-    s.store.reset();
-    terminal.Close();
-    PrintConsoleLine(ErrorLine(e), cp, charset, stderr);
-    if (const int sig = base::StopSignal()) return 128 + sig;
-    return ExitCodeOf(e.error);
-  } catch (const base::Interrupted& i) {
-    s.store.reset();
-    return 128 + i.signal;
-  } catch (const std::exception& e) {
-    // Anything else (memory, say) still gives the terminal back.
-    s.store.reset();
-    terminal.Close();
-    PrintConsoleLine(std::string("zembrik: ") + e.what(), cp, charset, stderr);
-    if (const int sig = base::StopSignal()) return 128 + sig;
-    return 1;
-  }
+  return View(line, argv0, console);
 }
 
 }  // namespace app

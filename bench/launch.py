@@ -214,6 +214,15 @@ def peak_rss_kb(pid):
 
 
 LESS = "LESS= LESSOPEN= LESSCLOSE= LESSCHARSET=dos exec less "
+def top_field(label, text, lines, cut=False):
+    """A field of the top row as the program shows it: up to five digits in
+    six cells, a wider total (with "+" when cut) in one blank and its digits."""
+    total = "%d%s" % (lines, "+" if cut else "")
+    return label + text.rjust(max(6, len(total) + 1))
+
+
+# The bomb's lines of 33 bytes up to the byte cap of 256 MiB, the last one cut.
+BOMB_LINES = ((256 << 20) + 32) // 33
 
 
 class Runs:
@@ -247,9 +256,10 @@ class Runs:
         t.kill(name)
         return shown, last, rss
 
-    def total(self, file, lines):
-        """Launch to " Total N"; peak memory then."""
-        shown, _, rss = self.measure("t", "exec ./zembrik " + file, "Total%6d" % lines)
+    def total(self, file, lines, cut=False):
+        """Launch to " Total N" (with "+" for a list cut short); peak memory then."""
+        total = top_field("Total", "%d%s" % (lines, "+" if cut else ""), lines, cut)
+        shown, _, rss = self.measure("t", "exec ./zembrik " + file, total)
         return shown, rss
 
     def last_page(self, file, lines):
@@ -291,6 +301,47 @@ class Runs:
         """less scanning the whole file for a text it does not hold."""
         return self.measure("g", LESS + "-I list64k.txt", "Black Cat", ["/qzxjv", "Enter"], "Pattern not found",
                             quit=("q", "q"))[1]
+
+
+class LongRuns:
+    """A list of a million lines, side by side with less in the same run."""
+
+    def __init__(self, runs, file, lines):
+        self.r, self.file, self.lines = runs, file, lines
+
+    def first_page(self):
+        """Launch to the first page: the banner's second row shown."""
+        return self.r.measure("p", "exec ./zembrik " + self.file, "Black Cat")[0]
+
+    def less_first(self):
+        return self.r.measure("q", LESS + self.file, "Black Cat", quit=("q",))[0]
+
+    def last_page(self):
+        """Launch, the first page, End typed at once, the last page; peak memory then."""
+        _, last, rss = self.r.measure("y", "exec ./zembrik " + self.file, "Black Cat", ["End"],
+                                      (top_field("Col", str(self.lines), self.lines), "End of list"))
+        return last, rss
+
+    def less_last(self):
+        return self.r.measure("l", LESS + "+G " + self.file, "End of list", quit=("q",))[0]
+
+    def search(self):
+        """Launch to a search hit on the last line, the keys typed once the first page shows."""
+        return self.r.measure("s", "exec ./zembrik " + self.file, "Black Cat", ["F7", "end of list", "Enter"],
+                              top_field("Col", str(self.lines), self.lines))[1]
+
+    def less_search(self):
+        return self.r.measure("g", LESS + "-I " + self.file, "Black Cat", ["/qzxjv", "Enter"], "Pattern not found",
+                              quit=("q", "q"))[1]
+
+
+def make_long_list(lines, path):
+    """The shared list maker's list when it is at hand, else this script's own."""
+    tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "tools", "make-filelist.py")
+    if os.path.exists(tool):
+        subprocess.run([sys.executable, tool, "--lines", str(lines), "-o", path], check=True)
+    else:
+        make_list(lines, path)
 
 
 def in_process(bench_bin, name):
@@ -346,9 +397,26 @@ def main():
             f["zip"].append(r.total("list64k.zip", 64000))
             f["txz"].append(r.total("list64k.tar.xz", 64000))
             f["xz"].append(r.xz_alone())
-            f["bomb"].append(r.total("bomb.tgz", 64000))
+            f["bomb"].append(r.total("bomb.tgz", BOMB_LINES, cut=True))
             z, l = f["z64"][-1], f["l64"][-1]
             print("  run %d: zembrik total %.1f ms, last page %.1f ms; less +G %.1f ms" % (i, z[0], z[1], l[0]))
+        # A million lines: first page, last page, search, beside less.
+        make_long_list(1000000, os.path.join(work, "list1m.txt"))
+        size1m = os.path.getsize(os.path.join(work, "list1m.txt"))
+        print("list: 1000000 lines, %d bytes; %d runs" % (size1m, runs))
+        big = LongRuns(r, "list1m.txt", 1000000)
+        for k in ("mp", "mq", "my", "ml", "ms", "mg"):
+            f[k] = []
+        for i in range(1, runs + 1):
+            f["mp"].append(big.first_page())
+            f["mq"].append(big.less_first())
+            f["my"].append(big.last_page())
+            f["ml"].append(big.less_last())
+            f["ms"].append(big.search())
+            f["mg"].append(big.less_search())
+            print("  run %d: zembrik first page %.1f ms, last page %.1f ms, search %.1f ms; "
+                  "less first page %.1f ms, +G %.1f ms, -I %.1f ms"
+                  % (i, f["mp"][-1], f["my"][-1][0], f["ms"][-1], f["mq"][-1], f["ml"][-1], f["mg"][-1]))
     finally:
         if t:
             t.close()
@@ -377,7 +445,8 @@ def main():
     print("  zembrik 64000 lines zipped (%d bytes): Total shown %.1f" % (sizes["zip"], med("zip", 0)))
     print("  zembrik 64000 lines in a tar.xz (%d bytes): Total shown %.1f" % (sizes["tar.xz"], med("txz", 0)))
     print("  xz -dc of the same tar.xz: unpacked %.1f" % med("xz"))
-    print("  zembrik bomb (tar.gz of %d bytes, 1 GiB of lines): Total shown %.1f" % (sizes["tgz"], med("bomb", 0)))
+    print("  zembrik bomb (tar.gz of %d bytes, 1 GiB of lines, read to 256 MiB: %d lines): Total shown %.1f"
+          % (sizes["tgz"], BOMB_LINES, med("bomb", 0)))
     print("peak resident memory (VmHWM):")
     print("  zembrik 64000 lines: %d kB" % z_rss)
     print("  zembrik  6400 lines: %d kB" % med("z6", 2))
@@ -385,6 +454,14 @@ def main():
     print("  zembrik 64000 lines in a tar.xz: %d kB" % med("txz", 1))
     print("  zembrik bomb: %d kB" % med("bomb", 1))
     print("  less +G 64000 lines: %d kB" % l_rss)
+    m_first, m_less_first = med("mp"), med("mq")
+    m_last, m_rss, m_less_last = med("my", 0), med("my", 1), med("ml")
+    m_search, m_less_search = med("ms"), med("mg")
+    print("  zembrik 1000000 lines: %d kB" % m_rss)
+    print("medians of %d runs, 1000000 lines (ms from launch):" % runs)
+    print("  first page: zembrik %.1f, less %.1f" % (m_first, m_less_first))
+    print("  last page after End: zembrik %.1f; less +G %.1f" % (m_last, m_less_last))
+    print("  search hit on the last line: zembrik %.1f; less -I, an absent text %.1f" % (m_search, m_less_search))
 
     bench_bin = os.path.join(os.path.dirname(binary), "bench", "zembrik_bench")
     load_ms = search_ms = None
@@ -403,6 +480,13 @@ def main():
     print("  peak memory, 64000 lines: %.1f MB (goal at most 6)" % (z_rss / 1024))
     print("  loading 64000 lines in-process: %s ms (goal at most 6)" % ms(load_ms))
     print("  a whole-list search in-process: %s ms (goal at most 5)" % ms(search_ms))
+    print("  1000000 lines, launch to the first page: %.1f ms, %.2f x less (goal at most 1.2)"
+          % (m_first, m_first / m_less_first))
+    print("  1000000 lines, launch to the last page: %.1f ms, %.2f x less +G (goal at most 1.5)"
+          % (m_last, m_last / m_less_last))
+    print("  1000000 lines, launch to a search hit: %.1f ms, %.2f x less -I (goal at most 0.25)"
+          % (m_search, m_search / m_less_search))
+    print("  1000000 lines, peak memory: %.1f MB (goal at most 16)" % (m_rss / 1024))
 
 
 if __name__ == "__main__":

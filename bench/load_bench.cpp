@@ -280,7 +280,8 @@ void BM_UnpackAlone(benchmark::State& state) {
   }
 }
 
-// A tar.gz that unpacks to 1 GiB of lines: it stops at the line cap.
+// A tar.gz that unpacks to 1 GiB of lines: it stops at the byte cap of
+// 256 MiB, its lines of 33 bytes cut there.
 void BM_LoadBomb(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -288,7 +289,8 @@ void BM_LoadBomb(benchmark::State& state) {
     state.ResumeTiming();
     viewing->LoadViewed(Files().bomb);
     state.PauseTiming();
-    if (viewing->s.view.LineCount != kLines) state.SkipWithError("the bomb did not stop at the cap");
+    if (viewing->s.view.LineCount != static_cast<int>((viewer::kMaxTextBytes + 32) / 33) || !viewing->s.view.TextCut)
+      state.SkipWithError("the bomb did not stop at the cap");
     viewing.reset();
     state.ResumeTiming();
   }

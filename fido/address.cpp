@@ -111,6 +111,13 @@ FidoAddress ParseAddress(std::string_view text) {
   return a;
 }
 
+std::string ShortAddress(const FidoAddress& a) {
+  std::string text = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
+  if (a.Point != 0) text += "." + std::to_string(a.Point);
+  if (!a.Domain.empty()) text += "@" + a.Domain;
+  return text;
+}
+
 std::string FormatAddress4D(const FidoAddress& a) {
   return std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node) +
          "." + std::to_string(a.Point);

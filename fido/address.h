@@ -35,6 +35,10 @@ FidoAddress ParseAddress(std::string_view text);
 // address has one.
 std::string FormatAddress(const FidoAddress& a);
 
+// The address as the top row shows it: the point and the domain only
+// when there are.
+std::string ShortAddress(const FidoAddress& a);
+
 // zone:net/node.point without the domain, as message control lines
 // carry it.
 std::string FormatAddress4D(const FidoAddress& a);

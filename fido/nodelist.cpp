@@ -139,46 +139,49 @@ void Nodelist::Index() {
       ++skipped_;
       continue;
     }
-    Slot s{{zone, net, 0, 0}, kw->kind, !zoned, offset, static_cast<std::uint32_t>(line.size())};
-    switch (kw->kind) {
+    FidoAddress a{zone, net, 0, 0};
+    bool anyZone = !zoned;
+    NodeKind kind = kw->kind;
+    switch (kind) {
       case NodeKind::Zone:
         zone = net = *number;
         zoned = true;
         boss.reset();
-        s.address = {zone, net, 0, 0};
-        s.anyZone = false;
-        last = s.address;
+        a = {zone, net, 0, 0};
+        anyZone = false;
+        last = a;
         break;
       case NodeKind::Region:
       case NodeKind::Host:
         net = *number;
         boss.reset();
-        s.address = {zone, net, 0, 0};
-        last = s.address;
+        a = {zone, net, 0, 0};
+        last = a;
         break;
       case NodeKind::Point:
         if (!boss && !last) {
           ++skipped_;
           continue;
         }
-        s.address = boss ? *boss : *last;
-        s.address.Point = *number;
-        if (boss) s.anyZone = boss->Zone == 0;
+        a = boss ? *boss : *last;
+        a.Point = *number;
+        if (boss) anyZone = boss->Zone == 0;
         break;
       default:
         if (boss) {
           // A Boss list's entries are its points.
-          s.address = *boss;
-          s.address.Point = *number;
-          s.anyZone = boss->Zone == 0;
-          if (s.kind == NodeKind::Node) s.kind = NodeKind::Point;
+          a = *boss;
+          a.Point = *number;
+          anyZone = boss->Zone == 0;
+          if (kind == NodeKind::Node) kind = NodeKind::Point;
         } else {
-          s.address = {zone, net, *number, 0};
-          last = s.address;
+          a = {zone, net, *number, 0};
+          last = a;
         }
         break;
     }
-    slots_.push_back(s);
+    slots_.push_back(Slot{{a.Zone, a.Net, a.Node, a.Point}, kind, anyZone, offset,
+                          static_cast<std::uint32_t>(line.size())});
   }
 }
 
@@ -188,7 +191,8 @@ std::string_view Nodelist::Line(std::size_t i) const {
 
 NodeEntry Nodelist::At(std::size_t i) const {
   NodeEntry e;
-  e.address = slots_[i].address;
+  const Number& n = slots_[i].address;
+  e.address = FidoAddress{n.zone, n.net, n.node, n.point};
   e.kind = slots_[i].kind;
   std::string_view rest = Line(i);
   NextField(rest);  // keyword
@@ -203,12 +207,12 @@ NodeEntry Nodelist::At(std::size_t i) const {
 }
 
 std::optional<std::size_t> Nodelist::Find(const FidoAddress& a) const {
+  const Number want{a.Zone, a.Net, a.Node, a.Point};
   std::optional<std::size_t> anyZone;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    const Slot& s = slots_[i];
-    if (s.address == a) return i;
-    if (!anyZone && s.anyZone && s.address.Net == a.Net && s.address.Node == a.Node &&
-        s.address.Point == a.Point)
+    const Number& n = slots_[i].address;
+    if (n == want) return i;
+    if (!anyZone && slots_[i].anyZone && n.net == want.net && n.node == want.node && n.point == want.point)
       anyZone = i;
   }
   return anyZone;
@@ -262,12 +266,6 @@ std::string ListedSysOp(const std::vector<Nodelist>& lists, const FidoAddress& a
   return found && !found->viaBoss ? found->entry.sysop : std::string();
 }
 
-std::string ShortAddress(const FidoAddress& a) {
-  std::string s = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
-  if (a.Point != 0) s += "." + std::to_string(a.Point);
-  return s;
-}
-
 std::string DescribeNode(const NodeLookup& found) {
   const NodeEntry& e = found.entry;
   std::string line = found.viaBoss ? "point of " : "";
@@ -291,7 +289,7 @@ std::string RequestCaution(const std::vector<Nodelist>& lists, const FidoAddress
   const auto found = LookUpNode(lists, a);
   if (!found) return "not in the nodelist";
   if (found->entry.kind == NodeKind::Down) return "Down in the nodelist";
-  if (found->entry.kind == NodeKind::Hold) return "on Hold in the nodelist";
+  if (found->entry.kind == NodeKind::Hold) return "Hold in the nodelist";
   return {};
 }
 

@@ -52,7 +52,8 @@ class Nodelist {
 
   // The i-th entry in the list's order.
   NodeEntry At(std::size_t i) const;
-  // The entry of exactly this address (the first when listed twice). A
+  // The entry of exactly this address (the first when listed twice; a
+  // domain is not looked at: a nodelist does not say its network's). A
   // list without a Zone line before an entry (a net's segment) gives that
   // entry for any zone.
   std::optional<std::size_t> Find(const FidoAddress& a) const;
@@ -62,8 +63,12 @@ class Nodelist {
                                   std::size_t limit) const;
 
  private:
+  struct Number {
+    std::uint16_t zone, net, node, point;
+    friend bool operator==(const Number&, const Number&) = default;
+  };
   struct Slot {
-    FidoAddress address;
+    Number address;
     NodeKind kind;
     bool anyZone;
     std::uint32_t offset, length;  // the line in text_
@@ -88,8 +93,6 @@ std::optional<NodeLookup> LookUpNode(const std::vector<Nodelist>& lists, const F
 // The SysOp's name listed for exactly this address (a point's boss is
 // another person); empty when none.
 std::string ListedSysOp(const std::vector<Nodelist>& lists, const FidoAddress& a);
-// A short address: zone:net/node, and .point only for a point.
-std::string ShortAddress(const FidoAddress& a);
 
 // One line for the operator: system, location, the flags IBN, INA and CM,
 // and Pvt, Hold or Down in words; a point found through its boss says so.

@@ -114,7 +114,7 @@ std::string FlowExtension(Flavour f) {
   return ".flo";
 }
 
-void MakeDirectories(const std::string& path) {
+void MakeDirectories(const std::string& path, const std::string& groupOf) {
   std::string dir = path;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir.find('\0') != std::string::npos) throw base::IoErrorStop{dir, EINVAL};
@@ -124,12 +124,12 @@ void MakeDirectories(const std::string& path) {
     return;
   }
   const std::size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0) MakeDirectories(dir.substr(0, slash));
+  if (slash != std::string::npos && slash > 0) MakeDirectories(dir.substr(0, slash), groupOf);
   if (::mkdir(dir.c_str(), 0777) != 0) {
     if (errno != EEXIST) throw base::IoErrorStop{dir, errno};
     return;
   }
-  TakeGroupOf(ParentOf(dir), -1, dir);
+  TakeGroupOf(groupOf.empty() ? ParentOf(dir) : groupOf, -1, dir);
 }
 
 namespace {
@@ -186,12 +186,13 @@ std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::mil
         const int error = errno;
         struct stat st;
         const bool known = ::fstat(fd, &st) == 0;
-        ::close(fd);
         if (!written || !known) {
+          ::close(fd);
           ::unlink(name.c_str());
           throw base::IoErrorStop{name, error};
         }
-        return BusyLock(name, st.st_dev, st.st_ino);
+        // Kept open: while it is, no other file can take its inode number.
+        return BusyLock(name, fd, st.st_dev, st.st_ino);
       }
       if (errno == EINTR) continue;
       if (errno != EEXIST) throw base::IoErrorStop{name, errno};
@@ -213,6 +214,7 @@ BusyLock::~BusyLock() {
   if (name_.empty()) return;
   struct stat st;
   if (::lstat(name_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) ::unlink(name_.c_str());
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::vector<std::string> RequestFileNames(std::string_view text) {

@@ -38,10 +38,11 @@ Flavour FlavourOf(std::string_view attrib);
 std::string FlowExtension(Flavour f);
 
 // Creates `dir` and its missing parents, each with the mode the umask
-// allows and in the group of the directory it is made in (so a mailer of
-// that group may write there). Stops the run (IoErrorStop naming the
-// directory) when one cannot be made.
-void MakeDirectories(const std::string& dir);
+// allows and in the group of `groupOf` (the outbound's root, whose zone
+// directories lie beside it), else of the directory it is made in, so
+// that a mailer of that group may write there. Stops the run
+// (IoErrorStop naming the directory) when one cannot be made.
+void MakeDirectories(const std::string& dir, const std::string& groupOf = {});
 
 // A lock found in the way: how old it is and the process it names.
 struct LockHolder {
@@ -75,8 +76,10 @@ class BusyLock {
   static std::optional<BusyLock> Take(const std::string& name, std::chrono::milliseconds wait,
                                       const std::function<bool()>& stop = {}, const LockRules& rules = {});
 
-  BusyLock(BusyLock&& other) noexcept : name_(std::move(other.name_)), dev_(other.dev_), ino_(other.ino_) {
+  BusyLock(BusyLock&& other) noexcept
+      : name_(std::move(other.name_)), fd_(other.fd_), dev_(other.dev_), ino_(other.ino_) {
     other.name_.clear();
+    other.fd_ = -1;
   }
   BusyLock& operator=(BusyLock&&) = delete;
   // Removes the lock only while its name still names the file made by
@@ -84,9 +87,10 @@ class BusyLock {
   ~BusyLock();
 
  private:
-  BusyLock(std::string name, unsigned long long dev, unsigned long long ino)
-      : name_(std::move(name)), dev_(dev), ino_(ino) {}
+  BusyLock(std::string name, int fd, unsigned long long dev, unsigned long long ino)
+      : name_(std::move(name)), fd_(fd), dev_(dev), ino_(ino) {}
   std::string name_;
+  int fd_ = -1;
   unsigned long long dev_ = 0, ino_ = 0;
 };
 

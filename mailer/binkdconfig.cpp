@@ -1,43 +1,22 @@
 #include "mailer/binkdconfig.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
+#include "base/fileio.h"
 #include "base/text.h"
 
 namespace mailer {
 
 namespace {
 
-// binkd's files are small; a longer one is no configuration of binkd.
-constexpr std::size_t kMaxFile = 1 << 20;
 constexpr int kMaxIncludeDepth = 16;
 
+// binkd's files are small: read within the bound of our own files, never
+// waiting on a FIFO.
 std::string ReadWhole(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw BinkdConfigError{name + ": " + std::strerror(errno)};
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) throw BinkdConfigError{name + ": " + std::strerror(errno)};
-  if (!S_ISREG(st.st_mode)) throw BinkdConfigError{name + ": not a regular file"};
-  std::string text;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) return text;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw BinkdConfigError{name + ": " + std::strerror(errno)};
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > kMaxFile) throw BinkdConfigError{name + ": longer than 1 MiB, no configuration of binkd"};
-  }
+  base::OwnFile f = base::ReadOwnFile(name);
+  if (f.status != base::OwnFile::Status::Read) throw BinkdConfigError{base::OwnFileProblem(name, f)};
+  return std::move(f.text);
 }
 
 // The words of a line as binkd splits them: blanks between, "..." holds

@@ -85,13 +85,8 @@ std::string RequestItemText(Marking& m, int item) {
 void EditRequestList(Marking& m) {
   if (m.list.count == 0) return;
   const int count = m.list.count;
-  ui::Rect frame{3, 2, 77, 24};
-  if (count <= 20) {
-    frame.y1 = 11 - count / 2;
-    frame.y2 = 13 + count / 2;
-  }
-  const ui::Palette& p = m.v.palette;
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
+  const ui::Rect frame = ui::ListFrame(count);
+  const ui::PickColours colours = ui::ListColours(m.v.palette);
   ui::Screen& screen = m.v.screen;
   const bool explode = screen.explode;
   screen.explode = false;

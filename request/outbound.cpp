@@ -98,7 +98,7 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
   if (missing != 0) throw Refusal{Cause(base::IoErrorStop{root_, missing})};
   {
     try {
-      fido::MakeDirectories(node_.dir);
+      fido::MakeDirectories(node_.dir, root_);
     } catch (const base::IoErrorStop& e) {
       throw Refusal{Cause(e)};
     }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/text.h"
 #include "request/requestlog.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
@@ -73,10 +74,16 @@ void RunRequest(RequestContext& c, Transport& transport) {
     delivered.push_back(&p);
   }
   if (!c.settings.Flag.empty() && !delivered.empty()) WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
-  if (refused) Refuse(c, refused->notice);
-  else if (!delivered.empty() && !c.caution.empty())
-    viewer::ShowNotice(c.v, " Requested, but " + ShortAddress(c.v.bbs.BbsAddress) + " is " + c.caution);
-  else viewer::ShowNotice(c.v, transport.Summary(r, delivered));
+  if (refused) {
+    Refuse(c, refused->notice);
+  } else if (!c.caution.empty() && !delivered.empty()) {
+    // What the nodelist says first, then what went where.
+    std::string caution = c.caution;
+    caution[0] = static_cast<char>(base::FoldUpper(static_cast<unsigned char>(caution[0])));
+    viewer::ShowNotice(c.v, " " + caution + ":" + transport.Summary(r, delivered));
+  } else {
+    viewer::ShowNotice(c.v, transport.Summary(r, delivered));
+  }
 }
 
 }  // namespace request

@@ -55,13 +55,6 @@ const std::string& AttribFor(const config::Settings& settings, const config::Cur
   return bbs.Attrib.empty() ? settings.Attrib : bbs.Attrib;
 }
 
-std::string ShortAddress(const fido::FidoAddress& a) {
-  std::string text = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
-  if (a.Point != 0) text += "." + std::to_string(a.Point);
-  if (!a.Domain.empty()) text += "@" + a.Domain;
-  return text;
-}
-
 std::unique_ptr<Transport> MakeTransport(const TransportSettings& t) {
   if (!t.settings.Outbound.empty() || t.binkd != nullptr)
     return std::make_unique<OutboundTransport>(t.settings, t.bbs, t.busyWait, t.binkd);

@@ -76,9 +76,7 @@ class Transport {
 // The BBS's flavour and attributes: its entry's `Attrib`, else the setting.
 const std::string& AttribFor(const config::Settings& settings, const config::CurrentBbs& bbs);
 
-// The address as the top row shows it: the point and the domain only
-// when there are.
-std::string ShortAddress(const fido::FidoAddress& a);
+using fido::ShortAddress;
 
 // What a transport is made from.
 struct TransportSettings {

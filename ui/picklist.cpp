@@ -187,4 +187,15 @@ PickCommand PickWindow(Screen& screen, Terminal& terminal, const PickList& list,
   }
 }
 
+Rect ListFrame(int count) {
+  Rect frame{3, 2, 77, 24};
+  if (count <= 20) {
+    frame.y1 = 11 - count / 2;
+    frame.y2 = 13 + count / 2;
+  }
+  return frame;
+}
+
+PickColours ListColours(const Palette& p) { return PickColours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr}; }
+
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/palette.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
 
@@ -30,6 +31,13 @@ struct PickList {
   std::string_view header;
   bool deletes = false;  // Del ends it too (Delete)
 };
+
+// The program's own pick lists (the request list, an archive's files):
+// the frame (3, 2)-(77, 24), about row 12 for 20 items or fewer, and the
+// palette's text, frame and header colours (the header's for the
+// highlighted item).
+Rect ListFrame(int count);
+PickColours ListColours(const Palette& p);
 
 // `choice` is the highlighted item in and out (0 or beyond the count
 // starts at 1). The window is removed before returning.

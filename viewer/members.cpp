@@ -56,14 +56,8 @@ std::string MemberRow(const ArchiveMember& m, int width) {
 int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
   const std::vector<ArchiveMember>& members = archive.members();
   const int count = static_cast<int>(members.size());
-  ui::Rect frame{3, 2, 77, 24};
-  if (count <= 20) {
-    frame.y1 = 11 - count / 2;
-    frame.y2 = 13 + count / 2;
-  }
+  const ui::Rect frame = ui::ListFrame(count);
   const int width = frame.x2 - frame.x1 - 1;
-  const ui::Palette& p = v.palette;
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   // The name after the last "/", in a header that fits the frame.
   std::string name = archive.name().substr(archive.name().rfind('/') + 1);
   if (name.size() > 40) name.resize(40);
@@ -78,7 +72,7 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
     ~Restore() { s.explode = explode; }
   } restore{screen, explode};
   const auto row = [&](int item) { return MemberRow(members[static_cast<std::size_t>(item - 1)], width); };
-  const ui::PickList list{row, count, frame, true, colours, header};
+  const ui::PickList list{row, count, frame, true, ui::ListColours(v.palette), header};
   const ui::PickCommand c = ui::PickWindow(screen, terminal, list, choice);
   return c == ui::PickCommand::Select ? choice - 1 : -1;
 }

@@ -124,14 +124,12 @@ void WriteCache(const std::string& cacheDir, const std::string& cacheName, const
 
 NodelistText ReadNodelistFile(const std::string& fileName, const std::string& cacheDir) {
   NodelistText r;
-  struct stat st;
-  Fd f{OpenRegular(fileName, r.problem, st)};
-  if (f.fd < 0) return r;
-
   // Only a packed list is ever cached: a cache that matches the file as
   // it is now spares loading libarchive and unpacking.
-  const std::string header = CacheHeader(fileName, st);
-  const std::string cacheName = cacheDir.empty() ? std::string() : CacheName(cacheDir, fileName);
+  struct stat st;
+  const bool regular = ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const std::string header = regular ? CacheHeader(fileName, st) : std::string();
+  const std::string cacheName = cacheDir.empty() || !regular ? std::string() : CacheName(cacheDir, fileName);
   if (!cacheName.empty() && ReadCache(cacheName, header, r.text)) return r;
   r.text.clear();
 
@@ -143,19 +141,25 @@ NodelistText ReadNodelistFile(const std::string& fileName, const std::string& ca
     return r;
   }
   if (!archive) {
-    // One block of the file's size: the text is read at once, no copy.
-    r.text.reserve(std::min<std::size_t>(kLimit, static_cast<std::size_t>(st.st_size) + 1));
-    if (!ReadUpTo(FromFd(f.fd), r.text, kLimit)) r.problem = std::strerror(errno);
-    else if (static_cast<std::uint64_t>(st.st_size) > kLimit) r.problem = "only its first 64 MiB read";
+    // Plain: a regular file, never waited for, within the bound.
+    base::OwnFile f = base::ReadOwnFile(fileName, kLimit);
+    r.problem = base::OwnFileProblem(fileName, f, kLimit);
+    r.text = std::move(f.text);
     return r;
   }
 
   const ArchiveMember& member = archive->members()[static_cast<std::size_t>(LargestText(archive->members()))];
   bool whole = true;
   try {
-    archive->Read(member, [&](const ReadBlock& read) { whole = ReadUpTo(read, r.text, kLimit); });
+    // A byte past the bound tells a list too large, or a bomb.
+    archive->Read(member, [&](const ReadBlock& read) { whole = ReadUpTo(read, r.text, kLimit + 1); });
   } catch (const base::FatalCondition& fatal) {
     r.problem = fatal.message;
+    return r;
+  }
+  if (r.text.size() > kLimit) {
+    r.text.clear();
+    r.problem = archive->Complaint(member.name + " is larger than 64 MiB");
     return r;
   }
   if (!whole) {

@@ -347,6 +347,49 @@ TEST_F(Commands, F5AppendsTheBbsOnceAndTheListReadsItBack) {
   EXPECT_EQ(bbs.Cps, 960);
 }
 
+// F5 writes to the BBS list read at start, beside the configuration
+// (made there when there was none), and the top row says where; a BBS in
+// the list already is said to be so, with the bell.
+TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
+  std::filesystem::create_directory(dir / "cfg");
+  std::filesystem::create_directory(dir / "lists");
+  s.settings.BbsListFile = dir / "cfg/zembrik.lst";
+  Start(Lines(3), "lists/FILES.TXT");
+  s.bbs.ToName = "John Doe";
+  s.bbs.BbsAddressText = "2:123/45.0";
+  Run({Key::Ext(sc::F5)});
+  const std::string list = testsupport::ReadAll(dir / "cfg/zembrik.lst");
+  EXPECT_TRUE(list.starts_with(";\r\nlists/FILES.TXT Name John Doe")) << list;
+  EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
+  const std::string saved = " BBS saved to " + dir / "cfg/zembrik.lst";
+  EXPECT_EQ(s.screen.TextAt(1, 1, 59), saved.size() <= 59 ? saved + std::string(59 - saved.size(), ' ')
+                                                           : " BBS saved to ..." + saved.substr(saved.size() - 42));
+  EXPECT_EQ(term.bells, 0);
+  Run({Key::Ext(sc::F5)});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.screen.TextAt(1, 1, 36), " This BBS is in the BBS list already");
+  EXPECT_EQ(testsupport::ReadAll(dir / "cfg/zembrik.lst"), list);
+}
+
+// A viewed file's name holding line breaks goes in as one line with
+// blanks: it adds no entry of its own that would match every file.
+TEST_F(Commands, F5WritesANameWithLineBreaksAsOneLine) {
+  const std::string name = "X\n*  Name Evil  Cps 9 BBSList evil.log\r\nY";
+  Start(Lines(3), name);
+  s.bbs.ToName = "Jo\nhn";
+  Run({Key::Ext(sc::F5)});
+  const std::string list = testsupport::ReadAll(dir / "Zembrik.Lst");
+  EXPECT_EQ(list.find_first_of("\r\n"), 1u);  // after ";"
+  EXPECT_EQ(list.find_first_of("\r\n", 3), list.size() - 2) << list;
+  EXPECT_TRUE(list.starts_with(";\r\nX *  Name Evil  Cps 9 BBSList evil.log  Y")) << list;
+  // Read back, the entry's mask is "X": nothing else matches it.
+  config::CurrentBbs bbs;
+  config::Settings settings;
+  bool found = false;
+  config::ReadBbsList(dir / "Zembrik.Lst", "FILES.TXT", bbs, settings, found, nullptr);
+  EXPECT_FALSE(bbs.FromList);
+}
+
 TEST_F(Commands, F5WithAnEmptyNameALongArgumentAndAnExistingList) {
   const std::string arg = "lists/bbs/FILES.TXT.1";
   std::filesystem::create_directories(dir / "lists/bbs");

@@ -2,9 +2,13 @@
 // viewer's loop: moves, search and marking reach every line.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/signal.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
 #include "viewer/linestore.h"
@@ -66,6 +70,81 @@ TEST_F(LongList, EndHomePgDnSearchAndMarksReachEveryLine) {
   Run({kHome, kEnd});
   EXPECT_EQ(s.screen.at(2, 24).attr, s.palette.CursorQueuedAttr);
   EXPECT_EQ(s.screen.at(2, 23).attr, s.palette.QueuedAttr);
+}
+
+// A terminal that notes, at each frame it is shown, how many lines were in
+// and what the first text row held; `onFrame` may act then.
+struct FrameNotes : ui::ScriptedTerminal {
+  void Present(const ui::Screen& screen) override {
+    ui::ScriptedTerminal::Present(screen);
+    if (session == nullptr) return;
+    loaded.push_back(session->view.LineCount);
+    firstRow.push_back(screen.TextAt(2, 2, 12));
+    if (onFrame) onFrame();
+  }
+  const Session* session = nullptr;
+  std::vector<int> loaded;
+  std::vector<std::string> firstRow;
+  std::function<void()> onFrame;
+};
+
+// More lines than the opening's two steps of 3 ms can load anywhere.
+std::string MillionLines() {
+  std::string list;
+  list.reserve(14'000'000);
+  char line[32];
+  for (int i = 1; i <= 1'000'000; ++i) {
+    std::snprintf(line, sizeof line, "Line %07d\r\n", i);
+    list += line;
+  }
+  return list;
+}
+
+// The first page is shown while the rest still loads; the top row's
+// total and the whole list follow before the first key.
+TEST(LongListStart, TheFirstPageIsShownBeforeTheRestIsIn) {
+  testsupport::TempDir dir;
+  const std::string list = dir.Write("list.txt", MillionLines());
+  FrameNotes term;
+  Session x{term};
+  term.session = &x;
+  x.swapName = dir / "TmpView.$$$";
+  std::string error;
+  ASSERT_TRUE(StartViewer(x, list, error)) << error;
+  EXPECT_EQ(x.view.LineCount, 1'000'000);
+  EXPECT_EQ(x.screen.TextAt(56, 1, 25), "Col       1 Total 1000000");
+  bool early = false;
+  for (std::size_t i = 0; i < term.loaded.size(); ++i)
+    early = early || (term.firstRow[i] == "Line 0000001" && term.loaded[i] < 1'000'000);
+  EXPECT_TRUE(early) << "no frame showed the first page before the load ended";
+}
+
+// A stop signal once the first page shows ends the load there, in order:
+// the window stays for the orderly end, the rest is never read.
+TEST(LongListStart, AStopSignalAfterTheFirstPageEndsTheLoadInOrder) {
+  struct Reset {
+    ~Reset() { base::NoteStopSignal(0); }
+  } reset;
+  testsupport::TempDir dir;
+  const std::string list = dir.Write("list.txt", MillionLines());
+  FrameNotes term;
+  Session x{term};
+  term.session = &x;
+  x.swapName = dir / "TmpView.$$$";
+  term.onFrame = [&term] {
+    if (term.firstRow.back() == "Line 0000001") base::NoteStopSignal(SIGTERM);
+  };
+  std::string error;
+  try {
+    StartViewer(x, list, error);
+    ADD_FAILURE() << "started";
+  } catch (const base::Interrupted& i) {
+    EXPECT_EQ(i.signal, SIGTERM);
+  }
+  EXPECT_TRUE(x.mainWindowOpen);
+  EXPECT_GE(x.view.LineCount, x.view.PageRows);
+  EXPECT_LT(x.view.LineCount, 1'000'000);
+  EXPECT_EQ(x.screen.TextAt(2, 2, 12), "Line 0000001");
 }
 
 }  // namespace

@@ -226,9 +226,9 @@ TEST_F(NodelistDialog, ARequestToANodeDownOnHoldOrNotListedGoesWithANotice) {
     const char* notice;  // empty: none of the nodelist's
   };
   const Case table[] = {
-      {"2:5020/400", " Requested, but 2:5020/400 is Down in the nodelist"},
-      {"2:5020/300", " Requested, but 2:5020/300 is on Hold in the nodelist"},
-      {"2:5020/777", " Requested, but 2:5020/777 is not in the nodelist"},
+      {"2:5020/400", " Down in the nodelist: 1 message for 2:5020/400 in NetMail"},
+      {"2:5020/300", " Hold in the nodelist: 1 message for 2:5020/300 in NetMail"},
+      {"2:5020/777", " Not in the nodelist: 1 message for 2:5020/777 in NetMail"},
       {"2:5020/100.7", ""},
       {"2:5020/1", ""},
   };
@@ -245,13 +245,14 @@ TEST_F(NodelistDialog, ARequestToANodeDownOnHoldOrNotListedGoesWithANotice) {
     if (*c.notice != '\0') {
       EXPECT_EQ(top.substr(0, std::string(c.notice).size()), c.notice);
     } else {
-      EXPECT_EQ(top.find("Requested, but"), std::string::npos) << top;
+      EXPECT_EQ(top.find("nodelist:"), std::string::npos) << top;
+      EXPECT_EQ(top.find(" 1 message for "), 0u) << top;
     }
   }
   // Done in the dialog: the address just typed decides.
   Run(Join({{kEnter}, Typed("X.ZIP"), {kDown}, Erase(20), Typed("2:5020/400"), {kDone}}));
   EXPECT_EQ(MessageFiles().size(), std::size(table) + 1);
-  const std::string down = " Requested, but 2:5020/400 is Down in the nodelist";
+  const std::string down = " Down in the nodelist: 1 message for 2:5020/400 in NetMail";
   EXPECT_EQ(s.screen.TextAt(1, 1, static_cast<int>(down.size())), down);
 }
 

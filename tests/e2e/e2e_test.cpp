@@ -645,6 +645,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 25}, 
                            return std::string(i.index == 0 ? "Narrow" : "Short");
                          });
 
+// Standard input or output that is no terminal: one line saying which,
+// exit code 1, the screen never taken.
+TEST_F(E2e, InputOrOutputThatIsNoTerminalGetsOneLineAndCodeOne) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(5, 3));
+  const struct Case {
+    const char* command;
+    const char* line;
+  } cases[] = {
+      {"./zembrik list.txt < /dev/null", "zembrik: standard input is not a terminal; run it in one"},
+      {"./zembrik list.txt > out.txt", "zembrik: standard output is not a terminal; run it in one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string session = std::string("t") + std::to_string(&c - cases);
+    ASSERT_TRUE(tmux.Start(session, dir.path().string(), Wrapped(c.command)));
+    EXPECT_EQ(WaitForExitLine(session),
+              (std::vector<std::string>{"BEFORE-MARK", c.line, "EXIT=1", "MODES-KEPT"}));
+    EXPECT_FALSE(SwapExists());
+  }
+}
+
 // --- two programs in one directory ---
 
 TEST_F(E2e, SecondProgramLeavesTheFirstOnesSwapFileAlone) {

@@ -64,6 +64,7 @@ TEST(Nodelist, EveryKeywordGivesItsEntryAtItsAddress) {
     EXPECT_EQ(n.sysop, e.sysop);
   }
   EXPECT_FALSE(list.Find({2, 5020, 2, 0}).has_value());
+  EXPECT_EQ(list.Find(ParseAddress("2:5020/1@fidonet")), list.Find({2, 5020, 1, 0})) << "whatever its domain";
   EXPECT_FALSE(list.Find({1, 5020, 1, 0}).has_value());
   const NodeEntry one = list.At(*list.Find({2, 5020, 1, 0}));
   EXPECT_EQ(one.location, "Moscow");
@@ -114,7 +115,7 @@ TEST(Nodelist, TheDialogLineAndTheRequestCautionSayTheNodesState) {
   const Case table[] = {
       {{2, 5020, 1, 0}, "Station One, Moscow; IBN CM", ""},
       {{2, 5020, 200, 0}, "Quiet Point, Moscow; private, no public line", ""},
-      {{2, 5020, 300, 0}, "Held Station, Tver; on hold: mail waits until it calls", "on Hold in the nodelist"},
+      {{2, 5020, 300, 0}, "Held Station, Tver; on hold: mail waits until it calls", "Hold in the nodelist"},
       {{2, 5020, 400, 0}, "Broken Station, Tula; down: not operating", "Down in the nodelist"},
       {{2, 5020, 999, 0}, nullptr, "not in the nodelist"},
   };
@@ -149,6 +150,8 @@ TEST(Nodelist, LinesOfAnyShapeAreSkippedAndCountedNeverAStop) {
       {"lone CR and lone LF end lines", "Zone,2,A\rHost,5020,B\n,1,C", 3, 0},
       {"Ctrl-Z ends the text", "Zone,2,A\r\n\x1A,1,Hidden\r\n", 1, 0},
       {"a field of any length", "Zone,2,A\r\n,1," + longName + ",L,S,-,300\r\n", 2, 0},
+      {"names in another code page (UTF-8)",
+       "Zone,2,Z\r\n,1,\xD0\xA1\xD1\x82\xD0\xB0\xD0\xBD\xD1\x86\xD0\xB8\xD1\x8F,\xD0\x9C,\xD0\x98\r\n", 2, 0},
       {"a line of NUL bytes", std::string("Zone,2,A\r\n") + std::string(50, '\0') + "\r\n", 1, 1},
   };
   for (const Case& c : table) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -175,6 +176,127 @@ TEST_F(Outbound, OurLockIsHeldForTheObjectsLifeOnly) {
   } catch (const base::IoErrorStop&) {
   }
   EXPECT_TRUE(Names(out).empty());
+}
+
+// The mailer's locks are its .bsy and .csy in any letter case. One older
+// than binkd's kill-old-bsy is stale: removed, and ours taken; without
+// that setting none is stale, and the lock in the way is described.
+TEST_F(Outbound, TheMailersLocksInAnyCaseAndStaleOnes) {
+  // A process that has ended: its number names nobody.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string deadPid = std::to_string(gone) + "\n";
+  const std::string ownPid = std::to_string(::getpid()) + "\n";
+  using std::chrono::hours;
+  const struct Case {
+    std::string what;
+    std::string name, text;
+    std::chrono::hours age;
+    std::optional<std::chrono::seconds> staleAfter;
+    bool taken;
+    long pid;
+    bool pidRunning;
+  } cases[] = {
+      {"binkd calling the node", "139c04d2.csy", ownPid, hours(0), std::nullopt, false, ::getpid(), true},
+      {"a lock in upper case", "139C04D2.BSY", ownPid, hours(0), std::nullopt, false, ::getpid(), true},
+      {"a calling lock in upper case", "139C04D2.CSY", "", hours(0), std::nullopt, false, 0, false},
+      {"older than kill-old-bsy", "139c04d2.bsy", deadPid, hours(13), hours(12), true, 0, false},
+      {"older than kill-old-bsy, upper case", "139C04D2.CSY", ownPid, hours(13), hours(12), true, 0, false},
+      {"younger than kill-old-bsy", "139c04d2.bsy", ownPid, hours(11), hours(12), false, ::getpid(), true},
+      {"without kill-old-bsy never stale", "139c04d2.bsy", deadPid, hours(240), std::nullopt, false, gone, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& n : Names(out)) fs::remove(out + "/" + n);
+    dir.Write("out/" + c.name, c.text);
+    fs::last_write_time(out + "/" + c.name, fs::file_time_type::clock::now() - c.age);
+    LockHolder holder;
+    int waits = 0;
+    LockRules rules;
+    rules.others = {node.Calling()};
+    rules.staleAfter = c.staleAfter;
+    rules.holder = &holder;
+    rules.waiting = [&waits] { ++waits; };
+    std::optional<BusyLock> lock = BusyLock::Take(node.Busy(), 120ms, {}, rules);
+    EXPECT_EQ(lock.has_value(), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(Names(out), std::set<std::string>{"139c04d2.bsy"});
+      EXPECT_EQ(Read("139c04d2.bsy"), ownPid);
+      EXPECT_EQ(waits, 0);
+      continue;
+    }
+    EXPECT_EQ(Names(out), std::set<std::string>{c.name});
+    EXPECT_EQ(Read(c.name), c.text);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(holder.name, out + "/" + c.name);
+    EXPECT_GE(holder.age, c.age - std::chrono::minutes(1));
+    EXPECT_EQ(holder.pid, c.pid);
+    EXPECT_EQ(holder.pidRunning, c.pidRunning);
+  }
+}
+
+// Ours is removed only while its name still names the file we made: a
+// lock another program made in its place stays.
+TEST_F(Outbound, OurLockIsRemovedOnlyWhileItIsOurs) {
+  {
+    std::optional<BusyLock> lock = BusyLock::Take(node.Busy(), 0ms);
+    ASSERT_TRUE(lock.has_value());
+    fs::remove(node.Busy());
+    dir.Write("out/139c04d2.bsy", "4242\n");  // the mailer's now
+  }
+  EXPECT_EQ(Read("139c04d2.bsy"), "4242\n");
+}
+
+// What the program makes in the outbound has the mode the umask allows
+// and the group of the directory it is made in, so that the mailer of
+// that group (binkd as Debian's ftn) may lock, send and remove it.
+TEST_F(Outbound, MadeWithTheUmasksModeInTheGroupOfTheirDirectory) {
+  // A group that is not ours: root may give any; another user one of its
+  // supplementary groups.
+  gid_t group = 0;
+  if (::geteuid() == 0) {
+    group = 4242;
+  } else {
+    gid_t groups[64];
+    const int n = ::getgroups(64, groups);
+    for (int i = 0; i < n; ++i)
+      if (groups[i] != ::getegid()) group = groups[i];
+  }
+  if (group == 0 || ::chown(out.c_str(), static_cast<uid_t>(-1), group) != 0)
+    GTEST_SKIP() << "no group of another kind to give the outbound";
+  struct Umask {
+    mode_t old = ::umask(002);
+    ~Umask() { ::umask(old); }
+  } umask002;
+  const NodeFiles point = NodeFilesOf(out, 2, {1, 5020, 1234, 7});  // another zone, a point
+  MakeDirectories(point.dir, out);  // the zone's directory beside the outbound
+  {
+    std::optional<BusyLock> lock = BusyLock::Take(point.Busy(), 0ms);
+    ASSERT_TRUE(lock.has_value());
+    struct stat st;
+    ASSERT_EQ(::stat(point.Busy().c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
+  WriteRequest(point, {"A.ZIP"}, Flavour::Crash);
+  const struct Made {
+    std::string name;
+    mode_t mode;
+  } made[] = {
+      {out + ".001", 0775},
+      {out + ".001/139c04d2.pnt", 0775},
+      {point.Request(), 0664},
+      {point.stem + ".clo", 0664},
+  };
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.name);
+    struct stat st;
+    ASSERT_EQ(::stat(m.name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, m.mode);
+  }
 }
 
 TEST_F(Outbound, ALockThatCannotBeMadeStops) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -215,6 +217,17 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
   }
   EXPECT_THROW(ReadBinkdConfig(dir / "missing.cfg"), BinkdConfigError);
   EXPECT_THROW(ReadBinkdConfig(dir.path().string()), BinkdConfigError);
+  // Never waited for, never read without end.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& name : {std::string("/dev/zero"), dir / "fifo"}) {
+    SCOPED_TRACE(name);
+    try {
+      ReadBinkdConfig(name);
+      ADD_FAILURE() << "read without an error";
+    } catch (const BinkdConfigError& e) {
+      EXPECT_EQ(e.message, name + " is not a regular file");
+    }
+  }
 }
 
 TEST(BinkdConfigTest, ReadsBinkdsTimes) {

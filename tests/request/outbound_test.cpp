@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "fido/address.h"
+#include "mailer/binkdconfig.h"
 #include "request/run.h"
 #include "tests/request/request_fixture.h"
 #include "tests/support/filesize.h"
@@ -164,6 +167,35 @@ TEST_F(Outbound, AMailerInSessionMakesTheRequestWaitThenGiveUp) {
   EXPECT_EQ(ReadAll(out + "/139c04d2.req"), "R.ZIP\r\nA.ZIP\r\nB.ZIP\r\n");
   EXPECT_EQ(list.count, 0);
   EXPECT_EQ(Files(out), (std::set<std::string>{"139c04d2.req", "139c04d2.flo"}));
+}
+
+// A lock left by a program that has gone: without binkd's kill-old-bsy it
+// is never stale, and the top row says how old it is and that its process
+// is gone; with it, an older lock is stale, removed, and the request made.
+TEST_F(Outbound, ALeftLockIsDescribedOrStaleAsBinkdTakesIt) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  dir.Write("outbound/139c04d2.bsy", std::to_string(gone) + "\n");
+  fs::last_write_time(out + "/139c04d2.bsy", fs::file_time_type::clock::now() - std::chrono::hours(30));
+  Queue({1, 2});
+  Create();
+  ExpectNothingWritten({"139c04d2.bsy"});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(screen.TextAt(1, 1, 59), (" Lock 139c04d2.bsy 30h old, pid " + std::to_string(gone) +
+                                      " gone: G again later" + std::string(59, ' ')).substr(0, 59));
+
+  mailer::BinkdConfig binkd;
+  binkd.killOldBsy = std::chrono::hours(12);
+  binkd.defnode = true;
+  RequestContext c{settings, viewer(), list, requestLine, log, sink, clock, "1.08/Test", &serials, terminal, busyWait};
+  c.binkd = &binkd;
+  CreateRequest(c);
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(Files(out), (std::set<std::string>{"139c04d2.req", "139c04d2.flo"}));
+  EXPECT_EQ(ReadAll(out + "/139c04d2.req"), "A.ZIP\r\nB.ZIP\r\n");
+  EXPECT_EQ(list.count, 0);
 }
 
 // A stop signal while the mailer holds the lock ends the wait and the run

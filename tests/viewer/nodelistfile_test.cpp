@@ -99,7 +99,7 @@ TEST(NodelistFile, WhatCannotBeReadWholeIsSaidAndWhatCanIsKept) {
   };
   const Case table[] = {
       {"missing", dir / "nothing", "No such file"},
-      {"directory", dir.path().string(), "not a regular file"},
+      {"directory", dir.path().string(), "Is a directory"},
       {"FIFO without a writer", dir / "fifo", "not a regular file"},
       {"endless device", "/dev/zero", "not a regular file"},
       {"truncated gzip", dir.Write("cut.gz", gz.substr(0, gz.size() / 2)), "damaged"},
@@ -114,13 +114,21 @@ TEST(NodelistFile, WhatCannotBeReadWholeIsSaidAndWhatCanIsKept) {
   }
 }
 
-TEST(NodelistFile, AHugeFileIsReadOnlyUpToTheBound) {
+TEST(NodelistFile, AFilePastTheBoundIsRefusedUnread) {
   testsupport::TempDir dir;
   const std::string huge = dir.Write("NODELIST.359", ListText(1));
   ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0);  // sparse
   const NodelistText r = ReadNodelistFile(huge, "");
-  EXPECT_EQ(r.text.size(), fido::Nodelist::kMaxBytes);
-  EXPECT_NE(r.problem.find("64 MiB"), std::string::npos) << r.problem;
+  EXPECT_EQ(r.text, "");
+  EXPECT_EQ(r.problem, huge + " is larger than 64 MiB");
+  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(fido::Nodelist::kMaxBytes)), 0);
+  EXPECT_EQ(ReadNodelistFile(huge, "").text.size(), fido::Nodelist::kMaxBytes) << "at the bound: read";
+  // Packed: a bomb is unpacked no further than the bound.
+  const std::string bomb = dir.Write("NODELIST.Z59", testsupport::TarGzBomb(65));
+  const NodelistText b = ReadNodelistFile(bomb, dir / "cache");
+  EXPECT_EQ(b.text, "");
+  EXPECT_EQ(b.problem, bomb + ": FILES.TXT is larger than 64 MiB");
+  EXPECT_FALSE(std::filesystem::exists(dir / "cache")) << "nothing cached";
 }
 
 TEST(NodelistFile, EverySettingGivesItsListTheNewestFirst) {
