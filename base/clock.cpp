@@ -4,11 +4,9 @@
 
 namespace base {
 
-DateTime SystemNow() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
+DateTime LocalTime(std::time_t t) {
   std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
+  localtime_r(&t, &tm);
   DateTime d;
   d.year = tm.tm_year + 1900;
   d.month = tm.tm_mon + 1;
@@ -16,6 +14,13 @@ DateTime SystemNow() {
   d.hour = tm.tm_hour;
   d.minute = tm.tm_min;
   d.second = tm.tm_sec;
+  return d;
+}
+
+DateTime SystemNow() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  DateTime d = LocalTime(ts.tv_sec);
   d.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
   return d;
 }

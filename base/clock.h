@@ -2,6 +2,7 @@
 // the session owns (so tests fix it).
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,9 @@ using Clock = std::function<DateTime()>;
 
 // The local time of the system.
 DateTime SystemNow();
+// A time of the system (a file's, say) as a local date and time, to the
+// second.
+DateTime LocalTime(std::time_t t);
 
 // Seconds of a local date and time counted from 1970-01-01 00:00 as if
 // every day had 86400: for comparing and ordering times written without a

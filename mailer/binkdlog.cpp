@@ -77,19 +77,7 @@ bool ReadDone(std::string_view rest, LogEvent& e) {
 }
 
 // The newest time a line of the file can carry.
-std::int64_t ChangedAt(const struct stat& st) {
-  std::tm tm{};
-  const time_t t = st.st_mtime;
-  localtime_r(&t, &tm);
-  base::DateTime d;
-  d.year = tm.tm_year + 1900;
-  d.month = tm.tm_mon + 1;
-  d.day = tm.tm_mday;
-  d.hour = tm.tm_hour;
-  d.minute = tm.tm_min;
-  d.second = tm.tm_sec;
-  return base::LocalSeconds(d);
-}
+std::int64_t ChangedAt(const struct stat& st) { return base::LocalSeconds(base::LocalTime(st.st_mtime)); }
 
 // Lines met going back in time: each gets its year, and its event is kept
 // when wanted. False once a line older than the query's time is met.

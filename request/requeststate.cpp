@@ -30,18 +30,7 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::int64_t LocalSecondsOf(time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  base::DateTime d;
-  d.year = tm.tm_year + 1900;
-  d.month = tm.tm_mon + 1;
-  d.day = tm.tm_mday;
-  d.hour = tm.tm_hour;
-  d.minute = tm.tm_min;
-  d.second = tm.tm_sec;
-  return base::LocalSeconds(d);
-}
+std::int64_t LocalSecondsOf(time_t t) { return base::LocalSeconds(base::LocalTime(t)); }
 
 // A file of the directory whose name matches, in any letter case, and the
 // time it was last changed.

@@ -259,8 +259,9 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
       } else {
         quickErrors = 0;
       }
-      // Nothing came within the Esc time: a lone ESC is the Esc key.
-      quiet = esc && waited >= waitMs;
+      // Nothing came within the Esc time: a lone ESC is the Esc key. (A
+      // millisecond less: the clocks of the wait and of this count differ.)
+      quiet = esc && waited + 1 >= waitMs;
       continue;
     }
     quickErrors = 0;

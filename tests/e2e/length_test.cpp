@@ -21,6 +21,13 @@ using e2e::Wrapped;
 
 constexpr const char* kSession = "m";
 constexpr int kLines = 1'000'000;
+// The sanitizers' shadow memory and quarantine come on top; either bound
+// is well below the 79 MB the records of a million lines take.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPeakBoundKb = 64 * 1024;
+#else
+constexpr int kPeakBoundKb = 16 * 1024;
+#endif
 
 int PeakMemoryKb(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -72,7 +79,7 @@ TEST_F(LongListE2e, AMillionLinesAreReachedWithinSixteenMegabytes) {
   const int peakKb = PeakMemoryKb(pid);
   std::cout << "1,000,000 lines: peak memory " << peakKb << " kB\n";
   EXPECT_GT(peakKb, 0);
-  EXPECT_LE(peakKb, 16 * 1024);
+  EXPECT_LE(peakKb, kPeakBoundKb);
   const auto swap = fs::file_size(dir / "TmpView.$$$");
   std::cout << "1,000,000 lines: swap file " << swap << " bytes\n";
   EXPECT_LE(static_cast<double>(swap), 1.1 * kLines * 79);

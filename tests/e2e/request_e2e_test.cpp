@@ -196,4 +196,20 @@ TEST_F(RequestE2e, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   EXPECT_FALSE(fs::exists(dir / "TmpView.$$$"));
 }
 
+// A terminal's answers and junk sequences with lines marked: none of their
+// bytes is a key (the g of rgb was G, and wrote the request); the keys
+// after them still work, and G then writes it.
+TEST_F(RequestE2e, TerminalAnswersAndLongSequencesPressNoKeys) {
+  Configure(netMail);
+  StartAndMark();
+  tmux.Bytes(kSession, "\x1b]11;rgb:0000/0000/0000\x1b\\" "\x1b[" + std::string(100, '1') +
+                           "G" "\x1bP1$r0;1m\x1b\\" "\x1b]10;rgb:ffff/ffff/ffff\x07");
+  tmux.Keys(kSession, {"Up"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, "Col     6")) << tmux.LastSeen();
+  EXPECT_EQ(MessageFiles(netMail), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(dir / "netmail.flg"));
+  ASSERT_NO_FATAL_FAILURE(RequestAndLeave());
+  EXPECT_EQ(MessageFiles(netMail), (std::vector<std::string>{"2.msg", "3.msg"}));
+}
+
 }  // namespace
