@@ -88,8 +88,8 @@ Withdrawal Withdraw(const JournalEntry& e, const std::string& journalPath, const
   // The mailer's lock on the node in any letter case, while it calls too.
   fido::LockRules rules;
   rules.others = {stem + ".csy"};
-  const std::optional<fido::BusyLock> lock =
-      fido::BusyLock::Take(stem + ".bsy", busyWait, [] { return base::StopSignal() != 0; }, rules);
+  const std::optional<fido::BusyLock> lock = fido::BusyLock::Take(
+      stem + ".bsy", busyWait, [] { return base::StopSignal() != 0; }, rules);
   base::ThrowIfStopped();
   if (!lock) {
     w.notice = "The mailer is busy with the BBS: Del again later";

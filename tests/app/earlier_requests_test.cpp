@@ -108,7 +108,7 @@ TEST_F(EarlierRequests, TakingBackKeepsTheOtherNamesAndAPollWithContent) {
   s.history.Reload();
   Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
   EXPECT_EQ(testsupport::ReadAll(req), "WAIT.ZIP\r\n");
-  EXPECT_NE(TopRow().find("busy"), std::string::npos);
+  EXPECT_NE(TopRow().find("busy"), std::string::npos) << TopRow();
 }
 
 TEST_F(EarlierRequests, AJournalOthersCanWriteIsRefusedWithANotice) {
