@@ -99,6 +99,11 @@ TEST(Nodelist, APointIsFoundThroughItsBossUnlessAPointListHasIt) {
   EXPECT_EQ(found->entry.sysop, "Pavel Point");
   EXPECT_EQ(LookUpNode(lists, {2, 5020, 1, 7})->entry.system, "Other Seven");
   EXPECT_EQ(RequestCaution(lists, {2, 5020, 100, 8}), "Down in the nodelist");
+  // A point list in the nodelist's own form: Point lines after their node.
+  lists.emplace_back(
+      "Zone,2,Z,Z,Z,-,300,CM\r\nHost,5020,H,H,H,-,300,CM\r\n,300,Held,Tver,Oleg,-,300,\r\n"
+      "Point,3,Point_Three,Tver,Pyotr,-,300,\r\n");
+  EXPECT_EQ(LookUpNode(lists, {2, 5020, 300, 3})->entry.sysop, "Pyotr");
   EXPECT_TRUE(LookUpNode(lists, {2, 5020, 1, 9})->viaBoss);
   EXPECT_FALSE(LookUpNode(lists, {2, 5020, 2, 9}).has_value());
 }
