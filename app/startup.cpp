@@ -9,15 +9,14 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
-#include "fido/nodelist.h"
 #include "fido/address.h"
-#include "request/run.h"
+#include "fido/nodelist.h"
 #include "request/dialog.h"
+#include "request/run.h"
 #include "viewer/layout.h"
-#include "viewer/viewedfile.h"
 #include "viewer/status.h"
 #include "viewer/toprow.h"
-#include "viewer/toprow.h"
+#include "viewer/viewedfile.h"
 
 namespace app {
 
@@ -56,8 +55,8 @@ void SetUpRequests(Session& s) {
     request::CreateRequest(r);
   };
   s.requestDialog = [&s] {
-    request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,
-                             s.createRequest};
+    request::DialogContext d{s.screen, s.terminal,    s.palette,      s.settings,
+                             s.bbs,    s.requestLine, s.createRequest};
     if (!s.settings.Nodelist.empty()) {
       d.nodelists = &s.nodelists;
       d.fold = fido::MakeFold(base::FoldUpper);
@@ -128,8 +127,8 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   }
   if (!s.settings.Nodelist.empty()) {
     s.nodelists = viewer::LoadNodelists(s.settings.Nodelist, s.cacheDir);
-    s.bbs.NodelistSysOp = fido::ListedSysOp(s.nodelists.lists,
-                                            fido::CompleteAddress(s.bbs.BbsAddress, s.settings.OwnAddress));
+    s.bbs.NodelistSysOp =
+        fido::ListedSysOp(s.nodelists.lists, fido::CompleteAddress(s.bbs.BbsAddress, s.settings.OwnAddress));
   }
   FollowEarlierRequests(s);
   ShowTopAndBottom(s);
@@ -141,7 +140,8 @@ void FollowEarlierRequests(Session& s) {
   s.past = nullptr;
   if (s.journalPath.empty() || request::AddressMissing(s.bbs.BbsAddress)) return;
   s.history.Load(s.journalPath, request::PlacesOf(s.settings), fido::FormatAddress(s.bbs.BbsAddress));
-  if (!s.history.requests().empty()) s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
+  if (!s.history.requests().empty())
+    s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
   if (!shown && !s.past) return;
   viewer::Viewer v = s.viewer();
   viewer::RedrawPage(v);
