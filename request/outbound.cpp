@@ -8,6 +8,8 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
+#include "request/journal.h"
+#include "viewer/toprow.h"
 
 namespace request {
 
@@ -128,7 +130,9 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
       throw Refusal{notice + ": G again later"};
     }
     try {
-      fido::WriteRequest(node_, lines, flavour_);
+      bool madePoll = false;
+      placed = Placed{kByOutbound, node_.Request(), {}, fido::WriteRequest(node_, lines, flavour_, &madePoll)};
+      if (madePoll) placed.poll = node_.stem + fido::FlowExtension(flavour_);
     } catch (const base::IoErrorStop& e) {
       throw Refusal{Cause(e)};
     }
@@ -143,8 +147,16 @@ std::string OutboundTransport::Summary(const FileRequest& r, const std::vector<c
     if (p->requestLine) count += RequestLineNames(r.requestLine).size();
   }
   const std::string files = Plural(count, "file");
-  if (!called_) return " " + files + " for " + ShortAddress(address_) + " wait: binkd has no node line for it";
-  return " " + files + " requested from " + ShortAddress(address_) + ": outbound, " + FlavourWord(flavour_);
+  // The domain is left out where the row has no room for it.
+  const auto text = [&](const fido::FidoAddress& a) {
+    if (!called_) return " " + files + " for " + ShortAddress(a) + " wait: binkd has no node line for it";
+    return " " + files + " requested from " + ShortAddress(a) + ": outbound, " + FlavourWord(flavour_);
+  };
+  std::string full = text(address_);
+  if (full.size() <= static_cast<std::size_t>(viewer::TopRow::kEntryWidth)) return full;
+  fido::FidoAddress bare = address_;
+  bare.Domain.clear();
+  return text(bare);
 }
 
 }  // namespace request

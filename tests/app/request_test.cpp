@@ -180,12 +180,12 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
   } cases[] = {
       {"21:1/100@fsxnet", "fsx/00010064.req", " 1 file requested from 21:1/100@fsxnet: outbound, normal"},
       {"21:1/100", "fsx/00010064.req", " 1 file requested from 21:1/100@fsxnet: outbound, normal"},
-      {"2:5020/1234.5", "outb/139c04d2.pnt/00000005.req",
-       " 1 file requested from 2:5020/1234.5@fidonet: outbound, normal"},
+      // Without the domain where the row has no room for it.
+      {"2:5020/1234.5", "outb/139c04d2.pnt/00000005.req", " 1 file requested from 2:5020/1234.5: outbound, normal"},
       {"1:2/3", "outb.001/00020003.req", " 1 file requested from 1:2/3@fidonet: outbound, normal"},
       {"3:1/1", "fsx.003/00010001.req", " 1 file requested from 3:1/1@fsxnet: outbound, normal"},
-      {"2:5020/77", "outb/139c004d.req", " 1 file for 2:5020/77@fidonet wait: binkd has no node line fo"},
-      {"5020/1234", "outb/139c04d2.req", " 1 file requested from 2:5020/1234@fidonet: outbound, normal"},
+      {"2:5020/77", "outb/139c004d.req", " 1 file for 2:5020/77 wait: binkd has no node line for it"},
+      {"5020/1234", "outb/139c04d2.req", " 1 file requested from 2:5020/1234: outbound, normal"},
   };
   Start(Entries(9));
   for (const Case& c : cases) {
