@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/mouse.h"
+#include "app/startup.h"
 #include "request/run.h"
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
@@ -78,6 +79,7 @@ After AppendBbsEntry(Session& s) {
 After CreateRequest(Session& s) {
   request::RequestContext r = s.request();
   request::CreateRequest(r);
+  FollowEarlierRequests(s);
   return After::Continue;
 }
 

@@ -86,7 +86,7 @@ int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp
   } catch (const base::IoErrorStop&) {
   }
   const std::string journal = request::JournalPath([](const char* name) { return std::getenv(name); });
-  const request::Report report = request::RequestReport(journal, request::PlacesOf(configured.settings), address);
+  const request::Report report = request::RequestReport(journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr), address);
   for (const std::string& n : report.notices) PrintConsoleLine("zembrik: " + n, cp, charset, stderr);
   for (const std::string& l : report.lines) {
     std::string out;

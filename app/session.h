@@ -105,6 +105,8 @@ struct Session {
                               requestLog, messages, clock, Version, &serials, &terminal, busyWait};
     r.caution = fido::RequestCaution(nodelists.lists, fido::CompleteAddress(bbs.BbsAddress, settings.OwnAddress));
     r.binkd = binkd ? &*binkd : nullptr;
+    r.journalPath = journalPath;
+    r.listName = viewedFileName.empty() ? firstArgument : viewedFileName;
     return r;
   }
 };

@@ -54,6 +54,7 @@ void SetUpRequests(Session& s) {
   s.createRequest = [&s] {
     request::RequestContext r = s.request();
     request::CreateRequest(r);
+    FollowEarlierRequests(s);
   };
   s.requestDialog = [&s] {
     request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,
@@ -140,7 +141,7 @@ void FollowEarlierRequests(Session& s) {
   const bool shown = static_cast<bool>(s.past);
   s.past = nullptr;
   if (s.journalPath.empty() || request::AddressMissing(s.bbs.BbsAddress)) return;
-  s.history.Load(s.journalPath, request::PlacesOf(s.settings), fido::FormatAddress(s.bbs.BbsAddress));
+  s.history.Load(s.journalPath, request::PlacesOf(s.settings, s.binkd ? &*s.binkd : nullptr), fido::FormatAddress(s.bbs.BbsAddress));
   if (!s.history.requests().empty()) s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
   if (!shown && !s.past) return;
   viewer::Viewer v = s.viewer();

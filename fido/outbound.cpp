@@ -403,10 +403,12 @@ bool TouchFlowFile(const NodeFiles& node, Flavour flavour) {
 }
 
 std::vector<std::string> WriteRequest(const NodeFiles& node, const std::vector<std::string>& lines,
-                                      Flavour flavour) {
+                                      Flavour flavour, bool* madePoll) {
   const bool madeFlow = TouchFlowFile(node, flavour);
   try {
-    return AppendRequestFile(node, lines);
+    std::vector<std::string> written = AppendRequestFile(node, lines);
+    if (madePoll != nullptr) *madePoll = madeFlow;
+    return written;
   } catch (...) {
     if (madeFlow) ::unlink((node.stem + FlowExtension(flavour)).c_str());
     throw;

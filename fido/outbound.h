@@ -117,6 +117,6 @@ bool TouchFlowFile(const NodeFiles& node, Flavour flavour);
 // lines; when these cannot be written, a flow file made for them is
 // removed again and the stop goes on.
 std::vector<std::string> WriteRequest(const NodeFiles& node, const std::vector<std::string>& lines,
-                                      Flavour flavour);
+                                      Flavour flavour, bool* madePoll = nullptr);
 
 }  // namespace fido

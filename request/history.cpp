@@ -1,5 +1,6 @@
 #include "request/history.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/clock.h"
@@ -47,9 +48,18 @@ std::string ReportLine(const TrackedRequest& t) {
   return line;
 }
 
-MailerPlaces PlacesOf(const config::Settings& settings) {
+MailerPlaces PlacesOf(const config::Settings& settings, const mailer::BinkdConfig* binkd) {
   MailerPlaces p;
-  if (!settings.Inbound.empty()) p.inbound.push_back(settings.Inbound);
+  auto add = [&p](const std::string& dir) {
+    if (!dir.empty() && std::find(p.inbound.begin(), p.inbound.end(), dir) == p.inbound.end())
+      p.inbound.push_back(dir);
+  };
+  add(settings.Inbound);
+  if (binkd != nullptr) {
+    p.log = binkd->log;
+    add(binkd->inbound);
+    add(binkd->inboundNonsecure);
+  }
   return p;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "mailer/binkdconfig.h"
 #include "request/requeststate.h"
 #include "viewer/pastrequest.h"
 
@@ -26,8 +27,9 @@ std::string StateText(const TrackedRequest& t);
 // not in the inbound), separated by tabs.
 std::string ReportLine(const TrackedRequest& t);
 
-// Where the mailer keeps its log and its inbound, by the settings.
-MailerPlaces PlacesOf(const config::Settings& settings);
+// Where the mailer keeps its log and its inbound: binkd's configuration
+// (may be null) names both, the Inbound setting one more inbound.
+MailerPlaces PlacesOf(const config::Settings& settings, const mailer::BinkdConfig* binkd);
 
 // What `zembrik --requests` prints: a ReportLine for each request of the
 // journal (only those to `address` unless it is empty), newest first, and

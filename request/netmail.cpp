@@ -7,6 +7,7 @@
 
 #include "base/stop.h"
 #include "base/text.h"
+#include "request/journal.h"
 #include "viewer/filelist.h"
 
 namespace request {
@@ -158,7 +159,9 @@ void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel, const
     throw NotWritten(e);
   }
   settle();
-  message->Place();
+  const std::string subject = base::BlankControls(parcel.subject);
+  placed = Placed{kByNetMail, message->Place(), {}, {}};
+  for (const std::string_view word : base::Words(subject)) placed.names.emplace_back(word);
 }
 
 std::string NetMailTransport::Summary(const FileRequest&, const std::vector<const Parcel*>& delivered) const {

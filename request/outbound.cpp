@@ -8,6 +8,7 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
+#include "request/journal.h"
 #include "viewer/toprow.h"
 
 namespace request {
@@ -129,7 +130,9 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
       throw Refusal{notice + ": G again later"};
     }
     try {
-      fido::WriteRequest(node_, lines, flavour_);
+      bool madePoll = false;
+      placed = Placed{kByOutbound, node_.Request(), {}, fido::WriteRequest(node_, lines, flavour_, &madePoll)};
+      if (madePoll) placed.poll = node_.stem + fido::FlowExtension(flavour_);
     } catch (const base::IoErrorStop& e) {
       throw Refusal{Cause(e)};
     }

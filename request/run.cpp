@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "base/text.h"
+#include "fido/address.h"
+#include "request/journal.h"
 #include "request/requestlog.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
@@ -36,6 +38,25 @@ void Settle(RequestContext& c, const FileRequest& r, const Parcel& p) {
   viewer::RedrawPage(c.v);
 }
 
+// A journal line for each name the parcel asked for, never its password.
+std::string Record(RequestContext& c, const Transport::Placed& placed) {
+  if (c.journalPath.empty()) return {};
+  std::vector<JournalEntry> entries;
+  JournalEntry e;
+  e.time = c.clock();
+  e.time.hundredths = 0;
+  e.address = fido::FormatAddress(c.v.bbs.BbsAddress);
+  e.transport = std::string(placed.transport);
+  e.place = placed.place;
+  e.poll = placed.poll;
+  e.list = c.listName;
+  for (const std::string& requested : placed.names) {
+    e.name = NameOnly(requested);
+    if (!e.name.empty()) entries.push_back(e);
+  }
+  return AppendJournal(c.journalPath, entries);
+}
+
 }  // namespace
 
 bool AddressMissing(const fido::FidoAddress& a) { return a.Net == 0 && a.Node == 0; }
@@ -64,14 +85,17 @@ void RunRequest(RequestContext& c, Transport& transport) {
   const std::vector<Parcel> parcels = transport.Plan(r);
   std::vector<const Parcel*> delivered;
   std::optional<Refusal> refused;
+  std::string journalProblem;
   for (const Parcel& p : parcels) {
     try {
+      transport.placed = {};
       transport.Deliver(r, p, [&c, &r, &p] { Settle(c, r, p); });
     } catch (const Refusal& x) {
       refused = x;
       break;
     }
     delivered.push_back(&p);
+    if (std::string problem = Record(c, transport.placed); !problem.empty()) journalProblem = std::move(problem);
   }
   if (!c.settings.Flag.empty() && !delivered.empty()) WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
   if (refused) {
@@ -81,6 +105,8 @@ void RunRequest(RequestContext& c, Transport& transport) {
     std::string caution = c.caution;
     caution[0] = static_cast<char>(base::FoldUpper(static_cast<unsigned char>(caution[0])));
     viewer::ShowNotice(c.v, " " + caution + ":" + transport.Summary(r, delivered));
+  } else if (!journalProblem.empty()) {
+    viewer::ShowNotice(c.v, " Requested; not in the journal: " + journalProblem);
   } else {
     viewer::ShowNotice(c.v, transport.Summary(r, delivered));
   }

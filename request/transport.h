@@ -71,6 +71,15 @@ class Transport {
 
   // Told what the transport waits for (a lock), while it waits.
   std::function<void(std::string_view)> progress;
+
+  // Where the parcel Deliver last delivered went, for the request journal.
+  struct Placed {
+    std::string_view transport;      // kByOutbound or kByNetMail of request/journal.h
+    std::string place;               // the request file or the message
+    std::string poll;                // the empty flow file made for it
+    std::vector<std::string> names;  // as requested, with any password
+  };
+  Placed placed;
 };
 
 // The BBS's flavour and attributes: its entry's `Attrib`, else the setting.

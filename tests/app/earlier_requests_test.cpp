@@ -121,3 +121,46 @@ TEST_F(EarlierRequests, AJournalOthersCanWriteIsRefusedWithANotice) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// Every name G sends goes into the journal, by either transport, without
+// its password; the window and the colours know it at once.
+TEST_F(EarlierRequests, EveryNameRequestedGoesIntoTheJournal) {
+  struct Case {
+    bool outbound;
+    std::string placeEnd;
+    int line;  // the line marked
+    std::string name;
+  };
+  for (const Case& c : {Case{true, "139c04d2.req", 3, "NEW.ZIP"}, Case{false, ".msg", 1, "WAIT.ZIP"}}) {
+    SCOPED_TRACE(c.placeEnd);
+    s.settings.Outbound = c.outbound ? dir / "outb" : "";
+    s.requestLine = "FILES !secret";
+    std::filesystem::remove(s.journalPath);
+    std::vector<Key> keys(static_cast<std::size_t>(c.line - 1), Key::Ext(sc::Down));
+    keys.push_back(Key::Char(' '));
+    keys.push_back(Key::Char('G'));
+    Run(keys);
+    const request::JournalRead j = request::ReadJournal(s.journalPath);
+    ASSERT_EQ(j.entries.size(), 2u);
+    EXPECT_EQ(testsupport::ReadAll(s.journalPath).find("secret"), std::string::npos);
+    std::vector<std::string> names;
+    for (const request::JournalEntry& e : j.entries) {
+      names.push_back(e.name);
+      EXPECT_EQ(e.transport, c.outbound ? request::kByOutbound : request::kByNetMail);
+      EXPECT_TRUE(e.place.ends_with(c.placeEnd)) << e.place;
+      EXPECT_EQ(e.address, "2:5020/1234.0");
+      EXPECT_EQ(e.time.hour, 14);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FILES", c.name}));
+    EXPECT_EQ(s.history.Find("FILES")->entry.transport,
+              c.outbound ? request::kByOutbound : request::kByNetMail);
+    Run({Key::Ext(sc::Up), Key::Ext(sc::Up), Key::Ext(sc::Up)});
+  }
+}
+
+}  // namespace
+}  // namespace app

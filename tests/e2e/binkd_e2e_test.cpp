@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/binkd_peer.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
 
@@ -35,46 +36,9 @@ using testsupport::ReadAll;
 constexpr gid_t kFtnGroup = 54321;
 constexpr uid_t kFtnUser = 54321;
 
-int FreePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
-
-bool Listening(int port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
-}
-
-// A request processor for the BBS's binkd: every line it is handed goes
-// into a log as it came; the files of the directory answer the names.
-constexpr const char* kSrif = R"(#!/usr/bin/env python3
-import fnmatch, os, sys
-srif = dict(l.split(None, 1) for l in open(sys.argv[1], errors='replace').read().splitlines() if ' ' in l)
-files, seen = sys.argv[2], sys.argv[3]
-names = sorted(os.listdir(files))
-with open(srif['ResponseList'].strip(), 'w') as out, open(seen, 'a') as log:
-    for line in open(srif['RequestList'].strip(), 'rb').read().decode('latin-1').splitlines():
-        log.write(line + '\n')
-        words = line.split()
-        for n in names:
-            if words and fnmatch.fnmatchcase(n.upper(), words[0].upper()):
-                out.write('+' + os.path.join(files, n) + '\n')
-)";
+using e2e::FreePort;
+using e2e::kSrif;
+using e2e::Listening;
 
 class BinkdLayout : public testing::Test {
  protected:

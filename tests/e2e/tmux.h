@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/tempdir.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -44,7 +46,7 @@ inline std::vector<std::string> TestEnvironment() {
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v(*e);
     if (v.starts_with("TMUX") || v.starts_with("LC_") || v.starts_with("LANG") ||
-        v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("ZEMBRIK_"))
+        v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("XDG_STATE_HOME=") || v.starts_with("ZEMBRIK_"))
       continue;
     env.emplace_back(v);
   }
@@ -52,6 +54,9 @@ inline std::vector<std::string> TestEnvironment() {
   env.emplace_back("LANG=C.UTF-8");
   env.emplace_back(std::string("XDG_CONFIG_HOME=") + kNoUserConfig);
   env.emplace_back(std::string("ZEMBRIK_SYSCONFDIR=") + kNoSystemConfig);
+  // The request journal of the test program's own, never the user's.
+  static const testsupport::TempDir state;
+  env.emplace_back("XDG_STATE_HOME=" + state.path().string());
   return env;
 }
 

@@ -1,0 +1,55 @@
+// A second binkd on 127.0.0.1 playing the BBS, for the end-to-end tests:
+// a free port, a wait for it to listen, and a request processor that
+// answers file requests from a directory.
+#pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace e2e {
+
+inline int FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
+inline bool Listening(int port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
+
+// A request processor for the BBS's binkd: every line it is handed goes
+// into a log as it came; the files of the directory answer the names.
+inline constexpr const char* kSrif = R"(#!/usr/bin/env python3
+import fnmatch, os, sys
+srif = dict(l.split(None, 1) for l in open(sys.argv[1], errors='replace').read().splitlines() if ' ' in l)
+files, seen = sys.argv[2], sys.argv[3]
+names = sorted(os.listdir(files))
+with open(srif['ResponseList'].strip(), 'w') as out, open(seen, 'a') as log:
+    for line in open(srif['RequestList'].strip(), 'rb').read().decode('latin-1').splitlines():
+        log.write(line + '\n')
+        words = line.split()
+        for n in names:
+            if words and fnmatch.fnmatchcase(n.upper(), words[0].upper()):
+                out.write('+' + os.path.join(files, n) + '\n')
+)";
+
+}  // namespace e2e

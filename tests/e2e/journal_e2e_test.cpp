@@ -1,0 +1,149 @@
+// Did the files come? Two files requested in tmux through binkd's
+// outbound, one the BBS has and one it has not; both wait; then a real
+// binkd calls a second one playing the BBS on 127.0.0.1, and the journal
+// tells one received (the list opened again says so) and one missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/binkd_peer.h"
+#include "tests/e2e/tmux.h"
+#include "tests/support/tempdir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadAll;
+
+// The fields of `zembrik --requests` for one name.
+std::vector<std::string> Fields(const std::string& out, const std::string& name) {
+  for (const std::string& line : e2e::SplitLines(out)) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() == 6 && fields[2] == name) return fields;
+  }
+  return {};
+}
+
+class JournalE2e : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::OnPath("binkd") && ::access("/usr/sbin/binkd", X_OK) == 0)
+      ::setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin").c_str(),
+               1);
+    if (!e2e::OnPath("binkd") || !e2e::OnPath("python3") || !e2e::OnPath("timeout"))
+      GTEST_SKIP() << "needs binkd (apt-get install binkd), python3 and timeout";
+    for (const char* d : {"bbs/outb", "bbs/inb", "bbs/files", "op/outb", "op/inb", "work"})
+      fs::create_directories(dir / d);
+    port = e2e::FreePort();
+    dir.Write("bbs/files/HAVE.ZIP", "the file the BBS has");
+    dir.Write("bbs/srif.py", e2e::kSrif);
+    fs::permissions(dir / "bbs/srif.py", fs::perms::owner_all);
+    const std::string b = dir / "bbs", o = dir / "op";
+    const std::string common =
+        "sysname \"x\"\nsysop \"test\"\nlocation \"loopback\"\nnodeinfo TCP,BINKP\n"
+        "loglevel 6\nconlog 0\n";
+    dir.Write("bbs/binkd.cfg", "domain fidonet " + b + "/outb 2\naddress 2:5020/1234@fidonet\n" + common +
+                                   "iport " + std::to_string(port) + "\nbindaddr 127.0.0.1\ninbound " + b +
+                                   "/inb\ninbound-nonsecure " + b + "/inb\nlog " + b + "/binkd.log\nexec \"" +
+                                   b + "/srif.py *S " + b + "/files " + b + "/requests\" *.req *.REQ\n");
+    dir.Write("op/binkd.cfg",
+              "domain fidonet " + o + "/outb 2\naddress 2:5020/9999.1@fidonet\n" + common + "oport " +
+                  std::to_string(port) + "\ninbound " + o + "/inb\ninbound-nonsecure " + o + "/inb\nlog " +
+                  o + "/binkd.log\nnode 2:5020/1234@fidonet 127.0.0.1:" + std::to_string(port) + " -\n");
+    fs::copy_file(ZEMBRIK_BINARY, dir / "work/zembrik");
+    fs::permissions(dir / "work/zembrik", fs::perms::owner_all);
+    dir.Write("work/zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nBinkd " + o +
+                                      "/binkd.cfg\r\nBBSList zembrik.frq\r\nAttrib Pvt Loc FReq Crsh\r\n");
+    dir.Write("work/list.txt",
+              "Files of The Test BBS, 2:5020/1234\r\nHAVE.ZIP  1K  here\r\nNOTHERE.ZIP  1K  gone\r\nEnd of "
+              "list\r\n");
+  }
+  void TearDown() override {
+    if (bbsPid > 0) {
+      ::kill(bbsPid, SIGTERM);
+      ::waitpid(bbsPid, nullptr, 0);
+    }
+  }
+
+  void StartBbs() {
+    const std::string cfg = dir / "bbs/binkd.cfg";
+    char* argv[] = {const_cast<char*>("binkd"), const_cast<char*>(cfg.c_str()), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawnp(&bbsPid, "binkd", &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    const int p = port;
+    ASSERT_TRUE(e2e::WaitUntil([p] { return e2e::Listening(p); })) << "the BBS's binkd did not start";
+  }
+
+  std::string Requests() { return e2e::RunProgram({dir / "work/zembrik", "--requests"}).out; }
+
+  testsupport::TempDir dir;
+  e2e::Tmux tmux;
+  int port = 0;
+  pid_t bbsPid = -1;
+};
+
+TEST_F(JournalE2e, OneFileReceivedTheOtherMissing) {
+  ASSERT_TRUE(tmux.Start("j1", dir / "work", e2e::Wrapped("./zembrik list.txt")));
+  ASSERT_TRUE(tmux.WaitForText("j1", "Total")) << tmux.LastSeen();
+  tmux.Keys("j1", {"Down", "Space", "Space"});
+  ASSERT_TRUE(tmux.WaitForText("j1", "Col     4")) << tmux.LastSeen();
+  tmux.Keys("j1", {"G"});
+  ASSERT_TRUE(tmux.WaitForText("j1", "2 files requested from 2:5020/1234")) << tmux.LastSeen();
+  tmux.Keys("j1", {"Escape"});
+  ASSERT_TRUE(tmux.WaitForLine("j1", "END-MARK").has_value()) << tmux.LastSeen();
+
+  // Before the session both wait in the outbound.
+  std::string out = Requests();
+  EXPECT_EQ(Fields(out, "HAVE.ZIP").at(3), "waiting") << out;
+  EXPECT_EQ(Fields(out, "NOTHERE.ZIP").at(3), "waiting") << out;
+  EXPECT_EQ(Fields(out, "HAVE.ZIP").at(1), "2:5020/1234.0") << out;
+
+  ASSERT_NO_FATAL_FAILURE(StartBbs());
+  const e2e::ProgramResult call = e2e::RunProgram({"timeout", "60", "binkd", "-p", dir / "op/binkd.cfg"});
+  EXPECT_EQ(call.status, 0);
+  ASSERT_TRUE(fs::exists(dir / "op/inb/HAVE.ZIP")) << ReadAll(dir / "op/binkd.log");
+
+  out = Requests();
+  const std::vector<std::string> have = Fields(out, "HAVE.ZIP"), gone = Fields(out, "NOTHERE.ZIP");
+  ASSERT_EQ(have.size(), 6u) << out;
+  ASSERT_EQ(gone.size(), 6u) << out;
+  EXPECT_EQ(have[3], "received") << out << ReadAll(dir / "op/binkd.log");
+  EXPECT_EQ(have[5], dir / "op/inb/HAVE.ZIP");
+  EXPECT_EQ(gone[3], "missing") << out << ReadAll(dir / "op/binkd.log");
+  EXPECT_EQ(gone[5], "-");
+
+  // The list opened again says so on the top row of each line.
+  ASSERT_TRUE(tmux.Start("j2", dir / "work", e2e::Wrapped("./zembrik list.txt")));
+  ASSERT_TRUE(tmux.WaitForText("j2", "Total")) << tmux.LastSeen();
+  tmux.Keys("j2", {"Down"});
+  EXPECT_TRUE(tmux.WaitForText(
+      "j2", "received " + have[4].substr(8, 2) + "." + have[4].substr(5, 2) + "." + have[4].substr(0, 4)))
+      << tmux.LastSeen();
+  tmux.Keys("j2", {"Down"});
+  EXPECT_TRUE(tmux.WaitForText("j2", "missing ")) << tmux.LastSeen();
+  tmux.Keys("j2", {"Escape"});
+  EXPECT_TRUE(tmux.WaitForLine("j2", "END-MARK").has_value()) << tmux.LastSeen();
+}
+
+}  // namespace
