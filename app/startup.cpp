@@ -61,7 +61,7 @@ void SetUpRequests(Session& s) {
                              s.createRequest};
     if (!s.settings.Nodelist.empty()) {
       d.nodelists = &s.nodelists;
-      d.fold = fido::MakeFold(base::FoldUpper);
+      d.fold = base::SearchFold();
     }
     request::RequestDialog(d);
   };

@@ -23,29 +23,39 @@ constexpr int kEntries = 30000;
 std::string MakeNodelist() {
   std::mt19937 rng(359);
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  static const char* const kFirst[] = {"Ivan", "Anna", "Oleg", "Boris", "Olga", "John", "Mark",
-                                       "\x88\xA2\xA0\xAD", "\x8E\xAB\xEC\xA3\xA0"};
-  static const char* const kLast[] = {"Smirnov", "Kuznetsov", "Popov", "Sokolov", "Lebedev", "Smith",
-                                      "\x8F\xA5\xE2\xE0\xAE\xA2", "\x88\xA2\xA0\xAD\xAE\xA2"};
+  static const char* const kFirst[] = {
+      "Ivan", "Anna", "Oleg", "Boris", "Olga", "John", "Mark", "\x88\xA2\xA0\xAD", "\x8E\xAB\xEC\xA3\xA0"};
+  static const char* const kLast[] = {"Smirnov",
+                                      "Kuznetsov",
+                                      "Popov",
+                                      "Sokolov",
+                                      "Lebedev",
+                                      "Smith",
+                                      "\x8F\xA5\xE2\xE0\xAE\xA2",
+                                      "\x88\xA2\xA0\xAD\xAE\xA2"};
   static const char* const kKind[] = {"", "", "", "", "", "", "Hub", "Pvt", "Hold", "Down"};
   std::string s = ";A FidoNet Nodelist for Friday, December 25, 2026 -- Day number 359 : 12345\r\n";
   int count = 0, net = 100;
   for (int zone = 1; zone <= 4 && count < kEntries; ++zone) {
-    s += "Zone," + std::to_string(zone) + ",Zone_" + std::to_string(zone) + ",Somewhere,Coordinator,-Unpublished-,300,CM,IBN\r\n";
+    s += "Zone," + std::to_string(zone) + ",Zone_" + std::to_string(zone) +
+         ",Somewhere,Coordinator,-Unpublished-,300,CM,IBN\r\n";
     ++count;
     while (count < kEntries * zone / 4) {
       ++net;
-      s += "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + ",City,Host_Sysop,7-495-000-00-00,33600,CM,IBN\r\n";
+      s += "Host," + std::to_string(net) + ",Net_" + std::to_string(net) +
+           ",City,Host_Sysop,7-495-000-00-00,33600,CM,IBN\r\n";
       ++count;
       for (int node = 1, n = pick(20, 200); node <= n && count < kEntries * zone / 4; ++node, ++count) {
-        s += std::string(kKind[pick(0, 9)]) + "," + std::to_string(node) + ",Station_" + std::to_string(count) +
-             ",City_" + std::to_string(net) + "," + kFirst[pick(0, 8)] + "_" + kLast[pick(0, 7)] +
-             ",7-495-" + std::to_string(pick(100, 999)) + "-" + std::to_string(pick(10, 99)) +
-             ",33600,CM,XA,IBN,INA:station" + std::to_string(count) + ".example.org\r\n";
+        s += std::string(kKind[pick(0, 9)]) + "," + std::to_string(node) + ",Station_" +
+             std::to_string(count) + ",City_" + std::to_string(net) + "," + kFirst[pick(0, 8)] + "_" +
+             kLast[pick(0, 7)] + ",7-495-" + std::to_string(pick(100, 999)) + "-" +
+             std::to_string(pick(10, 99)) + ",33600,CM,XA,IBN,INA:station" + std::to_string(count) +
+             ".example.org\r\n";
       }
     }
   }
-  s += "Host,65000,Last_Net,Far,Last_Host,-Unpublished-,300,CM\r\n,1,The_Last_Station,Far,Last_Sysop,-,300,CM\r\n";
+  s += "Host,65000,Last_Net,Far,Last_Host,-Unpublished-,300,CM\r\n,1,The_Last_Station,Far,Last_Sysop,-,300,"
+       "CM\r\n";
   return s + "\x1A";
 }
 
@@ -60,7 +70,8 @@ struct Files {
     packed = (dir / "NODELIST.Z59").string();
     cache = (dir / "cache").string();
     testsupport::WriteBytes(plain, text);
-    testsupport::WriteBytes(packed, testsupport::ArchiveBytes(testsupport::ArchiveKind::Zip, {{"NODELIST.359", text}}));
+    testsupport::WriteBytes(
+        packed, testsupport::ArchiveBytes(testsupport::ArchiveKind::Zip, {{"NODELIST.359", text}}));
   }
   ~Files() { std::filesystem::remove_all(dir); }
 };
@@ -121,4 +132,6 @@ BENCHMARK(BM_StartPlain)->Name("Nodelist/start_plain")->Unit(benchmark::kMillise
 BENCHMARK(BM_StartPackedFirst)->Name("Nodelist/start_zip_first")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartPackedCached)->Name("Nodelist/start_zip_cached")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NameSearch, some, "kuzn")->Name("Nodelist/name_search")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NameSearch, absent, "nobody at all")->Name("Nodelist/name_search_absent")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NameSearch, absent, "nobody at all")
+    ->Name("Nodelist/name_search_absent")
+    ->Unit(benchmark::kMillisecond);

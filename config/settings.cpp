@@ -118,11 +118,8 @@ void TakeSettings(const ConfigTable& table, std::string_view version,
   settings.CodePage = page && (*page == 437 || *page == 866) ? *page : 0;
 
   settings.Nodelist.clear();
-  for (std::string name : ConfigTexts("Nodelist", table)) {
-    if (name.empty()) continue;
-    if (name.front() != '/') name.insert(0, programDir);
-    settings.Nodelist.push_back(std::move(name));
-  }
+  for (const std::string& name : ConfigTexts("Nodelist", table))
+    if (!name.empty()) settings.Nodelist.push_back(ResolvePlace(name, programDir));
   const int most = ConfigNumber("MaxListSize", 256, table);
   settings.MaxListSize = most >= 1 ? most : 256;
 }

@@ -20,9 +20,9 @@ struct Keyword {
 };
 // Boss is no entry: it names the node whose points follow.
 constexpr Keyword kKeywords[] = {
-    {"", NodeKind::Node},       {"Zone", NodeKind::Zone}, {"Region", NodeKind::Region},
-    {"Host", NodeKind::Host},   {"Hub", NodeKind::Hub},   {"Pvt", NodeKind::Pvt},
-    {"Hold", NodeKind::Hold},   {"Down", NodeKind::Down}, {"Point", NodeKind::Point},
+    {"", NodeKind::Node},     {"Zone", NodeKind::Zone}, {"Region", NodeKind::Region},
+    {"Host", NodeKind::Host}, {"Hub", NodeKind::Hub},   {"Pvt", NodeKind::Pvt},
+    {"Hold", NodeKind::Hold}, {"Down", NodeKind::Down}, {"Point", NodeKind::Point},
 };
 
 std::string_view TrimBlanks(std::string_view s) {
@@ -106,8 +106,8 @@ Nodelist::Nodelist(std::string text, std::string name) : text_(std::move(text)),
 void Nodelist::Index() {
   std::uint16_t zone = 0, net = 0;
   bool zoned = false;
-  std::optional<FidoAddress> boss;   // while the points of a Boss line follow
-  std::optional<FidoAddress> last;   // the node a Point line belongs to
+  std::optional<FidoAddress> boss;  // while the points of a Boss line follow
+  std::optional<FidoAddress> last;  // the node a Point line belongs to
   const char* const begin = text_.data();
   const char* const end = begin + text_.size();
   const char* p = begin;
@@ -116,7 +116,8 @@ void Nodelist::Index() {
     // A line ends at LF, CR LF or a lone CR.
     const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     const char* eol = lf != nullptr ? static_cast<const char*>(lf) : end;
-    if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(eol - p))) eol = static_cast<const char*>(cr);
+    if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(eol - p)))
+      eol = static_cast<const char*>(cr);
     const std::string_view line(p, static_cast<std::size_t>(eol - p));
     const auto offset = static_cast<std::uint32_t>(p - begin);
     p = eol < end ? eol + 1 : end;
@@ -180,8 +181,8 @@ void Nodelist::Index() {
         }
         break;
     }
-    slots_.push_back(Slot{{a.Zone, a.Net, a.Node, a.Point}, kind, anyZone, offset,
-                          static_cast<std::uint32_t>(line.size())});
+    slots_.push_back(Slot{
+        {a.Zone, a.Net, a.Node, a.Point}, kind, anyZone, offset, static_cast<std::uint32_t>(line.size())});
   }
 }
 

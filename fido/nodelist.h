@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "fido/address.h"
 
 namespace fido {
@@ -31,8 +32,8 @@ struct NodeEntry {
   bool HasFlag(std::string_view flag) const;
 };
 
-// Upper case of every byte, by the code page in force.
-using ByteFold = std::array<unsigned char, 256>;
+// Upper case of every byte, by the code page in force (base::SearchFold).
+using ByteFold = base::FoldTable;
 // The table of a folding function.
 ByteFold MakeFold(unsigned char (*fold)(unsigned char));
 
@@ -59,8 +60,7 @@ class Nodelist {
   std::optional<std::size_t> Find(const FidoAddress& a) const;
   // Entries whose system or SysOp name holds `part`, both folded by
   // `fold`, underscores taken as blanks; at most `limit`, in the list's order.
-  std::vector<std::size_t> Search(std::string_view part, const ByteFold& fold,
-                                  std::size_t limit) const;
+  std::vector<std::size_t> Search(std::string_view part, const ByteFold& fold, std::size_t limit) const;
 
  private:
   struct Number {
@@ -105,7 +105,7 @@ std::string RequestCaution(const std::vector<Nodelist>& lists, const FidoAddress
 // or BASE.Xnn packed (X a letter, nn the day's last two digits).
 struct NodelistFile {
   std::string name;
-  int day = 0;          // 1..366
+  int day = 0;  // 1..366
   bool packed = false;
 };
 // Reads the day from a name's extension against `base` (case-blind);

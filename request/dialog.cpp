@@ -35,8 +35,9 @@ std::string Column(const std::string& s, std::size_t width) {
 bool FindInNodelist(DialogContext& d) {
   const ui::Palette& p = d.palette;
   std::string part;
-  viewer::OpenPopup(d.screen, ui::WindowLayout{ui::Rect{5, 16, 76, 20}, " Find in the nodelist: part of a system's or SysOp's name ",
-                                             p.FrameAttr, p.HeaderAttr, p.TextAttr});
+  viewer::OpenPopup(d.screen, ui::WindowLayout{ui::Rect{5, 16, 76, 20},
+                                               " Find in the nodelist: part of a system's or SysOp's name ",
+                                               p.FrameAttr, p.HeaderAttr, p.TextAttr});
   ui::EditExit exit;
   {
     struct Closer {
@@ -70,9 +71,9 @@ bool FindInNodelist(DialogContext& d) {
                              (matches.size() >= kMaxMatches ? " and more" : "") + " found ( Take - Enter ) ";
   const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   int choice = 1;
-  const ui::PickList list{row, static_cast<int>(matches.size()), ui::Rect{3, 2, 77, 24}, true, colours, header};
-  if (ui::PickWindow(d.screen, d.terminal, list, choice) != ui::PickCommand::Select)
-    return true;
+  const int count = static_cast<int>(matches.size());
+  const ui::PickList list{row, count, ui::Rect{3, 2, 77, 24}, true, colours, header};
+  if (ui::PickWindow(d.screen, d.terminal, list, choice) != ui::PickCommand::Select) return true;
   const Match& m = matches[static_cast<std::size_t>(choice - 1)];
   const fido::NodeEntry e = lists[m.list].At(m.index);
   d.bbs.BbsAddressText = fido::FormatAddress(e.address);

@@ -318,10 +318,8 @@ std::size_t ArchiveFile::Kept::size() const {
 void ArchiveFile::Kept::Add(const char* data, std::size_t size) {
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   while (size > 0) {
-    if (chunks.empty() || chunks.back().size() == kChunk) {
-      chunks.emplace_back();
-      chunks.back().reserve(kChunk);
-    }
+    // Grown as it fills, not reserved: a small text takes little room.
+    if (chunks.empty() || chunks.back().size() == kChunk) chunks.emplace_back();
     const std::size_t n = std::min(size, kChunk - chunks.back().size());
     chunks.back().append(data, n);
     data += n;

@@ -1,11 +1,11 @@
 #include "viewer/nodelistfile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <memory>
@@ -74,14 +74,21 @@ ReadBlock FromFd(int fd) {
 
 // What a cached text begins with: the packed file it came from, as it is now.
 std::string CacheHeader(const std::string& fileName, const struct stat& st) {
-  return "zembrik nodelist cache 1 " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) +
-         " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+  return "zembrik nodelist cache 1 " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
+         std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
          std::to_string(st.st_mtim.tv_nsec) + " " + fileName + "\n";
 }
 
+// One cache for the files of one base name: next week's list takes the
+// place of this week's, so the cache does not grow week by week.
 std::string CacheName(const std::string& cacheDir, const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  const std::size_t dot = fileName.rfind('.');
+  const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                               ? fileName.substr(0, dot)
+                               : fileName;
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : fileName) h = (h ^ c) * 1099511628211ull;
+  for (unsigned char c : base) h = (h ^ c) * 1099511628211ull;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
   return cacheDir + "/nodelist-" + hex;
@@ -189,11 +196,12 @@ Nodelists LoadNodelists(const std::vector<std::string>& settings, const std::str
     const std::int64_t written = ::stat(name.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
     read.push_back(Read{name, written, ReadNodelistFile(name, cacheDir)});
   }
-  std::stable_sort(read.begin(), read.end(), [](const Read& a, const Read& b) { return a.written > b.written; });
+  std::stable_sort(read.begin(), read.end(),
+                   [](const Read& a, const Read& b) { return a.written > b.written; });
   for (Read& r : read) {
     if (!r.text.problem.empty())
       n.problems.push_back(r.text.problem.rfind(r.name, 0) == 0 ? r.text.problem
-                                                                 : r.name + ": " + r.text.problem);
+                                                                : r.name + ": " + r.text.problem);
     if (!r.text.text.empty() || r.text.problem.empty()) n.lists.emplace_back(std::move(r.text.text), r.name);
   }
   return n;

@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "fido/address.h"
 #include "tests/app/session_fixture.h"
+#include "tests/support/folding.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
 
@@ -48,13 +49,16 @@ struct BottomCase {
 
 TEST(NodelistBottomRow, TheNodelistsSysOpStandsInWhenTheBbsListNamesNone) {
   const BottomCase table[] = {
-      {"not in the BBS list", "SysOp...", false, "2:5020/1", "  To Ivan Petrov (nodelist)     Address 2:5020/1.0"},
-      {"in the BBS list without a name", "", true, "2:5020/1", "  To Ivan Petrov (nodelist)     Address 2:5020/1.0*"},
+      {"not in the BBS list", "SysOp...", false, "2:5020/1",
+       "  To Ivan Petrov (nodelist)     Address 2:5020/1.0"},
+      {"in the BBS list without a name", "", true, "2:5020/1",
+       "  To Ivan Petrov (nodelist)     Address 2:5020/1.0*"},
       {"named by the BBS list", "Vanya", true, "2:5020/1", "  To Vanya     Address 2:5020/1.0*"},
       {"not in the nodelist", "SysOp...", false, "2:5020/2", "  To SysOp...     Address 2:5020/2.0"},
       {"a point: its boss is someone else", "SysOp...", false, "2:5020/100.7",
        "  To SysOp...     Address 2:5020/100.7"},
-      {"completed from the own address", "SysOp...", false, "5020/1", "  To Ivan Petrov (nodelist)     Address 0:5020/1.0"},
+      {"completed from the own address", "SysOp...", false, "5020/1",
+       "  To Ivan Petrov (nodelist)     Address 0:5020/1.0"},
   };
   for (const BottomCase& c : table) {
     SCOPED_TRACE(c.what);
@@ -77,7 +81,8 @@ TEST(NodelistBottomRow, AnAddressFoundInTheTextIsLookedUp) {
   cs.s.settings.OwnAddress = fido::ParseAddress("2:5020/9999");
   cs.s.settings.Nodelist = {cs.dir.Write("NODELIST.359", kNodelist)};
   ASSERT_EQ(cs.Start("Station One, FidoNet 2:5020/1\r\nA.ZIP 1\r\n"), "");
-  EXPECT_NE(BottomRow(cs.s.screen).find("To Ivan Petrov (nodelist)"), std::string::npos) << BottomRow(cs.s.screen);
+  EXPECT_NE(BottomRow(cs.s.screen).find("To Ivan Petrov (nodelist)"), std::string::npos)
+      << BottomRow(cs.s.screen);
 }
 
 class NodelistDialog : public RequestSession {
@@ -151,7 +156,8 @@ TEST_F(NodelistDialog, AMissingNodelistIsSaidOnTheLine) {
   Run({kEnter, kEsc});
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], Padded("2:5020/1234: not in the nodelist (" + dir / "nowhere/NODELIST" +
-                             ": no nodelist of that name)").substr(0, 72));
+                             ": no nodelist of that name)")
+                          .substr(0, 72));
 }
 
 TEST_F(NodelistDialog, F2FindsABbsByPartOfItsSysOpsNameAndEnterTakesIt) {
@@ -160,9 +166,11 @@ TEST_F(NodelistDialog, F2FindsABbsByPartOfItsSysOpsNameAndEnterTakesIt) {
   // From the name field: F2, "petro", Enter; the second match taken.
   Run(Join({{kEnter, kDown, kDown, kFind}, Typed("petro"), {kEnter, kDown, kEnter, kEsc}}));
   EXPECT_NE(pick.find(" 2 found ( Take - Enter ) "), std::string::npos) << pick;
-  EXPECT_NE(pick.find("│ 2:5020/1        Station One            Moscow         Ivan Petrov       │"), std::string::npos)
+  EXPECT_NE(pick.find("│ 2:5020/1        Station One            Moscow         Ivan Petrov       │"),
+            std::string::npos)
       << pick;
-  EXPECT_NE(pick.find("│ 2:5020/200      Quiet Point            Moscow         Anna Petrovna     │"), std::string::npos)
+  EXPECT_NE(pick.find("│ 2:5020/200      Quiet Point            Moscow         Anna Petrovna     │"),
+            std::string::npos)
       << pick;
   EXPECT_EQ(s.bbs.BbsAddressText, "2:5020/200.0");
   EXPECT_EQ(s.bbs.ToName, "Anna Petrovna");
@@ -199,6 +207,44 @@ TEST_F(NodelistDialog, F2ThatFindsNothingOrIsLeftChangesNothing) {
   }
 }
 
+TEST_F(NodelistDialog, UnderCodePage866ACyrillicPartFindsANameInEitherCase) {
+  testsupport::FoldingBy cp866(866);
+  // "Пётр Сидоров" of "Станция", and "ГЕа", whose letters 437 takes for "AAA".
+  s.settings.Nodelist = {
+      dir.Write("NODELIST.359", kNodelist.substr(0, kNodelist.size() - 1) +
+                                    ",9,\x91\xE2\xA0\xAD\xE6\xA8\xEF,\x8C\xAE\xE1\xAA\xA2\xA0,"
+                                    "\x8F\xF1\xE2\xE0_\x91\xA8\xA4\xAE\xE0\xAE\xA2,-,300,CM\r\n"
+                                    ",10,Other,Tver,\x83\x85\xA0,-,300,CM\r\n")};
+  Start("A.ZIP 1\r\n");
+  Watch();
+  struct Case {
+    const char* what;
+    std::string part;
+    const char* found;  // the header of the pick list; empty: nothing found
+  };
+  const Case table[] = {
+      {"small letters, e for yo", "\xAF\xA5\xE2\xE0", " 1 found "},  // "петр"
+      {"capitals", "\x91\x92\x80\x8D", " 1 found "},                 // "СТАН"
+      {"letters 437 would take as one", "AAA", ""},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    pick.clear();
+    const int bells = term.bells;
+    // Esc leaves the pick list, then the dialog; with nothing found, only the dialog.
+    Run(Join({{kEnter, kFind},
+              Typed(c.part),
+              {kEnter, kEsc},
+              *c.found != '\0' ? std::vector<Key>{kEsc} : std::vector<Key>{}}));
+    if (*c.found != '\0') {
+      EXPECT_NE(pick.find(c.found), std::string::npos) << pick;
+      EXPECT_NE(pick.find("2:5020/9 "), std::string::npos) << pick;
+    } else {
+      EXPECT_EQ(term.bells - bells, 1);
+    }
+  }
+}
+
 void SetWritten(const std::string& path, std::time_t t) {
   const timespec times[2] = {{t, 0}, {t, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -206,8 +252,9 @@ void SetWritten(const std::string& path, std::time_t t) {
 
 TEST_F(NodelistDialog, TheMatchesOfTheNewestListComeFirst) {
   const std::string older = dir.Write("NODELIST.352", kNodelist);
-  const std::string newer = dir.Write("othernet.txt", "Zone,21,Other,Net,Zc,-,300,CM\r\nHost,1,Other_Net,Far,Nc,-,300,CM\r\n"
-                                                   ",5,Far_Station,Far,Ivan_Petrov_Too,-,300,IBN\r\n");
+  const std::string newer = dir.Write("othernet.txt",
+                                      "Zone,21,Other,Net,Zc,-,300,CM\r\nHost,1,Other_Net,Far,Nc,-,300,CM\r\n"
+                                      ",5,Far_Station,Far,Ivan_Petrov_Too,-,300,IBN\r\n");
   SetWritten(older, 1797000000);
   SetWritten(newer, 1797600000);
   s.settings.Nodelist = {older, newer};

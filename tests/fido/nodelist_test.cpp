@@ -167,7 +167,9 @@ TEST(Nodelist, LinesOfAnyShapeAreSkippedAndCountedNeverAStop) {
 }
 
 TEST(Nodelist, ControlBytesFromTheFileAreNeverShownRaw) {
-  const Nodelist list(std::string("Zone,2,Z\r\n,1,Evil\x1B[2J_BBS,Mos\x07" "cow,Ivan\x08\x7FPetrov,-,300,CM\x0C\r\n"));
+  const Nodelist list(
+      std::string("Zone,2,Z\r\n,1,Evil\x1B[2J_BBS,Mos\x07"
+                  "cow,Ivan\x08\x7FPetrov,-,300,CM\x0C\r\n"));
   ASSERT_EQ(list.size(), 2u);
   const NodeEntry e = list.At(1);
   EXPECT_EQ(e.system, "Evil [2J BBS");
@@ -197,11 +199,14 @@ TEST(Nodelist, SearchFindsPartOfASystemOrSysOpNameWithoutRegardToCase) {
   // "Петров" and "Станция" in code page 866.
   const std::string petrov = "\x8F\xA5\xE2\xE0\xAE\xA2";
   const std::string station = "\x91\xE2\xA0\xAD\xE6\xA8\xEF";
-  const Nodelist list("Zone,2,Z,Z,Z,-,300\r\n"
-                      ",1," + station + "_One,Moscow,Ivan_" + petrov + ",-,300,CM\r\n"
-                      ",2,Second,Tver,Anna_Smirnova,-,300,CM\r\n"
-                      ",3,Third_Station,Tula,Oleg,-,300,CM\r\n"
-                      ",4,Moscow_Line,Tula,Boris,-,300,CM\r\n");
+  const Nodelist list(
+      "Zone,2,Z,Z,Z,-,300\r\n"
+      ",1," +
+      station + "_One,Moscow,Ivan_" + petrov +
+      ",-,300,CM\r\n"
+      ",2,Second,Tver,Anna_Smirnova,-,300,CM\r\n"
+      ",3,Third_Station,Tula,Oleg,-,300,CM\r\n"
+      ",4,Moscow_Line,Tula,Boris,-,300,CM\r\n");
   const ByteFold fold = MakeFold(Upper866);
   struct Case {
     std::string part;
@@ -210,10 +215,10 @@ TEST(Nodelist, SearchFindsPartOfASystemOrSysOpNameWithoutRegardToCase) {
   const Case table[] = {
       {"smirn", {2}},
       {"STATION", {3}},
-      {"d s", {3}},                         // underscores are blanks
-      {"\xAF\xA5\xE2\xE0", {1}},            // "петр" finds "Петров"
-      {"\xE1\xE2\xA0\xAD\xE6", {1}},        // "станц" finds "Станция"
-      {"moscow", {4}},                      // a location is no name
+      {"d s", {3}},                   // underscores are blanks
+      {"\xAF\xA5\xE2\xE0", {1}},      // "петр" finds "Петров"
+      {"\xE1\xE2\xA0\xAD\xE6", {1}},  // "станц" finds "Станция"
+      {"moscow", {4}},                // a location is no name
       {"nobody", {}},
       {"", {0, 1, 2, 3, 4}},
   };
@@ -234,22 +239,13 @@ TEST(NodelistFiles, TheDayComesFromTheNameAndAPackedOnesHundredsFromItsDate) {
     bool packed;
   };
   const Case table[] = {
-      {"NODELIST.359", 0, 359, false},
-      {"nodelist.004", 200, 4, false},
-      {"NODELIST.000", 0, 0, false},
-      {"NODELIST.367", 0, 0, false},
-      {"NODELIST.Z59", 355, 359, true},
-      {"NODELIST.z59", 60, 59, true},
-      {"NODELIST.A04", 364, 4, true},      // written before the year's turn
-      {"NODELIST.Z62", 2, 362, true},      // unpacked after it
-      {"NODELIST.J66", 200, 166, true},
-      {"NODELIST.TXT", 0, 0, false},
-      {"NODELIST.ZIP", 0, 0, false},
-      {"NODELIST.1", 0, 0, false},
-      {"NODELIST.3590", 0, 0, false},
-      {"NODELISTS.359", 0, 0, false},
-      {"NET5020.359", 0, 0, false},
-      {"NODELIST_359", 0, 0, false},
+      {"NODELIST.359", 0, 359, false},  {"nodelist.004", 200, 4, false},  {"NODELIST.000", 0, 0, false},
+      {"NODELIST.367", 0, 0, false},    {"NODELIST.Z59", 355, 359, true}, {"NODELIST.z59", 60, 59, true},
+      {"NODELIST.A04", 364, 4, true},  // written before the year's turn
+      {"NODELIST.Z62", 2, 362, true},  // unpacked after it
+      {"NODELIST.J66", 200, 166, true}, {"NODELIST.TXT", 0, 0, false},    {"NODELIST.ZIP", 0, 0, false},
+      {"NODELIST.1", 0, 0, false},      {"NODELIST.3590", 0, 0, false},   {"NODELISTS.359", 0, 0, false},
+      {"NET5020.359", 0, 0, false},     {"NODELIST_359", 0, 0, false},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);

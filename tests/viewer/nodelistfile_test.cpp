@@ -18,9 +18,10 @@ using testsupport::ArchiveBytes;
 using testsupport::ArchiveKind;
 
 std::string ListText(int nodes) {
-  std::string s = ";A FidoNet Nodelist for Friday, December 25, 2026 -- Day number 359 : 1\r\n"
-                  "Zone,2,Europe,Europe,Coordinator,-Unpublished-,300,CM\r\n"
-                  "Host,5020,Moscow,Moscow,Host_5020,-Unpublished-,300,CM\r\n";
+  std::string s =
+      ";A FidoNet Nodelist for Friday, December 25, 2026 -- Day number 359 : 1\r\n"
+      "Zone,2,Europe,Europe,Coordinator,-Unpublished-,300,CM\r\n"
+      "Host,5020,Moscow,Moscow,Host_5020,-Unpublished-,300,CM\r\n";
   for (int i = 1; i <= nodes; ++i)
     s += "," + std::to_string(i) + ",Station_" + std::to_string(i) + ",Moscow,Sysop_" + std::to_string(i) +
          ",7-495-000-00-00,33600,CM,IBN\r\n";
@@ -41,7 +42,8 @@ TEST(NodelistFile, APackedListIsReadStraightFromItsArchive) {
   const Case table[] = {
       {"plain", text},
       {"zip", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", text}})},
-      {"zip with a readme", ArchiveBytes(ArchiveKind::Zip, {{"README", "a few words"}, {"NODELIST.359", text}})},
+      {"zip with a readme",
+       ArchiveBytes(ArchiveKind::Zip, {{"README", "a few words"}, {"NODELIST.359", text}})},
       {"7z", ArchiveBytes(ArchiveKind::SevenZip, {{"NODELIST.359", text}})},
       {"tar.gz", ArchiveBytes(ArchiveKind::TarGz, {{"NODELIST.359", text}})},
       {"gz", testsupport::Gzipped(text)},
@@ -59,7 +61,8 @@ TEST(NodelistFile, APackedListIsReadStraightFromItsArchive) {
 TEST(NodelistFile, APackedListsTextIsCachedUntilTheArchiveChanges) {
   testsupport::TempDir dir;
   const std::string cache = dir / "cache/zembrik";
-  const std::string packed = dir.Write("NODELIST.Z59", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", ListText(5)}}));
+  const std::string packed =
+      dir.Write("NODELIST.Z59", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", ListText(5)}}));
   SetWritten(packed, 1800000000);
   EXPECT_EQ(ReadNodelistFile(packed, cache).text, ListText(5));
   std::filesystem::path cached;
@@ -84,7 +87,15 @@ TEST(NodelistFile, APackedListsTextIsCachedUntilTheArchiveChanges) {
   // A plain list is read as it is, never cached.
   const std::string plain = dir.Write("NODELIST.359", ListText(3));
   EXPECT_EQ(ReadNodelistFile(plain, cache).text, ListText(3));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), std::filesystem::directory_iterator()),
+            1);
+  // Next week's list takes this week's place in the cache.
+  const std::string next =
+      dir.Write("NODELIST.Z66", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.366", ListText(9)}}));
+  EXPECT_EQ(ReadNodelistFile(next, cache).text, ListText(9));
+  EXPECT_EQ(ReadNodelistFile(next, cache).text, ListText(9));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(NodelistFile, WhatCannotBeReadWholeIsSaidAndWhatCanIsKept) {
@@ -103,7 +114,8 @@ TEST(NodelistFile, WhatCannotBeReadWholeIsSaidAndWhatCanIsKept) {
       {"FIFO without a writer", dir / "fifo", "not a regular file"},
       {"endless device", "/dev/zero", "not a regular file"},
       {"truncated gzip", dir.Write("cut.gz", gz.substr(0, gz.size() / 2)), "damaged"},
-      {"zip cut short", dir.Write("cut.zip", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", text}}).substr(0, 100)),
+      {"zip cut short",
+       dir.Write("cut.zip", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", text}}).substr(0, 100)),
        "damaged"},
   };
   for (const Case& c : table) {
@@ -139,9 +151,9 @@ TEST(NodelistFile, EverySettingGivesItsListTheNewestFirst) {
   SetWritten(dir.Write("fido/NODELIST.Z59", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", ListText(2)}})),
              1797600000);
   SetWritten(dir.Write("other/othernet.txt", ListText(3)), 1797800000);
-  const Nodelists n = LoadNodelists({dir / "fido/NODELIST", dir / "missing/NODELIST", dir / "other/othernet.txt",
-                                     dir / "fido/nodelist"},
-                                    "");
+  const Nodelists n = LoadNodelists(
+      {dir / "fido/NODELIST", dir / "missing/NODELIST", dir / "other/othernet.txt", dir / "fido/nodelist"},
+      "");
   ASSERT_EQ(n.lists.size(), 2u) << "a file named twice is read once";
   EXPECT_EQ(n.lists[0].name(), dir / "other/othernet.txt");
   EXPECT_EQ(n.lists[0].size(), 5u);
