@@ -118,12 +118,12 @@ TEST_F(Dialog, DoneWithARequestLineCreatesTheRequest) {
 
 TEST_F(Dialog, DoneWithABlankLineCreatesNothing) {
   Dialogue(Join({Typed("   "), {kDone}}));
-  Dialogue({Key::Char(0x0B), Key::Char(0x04)});  // Ctrl-K Ctrl-D with the line empty
+  Dialogue({Key::Char(ui::chr::CtrlK), Key::Char(ui::chr::CtrlD)});  // Ctrl-K Ctrl-D with the line empty
   EXPECT_TRUE(created.empty());
 }
 
 TEST_F(Dialog, CtrlKCtrlDIsDoneToo) {
-  Dialogue(Join({Typed("X.ZIP"), {Key::Char(0x0B), Key::Char(0x04)}}));
+  Dialogue(Join({Typed("X.ZIP"), {Key::Char(ui::chr::CtrlK), Key::Char(ui::chr::CtrlD)}}));
   EXPECT_EQ(created, std::vector<std::string>{"X.ZIP"});
 }
 

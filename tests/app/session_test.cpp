@@ -84,8 +84,8 @@ TEST_F(ViewerSession, NavigationEdgeCases) {
       {"Up at the top does nothing", 100, {up, up}, 1, 1},
       {"Up on row 1 scrolls back", 100, join({pgDn}, {up}), 23, 1},
       {"ignored keys", 100,
-       {Key::Ext(sc::Left), Key::Ext(sc::Right), Key::Char(0x12), Key::Char(0x03), Key::Char('W'),
-        Key::Ext(sc::F3), Key::Ext(0x84 - 0x80)},
+       {Key::Ext(sc::Left), Key::Ext(sc::Right), Key::Char(ui::chr::CtrlR), Key::Char(ui::chr::CtrlC),
+        Key::Char('W'), Key::Ext(sc::F3), Key::Ext(0x84 - 0x80)},
        1, 1},
   };
   for (const Case& c : cases) {
