@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
@@ -17,6 +18,14 @@ namespace testsupport {
 // 15 June 1997, 12:00 UTC: the same date in every time zone of the world
 // but the farthest ones.
 inline constexpr std::time_t kMemberTime = 866376000;
+
+// A file list of three lines and a Ctrl-Z, and a picture.
+inline const std::string kList =
+    "Files of The Test BBS, 2:5020/1234\r\n"
+    "FILE1.ZIP\t12K  01-02-97  first\r\n"
+    "FILE2.ZIP  34K  01-02-97  second\r\n"
+    "\x1A" "after the end\r\n";
+inline const std::string kBinary("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
 
 struct Member {
   std::string name;
@@ -301,6 +310,37 @@ inline std::string TarGzBomb(int mib) {
   for (int i = 0; i < mib; ++i) out += chunk;
   out += Gzipped(std::string(1024, '\0'));
   return out;
+}
+
+// A tar header for FILES.TXT of `size` bytes: with "ustar" or as an old
+// tar wrote it, its sum right or not.
+inline std::string TarHeader(bool ustar, bool sumRight, std::size_t size, const std::string& name = "FILES.TXT") {
+  std::string h(512, '\0');
+  auto field = [&](std::size_t at, const std::string& v) { h.replace(at, v.size(), v); };
+  char octal[32];
+  field(0, name);
+  field(100, "0000644 ");
+  field(108, "0000000 ");
+  field(116, "0000000 ");
+  std::snprintf(octal, sizeof octal, "%011zo ", size);
+  field(124, octal);
+  field(136, "06351360600 ");
+  field(148, "        ");
+  if (ustar) {
+    h[156] = '0';
+    field(257, std::string("ustar\0" "00", 8));
+  }
+  unsigned sum = 0;
+  for (unsigned char b : h) sum += b;
+  std::snprintf(octal, sizeof octal, "%06o", sumRight ? sum : sum + 1);
+  field(148, std::string(octal) + std::string(1, '\0') + " ");
+  return h;
+}
+
+inline std::string OldTar(const std::string& text, const std::string& name = "FILES.TXT") {
+  std::string t = TarHeader(false, true, text.size(), name) + text;
+  t.resize((t.size() + 511) / 512 * 512, '\0');
+  return t + std::string(1024, '\0');
 }
 
 inline std::string WriteBytes(const std::string& path, const std::string& bytes) {

@@ -25,18 +25,15 @@ namespace {
 
 using testsupport::ArchiveBytes;
 using testsupport::ArchiveKind;
+using testsupport::kBinary;
+using testsupport::kList;
 using testsupport::Member;
+using testsupport::OldTar;
 using testsupport::TempDir;
 
-const std::string kList =
-    "Files of The Test BBS, 2:5020/1234\r\n"
-    "FILE1.ZIP\t12K  01-02-97  first\r\n"
-    "FILE2.ZIP  34K  01-02-97  second\r\n"
-    "\x1A" "after the end\r\n";
 const std::vector<std::string> kListLines = {"Files of The Test BBS, 2:5020/1234",
                                              "FILE1.ZIP       12K  01-02-97  first",
                                              "FILE2.ZIP  34K  01-02-97  second"};
-const std::string kBinary("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
 
 // The named file loaded as the program loads it.
 struct Viewed : testsupport::ViewerParts {
@@ -204,94 +201,6 @@ TEST(Archive, AnyOtherFileIsNoArchive) {
   }
   EXPECT_EQ(ArchiveFile::Open(dir / "missing", ui::CodePage::Cp437), nullptr);
   EXPECT_EQ(ArchiveFile::Open(dir.path().string(), ui::CodePage::Cp437), nullptr);
-}
-
-// A tar header for FILES.TXT of `size` bytes: with "ustar" or as an old
-// tar wrote it, its sum right or not.
-std::string TarHeader(bool ustar, bool sumRight, std::size_t size, const std::string& name = "FILES.TXT") {
-  std::string h(512, '\0');
-  auto field = [&](std::size_t at, const std::string& v) { h.replace(at, v.size(), v); };
-  char octal[32];
-  field(0, name);
-  field(100, "0000644 ");
-  field(108, "0000000 ");
-  field(116, "0000000 ");
-  std::snprintf(octal, sizeof octal, "%011zo ", size);
-  field(124, octal);
-  field(136, "06351360600 ");
-  field(148, "        ");
-  if (ustar) {
-    h[156] = '0';
-    field(257, std::string("ustar\0" "00", 8));
-  }
-  unsigned sum = 0;
-  for (unsigned char b : h) sum += b;
-  std::snprintf(octal, sizeof octal, "%06o", sumRight ? sum : sum + 1);
-  field(148, std::string(octal) + std::string(1, '\0') + " ");
-  return h;
-}
-
-std::string OldTar(const std::string& text, const std::string& name = "FILES.TXT") {
-  std::string t = TarHeader(false, true, text.size(), name) + text;
-  t.resize((t.size() + 511) / 512 * 512, '\0');
-  return t + std::string(1024, '\0');
-}
-
-TEST(ArchiveSignature, FromTheFirstBytesAndTheEnd) {
-  const std::vector<Member> oneText = {{"FILES.TXT", kList}};
-  const std::string zip = ArchiveBytes(ArchiveKind::Zip, oneText);
-  auto lzh = [&](const char* method) { return testsupport::LzhBytes(oneText, method); };
-  using S = Signature;
-  struct Case {
-    const char* what;
-    std::string bytes;
-    Signature is;
-  };
-  const Case cases[] = {
-      {"zip", zip, S::Archive},
-      {"zip without files (only its directory's end)", ArchiveBytes(ArchiveKind::Zip, {}), S::Archive},
-      {"zip split for spanning", "PK\x07\x08" + zip, S::Archive},
-      {"zip after something else", "Some words before the archive\r\n" + zip, S::Archive},
-      {"7z", ArchiveBytes(ArchiveKind::SevenZip, oneText), S::Archive},
-      {"rar 4", std::string("Rar!\x1A\x07\x00\xCF\x90\x73", 10), S::Archive},
-      {"rar 5", std::string("Rar!\x1A\x07\x01\x00\x33\x92", 10), S::Archive},
-      {"lzh -lh0-", lzh("-lh0-"), S::Archive},
-      {"lzh -lh5-", lzh("-lh5-"), S::Archive},
-      {"lzh -lzs-", lzh("-lzs-"), S::Archive},
-      {"cab", std::string("MSCF\0\0\0\0\x2C\x01\0\0", 12), S::Archive},
-      {"gzip", ArchiveBytes(ArchiveKind::Gzip, oneText), S::Archive},
-      {"tar.gz", ArchiveBytes(ArchiveKind::TarGz, oneText), S::Archive},
-      {"tar.xz", ArchiveBytes(ArchiveKind::TarXz, oneText), S::Archive},
-      {"bzip2", std::string("BZh91AY&SY\x12\x34", 12), S::Archive},
-      {"bzip2 of nothing", std::string("BZh9\x17\x72\x45\x38\x50\x90\0\0\0\0", 14), S::Archive},
-      {"zstd", std::string("\x28\xB5\x2F\xFD\x04\x58", 6), S::Archive},
-      {"zstd after a skippable frame", std::string("\x50\x2A\x4D\x18\0\0\0\0\x28\xB5\x2F\xFD", 12),
-       S::Archive},
-      {"compress", std::string("\x1F\x9D\x90\x46", 4), S::Archive},
-      {"tar", TarHeader(true, true, 0) + std::string(1024, '\0'), S::Archive},
-      {"old tar without ustar", OldTar(kList), S::Archive},
-      {"ustar with a wrong sum", TarHeader(true, false, 0), S::Archive},
-      {"DOS program (may carry an archive)", "MZ" + std::string(3000, 'x'), S::Host},
-      {"ELF program", "\x7F" "ELF" + std::string(100, '\0'), S::Host},
-      {"a file list", kList, S::None},
-      {"empty", "", S::None},
-      {"a picture", kBinary, S::None},
-      {"begins like a zip", "PK but no more than a text\r\n", S::None},
-      {"zeros, as an empty tar is", std::string(10240, '\0'), S::None},
-      {"old tar header with a wrong sum", TarHeader(false, false, 0) + std::string(1024, '\0'), S::None},
-      {"a tar header cut short", OldTar(kList).substr(0, 511), S::None},
-      {"BZh in a text", "BZh9 is no stream\r\n", S::None},
-      {"-lh5- elsewhere in a text", "FILES -lh5- packed\r\n", S::None},
-      {"a list line starting with 7z", "7zip920.exe  1M  7-Zip\r\n", S::None},
-      {"a zip's directory end cut short", "A list\r\nPK\x05\x06" + std::string(10, '\0'), S::None},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto* b = reinterpret_cast<const unsigned char*>(c.bytes.data());
-    const std::size_t tail = std::min(c.bytes.size(), kTailBytes);
-    const std::size_t head = std::min<std::size_t>(c.bytes.size(), 2608);
-    EXPECT_EQ(ArchiveSignature(b, head, b + c.bytes.size() - tail, tail), c.is);
-  }
 }
 
 TEST(Archive, AnOldTarWithoutUstarIsRead) {
@@ -530,60 +439,6 @@ TEST(ArchiveNames, EachUnshowableCharacterItsOwnStandIn) {
       {"A\xD0", CodePage::Cp866, "A?"},                               // cut short
   };
   for (const Case& c : cases) EXPECT_EQ(NameInCodePage(c.utf8, c.cp), c.shown) << c.utf8;
-}
-
-TEST(ChooseMember, TheOneTextElseTheOnlyFileElseAPick) {
-  auto m = [](bool text, std::int64_t size) {
-    ArchiveMember a;
-    a.text = text;
-    a.size = size;
-    return a;
-  };
-  struct Case {
-    const char* what;
-    std::vector<ArchiveMember> members;
-    int shown, highlighted;
-  };
-  const Case cases[] = {
-      {"one text", {m(true, 10)}, 0, 0},
-      {"one text among pictures", {m(false, 99), m(true, 10), m(false, 5)}, 1, 1},
-      {"only a picture", {m(false, 99)}, 0, 0},
-      {"two pictures", {m(false, 9), m(false, 99)}, -1, 0},
-      {"two texts, the second larger", {m(true, 10), m(false, 500), m(true, 20)}, -1, 2},
-      {"two texts, the first larger", {m(true, 30), m(true, 20)}, -1, 0},
-      {"a size unknown", {m(true, -1), m(true, 20)}, -1, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(MemberToShow(c.members), c.shown);
-    EXPECT_EQ(LargestText(c.members), c.highlighted);
-  }
-}
-
-TEST(MemberRow, NameSizeAndDate) {
-  ArchiveMember a;
-  a.name = "FILES.TXT";
-  a.size = 123456;
-  a.modified = testsupport::kMemberTime;
-  a.dated = true;
-  const std::string row = MemberRow(a, 73);
-  EXPECT_EQ(row.size(), 73u);
-  EXPECT_EQ(row.substr(0, 11), " FILES.TXT ");
-  EXPECT_EQ(row.substr(row.find("123456"), 20), "123456  15.06.1997 ");
-  ArchiveMember unknown;
-  unknown.name = std::string(100, 'n');
-  const std::string long_ = MemberRow(unknown, 73);
-  EXPECT_EQ(long_.size(), 73u);
-  EXPECT_EQ(long_.substr(0, 2), " n");
-  EXPECT_EQ(long_.substr(long_.find_last_of('n') + 1), std::string(25, ' '));
-}
-
-TEST(LooksLikeText, NoNulBeforeTheEndOfTheText) {
-  EXPECT_TRUE(LooksLikeText("abc\r\n", 5));
-  EXPECT_TRUE(LooksLikeText("\x10\x11 arrows \xC4\xCD\x1B[1m", 16));
-  EXPECT_TRUE(LooksLikeText("abc\x1A\0\0\0", 7));
-  EXPECT_FALSE(LooksLikeText("ab\0c", 4));
-  EXPECT_FALSE(LooksLikeText("", 0));
 }
 
 }  // namespace
