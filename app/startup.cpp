@@ -9,15 +9,14 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
-#include "fido/nodelist.h"
 #include "fido/address.h"
-#include "request/run.h"
+#include "fido/nodelist.h"
 #include "request/dialog.h"
+#include "request/run.h"
 #include "viewer/layout.h"
-#include "viewer/viewedfile.h"
 #include "viewer/status.h"
 #include "viewer/toprow.h"
-#include "viewer/toprow.h"
+#include "viewer/viewedfile.h"
 
 namespace app {
 
@@ -129,8 +128,8 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   }
   if (!s.settings.Nodelist.empty()) {
     s.nodelists = viewer::LoadNodelists(s.settings.Nodelist, s.cacheDir);
-    s.bbs.NodelistSysOp = fido::ListedSysOp(s.nodelists.lists,
-                                            fido::CompleteAddress(s.bbs.BbsAddress, s.settings.OwnAddress));
+    s.bbs.NodelistSysOp =
+        fido::ListedSysOp(s.nodelists.lists, fido::CompleteAddress(s.bbs.BbsAddress, s.settings.OwnAddress));
   }
   FollowEarlierRequests(s);
   ShowTopAndBottom(s);

@@ -464,9 +464,10 @@ def main():
     print("  search hit on the last line: zembrik %.1f; less -I, an absent text %.1f" % (m_search, m_less_search))
 
     bench_bin = os.path.join(os.path.dirname(binary), "bench", "zembrik_bench")
-    load_ms = search_ms = None
+    load_ms = search_ms = million_ms = None
     if os.access(bench_bin, os.X_OK):
         load_ms = in_process(bench_bin, "LoadFile")
+        million_ms = in_process(bench_bin, "LoadFile/1M")
         search_ms = in_process(bench_bin, "SearchForward/absent")
 
     def ms(v):
@@ -487,6 +488,7 @@ def main():
     print("  1000000 lines, launch to a search hit: %.1f ms, %.2f x less -I (goal at most 0.25)"
           % (m_search, m_search / m_less_search))
     print("  1000000 lines, peak memory: %.1f MB (goal at most 16)" % (m_rss / 1024))
+    print("  1000000 lines, loading in-process (what End waits for): %s ms" % ms(million_ms))
 
 
 if __name__ == "__main__":

@@ -206,9 +206,9 @@ struct Viewing {
     if (!created.store) std::abort();
     s.store = std::move(created.store);
   }
-  void Load() {
+  void Load(const std::string& list = Files().list) {
     viewer::Viewer v = s.viewer();
-    viewer::LoadFile(v, Files().list, s.addressFound, s.foundAddressText, s.viewedFileName);
+    viewer::LoadFile(v, list, s.addressFound, s.foundAddressText, s.viewedFileName);
   }
   // As start-up loads: an archive's one text.
   void LoadViewed(const std::string& file) {
@@ -236,6 +236,34 @@ void BM_LoadFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.size));
   state.counters["file_MB"] = static_cast<double>(files.size) / 1e6;
   state.counters["lines"] = kLines;
+}
+
+// A list of a million lines beside the other files, made when first asked for.
+const std::string& MillionLines() {
+  static const std::string path = [] {
+    const std::string p = Files().dir + "/list1m.txt";
+    const std::string bytes = ListWriter(2).Generate(1'000'000);
+    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }();
+  return path;
+}
+
+// What End waits for on a list of a million lines: all of it read and its
+// records written, the swap file taking what the memory budget does not.
+void BM_LoadMillion(benchmark::State& state) {
+  const std::string& list = MillionLines();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto viewing = std::make_unique<Viewing>();
+    state.ResumeTiming();
+    viewing->Load(list);
+    state.PauseTiming();
+    if (viewing->s.view.LineCount != 1'000'000) state.SkipWithError("not every line was loaded");
+    viewing.reset();
+    state.ResumeTiming();
+  }
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(list)) / 1e6;
 }
 
 // The same list from inside an archive (arg: zip, 7z, tar.xz), a picture
@@ -349,6 +377,7 @@ void BM_SearchForwardAbsent(benchmark::State& state) {
 
 BENCHMARK(BM_SearchForwardAbsent)->Name("SearchForward/absent")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFile)->Name("LoadFile")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMillion)->Name("LoadFile/1M")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadArchived)->Name("LoadFile/zip")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadArchived)->Name("LoadFile/7z")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadArchived)->Name("LoadFile/tar.xz")->Arg(2)->Unit(benchmark::kMillisecond);

@@ -1,20 +1,21 @@
 #include "viewer/linestore.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
 
 #include "base/stop.h"
 
 namespace viewer {
 
 namespace {
-constexpr int kMaxPages = (LineStore::kMaxLines + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
+constexpr int kMaxPages =
+    (LineStore::kMaxLines + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
 
 // Opens the swap file for this program alone: never through a link, and
 // never one that another running program holds, which must keep its lines.
@@ -146,7 +147,8 @@ bool LineStore::Reach(int page) {
   if (page < 0 || page >= kMaxPages) return false;
   if (page < static_cast<int>(slotOfPage_.size())) return true;
   // Grown a step ahead, so that a load does not grow the tables at each page.
-  const std::size_t size = std::min<std::size_t>(std::max<std::size_t>(2 * slotOfPage_.size(), page + 1), kMaxPages);
+  const std::size_t size =
+      std::min<std::size_t>(std::max<std::size_t>(2 * slotOfPage_.size(), page + 1), kMaxPages);
   try {
     slotOfPage_.resize(size, -1);
     onDisk_.resize(size, false);
@@ -224,7 +226,8 @@ std::uint8_t* LineStore::WritableRecord(int n) {
 }
 
 const std::uint8_t* LineStore::PageInMemory(int page) const {
-  if (fd_ < 0 || page < 0 || page >= static_cast<int>(slotOfPage_.size()) || slotOfPage_[page] < 0) return nullptr;
+  if (fd_ < 0 || page < 0 || page >= static_cast<int>(slotOfPage_.size()) || slotOfPage_[page] < 0)
+    return nullptr;
   return memory_.data() + static_cast<std::size_t>(slotOfPage_[page]) * kPageBytes;
 }
 

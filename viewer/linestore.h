@@ -43,11 +43,9 @@ class LineStore {
     std::unique_ptr<LineStore> store;
     std::string error;  // empty on success
   };
-  static Created Create(const std::string& swapName = kSwapName,
-                        std::size_t budgetBytes = kDefaultBudget);
+  static Created Create(const std::string& swapName = kSwapName, std::size_t budgetBytes = kDefaultBudget);
   // The swap file under the first of `swapNames` that can take it.
-  static Created Create(const std::vector<std::string>& swapNames,
-                        std::size_t budgetBytes = kDefaultBudget);
+  static Created Create(const std::vector<std::string>& swapNames, std::size_t budgetBytes = kDefaultBudget);
 
   ~LineStore();  // closes and deletes the swap file
   LineStore(const LineStore&) = delete;
@@ -113,6 +111,7 @@ std::string ReadStoredLine(LineStore& store, int n);
 // order: $XDG_RUNTIME_DIR, $TMPDIR, /tmp (a variable that is unset or not
 // an absolute path is passed over). `environment` gives a variable's
 // value, null when unset.
-std::vector<std::string> SwapFallbacks(const std::function<const char*(const char*)>& environment = std::getenv);
+std::vector<std::string> SwapFallbacks(
+    const std::function<const char*(const char*)>& environment = std::getenv);
 
 }  // namespace viewer

@@ -1,17 +1,17 @@
 #include "viewer/loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
 #include "fido/address.h"
-#include "base/signal.h"
 
 namespace viewer {
 
@@ -50,8 +50,12 @@ std::optional<std::string> DetectAddress(std::string_view line) {
 }
 
 TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::string& foundAddressText)
-    : v_(v), read_(std::move(read)), addressFound_(addressFound), foundAddressText_(foundAddressText),
-      lookForAddress_(!v.bbs.FromList), block_(kBlockBytes) {
+    : v_(v),
+      read_(std::move(read)),
+      addressFound_(addressFound),
+      foundAddressText_(foundAddressText),
+      lookForAddress_(!v.bbs.FromList),
+      block_(kBlockBytes) {
   ViewState& s = v_.view;
   s.LeftColumn = 1;
   s.TopLine = 1;
@@ -135,7 +139,8 @@ void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afte
 
 void TextLoader::Carry(const char* from, const char* to) {
   if (carry_.size() < LineStore::kMaxText)
-    carry_.append(from, std::min<std::size_t>(static_cast<std::size_t>(to - from), LineStore::kMaxText - carry_.size()));
+    carry_.append(from, std::min<std::size_t>(static_cast<std::size_t>(to - from),
+                                              LineStore::kMaxText - carry_.size()));
 }
 
 bool TextLoader::EndOpenLine() {
@@ -210,15 +215,17 @@ void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string&
 
 EarlyFileLoad::EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText)
     : fd_(fd),
-      loader_(v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); }, addressFound,
-              foundAddressText) {}
+      loader_(
+          v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); },
+          addressFound, foundAddressText) {}
 
 EarlyFileLoad::~EarlyFileLoad() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Begin(Viewer& v, const std::string& fileName, bool& addressFound,
-                                                    std::string& foundAddressText, std::string& viewedFileName) {
+std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Begin(Viewer& v, const std::string& fileName,
+                                                    bool& addressFound, std::string& foundAddressText,
+                                                    std::string& viewedFileName) {
   // Only a regular file is opened here. A FIFO is not even opened: that
   // would let a waiting writer go on, to a reader about to close again.
   struct stat st;
@@ -242,7 +249,8 @@ void EarlyFileLoad::Finish() {
 }
 
 std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Open(Viewer& v, const std::string& fileName, bool& addressFound,
-                                                   std::string& foundAddressText, std::string& viewedFileName) {
+                                                   std::string& foundAddressText,
+                                                   std::string& viewedFileName) {
   // Linux names are case-sensitive: the file is opened by the name as typed.
   viewedFileName = fileName.substr(0, kViewedNameMax);
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -250,14 +258,13 @@ std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Open(Viewer& v, const std::string&
   std::unique_ptr<EarlyFileLoad> load(new EarlyFileLoad(fd, v, addressFound, foundAddressText));
   // The size is asked for and not used; a pipe has none and is read all the same.
   const off_t here = ::lseek(fd, 0, SEEK_CUR);
-  if (here < 0 ? errno != ESPIPE
-               : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
+  if (here < 0 ? errno != ESPIPE : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
     throw base::FatalCondition{"Error while trying to read file"};
   return load;
 }
 
-void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
-              std::string& foundAddressText, std::string& viewedFileName) {
+void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound, std::string& foundAddressText,
+              std::string& viewedFileName) {
   EarlyFileLoad::Open(v, fileName, addressFound, foundAddressText, viewedFileName)->Finish();
 }
 

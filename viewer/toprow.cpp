@@ -29,7 +29,8 @@ void ShowEntryField(Viewer& v, std::string_view text) {
 
 void ShowCursorLine(Viewer& v) {
   const TopRowFields f = TopRowOf(v.view);
-  v.screen.WriteAt(f.lineColumn, 1, "Col" + RightAligned(v.view.CurrentLine(), f.numberWidth), v.palette.HeaderAttr);
+  v.screen.WriteAt(f.lineColumn, 1, "Col" + RightAligned(v.view.CurrentLine(), f.numberWidth),
+                   v.palette.HeaderAttr);
 }
 
 void ShowTotal(Viewer& v) {
@@ -52,7 +53,8 @@ void ShowCutNotice(Viewer& v) {
   if (s.LineCount >= LineStore::kMaxLines)
     ShowNotice(v, "Only the first " + std::to_string(s.LineCount) + " lines are shown");
   else
-    ShowNotice(v, "Only the first " + std::to_string(s.TextLimit >> 20) + " MiB read: MaxListSize reads more");
+    ShowNotice(v,
+               "Only the first " + std::to_string(s.TextLimit >> 20) + " MiB read: MaxListSize reads more");
 }
 
 }  // namespace viewer

@@ -4,9 +4,12 @@
 
 namespace viewer {
 
-ViewedFile::ViewedFile(Viewer& v, const std::string& fileName, bool& addressFound, std::string& foundAddressText,
-                       std::string& viewedFileName)
-    : v_(v), fileName_(fileName), addressFound_(addressFound), foundAddressText_(foundAddressText),
+ViewedFile::ViewedFile(Viewer& v, const std::string& fileName, bool& addressFound,
+                       std::string& foundAddressText, std::string& viewedFileName)
+    : v_(v),
+      fileName_(fileName),
+      addressFound_(addressFound),
+      foundAddressText_(foundAddressText),
       viewedFileName_(viewedFileName) {}
 
 ViewedFile::~ViewedFile() = default;
@@ -47,8 +50,8 @@ bool ViewedFile::Load(ui::Terminal& terminal, const std::function<void()>& first
   return true;
 }
 
-bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
-                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
+bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive, bool& addressFound,
+                     std::string& foundAddressText, std::string& viewedFileName) {
   viewedFileName = archive.name().substr(0, kViewedNameMax);
   int index = MemberToShow(archive.members());
   if (index < 0) index = PickMember(v, terminal, archive);
@@ -57,8 +60,8 @@ bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archi
   return true;
 }
 
-bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
-                    bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
+bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName, bool& addressFound,
+                    std::string& foundAddressText, std::string& viewedFileName) {
   return OpenViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName, ui::CodePage::Cp437)
       ->Load(terminal);
 }

@@ -60,12 +60,12 @@ std::unique_ptr<ViewedFile> OpenViewedFile(Viewer& v, const std::string& fileNam
 // Shows the archive's text, or the file the operator picks, as LoadFile
 // shows a file; `viewedFileName` is the archive's name as typed. False when
 // the operator ended the run in the pick list.
-bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive,
-                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName);
+bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive, bool& addressFound,
+                     std::string& foundAddressText, std::string& viewedFileName);
 
 // The whole of OpenViewedFile and Load at once, with no window to open;
 // member names in code page 437.
-bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName,
-                    bool& addressFound, std::string& foundAddressText, std::string& viewedFileName);
+bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName, bool& addressFound,
+                    std::string& foundAddressText, std::string& viewedFileName);
 
 }  // namespace viewer

@@ -65,7 +65,8 @@ TEST_F(LongList, EndHomePgDnSearchAndMarksReachEveryLine) {
   Run({kSpace, kSpace});
   EXPECT_EQ(viewer::MarkerOf(viewer::ReadStoredLine(*s.store, 150000)), viewer::Marker::Queued);
   EXPECT_EQ(viewer::MarkerOf(viewer::ReadStoredLine(*s.store, 150001)), viewer::Marker::Queued);
-  EXPECT_EQ(std::vector<int>(s.requestList.slots.begin() + 1, s.requestList.slots.begin() + 1 + s.requestList.count),
+  EXPECT_EQ(std::vector<int>(s.requestList.slots.begin() + 1,
+                             s.requestList.slots.begin() + 1 + s.requestList.count),
             (std::vector<int>{150000, 150001}));
   Run({kHome, kEnd});
   EXPECT_EQ(s.screen.at(2, 24).attr, s.palette.CursorQueuedAttr);

@@ -57,7 +57,8 @@ TEST_F(LongListE2e, AMillionLinesAreReachedWithinSixteenMegabytes) {
   });
   ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
   int pid = 0;
-  ASSERT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  ASSERT_TRUE(
+      e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
 
   tmux.Keys(kSession, {"End"});
   rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {

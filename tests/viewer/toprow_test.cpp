@@ -45,7 +45,8 @@ TEST(TopRow, NumbersWiderThanFiveDigitsTakeTheRoomTheyNeed) {
     // An entry as long as a stored line leaves a wide total alone.
     ShowEntryField(v, std::string(78, 'e'));
     if (c.entryWidth < TopRow::kEntryWidth) {
-      EXPECT_EQ(p.screen.TextAt(1, 1, 80), std::string(static_cast<std::size_t>(c.entryWidth), 'e') + c.right);
+      EXPECT_EQ(p.screen.TextAt(1, 1, 80),
+                std::string(static_cast<std::size_t>(c.entryWidth), 'e') + c.right);
     }
   }
 }
