@@ -117,7 +117,8 @@ struct Reader {
   void File(const std::string& name, const std::string& from, int fromLine) {
     for (const std::string& r : reading)
       if (r == name) Fail(from, fromLine, "include " + name + " includes itself");
-    if (static_cast<int>(reading.size()) >= kMaxIncludeDepth) Fail(from, fromLine, "includes nested too deep");
+    if (static_cast<int>(reading.size()) >= kMaxIncludeDepth)
+      Fail(from, fromLine, "includes nested too deep");
     const std::string text = ReadWhole(name);
     c.files.push_back(name);
     reading.push_back(name);
@@ -245,11 +246,16 @@ std::optional<std::chrono::seconds> ParseBinkdTime(std::string_view text) {
     if (!digits) return std::nullopt;
     long long unit = 0;
     switch (ch) {
-      case 's': case 'S': unit = 1; break;
-      case 'm': case 'M': unit = 60; break;
-      case 'h': case 'H': unit = 3600; break;
-      case 'd': case 'D': unit = 86400; break;
-      case 'w': case 'W': unit = 7 * 86400; break;
+      case 's':
+      case 'S': unit = 1; break;
+      case 'm':
+      case 'M': unit = 60; break;
+      case 'h':
+      case 'H': unit = 3600; break;
+      case 'd':
+      case 'D': unit = 86400; break;
+      case 'w':
+      case 'W': unit = 7 * 86400; break;
       default: return std::nullopt;
     }
     total += value * unit;

@@ -3,8 +3,8 @@
 // include, kill-old-bsy), outbounds of mode 2775 in a group of their own,
 // the program run with umask 002, then binkd run as another user of that
 // group calls the BBS and every requested file arrives.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -45,7 +45,8 @@ class BinkdLayout : public testing::Test {
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run binkd as another user here";
     if (!e2e::OnPath("binkd") && ::access("/usr/sbin/binkd", X_OK) == 0)
-      ::setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin").c_str(), 1);
+      ::setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin").c_str(),
+               1);
     if (!e2e::OnPath("binkd") || !e2e::OnPath("python3") || !e2e::OnPath("setpriv"))
       GTEST_SKIP() << "needs binkd (apt-get install binkd), python3 and setpriv";
     // The mailer's user must reach its files.
@@ -69,20 +70,31 @@ class BinkdLayout : public testing::Test {
   // The BBS: one binkd with the three addresses, answering requests.
   void StartBbs(int port) {
     for (const char* d : {"bbs/outb", "bbs/fsx", "bbs/inb", "bbs/files"}) fs::create_directories(dir / d);
-    for (const char* f : {"FILE1.ZIP", "FILE2.ZIP", "FILE3.ZIP", "FILE4.ZIP", "FILE5.ZIP", "FILE6.ZIP", "SECRET.ZIP"})
+    for (const char* f :
+         {"FILE1.ZIP", "FILE2.ZIP", "FILE3.ZIP", "FILE4.ZIP", "FILE5.ZIP", "FILE6.ZIP", "SECRET.ZIP"})
       dir.Write(std::string("bbs/files/") + f, std::string("contents of ") + f);
     dir.Write("bbs/srif.py", kSrif);
     fs::permissions(dir / "bbs/srif.py", fs::perms::owner_all);
     const std::string b = dir / "bbs";
     dir.Write("bbs/binkd.cfg",
-              "domain fidonet " + b + "/outb 2\n"
-              "domain fsxnet " + b + "/fsx 21\n"
-              "address 2:5020/1234@fidonet 2:5020/1235.7@fidonet 21:1/100@fsxnet\n"
-              "sysname \"test BBS\"\nsysop \"test\"\nlocation \"loopback\"\nnodeinfo TCP,BINKP\n"
-              "iport " + std::to_string(port) + "\nbindaddr 127.0.0.1\n"
-              "inbound " + b + "/inb\ninbound-nonsecure " + b + "/inb\n"
-              "log " + b + "/binkd.log\nloglevel 6\nconlog 0\n"
-              "exec \"" + b + "/srif.py *S " + b + "/files " + b + "/requests\" *.req *.REQ\n");
+              "domain fidonet " + b +
+                  "/outb 2\n"
+                  "domain fsxnet " +
+                  b +
+                  "/fsx 21\n"
+                  "address 2:5020/1234@fidonet 2:5020/1235.7@fidonet 21:1/100@fsxnet\n"
+                  "sysname \"test BBS\"\nsysop \"test\"\nlocation \"loopback\"\nnodeinfo TCP,BINKP\n"
+                  "iport " +
+                  std::to_string(port) +
+                  "\nbindaddr 127.0.0.1\n"
+                  "inbound " +
+                  b + "/inb\ninbound-nonsecure " + b +
+                  "/inb\n"
+                  "log " +
+                  b +
+                  "/binkd.log\nloglevel 6\nconlog 0\n"
+                  "exec \"" +
+                  b + "/srif.py *S " + b + "/files " + b + "/requests\" *.req *.REQ\n");
     const std::string cfg = b + "/binkd.cfg";
     char* argv[] = {const_cast<char*>("binkd"), const_cast<char*>(cfg.c_str()), nullptr};
     posix_spawn_file_actions_t fa;
@@ -142,18 +154,29 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
   fs::create_directories(dir / "etc/binkd");
   const std::string s = dir / "spool/ftn";
   dir.Write("etc/binkd/binkd.cfg",
-            "log " + dir / "log/binkd/binkd" + "\nloglevel 6\nconlog 0\n"
-            "domain fidonet " + s + "/outb 2\n"
-            "domain fido alias-for fidonet\n"
-            "domain fsxnet " + s + "/fsx 21\n"
-            "address 2:5020/9999@fidonet 21:1/9999@fsxnet\n"
-            "sysname \"operator\"\nsysop \"test\"\nlocation \"loopback\"\nnodeinfo TCP,BINKP\n"
-            "oport " + std::to_string(port) + "\n"
-            "inbound " + s + "/inb\ninbound-nonsecure " + s + "/inb\n"
-            "kill-old-bsy 12h\n"
-            "include " + dir / "etc/binkd/binkd.inc" + "\n");
+            "log " + dir / "log/binkd/binkd" +
+                "\nloglevel 6\nconlog 0\n"
+                "domain fidonet " +
+                s +
+                "/outb 2\n"
+                "domain fido alias-for fidonet\n"
+                "domain fsxnet " +
+                s +
+                "/fsx 21\n"
+                "address 2:5020/9999@fidonet 21:1/9999@fsxnet\n"
+                "sysname \"operator\"\nsysop \"test\"\nlocation \"loopback\"\nnodeinfo TCP,BINKP\n"
+                "oport " +
+                std::to_string(port) +
+                "\n"
+                "inbound " +
+                s + "/inb\ninbound-nonsecure " + s +
+                "/inb\n"
+                "kill-old-bsy 12h\n"
+                "include " +
+                dir / "etc/binkd/binkd.inc" + "\n");
   const std::string at = " 127.0.0.1:" + std::to_string(port) + " -\n";
-  dir.Write("etc/binkd/binkd.inc", "node 2:5020/1234@fido" + at + "node 2:5020/1235.7" + at + "node 21:1/100" + at);
+  dir.Write("etc/binkd/binkd.inc",
+            "node 2:5020/1234@fido" + at + "node 2:5020/1235.7" + at + "node 21:1/100" + at);
 
   // The program's own files, its binkd named relative to them; a list
   // opened in a directory of its own is known by its name.
@@ -168,13 +191,15 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
             "point.txt Name Point SysOp Aka 2:5020/1235.7\r\n"
             "fsx.txt Name Other Net Aka 21:1/100@fsxnet\r\n");
   const auto list = [](int a, int b) {
-    return "Files\r\nFILE" + std::to_string(a) + ".ZIP  1K  file\r\nFILE" + std::to_string(b) + ".ZIP  1K  file\r\nEnd of list\r\n";
+    return "Files\r\nFILE" + std::to_string(a) + ".ZIP  1K  file\r\nFILE" + std::to_string(b) +
+           ".ZIP  1K  file\r\nEnd of list\r\n";
   };
   dir.Write("work/lists/node.txt", list(1, 2));
   dir.Write("work/lists/point.txt", list(3, 4));
   dir.Write("work/lists/fsx.txt", list(5, 6));
 
-  ASSERT_NO_FATAL_FAILURE(Request("node.txt", {"S", "E", "C", "R", "E", "T", ".", "Z", "I", "P", "Space", "!", "p", "w"},
+  ASSERT_NO_FATAL_FAILURE(Request("node.txt",
+                                  {"S", "E", "C", "R", "E", "T", ".", "Z", "I", "P", "Space", "!", "p", "w"},
                                   " 3 files requested from 2:5020/1234: outbound, crash"));
   ASSERT_NO_FATAL_FAILURE(Request("point.txt", {}, " 2 files requested from 2:5020/1235.7: outbound, crash"));
   ASSERT_NO_FATAL_FAILURE(Request("fsx.txt", {}, " 2 files requested from 21:1/100@fsxnet: outbound, crash"));
@@ -187,9 +212,9 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
   ExpectMailersOwn("spool/ftn/fsx/00010064.req", 0664);
 
   // binkd as the mailer's user, of the mailer's group only, calls.
-  const e2e::ProgramResult r =
-      e2e::RunProgram({"setpriv", "--reuid=" + std::to_string(kFtnUser), "--regid=" + std::to_string(kFtnGroup),
-                       "--clear-groups", "timeout", "60", "binkd", "-p", dir / "etc/binkd/binkd.cfg"});
+  const e2e::ProgramResult r = e2e::RunProgram({"setpriv", "--reuid=" + std::to_string(kFtnUser),
+                                                "--regid=" + std::to_string(kFtnGroup), "--clear-groups",
+                                                "timeout", "60", "binkd", "-p", dir / "etc/binkd/binkd.cfg"});
   EXPECT_EQ(r.status, 0);
   std::set<std::string> arrived;
   for (const auto& e : fs::directory_iterator(s + "/inb")) arrived.insert(e.path().filename().string());
@@ -201,7 +226,8 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
   EXPECT_FALSE(fs::exists(s + "/fsx/00010064.req"));
   // The password reached the BBS on its name's line.
   const std::vector<std::string> asked = e2e::SplitLines(ReadAll(dir / "bbs/requests"));
-  EXPECT_NE(std::find(asked.begin(), asked.end(), "SECRET.ZIP !pw"), asked.end()) << ReadAll(dir / "bbs/requests");
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "SECRET.ZIP !pw"), asked.end())
+      << ReadAll(dir / "bbs/requests");
 }
 
 }  // namespace

@@ -24,14 +24,20 @@ constexpr const char* kBinkdNeeds =
 // With the directories binkd looks for.
 std::string Config(const TempDir& dir) {
   for (const char* d : {"inb", "outb", "fsx net"}) std::filesystem::create_directory(dir / d);
-  return std::string(kBinkdNeeds) +
-         "LOG " + dir / "binkd.log" + "   # binkd's log\n"
-         "domain fidonet " + dir / "outb" + "/ 2\n"
+  return std::string(kBinkdNeeds) + "LOG " + dir / "binkd.log" +
+         "   # binkd's log\n"
+         "domain fidonet " +
+         dir / "outb" +
+         "/ 2\n"
          "domain fido alias-for fidonet\n"
-         "domain fsxnet \"" + dir / "fsx net" + "\" 21\n"
+         "domain fsxnet \"" +
+         dir / "fsx net" +
+         "\" 21\n"
          "domain fsx alias-for fsxnet\n"
          "address 2:5020/9999.1@fidonet 21:1/999@fsxnet\n"
-         "inbound " + dir / "inb" + "\n"
+         "inbound " +
+         dir / "inb" +
+         "\n"
          "kill-old-bsy 12h\n"
          "try 10\n"
          "exec \"/bin/true *S\" *.req\n"
@@ -67,9 +73,11 @@ TEST(BinkdConfigTest, ReadsDomainsAddressesNodesAndIncludes) {
 
   const std::vector<FidoAddress> addresses = {{2, 5020, 9999, 1, "fidonet"}, {21, 1, 999, 0, "fsxnet"}};
   EXPECT_EQ(c.addresses, addresses);
-  const std::vector<FidoAddress> nodes = {
-      {21, 1, 100, 0, "fsxnet"}, {2, 5020, 77, 5, "fidonet"}, {1, 2, 3, 0, "fidonet"},
-      {3, 4, 5, 0, "fidonet"},   {2, 5020, 1234, 0, "fidonet"}};
+  const std::vector<FidoAddress> nodes = {{21, 1, 100, 0, "fsxnet"},
+                                          {2, 5020, 77, 5, "fidonet"},
+                                          {1, 2, 3, 0, "fidonet"},
+                                          {3, 4, 5, 0, "fidonet"},
+                                          {2, 5020, 1234, 0, "fidonet"}};
   EXPECT_EQ(c.nodes, nodes);
   EXPECT_FALSE(c.defnode);
   EXPECT_EQ(c.killOldBsy, std::chrono::hours(12));
@@ -232,12 +240,18 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
 
 TEST(BinkdConfigTest, ReadsBinkdsTimes) {
   const std::pair<std::string, std::optional<std::chrono::seconds>> cases[] = {
-      {"90", std::chrono::seconds(90)},   {"2m", std::chrono::minutes(2)},
-      {"12h", std::chrono::hours(12)},    {"1d", std::chrono::hours(24)},
-      {"1w", std::chrono::hours(168)},    {"1h30m", std::chrono::minutes(90)},
-      {"0", std::chrono::seconds(0)},     {"", std::nullopt},
-      {"h", std::nullopt},                {"12x", std::nullopt},
-      {"-5", std::nullopt},               {"99999999999999999999", std::nullopt},
+      {"90", std::chrono::seconds(90)},
+      {"2m", std::chrono::minutes(2)},
+      {"12h", std::chrono::hours(12)},
+      {"1d", std::chrono::hours(24)},
+      {"1w", std::chrono::hours(168)},
+      {"1h30m", std::chrono::minutes(90)},
+      {"0", std::chrono::seconds(0)},
+      {"", std::nullopt},
+      {"h", std::nullopt},
+      {"12x", std::nullopt},
+      {"-5", std::nullopt},
+      {"99999999999999999999", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
