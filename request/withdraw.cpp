@@ -66,8 +66,11 @@ Withdrawal Withdraw(const JournalEntry& e, const std::string& journalPath, const
                     std::chrono::milliseconds busyWait) {
   Withdrawal w;
   const std::string stem = e.place.substr(0, e.place.size() - 4);
-  const std::optional<fido::BusyLock> lock =
-      fido::BusyLock::Take(stem + ".bsy", busyWait, [] { return base::StopSignal() != 0; });
+  // The mailer's lock on the node in any letter case, while it calls too.
+  fido::LockRules rules;
+  rules.others = {stem + ".csy"};
+  const std::optional<fido::BusyLock> lock = fido::BusyLock::Take(
+      stem + ".bsy", busyWait, [] { return base::StopSignal() != 0; }, rules);
   base::ThrowIfStopped();
   if (!lock) {
     w.notice = "The mailer is busy with the BBS: Del again later";
