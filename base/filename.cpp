@@ -41,4 +41,10 @@ std::string FindWithoutCase(std::string_view dir, std::string_view name) {
   return std::string(dir) + *std::min_element(candidates.begin(), candidates.end());
 }
 
+std::string FindWithoutCase(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return FindWithoutCase("", path);
+  return FindWithoutCase(path.substr(0, slash + 1), path.substr(slash + 1));
+}
+
 }  // namespace base

@@ -19,5 +19,8 @@ bool UsableName(std::string_view name);
 // match first, else the first in sorted order of the directory's entries
 // that fold to the same text; `dir` + `name` when none.
 std::string FindWithoutCase(std::string_view dir, std::string_view name);
+// The same for a path: its last part looked for in the directory before
+// it (the current one when it has no "/").
+std::string FindWithoutCase(std::string_view path);
 
 }  // namespace base

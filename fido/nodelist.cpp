@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 #include "base/text.h"
 
@@ -326,8 +327,9 @@ std::optional<NodelistFile> NodelistDay(std::string_view fileName, std::string_v
   return NodelistFile{std::string(fileName), best, true};
 }
 
-std::size_t NewestNodelist(const std::vector<NodelistFile>& files) {
-  if (files.empty()) return 0;
+std::vector<std::size_t> NewestFirst(const std::vector<NodelistFile>& files) {
+  std::vector<std::size_t> order;
+  if (files.empty()) return order;
   std::vector<int> days;
   for (const NodelistFile& f : files) days.push_back(f.day);
   std::sort(days.begin(), days.end());
@@ -341,20 +343,23 @@ std::size_t NewestNodelist(const std::vector<NodelistFile>& files) {
       widest = days[i + 1] - days[i];
       newest = days[i];
     }
-  std::size_t pick = files.size();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (files[i].day != newest) continue;
-    if (pick == files.size() || (files[pick].packed && !files[i].packed) ||
-        (files[pick].packed == files[i].packed && files[i].name < files[pick].name))
-      pick = i;
-  }
-  return pick;
+  // Then back from the newest day around the year's circle.
+  const auto age = [newest](int day) { return (newest - day + 366) % 366; };
+  for (std::size_t i = 0; i < files.size(); ++i) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const NodelistFile &x = files[a], &y = files[b];
+    return std::make_tuple(age(x.day), x.packed, x.name) < std::make_tuple(age(y.day), y.packed, y.name);
+  });
+  return order;
 }
 
-std::string ResolveNodelist(const std::string& setting) {
+std::vector<std::string> ResolveNodelist(const std::string& setting) {
   struct stat st;
   if (setting.empty()) return {};
-  if (::stat(setting.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? std::string() : setting;
+  if (::stat(setting.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return {setting};
+  }
   const std::size_t slash = setting.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : setting.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? setting : setting.substr(slash + 1);
@@ -375,8 +380,9 @@ std::string ResolveNodelist(const std::string& setting) {
       files.push_back(std::move(*f));
     }
   }
-  if (files.empty()) return {};
-  return files[NewestNodelist(files)].name;
+  std::vector<std::string> names;
+  for (std::size_t i : NewestFirst(files)) names.push_back(files[i].name);
+  return names;
 }
 
 }  // namespace fido

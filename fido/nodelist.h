@@ -112,12 +112,14 @@ struct NodelistFile {
 // nothing when the name is not one of the base's files. A packed file's
 // hundreds come from `yearDay`, the day of the year it was written (0..365).
 std::optional<NodelistFile> NodelistDay(std::string_view fileName, std::string_view base, int yearDay);
-// The newest of the files: the days lie on the year's circle, and the
-// newest is the one before its widest gap, so 004 follows 362. A plain
-// file goes before a packed one of the same day. Index into `files`.
-std::size_t NewestNodelist(const std::vector<NodelistFile>& files);
-// The file a setting names: the file itself when it exists, else the
-// newest of its base name in its directory; empty when there is none.
-std::string ResolveNodelist(const std::string& setting);
+// The files, the newest first (indexes into `files`): the days lie on the
+// year's circle, and the newest is the one before its widest gap, so 004
+// follows 362; older ones follow back around the circle. A plain file goes
+// before a packed one of the same day.
+std::vector<std::size_t> NewestFirst(const std::vector<NodelistFile>& files);
+// The files a setting may mean: the file itself when it exists, else those
+// of its base name in its directory, the newest first; none when there
+// is none.
+std::vector<std::string> ResolveNodelist(const std::string& setting);
 
 }  // namespace fido

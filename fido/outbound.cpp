@@ -26,14 +26,6 @@ std::string Hex(unsigned value, int digits) {
   return buf;
 }
 
-// The name of `path` as the directory holds it in any letter case: the
-// exact name first; `path` itself when there is none.
-std::string ExistingWithoutCase(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return base::FindWithoutCase("", path);
-  return base::FindWithoutCase(std::string_view(path).substr(0, slash + 1), std::string_view(path).substr(slash + 1));
-}
-
 // A file or directory just made takes the group of the directory it is
 // in, as a set-group-id directory would give it: a mailer of that group
 // can then use it. Where we may not give it that group it stays ours.
@@ -137,7 +129,7 @@ namespace {
 // The lock in the way among `names` (any letter case), if one is there.
 std::optional<LockHolder> LockInTheWay(const std::vector<std::string>& names) {
   for (const std::string& n : names) {
-    const std::string found = ExistingWithoutCase(n);
+    const std::string found = base::FindWithoutCase(n);
     struct stat st;
     if (::lstat(found.c_str(), &st) != 0) continue;
     LockHolder h;
@@ -293,7 +285,7 @@ std::string FirstWord(std::string_view line) {
 }  // namespace
 
 std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vector<std::string>& lines) {
-  const std::string name = ExistingWithoutCase(node.Request());
+  const std::string name = base::FindWithoutCase(node.Request());
   bool made = false;
   int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) {
@@ -392,7 +384,7 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
 
 bool TouchFlowFile(const NodeFiles& node, Flavour flavour) {
   const std::string flow = node.stem + FlowExtension(flavour);
-  if (ExistingWithoutCase(flow) != flow) return false;  // another letter case of it
+  if (base::FindWithoutCase(flow) != flow) return false;  // another letter case of it
   const int fd = CreateExclusive(flow);
   if (fd >= 0) {
     ::close(fd);

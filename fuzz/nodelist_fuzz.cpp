@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto f = fido::NodelistDay(name, "NODELIST", yearDay)) {
     FUZZ_CHECK(f->day >= 1 && f->day <= 366);
     const std::vector<fido::NodelistFile> files{*f, fido::NodelistFile{"NODELIST.100", 100, false}};
-    FUZZ_CHECK(fido::NewestNodelist(files) < files.size());
+    FUZZ_CHECK(fido::NewestFirst(files).size() == files.size());
   }
   return 0;
 }

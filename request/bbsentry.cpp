@@ -31,15 +31,7 @@ std::string Fitting(std::string_view before, std::string_view place) {
 
 void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view firstArgument, ui::Terminal& terminal,
                     const config::MessageSink& messages, std::string_view listFile) {
-  std::string name;
-  if (listFile.empty()) {
-    name = base::FindWithoutCase("", "Zembrik.Lst");
-  } else {
-    const std::size_t slash = listFile.rfind('/');
-    name = slash == std::string_view::npos
-               ? base::FindWithoutCase("", listFile)
-               : base::FindWithoutCase(listFile.substr(0, slash + 1), listFile.substr(slash + 1));
-  }
+  const std::string name = base::FindWithoutCase(listFile.empty() ? "Zembrik.Lst" : listFile);
   if (bbs.FromList) {
     terminal.Bell();
     viewer::ShowNotice(v, " This BBS is in the BBS list already");

@@ -1,6 +1,5 @@
 #include "request/withdraw.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "base/fileio.h"
+#include "base/filename.h"
 #include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
@@ -16,25 +16,6 @@
 namespace request {
 
 namespace {
-
-// The file of that name in any letter case; `path` itself when none.
-std::string ExistingWithoutCase(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) return path;
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string found = path;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* en = ::readdir(d))
-      if (base::SameWithoutCase(en->d_name, name)) {
-        found = dir + "/" + en->d_name;
-        break;
-      }
-    ::closedir(d);
-  }
-  return found;
-}
 
 std::string FirstWord(std::string_view line) {
   const std::vector<std::string_view> words = base::Words(line);
@@ -85,15 +66,18 @@ Withdrawal Withdraw(const JournalEntry& e, const std::string& journalPath, const
                     std::chrono::milliseconds busyWait) {
   Withdrawal w;
   const std::string stem = e.place.substr(0, e.place.size() - 4);
-  const std::optional<fido::BusyLock> lock =
-      fido::BusyLock::Take(stem + ".bsy", busyWait, [] { return base::StopSignal() != 0; });
+  // The mailer's lock on the node in any letter case, while it calls too.
+  fido::LockRules rules;
+  rules.others = {stem + ".csy"};
+  const std::optional<fido::BusyLock> lock = fido::BusyLock::Take(
+      stem + ".bsy", busyWait, [] { return base::StopSignal() != 0; }, rules);
   base::ThrowIfStopped();
   if (!lock) {
     w.notice = "The mailer is busy with the BBS: Del again later";
     return w;
   }
   bool empty = false, found = false;
-  const std::string file = ExistingWithoutCase(e.place);
+  const std::string file = base::FindWithoutCase(e.place);
   if (std::string problem = Rewrite(file, e.name, empty, found); !problem.empty()) {
     w.notice = problem;
     return w;

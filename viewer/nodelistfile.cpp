@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "base/fileio.h"
 #include "base/signal.h"
@@ -185,25 +186,40 @@ Nodelists LoadNodelists(const std::vector<std::string>& settings, const std::str
   };
   std::vector<Read> read;
   Nodelists n;
+  const auto said = [](const std::string& name, const std::string& problem) {
+    return problem.rfind(name, 0) == 0 ? problem : name + ": " + problem;
+  };
   for (const std::string& setting : settings) {
-    const std::string name = fido::ResolveNodelist(setting);
-    if (name.empty()) {
+    const std::vector<std::string> names = fido::ResolveNodelist(setting);
+    if (names.empty()) {
       n.problems.push_back(setting + ": no nodelist of that name");
       continue;
     }
-    if (std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.name == name; })) continue;
-    struct stat st;
-    const std::int64_t written = ::stat(name.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
-    read.push_back(Read{name, written, ReadNodelistFile(name, cacheDir)});
+    // The newest that reads whole; one that cannot be read is said, and
+    // the one before it is taken, or what the newest gave before damage.
+    std::optional<Read> partial;
+    bool taken = false;
+    for (const std::string& name : names) {
+      if (std::any_of(read.begin(), read.end(), [&](const Read& r) { return r.name == name; })) {
+        taken = true;
+        break;
+      }
+      struct stat st;
+      const std::int64_t written = ::stat(name.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
+      Read r{name, written, ReadNodelistFile(name, cacheDir)};
+      if (r.text.problem.empty()) {
+        read.push_back(std::move(r));
+        taken = true;
+        break;
+      }
+      n.problems.push_back(said(name, r.text.problem));
+      if (!partial && !r.text.text.empty()) partial = std::move(r);
+    }
+    if (!taken && partial) read.push_back(std::move(*partial));
   }
   std::stable_sort(read.begin(), read.end(),
                    [](const Read& a, const Read& b) { return a.written > b.written; });
-  for (Read& r : read) {
-    if (!r.text.problem.empty())
-      n.problems.push_back(r.text.problem.rfind(r.name, 0) == 0 ? r.text.problem
-                                                                : r.name + ": " + r.text.problem);
-    if (!r.text.text.empty() || r.text.problem.empty()) n.lists.emplace_back(std::move(r.text.text), r.name);
-  }
+  for (Read& r : read) n.lists.emplace_back(std::move(r.text.text), r.name);
   return n;
 }
 

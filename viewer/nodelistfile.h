@@ -26,7 +26,8 @@ struct Nodelists {
 };
 
 // Every Nodelist setting: a file, or a base name of which the newest file
-// is taken (fido::ResolveNodelist).
+// that can be read is taken (fido::ResolveNodelist); what could not be
+// read is said in `problems`.
 Nodelists LoadNodelists(const std::vector<std::string>& settings, const std::string& cacheDir);
 
 }  // namespace viewer

@@ -102,13 +102,13 @@ TEST_F(EarlierRequests, TakingBackKeepsTheOtherNamesAndAPollWithContent) {
   EXPECT_TRUE(std::filesystem::exists(poll));
   // While the mailer holds the node nothing changes.
   dir.Write("outb/139c04d2.req", "WAIT.ZIP\r\n");
-  dir.Write("outb/139c04d2.bsy", "1");
+  dir.Write("outb/139C04D2.CSY", "1");
   ASSERT_EQ(request::AppendJournal(s.journalPath, {Asked("WAIT.ZIP", 5, 11)}), "");
   s.busyWait = std::chrono::milliseconds(0);
   s.history.Reload();
   Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
   EXPECT_EQ(testsupport::ReadAll(req), "WAIT.ZIP\r\n");
-  EXPECT_NE(TopRow().find("busy"), std::string::npos);
+  EXPECT_NE(TopRow().find("busy"), std::string::npos) << TopRow();
 }
 
 TEST_F(EarlierRequests, AJournalOthersCanWriteIsRefusedWithANotice) {

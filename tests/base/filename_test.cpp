@@ -80,6 +80,23 @@ TEST(FindWithoutCaseTest, EmptyDirectoryMeansTheCurrentOne) {
   EXPECT_EQ(missing, "zembrik.lst");
 }
 
+// A path's last part is looked for in the directory before it; a path
+// without "/" in the current directory.
+TEST(FindWithoutCaseTest, APathByItsLastPart) {
+  Dir tmp;
+  tmp.Write("139C04D2.REQ", "");
+  EXPECT_EQ(FindWithoutCase(tmp.path("139c04d2.req")), tmp.path("139C04D2.REQ"));
+  EXPECT_EQ(FindWithoutCase(tmp.path("139c04d2.flo")), tmp.path("139c04d2.flo"));
+  EXPECT_EQ(FindWithoutCase(tmp.dir()), tmp.dir());
+  char* cwd = ::getcwd(nullptr, 0);
+  ASSERT_NE(cwd, nullptr);
+  ASSERT_EQ(::chdir(tmp.dir().c_str()), 0);
+  const std::string found = FindWithoutCase("139c04d2.Req");
+  EXPECT_EQ(::chdir(cwd), 0);
+  ::free(cwd);
+  EXPECT_EQ(found, "139C04D2.REQ");
+}
+
 TEST(FindWithoutCaseTest, UnreadableDirectoryGivesTheNameAsAsked) {
   Dir tmp;
   const std::string dir = tmp.path("gone/");

@@ -99,6 +99,11 @@ TEST(Nodelist, APointIsFoundThroughItsBossUnlessAPointListHasIt) {
   EXPECT_EQ(found->entry.sysop, "Pavel Point");
   EXPECT_EQ(LookUpNode(lists, {2, 5020, 1, 7})->entry.system, "Other Seven");
   EXPECT_EQ(RequestCaution(lists, {2, 5020, 100, 8}), "Down in the nodelist");
+  // A point list in the nodelist's own form: Point lines after their node.
+  lists.emplace_back(
+      "Zone,2,Z,Z,Z,-,300,CM\r\nHost,5020,H,H,H,-,300,CM\r\n,300,Held,Tver,Oleg,-,300,\r\n"
+      "Point,3,Point_Three,Tver,Pyotr,-,300,\r\n");
+  EXPECT_EQ(LookUpNode(lists, {2, 5020, 300, 3})->entry.sysop, "Pyotr");
   EXPECT_TRUE(LookUpNode(lists, {2, 5020, 1, 9})->viaBoss);
   EXPECT_FALSE(LookUpNode(lists, {2, 5020, 2, 9}).has_value());
 }
@@ -275,8 +280,20 @@ TEST(NodelistFiles, TheNewestIsTakenAcrossTheYearsTurn) {
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.newest);
-    EXPECT_EQ(c.files[NewestNodelist(c.files)].name, c.newest);
+    EXPECT_EQ(c.files[NewestFirst(c.files).front()].name, c.newest);
   }
+}
+
+TEST(NodelistFiles, OlderFilesFollowBackAroundTheYear) {
+  const std::vector<NodelistFile> files{{"A.352", 352, false},
+                                        {"A.Z59", 359, true},
+                                        {"A.001", 1, false},
+                                        {"A.359", 359, false},
+                                        {"A.345", 345, false}};
+  std::vector<std::string> names;
+  for (std::size_t i : NewestFirst(files)) names.push_back(files[i].name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.001", "A.359", "A.Z59", "A.352", "A.345"}));
+  EXPECT_TRUE(NewestFirst({}).empty());
 }
 
 void WrittenOn(const std::string& path, int year, int month, int day) {
@@ -299,16 +316,18 @@ TEST(NodelistFiles, ABaseNameMeansItsNewestFileInItsDirectory) {
   WrittenOn(dir.Write("nodelist.a01", "x"), 2027, 1, 1);
   WrittenOn(dir.Write("NODELIST.TXT", "x"), 2027, 2, 1);
   WrittenOn(dir.Write("OTHER.008", "x"), 2027, 1, 8);
-  EXPECT_EQ(ResolveNodelist(dir / "NODELIST"), dir / "nodelist.a01");
-  EXPECT_EQ(ResolveNodelist(dir / "nodelist"), dir / "nodelist.a01") << "the base name is case-blind";
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(ResolveNodelist(dir / "NODELIST"),
+            (Names{dir / "nodelist.a01", dir / "NODELIST.359", dir / "NODELIST.352"}));
+  EXPECT_EQ(ResolveNodelist(dir / "nodelist").front(), dir / "nodelist.a01") << "the base name is case-blind";
   WrittenOn(dir.Write("NODELIST.008", "x"), 2027, 1, 8);
-  EXPECT_EQ(ResolveNodelist(dir / "NODELIST"), dir / "NODELIST.008");
+  EXPECT_EQ(ResolveNodelist(dir / "NODELIST").front(), dir / "NODELIST.008");
   // A file named in full is that file.
-  EXPECT_EQ(ResolveNodelist(dir / "NODELIST.352"), dir / "NODELIST.352");
-  EXPECT_EQ(ResolveNodelist(dir / "NODELIST.TXT"), dir / "NODELIST.TXT");
-  EXPECT_EQ(ResolveNodelist(dir / "MISSING"), "");
-  EXPECT_EQ(ResolveNodelist(dir / "nowhere/NODELIST"), "");
-  EXPECT_EQ(ResolveNodelist(dir.path().string()), "") << "a directory is no nodelist";
+  EXPECT_EQ(ResolveNodelist(dir / "NODELIST.352"), Names{dir / "NODELIST.352"});
+  EXPECT_EQ(ResolveNodelist(dir / "NODELIST.TXT"), Names{dir / "NODELIST.TXT"});
+  EXPECT_EQ(ResolveNodelist(dir / "MISSING"), Names{});
+  EXPECT_EQ(ResolveNodelist(dir / "nowhere/NODELIST"), Names{});
+  EXPECT_EQ(ResolveNodelist(dir.path().string()), Names{}) << "a directory is no nodelist";
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ TEST(Archive, WhatIsShownOrSaid) {
       {"zip, only a picture: it is shown as a file is",
        [&] { return ArchiveBytes(ArchiveKind::Zip, {{"LOGO.GIF", kBinary}}); }, {},
        {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)}, ""},
+      {"tar.xz, only a picture: read again from the archive",
+       [&] { return ArchiveBytes(ArchiveKind::TarXz, {{"LOGO.GIF", kBinary}}); }, {},
+       {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)}, ""},
       {"tar.bz2 of bzip2 -1", [&] { return ArchiveBytes(ArchiveKind::TarBz2Fast, oneText); }, {}, kListLines, ""},
       {"one gzipped text", [&] { return ArchiveBytes(ArchiveKind::Gzip, oneText); }, {}, kListLines, ""},
       {"lzh, stored", [&] { return testsupport::LzhBytes(textAndBinary); }, {}, kListLines, ""},
@@ -258,16 +261,20 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
 
 TEST(Archive, ABombStopsAtTheByteCap) {
   TempDir dir;
-  // 16 MiB of lines in a few kilobytes, read up to a cap of 2 MiB.
-  const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", testsupport::TarGzBomb(16));
-  Viewed v(file, {}, std::uint64_t{2} << 20);
-  EXPECT_EQ(v.fatal, "");
-  // Lines of 33 bytes; the last one ends where the reading stopped.
-  EXPECT_EQ(v.view.LineCount, (2 << 20) / 33 + 1);
-  EXPECT_TRUE(v.view.TextCut);
-  // Its lines repeat every 64.
-  const std::string last = testsupport::BombLines(((2 << 20) / 33 - 1) % 64, 1);
-  EXPECT_EQ(ReadStoredLine(*v.store, (2 << 20) / 33), last.substr(0, last.size() - 2));
+  // 16 MiB of lines in a few kilobytes, read up to a cap of 2 MiB: kept
+  // from the listing; and 24 MiB, past what the listing keeps, read again.
+  for (int mib : {16, 24}) {
+    SCOPED_TRACE(mib);
+    const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", testsupport::TarGzBomb(mib));
+    Viewed v(file, {}, std::uint64_t{2} << 20);
+    EXPECT_EQ(v.fatal, "");
+    // Lines of 33 bytes; the last one ends where the reading stopped.
+    EXPECT_EQ(v.view.LineCount, (2 << 20) / 33 + 1);
+    EXPECT_TRUE(v.view.TextCut);
+    // Its lines repeat every 64.
+    const std::string last = testsupport::BombLines(((2 << 20) / 33 - 1) % 64, 1);
+    EXPECT_EQ(ReadStoredLine(*v.store, (2 << 20) / 33), last.substr(0, last.size() - 2));
+  }
 }
 
 // Where an xz stream's CRC-64 lies: before its index, whose size the

@@ -163,5 +163,22 @@ TEST(NodelistFile, EverySettingGivesItsListTheNewestFirst) {
   EXPECT_EQ(n.problems[0], dir / "missing/NODELIST" + ": no nodelist of that name");
 }
 
+TEST(NodelistFile, ANewestListThatCannotBeReadGivesWayToTheOneBefore) {
+  testsupport::TempDir dir;
+  SetWritten(dir.Write("NODELIST.352", ListText(4)), 1797000000);
+  const std::string zip = ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", ListText(8)}});
+  SetWritten(dir.Write("NODELIST.Z59", zip.substr(0, 60)), 1797600000);
+  Nodelists n = LoadNodelists({dir / "NODELIST"}, "");
+  ASSERT_EQ(n.lists.size(), 1u);
+  EXPECT_EQ(n.lists[0].name(), dir / "NODELIST.352");
+  ASSERT_EQ(n.problems.size(), 1u);
+  EXPECT_EQ(n.problems[0].rfind(dir / "NODELIST.Z59: ", 0), 0u) << n.problems[0];
+  // With no other list, the damage is what the dialog will say.
+  std::filesystem::remove(dir / "NODELIST.352");
+  n = LoadNodelists({dir / "NODELIST"}, "");
+  EXPECT_TRUE(n.lists.empty());
+  EXPECT_EQ(n.problems, std::vector<std::string>{dir / "NODELIST.Z59: the archive is damaged"});
+}
+
 }  // namespace
 }  // namespace viewer
