@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <map>
 
 #include "base/clock.h"
 #include "base/fileio.h"
@@ -70,8 +71,18 @@ class Directories {
     return std::nullopt;
   }
 
+  // The names waiting in a request file, read once.
+  const std::vector<std::string>& RequestNames(const std::string& file) {
+    auto it = requests_.find(file);
+    if (it != requests_.end()) return it->second;
+    const base::OwnFile f = base::ReadOwnFile(file);
+    return requests_[file] = f.status == base::OwnFile::Status::Read ? fido::RequestFileNames(f.text)
+                                                                     : std::vector<std::string>{};
+  }
+
  private:
   std::vector<std::pair<std::string, std::vector<std::string>>> cache_;
+  std::map<std::string, std::vector<std::string>> requests_;
 };
 
 std::string Directory(std::string_view path) {
@@ -87,9 +98,7 @@ bool StillWaiting(const JournalEntry& e, Directories& dirs) {
     const std::string dir = Directory(e.place);
     for (const std::string& n : dirs.Names(dir)) {
       if (!base::SameWithoutCase(n, BaseName(e.place))) continue;
-      const base::OwnFile f = base::ReadOwnFile(dir + "/" + n);
-      if (f.status != base::OwnFile::Status::Read) continue;
-      for (const std::string& waiting : fido::RequestFileNames(f.text))
+      for (const std::string& waiting : dirs.RequestNames(dir + "/" + n))
         if (base::SameWithoutCase(waiting, e.name)) return true;
     }
     return false;
