@@ -58,7 +58,10 @@ bool FindInNodelist(DialogContext& d) {
       matches.push_back(Match{l, i});
   if (matches.empty()) {
     d.terminal.Bell();
-    ShowLine(d, "nothing in the nodelist holds \"" + part + "\"");
+    if (lists.empty() && !d.nodelists->problems.empty())
+      ShowLine(d, "no nodelist read: " + d.nodelists->problems.front());
+    else
+      ShowLine(d, "nothing in the nodelist holds \"" + part + "\"");
     return false;
   }
   const auto row = [&](int item) {

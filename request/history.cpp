@@ -126,7 +126,10 @@ const TrackedRequest* History::Find(std::string_view fileName) const {
   if (auto it = byName_.find(Upper(fileName)); it != byName_.end()) best = it->second;
   for (std::size_t i : masks_) {
     if (i >= best) break;
-    if (MatchesRequest(tracking_.requests[i].entry.name, fileName)) best = i;
+    // A mask that was answered stands for the file that came (indexed by
+    // its name), not for every name it matches.
+    const TrackedRequest& t = tracking_.requests[i];
+    if (t.state != RequestState::Received && MatchesRequest(t.entry.name, fileName)) best = i;
   }
   return best < tracking_.requests.size() ? &tracking_.requests[best] : nullptr;
 }

@@ -19,6 +19,11 @@ std::string RequestRow(const TrackedRequest& t) {
   return row;
 }
 
+std::string PathTail(const std::string& path, std::size_t width) {
+  if (path.size() <= width || width < 4) return path;
+  return "..." + path.substr(path.size() - (width - 3));
+}
+
 void ShowRequests(RequestsWindow& w) {
   const std::string address = fido::FormatAddress(w.v.bbs.BbsAddress);
   if (w.history.requests().empty()) {
@@ -48,9 +53,10 @@ void ShowRequests(RequestsWindow& w) {
         w.terminal.Bell();
         continue;
       }
-      viewer::ShowNotice(w.v, t.where.empty() ? base::BlankControls(t.received) + " came " +
-                                                    DayText(t.since) + "; no longer in the inbound"
-                                              : base::BlankControls(t.where));
+      viewer::ShowNotice(w.v, t.where.empty()
+                                  ? base::BlankControls(t.received) + " came " + DayText(t.since) +
+                                        "; no longer in the inbound"
+                                  : PathTail(base::BlankControls(t.where), viewer::TopRow::kEntryWidth));
       continue;
     }
     // Del: only a name still waiting in the outbound goes back.

@@ -153,11 +153,13 @@ TEST_F(NodelistDialog, AMissingNodelistIsSaidOnTheLine) {
   s.settings.Nodelist = {dir / "nowhere/NODELIST"};
   Start("A.ZIP 1\r\n");
   Watch();
-  Run({kEnter, kEsc});
+  Run(Join({{kEnter, kFind}, Typed("petr"), {kEnter, kEsc}}));
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], Padded("2:5020/1234: not in the nodelist (" + dir / "nowhere/NODELIST" +
-                             ": no nodelist of that name)")
-                          .substr(0, 72));
+  const std::string problem = dir / "nowhere/NODELIST" + ": no nodelist of that name";
+  EXPECT_EQ(lines.front(), Padded("2:5020/1234: not in the nodelist (" + problem + ")").substr(0, 72));
+  // F2 says why it finds nothing.
+  EXPECT_EQ(lines.back(), Padded("no nodelist read: " + problem).substr(0, 72));
+  EXPECT_EQ(term.bells, 1);
 }
 
 TEST_F(NodelistDialog, F2FindsABbsByPartOfItsSysOpsNameAndEnterTakesIt) {

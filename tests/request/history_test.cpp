@@ -1,0 +1,62 @@
+#include "request/history.h"
+
+#include <gtest/gtest.h>
+
+#include "request/requestswindow.h"
+#include "tests/support/logfiles.h"
+
+namespace request {
+namespace {
+
+TrackedRequest Made(std::string name, RequestState state, std::string received = {}) {
+  TrackedRequest t;
+  t.entry.time = testsupport::Date(2026, 12, 24, 10, 0, 0);
+  t.entry.address = "2:5020/1234.0";
+  t.entry.name = std::move(name);
+  t.entry.transport = std::string(kByOutbound);
+  t.state = state;
+  t.since = base::LocalSeconds(testsupport::Date(2026, 12, 25, 11, 0, 0));
+  t.received = std::move(received);
+  return t;
+}
+
+// A line's name against the requests (newest first): its own name, a file
+// that came for a mask, a mask still open; never a mask that was answered
+// by another file.
+TEST(History, ALineIsShownByTheRequestThatConcernsIt) {
+  History h;
+  Tracking t;
+  t.requests = {Made("*.ZIP", RequestState::Received, "GOT.ZIP"), Made("*.TXT", RequestState::Sent),
+                Made("pkz204g.exe", RequestState::Missing), Made("OLD.ZIP", RequestState::Waiting)};
+  h.Take(t);
+  using Shade = viewer::PastRequest::Shade;
+  struct Case {
+    const char* name;
+    Shade shade;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"got.zip", Shade::Received, "received 25.12.2026"}, {"OTHER.ZIP", Shade::None, ""},
+      {"README.TXT", Shade::Open, "sent 25.12.2026"},      {"PKZ204G.EXE", Shade::None, "missing 25.12.2026"},
+      {"OLD.ZIP", Shade::Open, "waiting 25.12.2026"},      {"NEW.ARJ", Shade::None, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const viewer::PastRequest p = h.Lookup(c.name);
+    EXPECT_EQ(p.shade, c.shade);
+    EXPECT_EQ(p.text, c.text);
+  }
+}
+
+TEST(History, ReportLinesAndPathsForTheTopRow) {
+  TrackedRequest t = Made("GOT.ZIP", RequestState::Received, "GOT.ZIP");
+  t.where = "/var/spool/ftn/inb/GOT.ZIP";
+  EXPECT_EQ(ReportLine(t),
+            "2026-12-24 10:00:00\t2:5020/1234.0\tGOT.ZIP\treceived\t2026-12-25 "
+            "11:00:00\t/var/spool/ftn/inb/GOT.ZIP");
+  EXPECT_EQ(PathTail("/a/very/long/path/GOT.ZIP", 12), "...h/GOT.ZIP");
+  EXPECT_EQ(PathTail("/short", 12), "/short");
+}
+
+}  // namespace
+}  // namespace request
