@@ -172,6 +172,10 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
                 s + "/inb\ninbound-nonsecure " + s +
                 "/inb\n"
                 "kill-old-bsy 12h\n"
+                // One call at a time: the BBS answers for all three
+                // addresses, and two sessions at once would find each
+                // other's locks.
+                "maxclients 1\n"
                 "include " +
                 dir / "etc/binkd/binkd.inc" + "\n");
   const std::string at = " 127.0.0.1:" + std::to_string(port) + " -\n";

@@ -270,6 +270,11 @@ TEST_F(Writer, NoNameIsLostPastTheRoomOfASubject) {
        {std::string(40, 'x') + " " + std::string(30, 'y'), std::string(20, 'z')}},
       {"one word longer than a subject stands alone, cut",
        "A.ZIP " + std::string(80, 'w') + " B.ZIP", {}, {"A.ZIP", std::string(71, 'w'), "B.ZIP"}},
+      // A password or stamp stays in the subject of its name.
+      {"a password is never split from its name",
+       std::string(60, 'x') + " FILES !secret", {}, {std::string(60, 'x'), "FILES !secret"}},
+      {"an update stamp is never split from its name",
+       std::string(50, 'x') + " NODELIST.* +1700000000", {}, {std::string(50, 'x'), "NODELIST.* +1700000000"}},
       {"four long names: three to a message, then the fourth",
        "",
        {n20a + ".ZIP 1", n20b + ".ZIP 1", n20c + ".ZIP 1", n20d + ".ZIP 1"},
