@@ -90,13 +90,20 @@ class Backwards {
   bool Line(std::string_view line) {
     if (line.size() > kMaxLine) return true;
     const std::optional<LogLine> l = ParseLogLine(line);
-    if (!l) return true;
-    const std::int64_t t = DateBefore(l->date, later_);
+    return !l || Parsed(*l);
+  }
+
+  // Whether the event is one the query keeps.
+  bool Wanted(const LogLine& l) const { return l.event && (!q_.wanted || q_.wanted(l.event->address)); }
+
+  // A line met going back: false once it is older than the query's time.
+  bool Parsed(const LogLine& l) {
+    const std::int64_t t = DateBefore(l.date, later_);
     later_ = t;
     // Lines of parallel sessions may stand a little out of order.
     if (t < q_.since - 3600) return false;
-    if (l->event && (!q_.wanted || q_.wanted(l->event->address))) {
-      newestFirst_.push_back(*l->event);
+    if (Wanted(l)) {
+      newestFirst_.push_back(*l.event);
       newestFirst_.back().time = t;
     }
     return true;
@@ -202,7 +209,18 @@ bool ReadCompressedBack(int fd, const std::string& name, Backwards& back, LogRea
     out.problems.push_back(name + ": cannot be read");
     return false;
   }
-  std::vector<std::string> lines;
+  // Kept of its lines: the events asked for, and the dates where the
+  // month changes (the turns of the year are found from them); memory
+  // grows with those, not with the log.
+  std::vector<LogLine> lines;
+  const auto keep = [&lines, &back](std::string_view text) {
+    std::optional<LogLine> l = ParseLogLine(text);
+    if (!l) return;
+    if (back.Wanted(*l) || lines.empty() || lines.back().date.month != l->date.month) {
+      if (!back.Wanted(*l)) l->event.reset();
+      lines.push_back(std::move(*l));
+    }
+  };
   std::string line;
   std::vector<char> buf(kBlock);
   bool tooLong = false, failed = false;
@@ -226,21 +244,20 @@ bool ReadCompressedBack(int fd, const std::string& name, Backwards& back, LogRea
       if (!tooLong && line.size() + part.size() <= kMaxLine) line.append(part);
       else tooLong = true;
       if (nl == std::string_view::npos) break;
-      // Only lines that can tell something are kept.
-      if (!tooLong && ParseLogLine(line)) lines.push_back(line);
+      if (!tooLong) keep(line);
       line.clear();
       tooLong = false;
       text.remove_prefix(nl + 1);
     }
   }
-  if (!tooLong && !line.empty() && ParseLogLine(line)) lines.push_back(line);
+  if (!tooLong && !line.empty()) keep(line);
   ::gzclose(gz);
   if (failed) {
     // What was read before the damage still counts.
     out.problems.push_back(name + ": damaged");
   }
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (!back.Line(*it)) return false;
+    if (!back.Parsed(*it)) return false;
   return !failed;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,17 +111,32 @@ using testsupport::RcvdLine;
 using testsupport::SentLine;
 
 TEST_F(LogRead, NewYearBetweenTheLines) {
-  const std::string log = Log("binkd",
-                              SentLine(31, "Dec", "23:59:58", 5, "/o/139c04d2.req", kBbs) +
-                                  RcvdLine(1, "Jan", "00:00:01", 5, "A.ZIP", kBbs) +
-                                  DoneLine(1, "Jan", "00:00:02", 5, kBbs, true),
-                              Date(2027, 1, 1, 0, 0, 3));
-  const LogReading r = ReadLogBack(log, LogQuery{At(2026, 12, 31, 0, 0, 0), {}, 1 << 20});
-  ASSERT_TRUE(r.readable);
-  ASSERT_EQ(r.events.size(), 3u);
-  EXPECT_EQ(r.events[0].time, At(2026, 12, 31, 23, 59, 58));
-  EXPECT_EQ(r.events[1].time, At(2027, 1, 1, 0, 0, 1));
-  EXPECT_EQ(r.events[2].kind, Kind::Done);
+  // Weeks of another node's chatter between, in the current log and in
+  // one rotated and compressed.
+  std::string chatter;
+  for (int day = 20; day <= 31; ++day)
+    for (int i = 0; i < 50; ++i) chatter += RcvdLine(day, "Dec", "12:00:00", 9, "P.PKT", "2:5020/99@fidonet");
+  const std::string text = RcvdLine(15, "Dec", "10:00:00", 4, "OLD.ZIP", kBbs) + chatter +
+                           SentLine(31, "Dec", "23:59:58", 5, "/o/139c04d2.req", kBbs) +
+                           RcvdLine(1, "Jan", "00:00:01", 5, "A.ZIP", kBbs) +
+                           DoneLine(1, "Jan", "00:00:02", 5, kBbs, true);
+  Log("binkd", text, Date(2027, 1, 1, 0, 0, 3));
+  std::filesystem::create_directory(dir / "rotated");
+  Log("rotated/binkd", "", Date(2027, 1, 5));
+  testsupport::WriteGzip(dir / "rotated/binkd.1.gz", text);
+  testsupport::SetChanged(dir / "rotated/binkd.1.gz", Date(2027, 1, 4));
+  const LogQuery q{At(2026, 12, 1, 0, 0, 0), [](const fido::FidoAddress& a) { return a.Node == 1234; },
+                   1 << 20};
+  for (const std::string& log : {dir / "binkd", dir / "rotated/binkd"}) {
+    SCOPED_TRACE(log);
+    const LogReading r = ReadLogBack(log, q);
+    ASSERT_TRUE(r.readable);
+    ASSERT_EQ(r.events.size(), 4u);
+    EXPECT_EQ(r.events[0].time, At(2026, 12, 15, 10, 0, 0));
+    EXPECT_EQ(r.events[1].time, At(2026, 12, 31, 23, 59, 58));
+    EXPECT_EQ(r.events[2].time, At(2027, 1, 1, 0, 0, 1));
+    EXPECT_EQ(r.events[3].kind, Kind::Done);
+  }
 }
 
 TEST_F(LogRead, TwoSessionsOnlyTheWantedNode) {
