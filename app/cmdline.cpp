@@ -55,7 +55,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
     c.action = Action::Version;
     return c;
   }
-  if (args[0] == "--requests" && args.size() <= 2) {
+  if (args[0] == "--requests") {
+    if (args.size() > 2) return c;
     c.action = Action::Requests;
     if (args.size() == 2) c.address = args[1];
     return c;

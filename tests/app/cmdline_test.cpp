@@ -55,6 +55,26 @@ TEST(ReadCommandLine, SchemeFileAndExitCode) {
   }
 }
 
+TEST(ReadCommandLine, RequestsOfAllOrOneBbs) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    const char* address;
+  };
+  const Case cases[] = {
+      {{"--requests"}, Action::Requests, ""},
+      {{"--requests", "2:5020/1234"}, Action::Requests, "2:5020/1234"},
+      {{"--requests", "2:5020/1234", "more"}, Action::Usage, ""},
+      {{"list.txt", "--requests"}, Action::View, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine l = ReadCommandLine(c.args, [](const std::string&) { return false; });
+    EXPECT_EQ(l.action, c.action);
+    EXPECT_EQ(l.address, c.address);
+  }
+}
+
 TEST(SwitchOn, IsAPlainSubstringSearch) {
   struct Case {
     std::vector<std::string> args;

@@ -4,6 +4,7 @@
 
 #include "request/requestswindow.h"
 #include "tests/support/logfiles.h"
+#include "tests/support/tempdir.h"
 
 namespace request {
 namespace {
@@ -56,6 +57,32 @@ TEST(History, ReportLinesAndPathsForTheTopRow) {
             "11:00:00\t/var/spool/ftn/inb/GOT.ZIP");
   EXPECT_EQ(PathTail("/a/very/long/path/GOT.ZIP", 12), "...h/GOT.ZIP");
   EXPECT_EQ(PathTail("/short", 12), "/short");
+}
+
+// What --requests prints: all BBSs or one, newest first, and a word on
+// what could not be read.
+TEST(History, ReportOfAllOrOneBbs) {
+  testsupport::TempDir dir;
+  const std::string journal = dir / "requests";
+  JournalEntry a = Made("A.ZIP", RequestState::Waiting).entry, b = a;
+  b.address = "2:5020/99.0";
+  b.name = "B.ZIP";
+  b.time.hour = 11;
+  ASSERT_EQ(AppendJournal(journal, {a, b}), "");
+  {
+    std::FILE* f = std::fopen(journal.c_str(), "a");
+    std::fputs("damaged\n", f);
+    std::fclose(f);
+  }
+  MailerPlaces places;
+  places.log = dir / "no-log";
+  const Report all = RequestReport(journal, places, "");
+  ASSERT_EQ(all.lines.size(), 2u);
+  EXPECT_EQ(all.lines[0].substr(0, 33), "2026-12-24 11:00:00\t2:5020/99.0\tB");
+  EXPECT_EQ(all.notices.size(), 2u);  // the damaged line, the log
+  const Report one = RequestReport(journal, places, "2:5020/1234@fidonet");
+  ASSERT_EQ(one.lines.size(), 1u);
+  EXPECT_NE(one.lines[0].find("\tA.ZIP\tsent\t"), std::string::npos) << one.lines[0];
 }
 
 }  // namespace
