@@ -169,6 +169,23 @@ TEST_F(Outbound, AMailerInSessionMakesTheRequestWaitThenGiveUp) {
   EXPECT_EQ(Files(out), (std::set<std::string>{"139c04d2.req", "139c04d2.flo"}));
 }
 
+// While the request waits for the mailer's lock, the top row says so.
+TEST_F(Outbound, TheTopRowSaysWhileTheRequestWaitsForTheLock) {
+  struct Watching : ui::ScriptedTerminal {
+    std::vector<std::string> tops;
+    void Present(const ui::Screen& shown) override { tops.push_back(shown.TextAt(1, 1, 59)); }
+  } watching;
+  terminal = &watching;
+  dir.Write("outbound/139C04D2.CSY", std::to_string(::getpid()) + "\n");  // binkd calling it
+  Queue({1, 2});
+  Create();
+  ASSERT_FALSE(watching.tops.empty());
+  EXPECT_EQ(watching.tops.front(),
+            (" Waiting for the mailer's lock on 2:5020/1234" + std::string(59, ' ')).substr(0, 59));
+  EXPECT_EQ(watching.bells, 1);
+  ExpectNothingWritten({"139C04D2.CSY"});
+}
+
 // A lock left by a program that has gone: without binkd's kill-old-bsy it
 // is never stale, and the top row says how old it is and that its process
 // is gone; with it, an older lock is stale, removed, and the request made.
