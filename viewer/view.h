@@ -28,6 +28,9 @@ struct ViewState {
   // whether it stopped there (or at the store's last line) with more left.
   std::uint64_t TextLimit = kMaxTextBytes;
   bool TextCut = false;
+  // The top row shows the state of an earlier request: the next status
+  // clears it.
+  bool StateShown = false;
   int CurrentLine() const { return TopLine + CursorRow - 1; }
 };
 
