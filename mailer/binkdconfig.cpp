@@ -1,5 +1,6 @@
 #include "mailer/binkdconfig.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "base/fileio.h"
@@ -13,10 +14,11 @@ constexpr int kMaxIncludeDepth = 16;
 
 // binkd's files are small: read within the bound of our own files, never
 // waiting on a FIFO.
-std::string ReadWhole(const std::string& name) {
+base::OwnFile ReadWhole(const std::string& name) {
   base::OwnFile f = base::ReadOwnFile(name);
-  if (f.status != base::OwnFile::Status::Read) throw BinkdConfigError{base::OwnFileProblem(name, f)};
-  return std::move(f.text);
+  const bool denied = f.status == base::OwnFile::Status::NotOpen && f.error == EACCES;
+  if (f.status != base::OwnFile::Status::Read && !denied) throw BinkdConfigError{base::OwnFileProblem(name, f)};
+  return f;
 }
 
 // The words of a line as binkd splits them: blanks between, "..." holds
@@ -119,7 +121,13 @@ struct Reader {
       if (r == name) Fail(from, fromLine, "include " + name + " includes itself");
     if (static_cast<int>(reading.size()) >= kMaxIncludeDepth)
       Fail(from, fromLine, "includes nested too deep");
-    const std::string text = ReadWhole(name);
+    base::OwnFile f = ReadWhole(name);
+    if (f.status != base::OwnFile::Status::Read) {
+      if (reading.empty()) throw BinkdConfigError{base::OwnFileProblem(name, f)};
+      c.unread.push_back(name);
+      return;
+    }
+    const std::string text = std::move(f.text);
     c.files.push_back(name);
     reading.push_back(name);
     int number = 0;
@@ -310,7 +318,7 @@ BinkdPlace BinkdConfig::PlaceOf(const fido::FidoAddress& asked) const {
 }
 
 bool BinkdConfig::Calls(const fido::FidoAddress& a) const {
-  if (defnode) return true;
+  if (defnode || !unread.empty()) return true;
   fido::FidoAddress boss = a;
   boss.Point = 0;
   for (const fido::FidoAddress& n : nodes)

@@ -49,6 +49,9 @@ struct BinkdConfig {
   std::string inbound;           // `inbound`
   std::string inboundNonsecure;  // `inbound-nonsecure`, else the inbound
   std::string log;               // `log`, empty without one
+  // Includes we have no right to read (Debian's binkd.inc, which holds
+  // the session passwords, is binkd's alone): read without them.
+  std::vector<std::string> unread;
 
   // The domain of that name or alias (any letter case); null for none.
   const BinkdDomain* Domain(std::string_view name) const;
@@ -59,7 +62,8 @@ struct BinkdConfig {
   // of our first address.
   BinkdPlace PlaceOf(const fido::FidoAddress& a) const;
 
-  // A node line for `a` (for a point, for it or its boss), or a defnode.
+  // A node line for `a` (for a point, for it or its boss), or a defnode;
+  // with an include unread, binkd may have one there.
   bool Calls(const fido::FidoAddress& a) const;
 };
 
@@ -71,8 +75,9 @@ struct BinkdConfigError {
 
 // Reads `fileName` with its includes (a relative include is taken from
 // the including file's directory). Keywords binkd has but that say
-// nothing of requests are skipped. Throws BinkdConfigError for a file
-// that cannot be read, an include that loops, or a `domain`, `address`,
+// nothing of requests are skipped, and so is an include we have no right
+// to read. Throws BinkdConfigError for a file that cannot be read, an
+// include that loops, or a `domain`, `address`,
 // `node` or `kill-old-bsy` line that does not read.
 BinkdConfig ReadBinkdConfig(const std::string& fileName);
 

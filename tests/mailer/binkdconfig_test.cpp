@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -236,6 +238,49 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
       EXPECT_EQ(e.message, name + " is not a regular file");
     }
   }
+}
+
+// Debian's binkd.inc holds the session passwords and is binkd's alone
+// (mode 0600): the operator, in binkd's group, may read binkd.cfg only.
+TEST(BinkdConfigTest, AnIncludeOnlyBinkdMayReadIsLeftOut) {
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string file = dir.Write("binkd.cfg", "domain fidonet /o 2\naddress 2:5020/9999.1\ninclude binkd.inc\n");
+  const std::string inc = dir.Write("binkd.inc", "node 2:5020/1234 host secret\n");
+  ::chmod(file.c_str(), 0644);
+  ::chmod(inc.c_str(), 0600);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root reads every file: the reader runs as nobody.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    if (::access(inc.c_str(), R_OK) == 0) ::_exit(3);
+    std::string said;
+    try {
+      const BinkdConfig c = ReadBinkdConfig(file);
+      said = std::to_string(c.files.size()) + " " + (c.unread.empty() ? "" : c.unread.front()) + " " +
+             std::to_string(c.domains.size()) + " " +
+             (c.Calls(FidoAddress{2, 5020, 4242, 0, "fidonet"}) ? "called" : "passed by");
+    } catch (const BinkdConfigError& e) {
+      said = e.message;
+    }
+    const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    ::_exit(written ? 0 : 4);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the include is readable all the same";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // Read without it; whether binkd has a node line for a BBS is then not known.
+  EXPECT_EQ(said, "1 " + inc + " 1 called");
 }
 
 TEST(BinkdConfigTest, ReadsBinkdsTimes) {
