@@ -1,5 +1,6 @@
 #include "base/clock.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace base {
@@ -68,6 +69,13 @@ std::string TwoDigits(int v) {
   s[0] = static_cast<char>('0' + v / 10 % 10);
   s[1] = static_cast<char>('0' + v % 10);
   return s;
+}
+
+std::string StampText(const DateTime& d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year % 10000, d.month % 100, d.day % 100,
+                d.hour % 100, d.minute % 100, d.second % 100);
+  return buf;
 }
 
 }  // namespace base

@@ -29,5 +29,8 @@ DateTime FromLocalSeconds(std::int64_t seconds);
 
 // The last two decimal digits of a field, as "05" for 5 and 2005.
 std::string TwoDigits(int v);
+// "2026-12-24 09:05:07": the date and time to the second, as the journal
+// keeps and prints them.
+std::string StampText(const DateTime& d);
 
 }  // namespace base

@@ -26,13 +26,7 @@ std::string DayText(std::int64_t seconds) {
   return buf;
 }
 
-std::string StampText(std::int64_t seconds) {
-  const base::DateTime d = base::FromLocalSeconds(seconds);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year % 10000, d.month % 100, d.day % 100,
-                d.hour % 100, d.minute % 100, d.second % 100);
-  return buf;
-}
+std::string StampText(std::int64_t seconds) { return base::StampText(base::FromLocalSeconds(seconds)); }
 
 std::string StateText(const TrackedRequest& t) {
   return std::string(StateName(t.state)) + " " + DayText(t.since);

@@ -82,10 +82,7 @@ void MakeOwnDirectories(const std::string& dir) {
 }  // namespace
 
 std::string JournalLine(const JournalEntry& e) {
-  char time[32];
-  std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", e.time.year % 10000, e.time.month % 100,
-                e.time.day % 100, e.time.hour % 100, e.time.minute % 100, e.time.second % 100);
-  std::string line = time;
+  std::string line = base::StampText(e.time);
   for (const std::string* f : {&e.address, &e.name, &e.transport, &e.place, &e.poll, &e.list}) {
     line += '\t';
     line += Field(*f);

@@ -35,17 +35,18 @@ void ShowStatus(Viewer& v) {
       text = " " + text + time;
     }
     if (text.size() > 78) text.resize(78);
-    if (v.past != nullptr && *v.past) {
-      // The state beside the time where it fits, else in its place; the
-      // field is cleared after it, so no state of another line stays.
-      const std::string state = (*v.past)(e.FileName).text;
-      const std::size_t width = TopRow::kEntryWidth;
-      if (!state.empty() && text.size() + 1 + state.size() > width && v.bbs.Cps != 0 && text.size() >= 14)
-        text.resize(text.size() - 14);
-      if (!state.empty()) text += " " + state;
-      if (text.size() < width) text.resize(width, ' ');
-    }
+    // The state of an earlier request beside the time where it fits, else
+    // in its place; the field is cleared after it, and once more at the
+    // next status, so no state of another line stays.
+    const std::string state = v.past != nullptr && *v.past ? (*v.past)(e.FileName).text : std::string();
+    const std::size_t width = TopRow::kEntryWidth;
+    if (!state.empty() && text.size() + 1 + state.size() > width && v.bbs.Cps != 0 && text.size() >= 14)
+      text.resize(text.size() - 14);
+    if (!state.empty()) text += " " + state;
+    if ((!state.empty() || v.view.StateShown) && text.size() < width) text.resize(width, ' ');
+    v.view.StateShown = !state.empty();
   } else {
+    v.view.StateShown = false;
     text.assign(59, ' ');
   }
   ShowEntryField(v, text);

@@ -32,6 +32,9 @@ struct ViewState {
   // NoticeFresh while it was shown by the key being handled.
   bool NoticeUp = false;
   bool NoticeFresh = false;
+  // The top row shows the state of an earlier request: the next status
+  // clears it.
+  bool StateShown = false;
   int CurrentLine() const { return TopLine + CursorRow - 1; }
 };
 

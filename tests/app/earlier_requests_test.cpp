@@ -164,3 +164,21 @@ TEST_F(EarlierRequests, EveryNameRequestedGoesIntoTheJournal) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// A journal that cannot be written loses no request: it goes out, and the
+// top row says it is not in the journal.
+TEST_F(EarlierRequests, AJournalThatCannotBeWrittenIsSaidAndTheRequestGoes) {
+  dir.Write("blocked", "a file where the journal's directory would be");
+  s.journalPath = dir / "blocked/requests";
+  s.settings.Outbound = dir / "outb";
+  Run({Key::Ext(sc::Down), Key::Ext(sc::Down), Key::Char(' '), Key::Char('G')});
+  EXPECT_NE(testsupport::ReadAll(req).find("NEW.ZIP"), std::string::npos);
+  EXPECT_NE(TopRow().find("not in the journal"), std::string::npos) << TopRow();
+  EXPECT_EQ(s.requestList.count, 0);
+}
+
+}  // namespace
+}  // namespace app
