@@ -10,6 +10,7 @@
 #include "request/requestswindow.h"
 #include "viewer/help.h"
 #include "viewer/search.h"
+#include "viewer/status.h"
 #include "viewer/view.h"
 
 namespace app {
@@ -160,6 +161,14 @@ viewer::KeyTable BuildKeyTable(Session& s) {
     }
   }
   BindMouse(t, s);
+  // A notice says what happened until the next key; then the row is the
+  // entry's again.
+  t.AroundEach([&s] { s.view.NoticeFresh = false; },
+               [&s] {
+                 if (!s.view.NoticeUp || s.view.NoticeFresh) return;
+                 viewer::Viewer v = s.viewer();
+                 viewer::ShowStatus(v);
+               });
   return t;
 }
 

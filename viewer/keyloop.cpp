@@ -19,13 +19,16 @@ const Command* KeyTable::Find(ui::Key k) const {
 void KeyLoop(ui::Terminal& terminal, const ui::Screen& screen, const KeyTable& table) {
   for (;;) {
     const ui::Key k = terminal.ReadKey(screen);
+    table.RunBefore();
     if (k.mouse()) {
       if (table.Mouse() && table.Mouse()(k.pointer) == After::EndLoop) return;
+      table.RunAfter();
       continue;
     }
     if (const Command* c = table.Find(k)) {
       if ((*c)() == After::EndLoop) return;
     }
+    table.RunAfter();
   }
 }
 

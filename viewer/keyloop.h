@@ -25,10 +25,23 @@ class KeyTable {
   // unbound keys.
   void BindMouse(std::function<After(const ui::Pointer&)> m) { mouse_ = std::move(m); }
   const std::function<After(const ui::Pointer&)>& Mouse() const { return mouse_; }
+  // What runs around every key or mouse event: before its command, and
+  // after it when the loop goes on.
+  void AroundEach(std::function<void()> before, std::function<void()> after) {
+    before_ = std::move(before);
+    after_ = std::move(after);
+  }
+  void RunBefore() const {
+    if (before_) before_();
+  }
+  void RunAfter() const {
+    if (after_) after_();
+  }
 
  private:
   std::map<std::uint16_t, Command> commands_;  // extended keys at 0x100 + scan
   std::function<After(const ui::Pointer&)> mouse_;
+  std::function<void()> before_, after_;
 };
 
 // Reads keys and runs their commands until one ends the loop; keys that

@@ -24,6 +24,10 @@ void ShowEntryField(Viewer& v, std::string_view text) {
   const TopRowFields f = TopRowOf(v.view);
   const std::size_t most = f.entryWidth == TopRow::kEntryWidth ? 78 : static_cast<std::size_t>(f.entryWidth);
   std::string field(text.substr(0, most));
+  // After a notice nothing of it is left beside a short entry.
+  if (v.view.NoticeUp && field.size() < static_cast<std::size_t>(f.entryWidth))
+    field.resize(static_cast<std::size_t>(f.entryWidth), ' ');
+  v.view.NoticeUp = false;
   v.screen.WriteAt(TopRow::kEntryColumn, 1, field, v.palette.HeaderAttr);
 }
 
@@ -45,6 +49,8 @@ void ShowNotice(Viewer& v, std::string_view text) {
   std::string field(text.substr(0, width));
   field.resize(width, ' ');
   v.screen.WriteAt(TopRow::kEntryColumn, 1, field, v.palette.HeaderAttr);
+  v.view.NoticeUp = true;
+  v.view.NoticeFresh = true;
 }
 
 void ShowCutNotice(Viewer& v) {

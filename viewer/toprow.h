@@ -35,7 +35,8 @@ void ShowCursorLine(Viewer& v);
 // " Total" and the line count.
 void ShowTotal(Viewer& v);
 // A notice in the entry field (blank-padded to it), in place of the
-// entry until the status is shown again.
+// entry until the next key (or the status shown again), which leaves
+// nothing of it.
 void ShowNotice(Viewer& v, std::string_view text);
 // The notice of a list cut short, when it was: how much was read and the
 // setting that reads more.

@@ -28,6 +28,10 @@ struct ViewState {
   // whether it stopped there (or at the store's last line) with more left.
   std::uint64_t TextLimit = kMaxTextBytes;
   bool TextCut = false;
+  // A notice stands in the top row's entry field until the next key;
+  // NoticeFresh while it was shown by the key being handled.
+  bool NoticeUp = false;
+  bool NoticeFresh = false;
   // The top row shows the state of an earlier request: the next status
   // clears it.
   bool StateShown = false;

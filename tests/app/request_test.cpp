@@ -104,9 +104,13 @@ TEST_F(Request, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   EXPECT_EQ(s.requestList.count, 2);
   EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1), "\xFF" "F1.ZIP 100 [0] d1");
 
-  // The next key gives the row back to the entry under the cursor.
-  Run({Key::Ext(ui::scan::Up)});
-  EXPECT_EQ(s.screen.TextAt(1, 1, 27).find("No such file"), std::string::npos);
+  // The next key, even one that moves nothing, gives the whole field back
+  // to the entry under the cursor: nothing of the notice is left.
+  Run({Key::Char('~')});
+  const std::string after = s.screen.TextAt(1, 1, 59);
+  EXPECT_EQ(after.find("No such file"), std::string::npos) << after;
+  EXPECT_EQ(after.find("gone"), std::string::npos) << after;
+  EXPECT_EQ(after, " F3.ZIP           300  Time 0:00:01" + std::string(24, ' '));
 
   fs::create_directory(dir / "gone");
   Run({kG});
