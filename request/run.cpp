@@ -1,5 +1,6 @@
 #include "request/run.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "base/text.h"
@@ -38,6 +39,15 @@ void Settle(RequestContext& c, const FileRequest& r, const Parcel& p) {
   viewer::RedrawPage(c.v);
 }
 
+// The journal is read from any directory later: its places are absolute
+// (a program started as ../build/zembrik has relative ones).
+std::string FromAnywhere(const std::string& place) {
+  if (place.empty() || place.front() == '/') return place;
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(place, ec);
+  return ec ? place : p.string();
+}
+
 // A journal line for each name the parcel asked for, never its password.
 std::string Record(RequestContext& c, const Transport::Placed& placed) {
   if (c.journalPath.empty()) return {};
@@ -47,9 +57,9 @@ std::string Record(RequestContext& c, const Transport::Placed& placed) {
   e.time.hundredths = 0;
   e.address = fido::FormatAddress(c.v.bbs.BbsAddress);
   e.transport = std::string(placed.transport);
-  e.place = placed.place;
-  e.poll = placed.poll;
-  e.list = c.listName;
+  e.place = FromAnywhere(placed.place);
+  e.poll = FromAnywhere(placed.poll);
+  e.list = FromAnywhere(c.listName);
   for (const std::string& requested : placed.names) {
     e.name = NameOnly(requested);
     if (!e.name.empty()) entries.push_back(e);

@@ -182,3 +182,37 @@ TEST_F(EarlierRequests, AJournalThatCannotBeWrittenIsSaidAndTheRequestGoes) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// Places relative to the current directory (a program started as
+// ../build/zembrik) go into the journal whole: read from another
+// directory, the request is still found waiting.
+TEST_F(EarlierRequests, TheJournalNamesThePlacesFromAnywhere) {
+  EnterDir();
+  struct Case {
+    const char* outbound;  // empty: NetMail
+    std::string place, poll;
+  };
+  const Case cases[] = {
+      {"outb", dir / "outb/139c04d2.req", dir / "outb/139c04d2.flo"},
+      {"", dir / "netmail/2.msg", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    std::filesystem::remove(s.journalPath);
+    std::filesystem::remove(dir / "outb/139c04d2.flo");
+    s.settings.Outbound = c.outbound;
+    s.settings.NetMail = "netmail/";
+    s.requestLine = "NEWS.TXT";
+    Run({Key::Char('G')});
+    const request::JournalRead j = request::ReadJournal(s.journalPath);
+    ASSERT_EQ(j.entries.size(), 1u);
+    EXPECT_EQ(j.entries[0].place, c.place);
+    EXPECT_EQ(j.entries[0].poll, c.poll);
+  }
+}
+
+}  // namespace
+}  // namespace app
