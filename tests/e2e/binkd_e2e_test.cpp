@@ -36,7 +36,6 @@ using testsupport::ReadAll;
 constexpr gid_t kFtnGroup = 54321;
 constexpr uid_t kFtnUser = 54321;
 
-using e2e::FreePort;
 using e2e::kSrif;
 using e2e::Listening;
 
@@ -146,7 +145,9 @@ class BinkdLayout : public testing::Test {
 TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
   for (const char* d : {"spool/ftn/outb", "spool/ftn/fsx", "spool/ftn/inb", "log/binkd"})
     ASSERT_NO_FATAL_FAILURE(FtnDirectory(d));
-  const int port = FreePort();
+  const e2e::ReservedPort reserved;
+  const int port = reserved.number();
+  ASSERT_NE(port, 0);
   ASSERT_NO_FATAL_FAILURE(StartBbs(port));
 
   // binkd's configuration as Debian's package has it, its nodes in an
@@ -172,6 +173,9 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
                 s + "/inb\ninbound-nonsecure " + s +
                 "/inb\n"
                 "kill-old-bsy 12h\n"
+                // A call the BBS refuses as busy (its process of the call
+                // before still ending) is made again soon, not after a minute.
+                "call-delay 1\nrescan-delay 1\n"
                 // One call at a time: the BBS answers for all three
                 // addresses, and two sessions at once would find each
                 // other's locks.
@@ -218,7 +222,7 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
   // binkd as the mailer's user, of the mailer's group only, calls.
   const e2e::ProgramResult r = e2e::RunProgram({"setpriv", "--reuid=" + std::to_string(kFtnUser),
                                                 "--regid=" + std::to_string(kFtnGroup), "--clear-groups",
-                                                "timeout", "60", "binkd", "-p", dir / "etc/binkd/binkd.cfg"});
+                                                "timeout", "180", "binkd", "-p", dir / "etc/binkd/binkd.cfg"});
   EXPECT_EQ(r.status, 0);
   std::set<std::string> arrived;
   for (const auto& e : fs::directory_iterator(s + "/inb")) arrived.insert(e.path().filename().string());

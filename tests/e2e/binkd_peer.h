@@ -1,5 +1,5 @@
 // A second binkd on 127.0.0.1 playing the BBS, for the end-to-end tests:
-// a free port, a wait for it to listen, and a request processor that
+// a port of its own, a wait for it to listen, and a request processor that
 // answers file requests from a directory.
 #pragma once
 #include <arpa/inet.h>
@@ -11,19 +11,38 @@
 
 namespace e2e {
 
-inline int FreePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
+// A loopback port kept for one test: bound, never listening, until the
+// object goes. No other test's port nor any outgoing call is given it
+// meanwhile, while the test's own binkd, which binds with SO_REUSEADDR,
+// can still listen on it.
+class ReservedPort {
+ public:
+  ReservedPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    // Bound before SO_REUSEADDR is set: the port is free of every other socket.
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      const int on = 1;
+      if (::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0) port_ = ntohs(a.sin_port);
+    }
+  }
+  ~ReservedPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReservedPort(const ReservedPort&) = delete;
+  ReservedPort& operator=(const ReservedPort&) = delete;
+
+  // 0 when no port could be had.
+  int number() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 inline bool Listening(int port) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -51,7 +51,7 @@ class JournalE2e : public testing::Test {
       GTEST_SKIP() << "needs binkd (apt-get install binkd), python3 and timeout";
     for (const char* d : {"bbs/outb", "bbs/inb", "bbs/files", "op/outb", "op/inb", "work"})
       fs::create_directories(dir / d);
-    port = e2e::FreePort();
+    ASSERT_NE(port, 0);
     dir.Write("bbs/files/HAVE.ZIP", "the file the BBS has");
     dir.Write("bbs/srif.py", e2e::kSrif);
     fs::permissions(dir / "bbs/srif.py", fs::perms::owner_all);
@@ -64,7 +64,7 @@ class JournalE2e : public testing::Test {
                                    "/inb\ninbound-nonsecure " + b + "/inb\nlog " + b + "/binkd.log\nexec \"" +
                                    b + "/srif.py *S " + b + "/files " + b + "/requests\" *.req *.REQ\n");
     dir.Write("op/binkd.cfg",
-              "domain fidonet " + o + "/outb 2\naddress 2:5020/9999.1@fidonet\n" + common + "oport " +
+              "domain fidonet " + o + "/outb 2\naddress 2:5020/9999.1@fidonet\n" + common + "call-delay 1\nrescan-delay 1\noport " +
                   std::to_string(port) + "\ninbound " + o + "/inb\ninbound-nonsecure " + o + "/inb\nlog " +
                   o + "/binkd.log\nnode 2:5020/1234@fidonet 127.0.0.1:" + std::to_string(port) + " -\n");
     fs::copy_file(ZEMBRIK_BINARY, dir / "work/zembrik");
@@ -99,7 +99,8 @@ class JournalE2e : public testing::Test {
 
   testsupport::TempDir dir;
   e2e::Tmux tmux;
-  int port = 0;
+  const e2e::ReservedPort reserved;
+  const int port = reserved.number();
   pid_t bbsPid = -1;
 };
 
@@ -120,7 +121,7 @@ TEST_F(JournalE2e, OneFileReceivedTheOtherMissing) {
   EXPECT_EQ(Fields(out, "HAVE.ZIP").at(1), "2:5020/1234.0") << out;
 
   ASSERT_NO_FATAL_FAILURE(StartBbs());
-  const e2e::ProgramResult call = e2e::RunProgram({"timeout", "60", "binkd", "-p", dir / "op/binkd.cfg"});
+  const e2e::ProgramResult call = e2e::RunProgram({"timeout", "180", "binkd", "-p", dir / "op/binkd.cfg"});
   EXPECT_EQ(call.status, 0);
   ASSERT_TRUE(fs::exists(dir / "op/inb/HAVE.ZIP")) << ReadAll(dir / "op/binkd.log");
 

@@ -31,7 +31,8 @@ class ProgramTest : public testing::Test {
   std::vector<std::string> StartOn(const std::string& script) {
     EXPECT_TRUE(tmux.Start(session_, dir.path().string(), script));
     auto rows = tmux.WaitForScreen(session_, [](const std::vector<std::string>& r) {
-      return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25;
+      // The bottom row is drawn last: a screen caught half drawn does not count.
+      return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25 && !Row(r, 25).empty();
     });
     EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
     return rows.value_or(std::vector<std::string>{});

@@ -147,7 +147,9 @@ TEST_F(RequestE2e, MarkedLinesReachTheBbsThroughBinkd) {
   EXPECT_EQ(ReadAll(dir / "zembrik.frq").size(), 5 * 35u);
 
   const e2e::ProgramResult r =
-      e2e::RunProgram({check, outbound, "--bbs", "2:5020/1234", "--files", dir / "files", "--own", "2:5020/9999.1"});
+      e2e::RunProgram({check, outbound, "--bbs", "2:5020/1234", "--files", dir / "files", "--own", "2:5020/9999.1",
+                       // Room for a loaded machine.
+                       "--timeout", "180"});
   std::cout << r.out;
   EXPECT_EQ(r.status, 0) << r.out;
 }

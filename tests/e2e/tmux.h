@@ -32,7 +32,8 @@ namespace e2e {
 using namespace std::chrono_literals;
 
 inline constexpr auto kPollEvery = 20ms;
-inline constexpr auto kWaitAtMost = 10s;
+// Long enough for a machine loaded many times over; only a failure waits it out.
+inline constexpr auto kWaitAtMost = 60s;
 
 // No configuration in the user's or the system's place reaches a test.
 inline constexpr const char* kNoUserConfig = "/nonexistent-zembrik-test/xdg";
