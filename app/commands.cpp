@@ -85,7 +85,8 @@ After CreateRequest(Session& s) {
 }
 
 After ShowRequests(Session& s) {
-  request::RequestsWindow w{s.viewer(), s.terminal, s.history, s.journalPath, s.settings, s.clock, s.busyWait};
+  request::RequestsWindow w{s.viewer(), s.terminal, s.history, s.journalPath, s.settings, s.clock, s.busyWait,
+                            s.binkd ? s.binkd->killOldBsy : std::nullopt};
   request::ShowRequests(w);
   return After::Continue;
 }

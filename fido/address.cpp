@@ -112,9 +112,10 @@ FidoAddress ParseAddress(std::string_view text) {
 }
 
 std::string ShortAddress(const FidoAddress& a) {
-  std::string text = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
-  if (a.Point != 0) text += "." + std::to_string(a.Point);
-  if (!a.Domain.empty()) text += "@" + a.Domain;
+  std::string text = std::to_string(a.Zone);
+  text.append(":").append(std::to_string(a.Net)).append("/").append(std::to_string(a.Node));
+  if (a.Point != 0) text.append(".").append(std::to_string(a.Point));
+  if (!a.Domain.empty()) text.append("@").append(a.Domain);
   return text;
 }
 

@@ -202,6 +202,11 @@ std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::mil
   }
 }
 
+std::optional<BusyLock> TakeNodeLock(const NodeFiles& node, std::chrono::milliseconds wait, LockRules rules) {
+  rules.others = {node.Calling()};
+  return BusyLock::Take(node.Busy(), wait, [] { return base::StopSignal() != 0; }, rules);
+}
+
 BusyLock::~BusyLock() {
   if (name_.empty()) return;
   struct stat st;
@@ -354,19 +359,21 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
   // either sees it end: a lone LF is written over as CR LF.
   off_t from = length;
   bool loneLf = false;
+  std::string ending;  // what the last line lacks, written before the new lines
   if (length > 0) {
     if (last[1] == '\r') {
-      text.insert(0, "\n");
+      ending = "\n";
     } else if (last[1] == '\n') {
       if (length == 1 || last[0] != '\r') {
         loneLf = true;
         from = length - 1;
-        text.insert(0, "\r\n");
+        ending = "\r\n";
       }
     } else {
-      text.insert(0, "\r\n");
+      ending = "\r\n";
     }
   }
+  if (!ending.empty()) text = ending.append(text);
   if (::lseek(fd, from, SEEK_SET) < 0) fail(errno);
   if (!base::WriteAll(fd, text)) {
     const int error = errno;

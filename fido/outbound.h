@@ -94,6 +94,12 @@ class BusyLock {
   unsigned long long dev_ = 0, ino_ = 0;
 };
 
+// The node's busy lock, one way for every step on the node's files: its
+// .bsy made by us, the mailer's .bsy or .csy in any letter case in the
+// way, one older than `rules.staleAfter` (binkd's kill-old-bsy) removed;
+// a stop signal ends the wait. `rules.others` is set here.
+std::optional<BusyLock> TakeNodeLock(const NodeFiles& node, std::chrono::milliseconds wait, LockRules rules);
+
 // The names waiting in a request file: the first word of each line.
 std::vector<std::string> RequestFileNames(std::string_view text);
 

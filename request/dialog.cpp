@@ -67,11 +67,17 @@ bool FindInNodelist(DialogContext& d) {
   const auto row = [&](int item) {
     const Match& m = matches[static_cast<std::size_t>(item - 1)];
     const fido::NodeEntry e = lists[m.list].At(m.index);
-    return " " + Column(fido::ShortAddress(e.address), 15) + " " + Column(e.system, 22) + " " +
-           Column(e.location, 14) + " " + Column(e.sysop, 17);
+    std::string row = " ";
+    for (const std::string& column : {Column(fido::ShortAddress(e.address), 15), Column(e.system, 22),
+                                      Column(e.location, 14), Column(e.sysop, 17)})
+      row.append(column).append(" ");
+    row.pop_back();
+    return row;
   };
-  const std::string header = " " + std::to_string(matches.size()) +
-                             (matches.size() >= kMaxMatches ? " and more" : "") + " found ( Take - Enter ) ";
+  std::string header = " ";
+  header.append(std::to_string(matches.size()))
+      .append(matches.size() >= kMaxMatches ? " and more" : "")
+      .append(" found ( Take - Enter ) ");
   const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
   int choice = 1;
   const int count = static_cast<int>(matches.size());

@@ -166,8 +166,9 @@ void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel, const
 
 std::string NetMailTransport::Summary(const FileRequest&, const std::vector<const Parcel*>& delivered) const {
   const std::size_t n = delivered.size();
-  return " " + std::to_string(n) + (n == 1 ? " message" : " messages") + " for " +
-         ShortAddress(bbs_.BbsAddress) + " in NetMail";
+  std::string summary = " ";
+  summary.append(std::to_string(n)).append(n == 1 ? " message" : " messages").append(" for ");
+  return summary.append(ShortAddress(bbs_.BbsAddress)).append(" in NetMail");
 }
 
 }  // namespace request

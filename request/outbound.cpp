@@ -58,8 +58,7 @@ OutboundTransport::OutboundTransport(const config::Settings& settings, const con
                                      std::chrono::milliseconds busyWait, const mailer::BinkdConfig* binkd)
     : address_(bbs.BbsAddress),
       flavour_(fido::FlavourOf(AttribFor(settings, bbs))),
-      busyWait_(busyWait),
-      binkd_(binkd != nullptr) {
+      busyWait_(busyWait) {
   std::uint16_t zone = 0;
   if (!settings.Outbound.empty()) {
     root_ = settings.Outbound;
@@ -106,7 +105,6 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
     }
     fido::LockHolder holder;
     fido::LockRules rules;
-    rules.others = {node_.Calling()};
     rules.staleAfter = staleAfter_;
     rules.holder = &holder;
     rules.waiting = [this] {
@@ -115,7 +113,7 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
     std::optional<fido::BusyLock> lock = [&] {
       try {
         // A stop signal ends the wait, and the run in order.
-        return fido::BusyLock::Take(node_.Busy(), busyWait_, [] { return base::StopSignal() != 0; }, rules);
+        return fido::TakeNodeLock(node_, busyWait_, rules);
       } catch (const base::IoErrorStop& e) {
         throw Refusal{Cause(e)};
       }

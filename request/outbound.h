@@ -46,7 +46,6 @@ class OutboundTransport : public Transport {
   std::chrono::milliseconds busyWait_;
   std::optional<std::chrono::seconds> staleAfter_;
   bool called_ = true;  // binkd has a node line for the BBS
-  bool binkd_ = false;
 };
 
 }  // namespace request

@@ -10,12 +10,13 @@
 namespace request {
 
 std::string RequestRow(const TrackedRequest& t) {
-  std::string row = " " + DayText(base::LocalSeconds(t.entry.time)) + "  ";
+  std::string row = " ";
+  row.append(DayText(base::LocalSeconds(t.entry.time))).append("  ");
   std::string name = base::BlankControls(t.entry.name);
   if (name.size() < 14) name.resize(14, ' ');
-  row += name + " " + StateText(t);
+  row.append(name).append(" ").append(StateText(t));
   if (!t.received.empty() && !base::SameWithoutCase(t.received, t.entry.name))
-    row += " " + base::BlankControls(t.received);
+    row.append(" ").append(base::BlankControls(t.received));
   return row;
 }
 
@@ -67,7 +68,7 @@ void ShowRequests(RequestsWindow& w) {
     JournalEntry e = t.entry;
     for (const TrackedRequest& other : list)
       if (e.poll.empty() && base::SameWithoutCase(other.entry.place, e.place)) e.poll = other.entry.poll;
-    const Withdrawal done = WithdrawRequest(e, w.journalPath, w.clock(), w.busyWait);
+    const Withdrawal done = WithdrawRequest(e, w.journalPath, w.clock(), w.busyWait, w.staleAfter);
     if (!done.done) w.terminal.Bell();
     viewer::ShowNotice(w.v, done.notice);
     if (done.done) {

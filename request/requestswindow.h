@@ -2,6 +2,7 @@
 // one says where its file is, Del on a waiting one takes it back.
 #pragma once
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "base/clock.h"
@@ -20,6 +21,7 @@ struct RequestsWindow {
   const config::Settings& settings;
   const base::Clock& clock;
   std::chrono::milliseconds busyWait;
+  std::optional<std::chrono::seconds> staleAfter;  // binkd's kill-old-bsy
 };
 
 // One row: the date of the request, the name, the state and its date.

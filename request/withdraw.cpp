@@ -63,14 +63,15 @@ std::string Rewrite(const std::string& file, const std::string& name, bool& empt
 namespace {
 
 Withdrawal Withdraw(const JournalEntry& e, const std::string& journalPath, const base::DateTime& now,
-                    std::chrono::milliseconds busyWait) {
+                    std::chrono::milliseconds busyWait, std::optional<std::chrono::seconds> staleAfter) {
   Withdrawal w;
-  const std::string stem = e.place.substr(0, e.place.size() - 4);
-  // The mailer's lock on the node in any letter case, while it calls too.
+  // The lock as a request takes it: the mailer's in any letter case, a stale one removed.
+  fido::NodeFiles node;
+  node.stem = e.place.substr(0, e.place.size() - 4);
+  node.dir = node.stem.substr(0, node.stem.rfind('/') + 1);
   fido::LockRules rules;
-  rules.others = {stem + ".csy"};
-  const std::optional<fido::BusyLock> lock = fido::BusyLock::Take(
-      stem + ".bsy", busyWait, [] { return base::StopSignal() != 0; }, rules);
+  rules.staleAfter = staleAfter;
+  const std::optional<fido::BusyLock> lock = fido::TakeNodeLock(node, busyWait, rules);
   base::ThrowIfStopped();
   if (!lock) {
     w.notice = "The mailer is busy with the BBS: Del again later";
@@ -103,14 +104,14 @@ Withdrawal Withdraw(const JournalEntry& e, const std::string& journalPath, const
 }  // namespace
 
 Withdrawal WithdrawRequest(const JournalEntry& e, const std::string& journalPath, const base::DateTime& now,
-                           std::chrono::milliseconds busyWait) {
+                           std::chrono::milliseconds busyWait, std::optional<std::chrono::seconds> staleAfter) {
   if (e.transport != kByOutbound || e.place.size() < 4) {
     Withdrawal w;
     w.notice = e.name + " is a NetMail request: it cannot be taken back";
     return w;
   }
   try {
-    return Withdraw(e, journalPath, now, busyWait);
+    return Withdraw(e, journalPath, now, busyWait, staleAfter);
   } catch (const base::IoErrorStop& stop) {
     Withdrawal w;
     w.notice = stop.file + ": " + std::strerror(stop.error);

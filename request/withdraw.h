@@ -2,6 +2,7 @@
 // mailer sends it.
 #pragma once
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "base/clock.h"
@@ -19,8 +20,10 @@ struct Withdrawal {
 // A request file left empty is removed, and with it the flow file the
 // request made (`e.poll`) while it is still an empty poll. The journal
 // gets a line that the name was withdrawn. The mailer's lock held past
-// `busyWait` changes nothing.
+// `busyWait` changes nothing; one older than `staleAfter` (binkd's
+// kill-old-bsy) is removed, as for a request.
 Withdrawal WithdrawRequest(const JournalEntry& e, const std::string& journalPath, const base::DateTime& now,
-                           std::chrono::milliseconds busyWait);
+                           std::chrono::milliseconds busyWait,
+                           std::optional<std::chrono::seconds> staleAfter = std::nullopt);
 
 }  // namespace request

@@ -111,6 +111,51 @@ TEST_F(EarlierRequests, TakingBackKeepsTheOtherNamesAndAPollWithContent) {
   EXPECT_NE(TopRow().find("busy"), std::string::npos) << TopRow();
 }
 
+// Del takes the node's lock as a request does: the mailer's .bsy or .csy
+// in any letter case holds it, one older than binkd's kill-old-bsy is
+// removed and the name taken out.
+TEST_F(EarlierRequests, TakingBackFollowsTheRulesOfTheMailersLock) {
+  struct Case {
+    const char* lock;
+    bool old;
+    bool killOldBsy;
+    bool takenOut;
+  };
+  const Case cases[] = {
+      {"139c04d2.bsy", true, true, true},    // stale: removed
+      {"139C04D2.CSY", true, true, true},    // stale while calling too
+      {"139C04D2.BSY", false, true, false},  // fresh: the mailer's
+      {"139C04D2.CSY", false, true, false},
+      {"139c04d2.bsy", true, false, false},  // no kill-old-bsy: never stale
+  };
+  s.busyWait = std::chrono::milliseconds(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lock) + (c.old ? " old" : " fresh") + (c.killOldBsy ? "" : " kept"));
+    dir.Write("outb/139c04d2.req", "WAIT.ZIP\r\n");
+    dir.Write(std::string("outb/") + c.lock, "1");
+    if (c.old) testsupport::SetChanged(dir / (std::string("outb/") + c.lock), testsupport::Date(2024, 3, 1, 0, 0, 0));
+    s.binkd.reset();
+    if (c.killOldBsy) {
+      s.binkd.emplace();
+      s.binkd->killOldBsy = std::chrono::hours(12);
+    }
+    ASSERT_EQ(request::AppendJournal(s.journalPath, {Asked("WAIT.ZIP", 6, 11)}), "");
+    s.history.Reload();
+    Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+    if (c.takenOut) {
+      EXPECT_NE(TopRow().find("WAIT.ZIP taken out"), std::string::npos) << TopRow();
+      EXPECT_FALSE(std::filesystem::exists(req));
+      EXPECT_FALSE(std::filesystem::exists(dir / (std::string("outb/") + c.lock)));
+      EXPECT_FALSE(std::filesystem::exists(dir / "outb/139c04d2.bsy"));
+    } else {
+      EXPECT_NE(TopRow().find("busy"), std::string::npos) << TopRow();
+      EXPECT_EQ(testsupport::ReadAll(req), "WAIT.ZIP\r\n");
+      EXPECT_TRUE(std::filesystem::exists(dir / (std::string("outb/") + c.lock)));
+    }
+    std::filesystem::remove(dir / (std::string("outb/") + c.lock));
+  }
+}
+
 TEST_F(EarlierRequests, AJournalOthersCanWriteIsRefusedWithANotice) {
   ASSERT_EQ(::chmod(s.journalPath.c_str(), 0666), 0);
   FollowEarlierRequests(s);

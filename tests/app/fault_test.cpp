@@ -32,7 +32,7 @@ using testsupport::Join;
 using testsupport::Typed;
 using ui::Key;
 
-const Key kSpace = Key::Char(' '), kG = Key::Char('G'), kEsc = Key::Char(0x1B);
+const Key kSpace = Key::Char(' '), kG = Key::Char('G');
 
 // A run that blocks ends the test process instead of hanging it.
 struct HangGuard {

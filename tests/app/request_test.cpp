@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using testsupport::ReadAll;
 using ui::Key;
 
-const Key kSpace = Key::Char(' '), kG = Key::Char('G'), kEsc = Key::Char(0x1B);
+const Key kSpace = Key::Char(' '), kG = Key::Char('G');
 
 class Request : public RequestSession {
  protected:

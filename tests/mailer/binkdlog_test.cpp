@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/clock.h"
+#include "tests/support/lists.h"
 #include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
 
@@ -15,6 +16,7 @@ namespace mailer {
 namespace {
 
 using testsupport::Date;
+using testsupport::Numbered;
 using Kind = LogEvent::Kind;
 
 const std::string kBbs = "2:5020/1234@fidonet";
@@ -186,7 +188,7 @@ TEST_F(LogRead, RotatedLogsOnlyAsFarBackAsAsked) {
 
 TEST_F(LogRead, DamagedRotatedLogIsAProblemOnlyWhenItIsNeeded) {
   std::string lines;
-  for (int i = 0; i < 2000; ++i) lines += RcvdLine(10, "Dec", "09:00:00", i, "F" + std::to_string(i), kBbs);
+  for (int i = 0; i < 2000; ++i) lines += RcvdLine(10, "Dec", "09:00:00", i, Numbered("F", i), kBbs);
   testsupport::WriteGzip(dir / "binkd.1.gz", lines);
   std::string packed = testsupport::ReadAll(dir / "binkd.1.gz");
   for (std::size_t i = packed.size() / 3; i < packed.size() / 2; ++i)
@@ -212,12 +214,12 @@ TEST_F(LogRead, LinesAcrossBlocksAndOverlongLines) {
     if (i == 1000) text += std::string(200000, 'x') + "\n";
     if (i == 2000)
       text += "+ 25 Dec 10:00:00 [1] rcvd: " + std::string(10000, 'y') + " (7, 7, 2:5020/1234)\n";
-    text += RcvdLine(25, "Dec", "10:00:00", i, "F" + std::to_string(i) + ".ZIP", kBbs);
+    text += RcvdLine(25, "Dec", "10:00:00", i, Numbered("F", i, ".ZIP"), kBbs);
   }
   const std::string log = Log("binkd", text, Date(2026, 12, 25, 11, 0, 0));
   const LogReading r = ReadLogBack(log, LogQuery{At(2026, 12, 25, 0, 0, 0), {}, 1 << 30});
   ASSERT_EQ(r.events.size(), static_cast<std::size_t>(sessions));
-  for (int i = 0; i < sessions; ++i) ASSERT_EQ(r.events[i].file, "F" + std::to_string(i) + ".ZIP");
+  for (int i = 0; i < sessions; ++i) ASSERT_EQ(r.events[i].file, Numbered("F", i, ".ZIP"));
 }
 
 TEST_F(LogRead, StopsAtTheFirstLineOlderThanAsked) {

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/lists.h"
 #include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
 
 namespace request {
 namespace {
+
+using testsupport::Numbered;
 
 JournalEntry Entry(std::string name) {
   JournalEntry e;
@@ -114,7 +117,7 @@ TEST_F(Journal, MissingIsEmptyAndAHugeOneIsReadFromItsEnd) {
   EXPECT_TRUE(ReadJournal(path).entries.empty());
   EXPECT_EQ(ReadJournal(path).refused, "");
   std::vector<JournalEntry> many;
-  for (int i = 0; i < 2000; ++i) many.push_back(Entry("F" + std::to_string(i) + ".ZIP"));
+  for (int i = 0; i < 2000; ++i) many.push_back(Entry(Numbered("F", i, ".ZIP")));
   ASSERT_EQ(AppendJournal(path, many), "");
   const JournalRead r = ReadJournal(path, 10000);
   ASSERT_FALSE(r.entries.empty());

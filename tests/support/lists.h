@@ -13,6 +13,13 @@ inline std::string LineLabel(int i, int width = 3) {
   return "Line " + std::string(pad, '0') + num;
 }
 
+// `before`, the number and `after` ("F12.ZIP"), built by appending: GCC's
+// -Wrestrict misreads a literal added to a temporary string.
+inline std::string Numbered(const char* before, int i, const char* after = "") {
+  std::string s = before;
+  return s.append(std::to_string(i)).append(after);
+}
+
 // Lines 1 to n, each its label and CR LF.
 inline std::string NumberedLines(int n, int width = 3) {
   std::string s;

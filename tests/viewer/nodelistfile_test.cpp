@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/archives.h"
+#include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 
 namespace viewer {
@@ -16,6 +17,7 @@ namespace {
 
 using testsupport::ArchiveBytes;
 using testsupport::ArchiveKind;
+using testsupport::Numbered;
 
 std::string ListText(int nodes) {
   std::string s =
@@ -23,8 +25,9 @@ std::string ListText(int nodes) {
       "Zone,2,Europe,Europe,Coordinator,-Unpublished-,300,CM\r\n"
       "Host,5020,Moscow,Moscow,Host_5020,-Unpublished-,300,CM\r\n";
   for (int i = 1; i <= nodes; ++i)
-    s += "," + std::to_string(i) + ",Station_" + std::to_string(i) + ",Moscow,Sysop_" + std::to_string(i) +
-         ",7-495-000-00-00,33600,CM,IBN\r\n";
+    s.append(Numbered(",", i, ",Station_"))
+        .append(Numbered("", i, ",Moscow,Sysop_"))
+        .append(Numbered("", i, ",7-495-000-00-00,33600,CM,IBN\r\n"));
   return s + "\x1A";
 }
 
