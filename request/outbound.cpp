@@ -19,7 +19,7 @@ namespace {
 std::string Cause(const base::IoErrorStop& e) {
   std::string cause = std::strerror(e.error);
   std::string place = e.file;
-  const std::size_t room = 58 - std::min<std::size_t>(cause.size() + 2, 40);
+  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - 1 - std::min<std::size_t>(cause.size() + 2, 40);
   if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
   return " " + cause + ": " + place;
 }
@@ -153,7 +153,7 @@ std::string OutboundTransport::Summary(const FileRequest& r, const std::vector<c
     return " " + files + " requested from " + ShortAddress(a) + ": outbound, " + FlavourWord(flavour_);
   };
   std::string full = text(address_);
-  if (full.size() <= static_cast<std::size_t>(viewer::TopRow::kEntryWidth)) return full;
+  if (full.size() <= static_cast<std::size_t>(viewer::TopRow::kNoticeWidth)) return full;
   fido::FidoAddress bare = address_;
   bare.Domain.clear();
   return text(bare);

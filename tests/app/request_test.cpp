@@ -224,5 +224,35 @@ TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
   EXPECT_EQ(s.screen.TextAt(1, 1, 52), " 2 files requested from 2:5020/1234: outbound, crash");
 }
 
+// A notice that would fill the entry field leaves a blank before Col: the
+// domain is left out, a place is cut at its start.
+TEST_F(Request, ANoticeLeavesABlankBeforeCol) {
+  fs::create_directory(dir / "outb");
+  const std::string cfg =
+      dir.Write("binkd.cfg", "domain fidonet " + dir / "outb" + " 2\naddress 2:5020/9999.1\nnode 2:5020/1234 -\n");
+  struct Case {
+    std::string what, binkd, netMail;
+    std::string ends;  // how the notice ends
+  } cases[] = {
+      {"a crash request by binkd's domain", cfg, "", "requested from 2:5020/1234: outbound, crash"},
+      {"a NetMail directory of a long name missing", "", dir / std::string(60, 'n') + "/",
+       std::string(20, 'n') + "/2.msg"},
+  };
+  Start(Entries(3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.binkd.reset();
+    if (!c.binkd.empty()) s.binkd = mailer::ReadBinkdConfig(c.binkd);
+    s.settings.Outbound.clear();
+    s.settings.NetMail = c.netMail;
+    s.settings.Attrib = "Pvt Loc FReq Crsh";
+    Run({kSpace, kG});
+    const std::string row = s.screen.TextAt(1, 1, 62);
+    EXPECT_EQ(row.substr(58), " Col") << row;
+    const std::string notice = row.substr(0, row.find_last_not_of(' ', 57) + 1);
+    EXPECT_TRUE(notice.ends_with(c.ends)) << row;
+  }
+}
+
 }  // namespace
 }  // namespace app
