@@ -149,7 +149,7 @@ std::string OutboundTransport::Summary(const FileRequest& r, const std::vector<c
   const std::string files = Plural(count, "file");
   // The domain is left out where the row has no room for it.
   const auto text = [&](const fido::FidoAddress& a) {
-    if (!called_) return " " + files + " for " + ShortAddress(a) + " wait: binkd has no node line for it";
+    if (!called_) return " " + files + " for " + ShortAddress(a) + " wait: binkd has no node line";
     return " " + files + " requested from " + ShortAddress(a) + ": outbound, " + FlavourWord(flavour_);
   };
   std::string full = text(address_);
