@@ -188,7 +188,7 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
       {"2:5020/1234.5", "outb/139c04d2.pnt/00000005.req", " 1 file requested from 2:5020/1234.5: outbound, normal"},
       {"1:2/3", "outb.001/00020003.req", " 1 file requested from 1:2/3@fidonet: outbound, normal"},
       {"3:1/1", "fsx.003/00010001.req", " 1 file requested from 3:1/1@fsxnet: outbound, normal"},
-      {"2:5020/77", "outb/139c004d.req", " 1 file for 2:5020/77 wait: binkd has no node line"},
+      {"2:5020/77", "outb/139c004d.req", " 1 file for 2:5020/77@fidonet wait: binkd has no node line"},
       {"5020/1234", "outb/139c04d2.req", " 1 file requested from 2:5020/1234: outbound, normal"},
   };
   Start(Entries(9));
