@@ -85,8 +85,12 @@ int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp
     ReadConfiguration(configured, search, "", {});
   } catch (const base::IoErrorStop&) {
   }
+  // A 2D address takes the zone of ours, as in the BBS list and the dialog.
+  std::string wanted = address;
+  if (!address.empty() && fido::ParseAddress(address).Zone == 0)
+    wanted = fido::FormatAddress(fido::CompleteAddress(fido::ParseAddress(address), configured.settings.OwnAddress));
   const std::string journal = request::JournalPath([](const char* name) { return std::getenv(name); });
-  const request::Report report = request::RequestReport(journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr), address);
+  const request::Report report = request::RequestReport(journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr), wanted);
   for (const std::string& n : report.notices) PrintConsoleLine("zembrik: " + n, cp, charset, stderr);
   for (const std::string& l : report.lines) {
     std::string out;

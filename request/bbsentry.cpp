@@ -22,7 +22,7 @@ std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
 
 // The place, cut at its start to fit the top row after `before`.
 std::string Fitting(std::string_view before, std::string_view place) {
-  const std::size_t room = viewer::TopRow::kEntryWidth - before.size();
+  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - before.size();
   if (place.size() <= room) return std::string(before) + std::string(place);
   return std::string(before) + "..." + std::string(place.substr(place.size() - (room - 3)));
 }

@@ -11,6 +11,7 @@
 
 #include "base/fileio.h"
 #include "base/text.h"
+#include "fido/address.h"
 
 namespace request {
 
@@ -102,6 +103,13 @@ std::optional<JournalEntry> ParseJournalLine(std::string_view line) {
     if (n == kFields) return std::nullopt;  // one field too many
   }
   if (n != kFields) return std::nullopt;
+  // Our lines hold no control byte (they are written as blanks), and the
+  // address names a node: anything else was damaged outside.
+  for (std::string_view f : fields)
+    for (char ch : f)
+      if (static_cast<unsigned char>(ch) < 0x20) return std::nullopt;
+  const fido::FidoAddress node = fido::ParseAddress(Unfield(fields[1]));
+  if (node.Net == 0 && node.Node == 0) return std::nullopt;
   JournalEntry e;
   if (!ReadTime(fields[0], e.time)) return std::nullopt;
   e.address = std::string(Unfield(fields[1]));

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "request/journal.h"
 #include "viewer/filelist.h"
+#include "viewer/toprow.h"
 
 namespace request {
 
@@ -39,7 +40,7 @@ std::string Subject(const FileRequest& r, const std::vector<std::size_t>& files)
 Refusal NotWritten(const base::IoErrorStop& e) {
   std::string cause = std::strerror(e.error);
   std::string place = e.file;
-  const std::size_t room = 58 - std::min<std::size_t>(cause.size() + 2, 40);
+  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - 1 - std::min<std::size_t>(cause.size() + 2, 40);
   if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
   return Refusal{" " + cause + ": " + place};
 }

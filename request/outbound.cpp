@@ -19,7 +19,7 @@ namespace {
 std::string Cause(const base::IoErrorStop& e) {
   std::string cause = std::strerror(e.error);
   std::string place = e.file;
-  const std::size_t room = 58 - std::min<std::size_t>(cause.size() + 2, 40);
+  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - 1 - std::min<std::size_t>(cause.size() + 2, 40);
   if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
   return " " + cause + ": " + place;
 }
@@ -147,11 +147,11 @@ std::string OutboundTransport::Summary(const FileRequest& r, const std::vector<c
   const std::string files = Plural(count, "file");
   // The domain is left out where the row has no room for it.
   const auto text = [&](const fido::FidoAddress& a) {
-    if (!called_) return " " + files + " for " + ShortAddress(a) + " wait: binkd has no node line for it";
+    if (!called_) return " " + files + " for " + ShortAddress(a) + " wait: binkd has no node line";
     return " " + files + " requested from " + ShortAddress(a) + ": outbound, " + FlavourWord(flavour_);
   };
   std::string full = text(address_);
-  if (full.size() <= static_cast<std::size_t>(viewer::TopRow::kEntryWidth)) return full;
+  if (full.size() <= static_cast<std::size_t>(viewer::TopRow::kNoticeWidth)) return full;
   fido::FidoAddress bare = address_;
   bare.Domain.clear();
   return text(bare);

@@ -57,7 +57,7 @@ void ShowRequests(RequestsWindow& w) {
       viewer::ShowNotice(w.v, t.where.empty()
                                   ? base::BlankControls(t.received) + " came " + DayText(t.since) +
                                         "; no longer in the inbound"
-                                  : PathTail(base::BlankControls(t.where), viewer::TopRow::kEntryWidth));
+                                  : PathTail(base::BlankControls(t.where), viewer::TopRow::kNoticeWidth));
       continue;
     }
     // Del: only a name still waiting in the outbound goes back.

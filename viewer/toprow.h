@@ -15,6 +15,8 @@ namespace viewer {
 struct TopRow {
   static constexpr int kEntryColumn = 1, kEntryWidth = 59;
   static constexpr int kLineColumn = 60, kTotalColumn = 69;
+  // A notice leaves a blank before Col.
+  static constexpr int kNoticeWidth = kEntryWidth - 1;
 };
 
 // Where the fields lie for the view's line count.

@@ -188,7 +188,7 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
       {"2:5020/1234.5", "outb/139c04d2.pnt/00000005.req", " 1 file requested from 2:5020/1234.5: outbound, normal"},
       {"1:2/3", "outb.001/00020003.req", " 1 file requested from 1:2/3@fidonet: outbound, normal"},
       {"3:1/1", "fsx.003/00010001.req", " 1 file requested from 3:1/1@fsxnet: outbound, normal"},
-      {"2:5020/77", "outb/139c004d.req", " 1 file for 2:5020/77 wait: binkd has no node line for it"},
+      {"2:5020/77", "outb/139c004d.req", " 1 file for 2:5020/77@fidonet wait: binkd has no node line"},
       {"5020/1234", "outb/139c04d2.req", " 1 file requested from 2:5020/1234: outbound, normal"},
   };
   Start(Entries(9));
@@ -222,6 +222,39 @@ TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
   EXPECT_TRUE(fs::exists(outbound + "/139c04d2.clo"));
   EXPECT_FALSE(fs::exists(outbound + "/139c04d2.flo"));
   EXPECT_EQ(s.screen.TextAt(1, 1, 52), " 2 files requested from 2:5020/1234: outbound, crash");
+}
+
+// A notice that would fill the entry field leaves a blank before Col: the
+// domain is left out, a place is cut at its start.
+TEST_F(Request, ANoticeLeavesABlankBeforeCol) {
+  fs::create_directory(dir / "outb");
+  const std::string cfg =
+      dir.Write("binkd.cfg", "domain fidonet " + dir / "outb" + " 2\naddress 2:5020/9999.1\nnode 2:5020/1234 -\n");
+  struct Case {
+    std::string what, binkd, netMail, bbs;
+    std::string ends;  // how the notice ends
+  } cases[] = {
+      {"a crash request by binkd's domain", cfg, "", "2:5020/1234", "requested from 2:5020/1234: outbound, crash"},
+      {"a point binkd will not call", cfg, "", "2:5020/7777.5", "2:5020/7777.5 wait: binkd has no node line"},
+      {"a NetMail directory of a long name missing", "", dir / std::string(60, 'n') + "/", "2:5020/1234",
+       std::string(20, 'n') + "/2.msg"},
+  };
+  Start(Entries(3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.binkd.reset();
+    if (!c.binkd.empty()) s.binkd = mailer::ReadBinkdConfig(c.binkd);
+    s.settings.Outbound.clear();
+    s.settings.NetMail = c.netMail;
+    s.settings.Attrib = "Pvt Loc FReq Crsh";
+    s.bbs.BbsAddressText = c.bbs;
+    s.bbs.BbsAddress = fido::ParseAddress(c.bbs);
+    Run({kSpace, kG});
+    const std::string row = s.screen.TextAt(1, 1, 62);
+    EXPECT_EQ(row.substr(58), " Col") << row;
+    const std::string notice = row.substr(0, row.find_last_not_of(' ', 57) + 1);
+    EXPECT_TRUE(notice.ends_with(c.ends)) << row;
+  }
 }
 
 }  // namespace

@@ -126,6 +126,36 @@ TEST(E2eUsage, HelpAndVersionAsTheOnlyArgumentGoToStandardOutputWithCodeZero) {
   EXPECT_EQ(e2e::RunProgram({program, "--version"}).out, "zembrik 1.08/Test\n");
 }
 
+// --requests ADDRESS: the requests to that BBS only; an address without a
+// zone takes the zone of ours.
+TEST(E2eUsage, RequestsOfOneBbs) {
+  testsupport::TempDir d;
+  d.Write("zembrik.cfg", "Address 2:5020/9999.1\r\n");
+  fs::create_directories(d / "state/zembrik");
+  ::chmod((d / "state/zembrik").c_str(), 0700);
+  d.Write("state/zembrik/requests",
+          "2026-12-25 11:41:57\t2:5020/1234.0\tNEAR.ZIP\tnetmail\t" + d / "1.msg" +
+              "\t-\t-\n"
+              "2026-12-25 11:42:57\t3:5020/1234.0\tFAR.ZIP\tnetmail\t" + d / "2.msg" + "\t-\t-\n");
+  ::chmod((d / "state/zembrik/requests").c_str(), 0600);
+  const std::pair<std::string, std::string> cases[] = {
+      {"2:5020/1234", "NEAR.ZIP"}, {"5020/1234", "NEAR.ZIP"}, {"2:5020/1234.0", "NEAR.ZIP"},
+      {"3:5020/1234", "FAR.ZIP"},  {"2:5020/77", ""},
+  };
+  for (const auto& [address, name] : cases) {
+    SCOPED_TRACE(address);
+    const e2e::ProgramResult r = e2e::RunProgram({"env", "XDG_STATE_HOME=" + d / "state",
+                                                 "ZEMBRIK_CONFIG=" + d / "zembrik.cfg", ZEMBRIK_BINARY,
+                                                 "--requests", address});
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> lines = e2e::SplitLines(r.out);
+    ASSERT_EQ(lines.size(), name.empty() ? 0u : 1u) << r.out;
+    if (!name.empty()) {
+      EXPECT_NE(lines[0].find("\t" + name + "\t"), std::string::npos) << r.out;
+    }
+  }
+}
+
 // --- the first screen ---
 
 TEST_F(E2e, FirstScreenOfAListNamedInTheBbsList) {
