@@ -183,7 +183,14 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
       if (sink) sink("zembrik: Binkd " + e.message);
       return false;
     }
+    // Our first address: the Address setting, else binkd's first, as the
+    // request's routing takes it.
+    if (s.settings.Address.empty() && !s.binkd->addresses.empty()) {
+      s.settings.OwnAddress = s.binkd->addresses.front();
+      s.settings.OwnAddress.Domain.clear();
+    }
   }
+  s.bbs.BbsAddress = config::CompletedBbsAddress(s.bbs.BbsAddress, s.settings);
   return true;
 }
 

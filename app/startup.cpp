@@ -124,7 +124,7 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   }
   if (!s.bbs.FromList && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;
-    s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
+    s.bbs.BbsAddress = config::CompletedBbsAddress(fido::ParseAddress(s.bbs.BbsAddressText), s.settings);
   }
   if (!s.settings.Nodelist.empty()) {
     s.nodelists = viewer::LoadNodelists(s.settings.Nodelist, s.cacheDir);

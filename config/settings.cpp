@@ -124,4 +124,9 @@ void TakeSettings(const ConfigTable& table, std::string_view version,
   settings.MaxListSize = most >= 1 ? most : 256;
 }
 
+fido::FidoAddress CompletedBbsAddress(const fido::FidoAddress& a, const Settings& settings) {
+  if (a.Net == 0 && a.Node == 0) return a;
+  return fido::CompleteAddress(a, settings.OwnAddress);
+}
+
 }  // namespace config

@@ -53,6 +53,10 @@ struct CurrentBbs {
   std::string NodelistSysOp;
 };
 
+// A 2D or 3D address of the BBS completed by our address (OwnAddress), as
+// the request dialog does; no address (net and node 0) stays none.
+fido::FidoAddress CompletedBbsAddress(const fido::FidoAddress& a, const Settings& settings);
+
 void ReadConfig(const std::string& fileName, ConfigTable& table, const MessageSink& sink);
 std::string ConfigText(std::string_view keyword, std::string_view def, const ConfigTable& table);
 // The values of every line of the keyword, in their order.

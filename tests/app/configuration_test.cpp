@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "fido/address.h"
 #include "tests/support/folding.h"
 #include "tests/support/tempdir.h"
 
@@ -182,6 +183,33 @@ TEST(ReadConfiguration, MasksFoldByTheCodePageSetting) {
     Configured conf;
     ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), c.viewed, nullptr));
     EXPECT_EQ(conf.bbs.FromList, c.matched);
+  }
+}
+
+// A 2D address of the BBS takes the zone of our first address: the
+// Address setting, else binkd's first; what is shown and journalled is
+// then where the request goes.
+TEST(ReadConfiguration, A2DBbsAddressTakesTheZoneOfOurFirstAddress) {
+  struct Case {
+    const char* settings;
+    const char* own;
+    const char* bbs;
+  };
+  const Case cases[] = {
+      {"Binkd binkd.cfg\r\n", "2:5020/9999.1", "2:5020/1234.0"},
+      {"Address 1:2/3\r\nBinkd binkd.cfg\r\n", "1:2/3.0", "1:5020/1234.0"},
+      {"", "0:0/0.0", "0:5020/1234.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    Places p;
+    p.root.Write("prog/binkd.cfg", "domain fidonet " + (p.root / "outb") + " 2\naddress 2:5020/9999.1@fidonet\n");
+    p.root.Write("prog/zembrik.cfg", std::string("Name Op\r\n") + c.settings);
+    p.root.Write("prog/zembrik.lst", "FILES.TXT Name Its SysOp Aka 5020/1234\r\n");
+    Configured conf;
+    ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", nullptr));
+    EXPECT_EQ(fido::FormatAddress(conf.settings.OwnAddress), c.own);
+    EXPECT_EQ(fido::FormatAddress(conf.bbs.BbsAddress), c.bbs);
   }
 }
 
