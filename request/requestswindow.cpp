@@ -5,6 +5,8 @@
 #include "fido/address.h"
 #include "request/withdraw.h"
 #include "ui/picklist.h"
+#include "viewer/filelist.h"
+#include "viewer/linestore.h"
 #include "viewer/toprow.h"
 
 namespace request {
@@ -24,6 +26,23 @@ std::string PathTail(const std::string& path, std::size_t width) {
   if (path.size() <= width || width < 4) return path;
   return "..." + path.substr(path.size() - (width - 3));
 }
+
+namespace {
+
+// A file taken back is no longer requested in this run: its lines lose
+// the mark, so that Space queues it again.
+void Unmark(viewer::Viewer& v, const std::string& name) {
+  for (int n = 1; n <= v.view.LineCount; ++n) {
+    const std::string text = viewer::ReadStoredLine(v.store, n);
+    if (viewer::MarkerOf(text) != viewer::Marker::Requested) continue;
+    viewer::FileEntry entry;
+    viewer::ParseEntry(viewer::WithoutMarker(text), entry);
+    if (entry.Valid && base::SameWithoutCase(entry.FileName, name))
+      viewer::WriteStoredLine(v.store, n, viewer::WithMarker(text, viewer::Marker::None));
+  }
+}
+
+}  // namespace
 
 void ShowRequests(RequestsWindow& w) {
   const std::string address = fido::FormatAddress(w.v.bbs.BbsAddress);
@@ -72,6 +91,7 @@ void ShowRequests(RequestsWindow& w) {
     if (!done.done) w.terminal.Bell();
     viewer::ShowNotice(w.v, done.notice);
     if (done.done) {
+      Unmark(w.v, e.name);
       w.history.Reload();
       viewer::RedrawPage(w.v);
     }

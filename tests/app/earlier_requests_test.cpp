@@ -156,6 +156,21 @@ TEST_F(EarlierRequests, TakingBackFollowsTheRulesOfTheMailersLock) {
   }
 }
 
+// A file taken back is no longer requested in this run: its line loses
+// the mark, and Space queues it again.
+TEST_F(EarlierRequests, AFileTakenBackCanBeMarkedAgain) {
+  s.settings.Outbound = dir / "outb";
+  Run({Key::Ext(sc::Down), Key::Ext(sc::Down), Key::Char(' '), Key::Char('G')});
+  ASSERT_EQ(viewer::MarkerOf(viewer::ReadStoredLine(*s.store, 3)), viewer::Marker::Requested);
+  Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+  ASSERT_NE(TopRow().find("NEW.ZIP taken out"), std::string::npos) << TopRow();
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 3), "NEW.ZIP 300 [0] d");
+  EXPECT_EQ(viewer::MarkerOf(viewer::ReadStoredLine(*s.store, 1)), viewer::Marker::None);
+  Run({Key::Char(' ')});
+  EXPECT_EQ(s.requestList.count, 1);
+  EXPECT_EQ(viewer::MarkerOf(viewer::ReadStoredLine(*s.store, 3)), viewer::Marker::Queued);
+}
+
 TEST_F(EarlierRequests, AJournalOthersCanWriteIsRefusedWithANotice) {
   ASSERT_EQ(::chmod(s.journalPath.c_str(), 0666), 0);
   FollowEarlierRequests(s);
