@@ -131,6 +131,7 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
       bool madePoll = false;
       placed = Placed{kByOutbound, node_.Request(), {}, fido::WriteRequest(node_, lines, flavour_, &madePoll)};
       if (madePoll) placed.poll = node_.stem + fido::FlowExtension(flavour_);
+      written_ += placed.names.size();
     } catch (const base::IoErrorStop& e) {
       throw Refusal{Cause(e)};
     }
@@ -139,15 +140,31 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
 }
 
 std::string OutboundTransport::Summary(const FileRequest& r, const std::vector<const Parcel*>& delivered) const {
-  std::size_t count = 0;
+  // Each name once, as the request file takes it.
+  std::vector<std::string> names;
+  const auto add = [&names](const std::string& line) {
+    const std::vector<std::string_view> words = base::Words(line);
+    if (words.empty()) return;
+    for (const std::string& n : names)
+      if (base::SameWithoutCase(n, words[0])) return;
+    names.emplace_back(words[0]);
+  };
   for (const Parcel* p : delivered) {
-    count += p->files.size();
-    if (p->requestLine) count += RequestLineNames(r.requestLine).size();
+    if (p->requestLine)
+      for (const std::string& n : RequestLineNames(r.requestLine)) add(n);
+    for (std::size_t i : p->files) add(base::BlankControls(r.files[i].entry.FileName));
   }
+  const std::size_t count = names.size();
   const std::string files = Plural(count, "file");
+  // A name already in the request file is not written again.
+  const std::size_t waiting = count - std::min(count, written_);
   // The domain is left out where the row has no room for it.
   const auto text = [&](const fido::FidoAddress& a) {
     if (!called_) return " " + files + " for " + ShortAddress(a) + " wait: binkd has no node line";
+    if (waiting == count) return " " + files + " already waiting for " + ShortAddress(a);
+    if (waiting != 0)
+      return " " + Plural(count - waiting, "file") + " requested, " + std::to_string(waiting) +
+             " already waiting for " + ShortAddress(a);
     return " " + files + " requested from " + ShortAddress(a) + ": outbound, " + FlavourWord(flavour_);
   };
   std::string full = text(address_);

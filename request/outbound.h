@@ -46,6 +46,7 @@ class OutboundTransport : public Transport {
   std::chrono::milliseconds busyWait_;
   std::optional<std::chrono::seconds> staleAfter_;
   bool called_ = true;  // binkd has a node line for the BBS
+  std::size_t written_ = 0;  // names written; the others were already waiting
 };
 
 }  // namespace request

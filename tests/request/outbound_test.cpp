@@ -110,6 +110,30 @@ TEST_F(Outbound, AppendsToTheRequestFileThereAndLeavesItsFlowFile) {
   EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "A.ZIP alpha\r\nB.ZIP beta\r\n");
 }
 
+// A name already waiting in the request file is not written again, and
+// the top row says so: the files requested now, the ones already waiting.
+TEST_F(Outbound, TheTopRowSaysWhichNamesWereAlreadyWaiting) {
+  struct Case {
+    const char* waiting;  // the request file before G; null: none
+    const char* notice;
+  } cases[] = {
+      {nullptr, " 2 files requested from 2:5020/1234: outbound, normal"},
+      {"b.zip\r\n", " 1 file requested, 1 already waiting for 2:5020/1234"},
+      {"OLD.ZIP\r\nA.ZIP\r\nB.ZIP !pw\r\n", " 2 files already waiting for 2:5020/1234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    fs::remove(out + "/139c04d2.req");
+    if (c.waiting != nullptr) dir.Write("outbound/139c04d2.req", c.waiting);
+    Lines({"A.ZIP 1 [] alpha", "B.ZIP 2 [] beta", "C.ZIP 3 [] gamma"});
+    Queue({1, 2});
+    Create();
+    EXPECT_EQ(screen.TextAt(1, 1, 59), (std::string(c.notice) + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(Stored(1), kRequested + "A.ZIP 1 [] alpha");
+    EXPECT_EQ(list.count, 0);
+  }
+}
+
 TEST_F(Outbound, TheFlavourOfTheAttrib) {
   const std::pair<std::string, std::string> cases[] = {
       {"Pvt Loc FReq", "flo"}, {"Pvt Crsh FReq", "clo"}, {"Loc Hold", "hlo"}, {"Direct FReq", "dlo"}};
