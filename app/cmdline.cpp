@@ -56,7 +56,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
     return c;
   }
   if (args[0] == "--requests") {
-    if (args.size() > 2) return c;
+    if (args.size() > 2) {
+      c.problem = "--requests takes one ADDRESS at most, not also " + args[2] +
+                  " (usage: zembrik --requests [ADDRESS])";
+      return c;
+    }
     c.action = Action::Requests;
     if (args.size() == 2) c.address = args[1];
     return c;

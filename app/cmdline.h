@@ -18,6 +18,7 @@ struct CommandLine {
   std::string fileName;    // for View
   std::string switchText;  // the switches, joined as typed
   std::string address;     // for Requests: only this BBS's; empty: all
+  std::string problem;     // for Usage: what is wrong with the arguments; empty: none given
 };
 
 // `args` without argv[0]; `isFile` tells whether a name names an existing

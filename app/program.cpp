@@ -251,6 +251,10 @@ int Run(int argc, char** argv) {
   const char* argv0 = argc > 0 ? argv[0] : "";
   switch (line.action) {
     case Action::Usage:
+      if (!line.problem.empty()) {
+        PrintConsoleLine("zembrik: " + line.problem, console.cp, console.charset, stderr);
+        return 1;
+      }
       for (const std::string& l : UsageLines()) console.Line(l);
       return 1;
     case Action::Help: return PrintText(HelpText());

@@ -27,5 +27,21 @@ TEST(Usage, FourLines) {
   }
 }
 
+// Arguments past the address of --requests are an error: one line on
+// standard error saying what is wrong and how the command goes.
+TEST(Usage, ExtraArgumentsOfRequestsAreOneLineOnStandardError) {
+  std::vector<std::string> args = {"zembrik", "--requests", "2:5020/1234", "more"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int code = app::Run(static_cast<int>(args.size()), argv.data());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zembrik: --requests takes one ADDRESS at most, not also more (usage: zembrik --requests [ADDRESS])\n");
+  EXPECT_EQ(code, 1);
+}
+
 }  // namespace
 }  // namespace app
