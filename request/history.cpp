@@ -61,10 +61,12 @@ namespace {
 
 std::string JournalNotice(const JournalRead& read) {
   if (!read.refused.empty()) return "Request journal " + read.refused;
+  std::string n;
+  if (read.cut) n = "Request journal too long: its older lines left unread";
   if (read.damaged > 0)
-    return "Request journal: " + std::to_string(read.damaged) +
-           (read.damaged == 1 ? " damaged line skipped" : " damaged lines skipped");
-  return {};
+    n += (n.empty() ? "Request journal: " : "; ") + std::to_string(read.damaged) +
+         (read.damaged == 1 ? " damaged line skipped" : " damaged lines skipped");
+  return n;
 }
 
 }  // namespace

@@ -165,6 +165,7 @@ JournalRead ReadJournal(const std::string& path, std::size_t bound) {
   std::string_view rest = text;
   // Cut into a line: that line is not one of those read.
   if (from > 0) {
+    r.cut = true;
     const std::size_t nl = rest.find('\n');
     rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
   }

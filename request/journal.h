@@ -46,6 +46,7 @@ struct JournalRead {
   std::vector<JournalEntry> entries;  // oldest first
   std::size_t damaged = 0;
   std::string refused;  // why the journal was not read, for a notice; empty when it was
+  bool cut = false;     // older lines, before the bound, left unread
 };
 
 // The journal; a missing one is an empty one. One that is not a regular

@@ -85,5 +85,26 @@ TEST(History, ReportOfAllOrOneBbs) {
   EXPECT_NE(one.lines[0].find("\tA.ZIP\tsent\t"), std::string::npos) << one.lines[0];
 }
 
+// A journal past the bound read is read from its end; --requests and the
+// viewer say that older lines were left unread.
+TEST(History, AJournalTooLongToReadWholeIsSaid) {
+  testsupport::TempDir dir;
+  const std::string journal = dir / "requests";
+  JournalEntry a = Made("A.ZIP", RequestState::Waiting).entry;
+  ASSERT_EQ(AppendJournal(journal, {a}), "");
+  // Past 16 MiB of long lines, all sound.
+  a.list = "/" + std::string(4095, 'l');
+  ASSERT_EQ(AppendJournal(journal, std::vector<JournalEntry>(4200, a)), "");
+  MailerPlaces places;
+  places.log = dir / "no-log";
+  const Report report = RequestReport(journal, places, "");
+  EXPECT_FALSE(report.lines.empty());
+  ASSERT_FALSE(report.notices.empty());
+  EXPECT_EQ(report.notices[0], "Request journal too long: its older lines left unread");
+  History h;
+  h.Load(journal, places, a.address);
+  EXPECT_EQ(h.notice(), "Request journal too long: its older lines left unread");
+}
+
 }  // namespace
 }  // namespace request

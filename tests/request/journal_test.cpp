@@ -128,6 +128,8 @@ TEST_F(Journal, MissingIsEmptyAndAHugeOneIsReadFromItsEnd) {
   EXPECT_LT(r.entries.size(), 200u);
   EXPECT_EQ(r.entries.back().name, "F1999.ZIP");
   EXPECT_EQ(r.damaged, 0u);  // the line cut by the bound is not one read
+  EXPECT_TRUE(r.cut);
+  EXPECT_FALSE(ReadJournal(path).cut);
 }
 
 TEST_F(Journal, OneOthersCanWriteOrNoFileIsRefused) {
