@@ -162,9 +162,12 @@ std::string OutboundTransport::Summary(const FileRequest& r, const std::vector<c
   const auto text = [&](const fido::FidoAddress& a) {
     if (!called_) return " " + files + " for " + ShortAddress(a) + " wait: binkd has no node line";
     if (waiting == count) return " " + files + " already waiting for " + ShortAddress(a);
-    if (waiting != 0)
-      return " " + Plural(count - waiting, "file") + " requested, " + std::to_string(waiting) +
-             " already waiting for " + ShortAddress(a);
+    if (waiting != 0) {
+      // Built piece by piece: a concatenation here draws a false overlap warning in optimised builds.
+      std::string t = " ";
+      t.append(Plural(count - waiting, "file")).append(" requested, ").append(std::to_string(waiting));
+      return t.append(" already waiting for ").append(ShortAddress(a));
+    }
     return " " + files + " requested from " + ShortAddress(a) + ": outbound, " + FlavourWord(flavour_);
   };
   std::string full = text(address_);
