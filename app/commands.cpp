@@ -4,10 +4,10 @@
 
 #include "app/mouse.h"
 #include "app/startup.h"
-#include "request/run.h"
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
 #include "request/requestswindow.h"
+#include "request/run.h"
 #include "viewer/help.h"
 #include "viewer/search.h"
 #include "viewer/status.h"
@@ -85,8 +85,8 @@ After CreateRequest(Session& s) {
 }
 
 After ShowRequests(Session& s) {
-  request::RequestsWindow w{s.viewer(), s.terminal, s.history, s.journalPath, s.settings, s.clock, s.busyWait,
-                            s.binkd ? s.binkd->killOldBsy : std::nullopt};
+  request::RequestsWindow w{s.viewer(), s.terminal, s.history,  s.journalPath,
+                            s.settings, s.clock,    s.busyWait, s.binkd ? s.binkd->killOldBsy : std::nullopt};
   request::ShowRequests(w);
   return After::Continue;
 }
@@ -109,38 +109,67 @@ std::vector<Key> KeysOf(std::initializer_list<Key> keys, std::string_view letter
 const std::vector<NamedCommand>& Table() {
   static const std::vector<NamedCommand> commands = {
       {"LineUp", {Key::Ext(sc::Up)}, Move<viewer::LineUp>, 1, " Scroll up        <Up>"},
-      {"LineDown", {Key::Ext(sc::Down)}, Move<viewer::LineDown>, 2,
+      {"LineDown",
+       {Key::Ext(sc::Down)},
+       Move<viewer::LineDown>,
+       2,
        " Scroll down      <Down>                        "},
-      {"PageUp", {Key::Ext(sc::PgUp)}, Move<viewer::PageUp>, 3,
+      {"PageUp",
+       {Key::Ext(sc::PgUp)},
+       Move<viewer::PageUp>,
+       3,
        " Page up          <PgUp>      <CtrlR>           "},
-      {"PageDown", {Key::Ext(sc::PgDn)}, Move<viewer::PageDown>, 4,
+      {"PageDown",
+       {Key::Ext(sc::PgDn)},
+       Move<viewer::PageDown>,
+       4,
        " Page down        <PgDn>      <CtrlC>           "},
-      {"GoTop", {Key::Ext(sc::Home), Key::Ext(sc::CtrlHome), Key::Ext(sc::CtrlPgUp)}, Move<viewer::GoTop>, 5,
+      {"GoTop",
+       {Key::Ext(sc::Home), Key::Ext(sc::CtrlHome), Key::Ext(sc::CtrlPgUp)},
+       Move<viewer::GoTop>,
+       5,
        " Top of file      <^PgUp>     <Home>            "},
-      {"GoBottom", {Key::Ext(sc::End), Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn)}, Move<viewer::GoBottom>, 6,
+      {"GoBottom",
+       {Key::Ext(sc::End), Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn)},
+       Move<viewer::GoBottom>,
+       6,
        " Bottom of file   <^PgDn>     <End>             "},
       {"FindDialog", KeysOf({Key::Ext(sc::F7)}, "F"), Find<viewer::FindDialog>, 7,
        " Find string      <F7>        <F>               "},
       {"FindNext", KeysOf({Key::Ext(sc::ShiftF7)}, "N"), Find<viewer::FindNext>, 8,
        " Repeat find      <ShiftF7>   <N>               "},
-      {"ToggleMark", {Key::Ext(sc::Ins), Key::Char(ui::chr::Space)}, Mark<request::ToggleMark>, 9,
+      {"ToggleMark",
+       {Key::Ext(sc::Ins), Key::Char(ui::chr::Space)},
+       Mark<request::ToggleMark>,
+       9,
        " Add in list      <Space>     <Ins>             "},
-      {"RequestDialog", {Key::Char(ui::chr::Enter)}, RequestDialog, 10,
+      {"RequestDialog",
+       {Key::Char(ui::chr::Enter)},
+       RequestDialog,
+       10,
        " View & edit str  <Enter>                       "},
-      {"MarkThenDialog", {Key::Char(ui::chr::CtrlEnter)}, MarkThenDialog, 11,
+      {"MarkThenDialog",
+       {Key::Char(ui::chr::CtrlEnter)},
+       MarkThenDialog,
+       11,
        " Add in list      <^Enter>                      "},
       {"EditRequestList", KeysOf({}, "LV"), Mark<request::EditRequestList>, 12,
        " View & edit list <L>         <V>               "},
-      {"AppendBbsEntry", {Key::Ext(sc::F5)}, AppendBbsEntry, 13,
+      {"AppendBbsEntry",
+       {Key::Ext(sc::F5)},
+       AppendBbsEntry,
+       13,
        " Write in config  <F5>        <W>               "},
       {"CreateRequest", KeysOf({}, "G"), CreateRequest, 14,
        " Create Freq      <G>                           "},
       // This BBS's requests of every run and what became of them.
-      {"ShowRequests", KeysOf({}, "R"), ShowRequests, 15,
-       " Requests made    <R>                           "},
+      {"ShowRequests", KeysOf({}, "R"), ShowRequests, 15, " Requests made    <R>                           "},
       // Another file list: a row of the help alone.
       {"NewFile", {}, nullptr, 18, "-New file         <F3>        <CtrlK>D  <AltF>  "},
-      {"Exit", {Key::Ext(sc::F10), Key::Char(ui::chr::Esc)}, Exit, 19,
+      {"Exit",
+       {Key::Ext(sc::F10), Key::Char(ui::chr::Esc)},
+       Exit,
+       19,
        " Exit             <Esc>       <F10>             "},
       {"Help", {Key::Ext(sc::F1)}, Help, 0, ""},
   };
@@ -172,6 +201,5 @@ viewer::KeyTable BuildKeyTable(Session& s) {
                });
   return t;
 }
-
 
 }  // namespace app

@@ -12,11 +12,11 @@
 namespace app {
 
 struct NamedCommand {
-  std::string_view name;     // as the code calls it
+  std::string_view name;  // as the code calls it
   std::vector<ui::Key> keys;
   viewer::After (*run)(Session&) = nullptr;  // none for a row of the help alone
-  int helpRow = 0;           // 1-19, 0 for none
-  std::string_view help;     // that row's text
+  int helpRow = 0;                           // 1-19, 0 for none
+  std::string_view help;                     // that row's text
 };
 
 const std::vector<NamedCommand>& NamedCommands();

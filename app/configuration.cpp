@@ -25,8 +25,7 @@ std::string SearchPath(std::string_view argv0, const char* pathVariable) {
     if (dir.empty()) dir.assign(1, '.');
     std::string candidate = dir + "/" + std::string(argv0);
     struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0)
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
       return candidate;
     if (colon == std::string_view::npos) break;
     path.remove_prefix(colon + 1);
@@ -172,8 +171,8 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   // The list's masks fold by the code page in force; a setting wins over
   // the locale's, which the caller has set.
   if (s.settings.CodePage != 0) base::FoldByCodePage(s.settings.CodePage);
-  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs,
-                      s.settings, s.addressFound, sink);
+  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs, s.settings,
+                      s.addressFound, sink);
   config::FreeConfig(table);
   s.binkd.reset();
   if (!s.settings.Binkd.empty()) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/session.h"
-#include "mailer/binkdconfig.h"
 #include "config/settings.h"
 #include "config/textfile.h"
+#include "mailer/binkdconfig.h"
 #include "ui/codepage.h"
 
 namespace app {

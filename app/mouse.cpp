@@ -16,7 +16,8 @@ void BindMouse(viewer::KeyTable& t, Session& s) {
       return viewer::After::Continue;
     }
     const int row = viewer::MainLayoutOf(s.screen).TextRowAt(p.col, p.row);
-    if (p.act != Act::Press || row < 1 || row > s.view.PageRows || s.view.TopLine + row - 1 > s.view.LineCount)
+    if (p.act != Act::Press || row < 1 || row > s.view.PageRows ||
+        s.view.TopLine + row - 1 > s.view.LineCount)
       return viewer::After::Continue;
     while (s.view.CursorRow != row) {
       const int before = s.view.CurrentLine();

@@ -1,5 +1,9 @@
 #include "app/program.h"
 
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -9,12 +13,8 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
-#include <langinfo.h>
 #include <optional>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "app/cmdline.h"
@@ -40,7 +40,8 @@ namespace {
 // A console line, on standard output or standard error: every byte shown as
 // its PC glyph, so nothing from a file or a setting reaches the terminal as
 // a control character.
-void PrintConsoleLine(std::string_view bytes, ui::CodePage cp, const ui::Charset& cs, std::FILE* to = stdout) {
+void PrintConsoleLine(std::string_view bytes, ui::CodePage cp, const ui::Charset& cs,
+                      std::FILE* to = stdout) {
   const std::string out = ui::ConsoleText(bytes, cp, cs) + "\n";
   std::fputs(out.c_str(), to);
   std::fflush(to);
@@ -60,8 +61,7 @@ std::string ErrorLine(const base::IoErrorStop& e) {
 }
 
 std::vector<std::string> UsageLines() {
-  return {std::string("Zembrik  Ver. ") + Version, "       ", "       Zembrik.exe   Namefile.ext",
-          "       "};
+  return {std::string("Zembrik  Ver. ") + Version, "       ", "       Zembrik.exe   Namefile.ext", "       "};
 }
 
 int ExitCodeOf(int error) {
@@ -71,9 +71,11 @@ int ExitCodeOf(int error) {
 
 // The journal with the state of every request, a line each; the fields
 // keep their tabs, each shown through the code page.
-int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp, const ui::Charset& charset) {
+int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp,
+                  const ui::Charset& charset) {
   if (!address.empty() && fido::ParseAddress(address).Net == 0 && fido::ParseAddress(address).Node == 0) {
-    PrintConsoleLine("zembrik: " + address + " is no FidoNet address (zone:net/node.point)", cp, charset, stderr);
+    PrintConsoleLine("zembrik: " + address + " is no FidoNet address (zone:net/node.point)", cp, charset,
+                     stderr);
     return 1;
   }
   Configured configured;
@@ -88,9 +90,12 @@ int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp
   // A 2D address takes the zone of ours, as in the BBS list and the dialog.
   std::string wanted = address;
   if (!address.empty() && fido::ParseAddress(address).Zone == 0)
-    wanted = fido::FormatAddress(fido::CompleteAddress(fido::ParseAddress(address), configured.settings.OwnAddress));
+    wanted = fido::FormatAddress(
+        fido::CompleteAddress(fido::ParseAddress(address), configured.settings.OwnAddress));
   const std::string journal = request::JournalPath([](const char* name) { return std::getenv(name); });
-  const request::Report report = request::RequestReport(journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr), wanted);
+  const request::Report report = request::RequestReport(
+      journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr),
+      wanted);
   for (const std::string& n : report.notices) PrintConsoleLine("zembrik: " + n, cp, charset, stderr);
   for (const std::string& l : report.lines) {
     std::string out;

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "config/settings.h"
 #include "config/textfile.h"
-#include "base/clock.h"
+#include "fido/nodelist.h"
 #include "mailer/binkdconfig.h"
 #include "request/history.h"
-#include "request/run.h"
 #include "request/requestlist.h"
+#include "request/run.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
-#include "fido/nodelist.h"
 #include "viewer/linestore.h"
 #include "viewer/nodelistfile.h"
 #include "viewer/search.h"
@@ -30,8 +30,7 @@ namespace app {
 inline constexpr const char* Version = "1.08/Test";
 
 struct Session {
-  explicit Session(ui::Terminal& t)
-      : terminal(t), screen(t.Rows(), t.Columns() < 80 ? 80 : t.Columns()) {
+  explicit Session(ui::Terminal& t) : terminal(t), screen(t.Rows(), t.Columns() < 80 ? 80 : t.Columns()) {
     // Once the screen is ours, the text-file routines write their lines
     // at the cursor of the current window.
     messages = [this](std::string_view line) { screen.WriteLine(line); };
@@ -81,7 +80,7 @@ struct Session {
   // in the viewer, without the key loop.
   bool endedAtStart = false;
   base::Clock clock = base::SystemNow;
-  fido::SerialCounter serials;  // MSGIDs rise for the whole run
+  fido::SerialCounter serials;                                   // MSGIDs rise for the whole run
   std::chrono::milliseconds busyWait = std::chrono::seconds(5);  // for the mailer's lock on the BBS
 
   // The request journal ($XDG_STATE_HOME/zembrik/requests); empty: none
@@ -98,12 +97,14 @@ struct Session {
   std::function<void()> requestDialog;
   std::function<void()> createRequest;
   request::Marking marking() {
-    return request::Marking{viewer(), terminal, requestList, requestLine, requestDialog, pickChoice, &history};
+    return request::Marking{viewer(),      terminal,   requestList, requestLine,
+                            requestDialog, pickChoice, &history};
   }
   request::RequestContext request() {
-    request::RequestContext r{settings, viewer(), requestList, requestLine,
-                              requestLog, messages, clock, Version, &serials, &terminal, busyWait};
-    r.caution = fido::RequestCaution(nodelists.lists, fido::CompleteAddress(bbs.BbsAddress, settings.OwnAddress));
+    request::RequestContext r{settings, viewer(), requestList, requestLine, requestLog, messages,
+                              clock,    Version,  &serials,    &terminal,   busyWait};
+    r.caution =
+        fido::RequestCaution(nodelists.lists, fido::CompleteAddress(bbs.BbsAddress, settings.OwnAddress));
     r.binkd = binkd ? &*binkd : nullptr;
     r.journalPath = journalPath;
     r.listName = viewedFileName.empty() ? firstArgument : viewedFileName;

@@ -56,8 +56,8 @@ void SetUpRequests(Session& s) {
     FollowEarlierRequests(s);
   };
   s.requestDialog = [&s] {
-    request::DialogContext d{s.screen, s.terminal, s.palette, s.settings, s.bbs, s.requestLine,
-                             s.createRequest};
+    request::DialogContext d{s.screen, s.terminal,    s.palette,      s.settings,
+                             s.bbs,    s.requestLine, s.createRequest};
     if (!s.settings.Nodelist.empty()) {
       d.nodelists = &s.nodelists;
       d.fold = base::SearchFold();
@@ -140,8 +140,10 @@ void FollowEarlierRequests(Session& s) {
   const bool shown = static_cast<bool>(s.past);
   s.past = nullptr;
   if (s.journalPath.empty() || request::AddressMissing(s.bbs.BbsAddress)) return;
-  s.history.Load(s.journalPath, request::PlacesOf(s.settings, s.binkd ? &*s.binkd : nullptr), fido::FormatAddress(s.bbs.BbsAddress));
-  if (!s.history.requests().empty()) s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
+  s.history.Load(s.journalPath, request::PlacesOf(s.settings, s.binkd ? &*s.binkd : nullptr),
+                 fido::FormatAddress(s.bbs.BbsAddress));
+  if (!s.history.requests().empty())
+    s.past = [&h = s.history](std::string_view name) { return h.Lookup(name); };
   if (!shown && !s.past) return;
   viewer::Viewer v = s.viewer();
   viewer::RedrawPage(v);

@@ -1,7 +1,7 @@
 #include "base/filename.h"
 
-#include <algorithm>
 #include <dirent.h>
+#include <algorithm>
 #include <vector>
 
 #include "base/text.h"

@@ -48,7 +48,8 @@ constexpr FoldTable Upper866() {
   for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 32);
   for (int c = 0xA0; c <= 0xAF; ++c) t[c] = static_cast<unsigned char>(c - 0x20);  // a..p
   for (int c = 0xE0; c <= 0xEF; ++c) t[c] = static_cast<unsigned char>(c - 0x50);  // r..ya
-  for (int c : {0xF1, 0xF3, 0xF5, 0xF7}) t[c] = static_cast<unsigned char>(c - 1);  // yo, Ukrainian ye and yi, short u
+  for (int c : {0xF1, 0xF3, 0xF5, 0xF7})
+    t[c] = static_cast<unsigned char>(c - 1);  // yo, Ukrainian ye and yi, short u
   return t;
 }
 

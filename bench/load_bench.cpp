@@ -18,9 +18,9 @@
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
 #include "viewer/loader.h"
-#include "viewer/viewedfile.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
+#include "viewer/viewedfile.h"
 
 namespace {
 
@@ -68,10 +68,10 @@ class ListWriter {
 
   std::string Word(bool cyrillic) {
     static const char* const english[] = {
-        "utility", "program", "for",    "DOS",     "and",     "Windows", "with",  "full",
-        "source",  "code",    "new",    "release", "fixed",   "bugs",    "tosser", "mailer",
-        "nodelist", "editor", "viewer", "game",    "door",    "BBS",     "FidoNet", "points",
-        "modem",   "driver",  "patch",  "update",  "archive", "manager", "v2.04g", "OS/2"};
+        "utility",  "program", "for",    "DOS",     "and",     "Windows", "with",    "full",
+        "source",   "code",    "new",    "release", "fixed",   "bugs",    "tosser",  "mailer",
+        "nodelist", "editor",  "viewer", "game",    "door",    "BBS",     "FidoNet", "points",
+        "modem",    "driver",  "patch",  "update",  "archive", "manager", "v2.04g",  "OS/2"};
     if (!cyrillic) return english[Pick(0, 31)];
     // Small letters of code page 866: 0xA0-0xAF and 0xE0-0xEF.
     std::string w;
@@ -142,7 +142,7 @@ class ListWriter {
 
   void Continuation() {
     const int kind = Pick(0, 3);
-    const std::string lead = kind == 0 ? std::string(31, ' ')
+    const std::string lead = kind == 0   ? std::string(31, ' ')
                              : kind == 1 ? std::string(30, ' ') + "| "
                              : kind == 2 ? "| "
                                          : "\t\t\t\t ";
@@ -170,8 +170,8 @@ struct Workspace {
     for (ArchiveKind k : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarXz})
       archives.push_back(testsupport::WriteBytes(
           dir + "/list64k." + testsupport::KindName(k),
-          testsupport::ArchiveBytes(k, {{"FILES.TXT", bytes},
-                                        {"LOGO.GIF", std::string("GIF89a\0\0\0", 9)}})));
+          testsupport::ArchiveBytes(k,
+                                    {{"FILES.TXT", bytes}, {"LOGO.GIF", std::string("GIF89a\0\0\0", 9)}})));
     bomb = testsupport::WriteBytes(dir + "/bomb.tgz", testsupport::TarGzBomb(1024));
   }
   ~Workspace() {
@@ -200,7 +200,7 @@ struct Viewing {
     scr.explode = false;
     s.view.PageRows = scr.rows() - 2;
     scr.OpenWindow(ui::WindowLayout{ui::Rect{1, 1, 80, scr.rows()}, "", s.palette.FrameAttr,
-                                  s.palette.HeaderAttr, s.palette.TextAttr});
+                                    s.palette.HeaderAttr, s.palette.TextAttr});
     s.mainWindowOpen = true;
     auto created = viewer::LineStore::Create(s.swapName, viewer::LineStore::kDefaultBudget);
     if (!created.store) std::abort();
@@ -292,10 +292,8 @@ void BM_UnpackAlone(benchmark::State& state) {
   for (auto _ : state) {
     struct archive* a = archive_read_new();
     archive_read_support_filter_xz(a);
-    if (state.range(0) == 2)
-      archive_read_support_format_raw(a);
-    else
-      archive_read_support_format_7zip(a);
+    if (state.range(0) == 2) archive_read_support_format_raw(a);
+    else archive_read_support_format_7zip(a);
     std::size_t total = 0;
     archive_entry* e = nullptr;
     if (archive_read_open_filename(a, file.c_str(), 64 * 1024) == ARCHIVE_OK)
@@ -317,7 +315,8 @@ void BM_LoadBomb(benchmark::State& state) {
     state.ResumeTiming();
     viewing->LoadViewed(Files().bomb);
     state.PauseTiming();
-    if (viewing->s.view.LineCount != static_cast<int>((viewer::kMaxTextBytes + 32) / 33) || !viewing->s.view.TextCut)
+    if (viewing->s.view.LineCount != static_cast<int>((viewer::kMaxTextBytes + 32) / 33) ||
+        !viewing->s.view.TextCut)
       state.SkipWithError("the bomb did not stop at the cap");
     viewing.reset();
     state.ResumeTiming();

@@ -59,9 +59,7 @@ void SetKeywords(KeywordLine& record, std::string_view list) {
   }
 }
 
-void SetKeywordLine(KeywordLine& record, std::string_view line) {
-  record.line = base::ExpandTabs(line, 4);
-}
+void SetKeywordLine(KeywordLine& record, std::string_view line) { record.line = base::ExpandTabs(line, 4); }
 
 std::string KeywordValue(const KeywordLine& record, std::string_view keyword) {
   const std::string key = base::FoldLower(keyword);
@@ -74,8 +72,7 @@ std::string KeywordValue(const KeywordLine& record, std::string_view keyword) {
   std::string acc;
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string folded = base::FoldLower(words[i]);
-    if (std::find(record.keywords.begin(), record.keywords.end(), folded) != record.keywords.end())
-      break;
+    if (std::find(record.keywords.begin(), record.keywords.end(), folded) != record.keywords.end()) break;
     acc = std::string(base::TrimControl(acc));
     acc.push_back(' ');
     acc.append(words[i]);
@@ -91,9 +88,8 @@ bool MatchFileMask(std::string_view name, std::string_view mask) {
   return m.base == n.base && m.ext == n.ext;
 }
 
-void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
-                 CurrentBbs& bbs, Settings& settings, bool& addressFound,
-                 const MessageSink& sink) {
+void ReadBbsList(const std::string& listFileName, std::string_view viewedName, CurrentBbs& bbs,
+                 Settings& settings, bool& addressFound, const MessageSink& sink) {
   NamedTextFile file;
   BindText(listFileName, file);
   OpenText(file, sink);
@@ -117,7 +113,10 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
   if (matched) {
     addressFound = true;
     KeywordLine record;
-    SetKeywords(record, "cps\xFFName\xFF" "Aka\xFF" "Attrib");
+    SetKeywords(record,
+                "cps\xFFName\xFF"
+                "Aka\xFF"
+                "Attrib");
     SetKeywordLine(record, entry);
     bbs.ToName = KeywordValue(record, "Name");
     std::string log = KeywordValue(record, "BBSList");
@@ -125,7 +124,8 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
     const std::size_t slash = listFileName.rfind('/');
     if (!log.empty())
       settings.BBSList =
-          ResolvePlace(log, slash == std::string::npos ? std::string_view() : std::string_view(listFileName).substr(0, slash + 1));
+          ResolvePlace(log, slash == std::string::npos ? std::string_view()
+                                                       : std::string_view(listFileName).substr(0, slash + 1));
     bbs.Attrib = KeywordValue(record, "Attrib");
     bbs.BbsAddressText = KeywordValue(record, "AKA");
     if (auto cps = fido::ParseNumber(KeywordValue(record, "CPS"))) bbs.Cps = *cps;

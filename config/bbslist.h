@@ -28,8 +28,7 @@ bool MatchFileMask(std::string_view name, std::string_view mask);
 // after its last "/", one with a "/" against all of it. A relative
 // BBSList of the entry lies beside the list. BbsAddress is parsed from
 // BbsAddressText always; `settings.BbsListFile` names the list.
-void ReadBbsList(const std::string& listFileName, std::string_view viewedName,
-                 CurrentBbs& bbs, Settings& settings, bool& addressFound,
-                 const MessageSink& sink);
+void ReadBbsList(const std::string& listFileName, std::string_view viewedName, CurrentBbs& bbs,
+                 Settings& settings, bool& addressFound, const MessageSink& sink);
 
 }  // namespace config

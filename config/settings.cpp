@@ -90,9 +90,8 @@ std::string ResolvePlace(std::string_view place, std::string_view dir) {
   return std::string(dir) + std::string(place);
 }
 
-void TakeSettings(const ConfigTable& table, std::string_view version,
-                  std::string_view programDir, std::string_view programBase,
-                  Settings& settings, CurrentBbs& bbs) {
+void TakeSettings(const ConfigTable& table, std::string_view version, std::string_view programDir,
+                  std::string_view programBase, Settings& settings, CurrentBbs& bbs) {
   settings.Name = ConfigText("Name", "River Ozazo " + std::string(version), table);
 
   settings.Address = ConfigText("Address", "", table);

@@ -28,7 +28,7 @@ struct Settings {
   std::string Outbound;  // the mailer's Binkley-style outbound; empty: NetMail messages
   std::string Binkd;     // binkd's configuration file; empty: none
   std::string Inbound;   // where the mailer puts the files that come; empty: none named
-  int CodePage = 0;  // 437 or 866 when set to one of them, else 0
+  int CodePage = 0;      // 437 or 866 when set to one of them, else 0
   // Every Nodelist line: a nodelist file or a base name, relative ones
   // within the configuration's directory.
   std::vector<std::string> Nodelist;
@@ -75,8 +75,7 @@ std::string ResolvePlace(std::string_view place, std::string_view dir);
 // MaxListSize. The places (NetMail, BBSList, Flag, Outbound, Binkd,
 // Inbound) are resolved against `programDir`, the configuration's
 // directory.
-void TakeSettings(const ConfigTable& table, std::string_view version,
-                  std::string_view programDir, std::string_view programBase,
-                  Settings& settings, CurrentBbs& bbs);
+void TakeSettings(const ConfigTable& table, std::string_view version, std::string_view programDir,
+                  std::string_view programBase, Settings& settings, CurrentBbs& bbs);
 
 }  // namespace config

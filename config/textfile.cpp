@@ -1,11 +1,11 @@
 #include "config/textfile.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "base/fileio.h"
@@ -89,8 +89,7 @@ void OpenText(NamedTextFile& file, const MessageSink& sink) {
     case base::OwnFile::Status::TooLarge:
       throw base::RefusedFile{base::OwnFileProblem(file.name, own) +
                               ": not read (it must be a text file of at most 1 MiB)"};
-    case base::OwnFile::Status::ReadError:
-      throw base::IoErrorStop{file.name, own.error};
+    case base::OwnFile::Status::ReadError: throw base::IoErrorStop{file.name, own.error};
   }
   Release(file);
   file.result = 0;

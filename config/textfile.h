@@ -22,8 +22,8 @@ struct NamedTextFile {
   // Platform side.
   int fd = -1;
   bool writing = false;
-  std::string out;                      // write buffer
-  std::unique_ptr<TextReader> reader;   // while open for reading
+  std::string out;                     // write buffer
+  std::unique_ptr<TextReader> reader;  // while open for reading
 
   NamedTextFile() = default;
   NamedTextFile(const NamedTextFile&) = delete;

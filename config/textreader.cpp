@@ -1,9 +1,9 @@
 #include "config/textreader.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace config {
 

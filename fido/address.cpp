@@ -120,8 +120,8 @@ std::string ShortAddress(const FidoAddress& a) {
 }
 
 std::string FormatAddress4D(const FidoAddress& a) {
-  return std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node) +
-         "." + std::to_string(a.Point);
+  return std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node) + "." +
+         std::to_string(a.Point);
 }
 
 std::string FormatAddress(const FidoAddress& a) {

@@ -1,12 +1,12 @@
 #include "fido/message.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 #include "base/clock.h"
 #include "base/fileio.h"
@@ -111,9 +111,9 @@ std::uint16_t ParseAttributes(std::string_view attrib) {
   static constexpr struct {
     const char* name;
     std::uint16_t bit;
-  } kNames[] = {{"Pvt", 1},     {"Crsh", 2},    {"Rcvd", 4},    {"Sent", 8},     {"Attch", 16},
-                {"Trnst", 32},  {"Orphn", 64},  {"K/S", 128},   {"Loc", 256},    {"Hold", 512},
-                {"FReq", 2048}, {"RRQ", 4096},  {"CPT", 8192},  {"ARQ", 16384},  {"URQ", 32768}};
+  } kNames[] = {{"Pvt", 1},     {"Crsh", 2},   {"Rcvd", 4},   {"Sent", 8},    {"Attch", 16},
+                {"Trnst", 32},  {"Orphn", 64}, {"K/S", 128},  {"Loc", 256},   {"Hold", 512},
+                {"FReq", 2048}, {"RRQ", 4096}, {"CPT", 8192}, {"ARQ", 16384}, {"URQ", 32768}};
   std::uint16_t word = 0;
   for (const std::string_view w : base::Words(attrib))
     for (const auto& n : kNames)
@@ -203,8 +203,7 @@ PendingMessage PendingMessage::Begin(std::string_view netMail) {
     std::string temp = base;
     temp += std::to_string(attempt);
     temp += ".tmp";
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       m.fd_ = fd;
       m.tempName_ = std::move(temp);

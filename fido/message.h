@@ -70,8 +70,7 @@ std::uint16_t HighestMsgNumber(std::string_view netMail);
 // a rename that does not replace, a second link, or the name taken
 // exclusively and then renamed over. 0, EEXIST on a clash, else the error.
 enum class Placing { Rename, Link, Reserve };
-int PlaceWithoutReplacing(const std::string& from, const std::string& to,
-                          Placing first = Placing::Rename);
+int PlaceWithoutReplacing(const std::string& from, const std::string& to, Placing first = Placing::Rename);
 
 // A message being written under a hidden name in the NetMail directory,
 // so a tosser never sees half of it. Dropped unfinished, the hidden file

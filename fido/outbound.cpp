@@ -1,18 +1,18 @@
 #include "fido/outbound.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/fileio.h"
-#include "base/signal.h"
 #include "base/filename.h"
+#include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
 
@@ -204,7 +204,8 @@ std::optional<BusyLock> BusyLock::Take(const std::string& name, std::chrono::mil
 
 std::optional<BusyLock> TakeNodeLock(const NodeFiles& node, std::chrono::milliseconds wait, LockRules rules) {
   rules.others = {node.Calling()};
-  return BusyLock::Take(node.Busy(), wait, [] { return base::StopSignal() != 0; }, rules);
+  return BusyLock::Take(
+      node.Busy(), wait, [] { return base::StopSignal() != 0; }, rules);
 }
 
 BusyLock::~BusyLock() {
@@ -249,7 +250,9 @@ class WaitingScan {
         const void* cr = std::memchr(rest, '\r', left);
         const void* lf = std::memchr(rest, '\n', left);
         if (cr == nullptr && lf == nullptr) return;
-        const char* end = static_cast<const char*>(cr == nullptr ? lf : lf == nullptr ? cr : std::min(cr, lf));
+        const char* end = static_cast<const char*>(cr == nullptr   ? lf
+                                                   : lf == nullptr ? cr
+                                                                   : std::min(cr, lf));
         i = static_cast<std::size_t>(end - block.data());
       }
       const char c = block[i++];
@@ -266,7 +269,8 @@ class WaitingScan {
   }
   void EndLine() {
     for (std::size_t i = 0; i < wanted_.size(); ++i)
-      if (!found_[i] && word_.size() <= kMaxWord && base::SameWithoutCase(word_, wanted_[i])) found_[i] = true;
+      if (!found_[i] && word_.size() <= kMaxWord && base::SameWithoutCase(word_, wanted_[i]))
+        found_[i] = true;
     word_.clear();
     done_ = false;
   }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/bbslist.h"
 #include "base/text.h"
+#include "config/bbslist.h"
 #include "fido/address.h"
 #include "fuzz/support.h"
 
@@ -40,14 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(config::MatchFileMask(name, name));
 
     config::KeywordLine record;
-    config::SetKeywords(record, "cps\xFFName\xFF" "Aka\xFF" + keyword);
+    config::SetKeywords(record,
+                        "cps\xFFName\xFF"
+                        "Aka\xFF" +
+                            keyword);
     FUZZ_CHECK(record.keywords.size() <= config::KeywordLine::kMaxKeywords);
     for (const std::string& k : record.keywords)
       FUZZ_CHECK(!k.empty() && k.size() <= config::KeywordLine::kMaxKeywordLength);
     config::SetKeywordLine(record, line);
     FUZZ_CHECK(record.line.size() <= 255);
     FUZZ_CHECK(record.line.find('\t') == std::string::npos);
-    for (std::string_view k : {"Name", "AKA", "cps", "BBSList"}) CheckValue(config::KeywordValue(record, k), record);
+    for (std::string_view k : {"Name", "AKA", "cps", "BBSList"})
+      CheckValue(config::KeywordValue(record, k), record);
     CheckValue(config::KeywordValue(record, keyword), record);
     from = end + 1;
   }

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
 #include "base/text.h"
+#include "config/settings.h"
 #include "fido/address.h"
 #include "fuzz/support.h"
 
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Values are trimmed; a keyword that holds the separator byte itself
   // splits its entry elsewhere, as the table's form has it.
   const bool separatorInText = text.find('\xFF') != std::string_view::npos;
-  for (const std::string* s : {&settings.Name, &settings.Address, &settings.Attrib,
-                               &settings.Picture, &settings.BBSList, &settings.Flag}) {
+  for (const std::string* s : {&settings.Name, &settings.Address, &settings.Attrib, &settings.Picture,
+                               &settings.BBSList, &settings.Flag}) {
     FUZZ_CHECK(s->size() <= 255);
     if (!separatorInText) FUZZ_CHECK(!fuzzsupport::HasControlEnds(*s));
   }

@@ -39,7 +39,8 @@ void CheckOne(const ui::KeyDecode& d, std::string_view pending, bool more) {
   // A mouse event comes only from a mouse report.
   if (d.key.mouse()) {
     FUZZ_CHECK(lead == 0x1B && d.consumed >= 6 && pending[1] == '[');
-    FUZZ_CHECK(d.key.pointer.act != ui::Pointer::Act::None && d.key.pointer.col >= 1 && d.key.pointer.row >= 1);
+    FUZZ_CHECK(d.key.pointer.act != ui::Pointer::Act::None && d.key.pointer.col >= 1 &&
+               d.key.pointer.row >= 1);
   }
   if (lead == 0x1B) {
     FUZZ_CHECK(d.key.extended() || report || std::strchr("\r\n*+,-./0123456789=", d.key.ch) != nullptr ||

@@ -51,13 +51,16 @@ std::string MixedList() {
          "NODELIST.A12  250K 03-04-98 [12] The nodelist {{D [[F\r\n"
          "README 100 readme, no dot\r\n"
          "TOOLONGNAME.ZIP 5 too long a name\r\n"
-         "\xFE" "DONE.ZIP 100 requested already\r\n"
+         "\xFE"
+         "DONE.ZIP 100 requested already\r\n"
          "GAME.EXE 1.5E3 05-06-99 7 Description after a counter\r\n"
          "A.B 1 x\r\n"
-         "\xFF" "INFILE.ZIP 5 carries the queued marker in the file itself\r\n"
+         "\xFF"
+         "INFILE.ZIP 5 carries the queued marker in the file itself\r\n"
          "TAB.ZIP\t77\tfrom\ta\ttabbed\tline\r\n"
          "BIG.ARJ 99999999999 huge\r\n"
-         "LONGDESC.ZIP 1 " + std::string(70, 'd') + "\r\n";
+         "LONGDESC.ZIP 1 " +
+         std::string(70, 'd') + "\r\n";
 }
 
 std::string ManyList() {
@@ -155,9 +158,10 @@ NO_COVERAGE void CheckScreen(app::Session& s) {
     line.erase(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(v.LeftColumn - 1)));
     line.resize(viewer::LineStore::kMaxText, ' ');
     const bool cursor = r == v.CursorRow;
-    const std::uint8_t attr = marker == viewer::MarkQueued      ? (cursor ? p.CursorQueuedAttr : p.QueuedAttr)
-                              : marker == viewer::MarkRequested ? (cursor ? p.CursorRequestedAttr : p.RequestedAttr)
-                                                                : (cursor ? p.CursorAttr : p.TextAttr);
+    const std::uint8_t attr = marker == viewer::MarkQueued ? (cursor ? p.CursorQueuedAttr : p.QueuedAttr)
+                              : marker == viewer::MarkRequested
+                                  ? (cursor ? p.CursorRequestedAttr : p.RequestedAttr)
+                                  : (cursor ? p.CursorAttr : p.TextAttr);
     for (int x = 2; x <= 79; ++x)
       FUZZ_CHECK(s.screen.at(x, r + 1) == (ui::Cell{static_cast<std::uint8_t>(line[x - 2]), attr}));
   }
@@ -167,8 +171,7 @@ std::vector<int> MarkedInFile(app::Session& s) {
   std::vector<int> lines;
   std::string line;
   for (int n = 1; n <= s.view.LineCount; ++n)
-    if (s.store->Read(n, line) && !line.empty() &&
-        static_cast<std::uint8_t>(line[0]) == viewer::MarkQueued)
+    if (s.store->Read(n, line) && !line.empty() && static_cast<std::uint8_t>(line[0]) == viewer::MarkQueued)
       lines.push_back(n);
   return lines;
 }
@@ -224,8 +227,8 @@ void AbsolutePaths(int* argc, char*** argv, const fs::path& dir) {
       if (a[0] != '/') a = cwd + a;
       continue;
     }
-    for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
-                             "-merge_control_file="}) {
+    for (const char* flag :
+         {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-merge_control_file="}) {
       const std::string f(flag);
       if (a.starts_with(f) && a.size() > f.size() && a[f.size()] != '/') a.insert(f.size(), cwd);
     }
@@ -299,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (data[i] == 0 && i + 3 < size && data[i + 1] == ui::scan::Mouse) {
         // A mouse event: what it did and its cell from the next two bytes.
         ui::Pointer p;
-        p.act = (data[i + 2] & 3) == 1 ? ui::Pointer::Act::WheelUp
+        p.act = (data[i + 2] & 3) == 1   ? ui::Pointer::Act::WheelUp
                 : (data[i + 2] & 3) == 2 ? ui::Pointer::Act::WheelDown
                                          : ui::Pointer::Act::Press;
         p.clicks = (data[i + 2] & 3) == 3 ? 2 : 1;

@@ -2,8 +2,8 @@
 // setting, header fields of any length, and the numbering over a NetMail
 // directory whose file names (and highwater mark in 1.msg) come from
 // the input.
-#include <fuzzer/FuzzedDataProvider.h>
 #include <fcntl.h>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,8 +67,10 @@ void CheckHeader(FuzzedDataProvider& in) {
   const std::string bytes = fido::BuildMsgHeader(h);
   FUZZ_CHECK(bytes.size() == fido::kMsgHeaderSize);
   // Each text keeps a NUL within its field.
-  const struct { std::size_t offset, width; const std::string* text; } fields[] = {
-      {0, 36, &h.FromName}, {36, 36, &h.ToName}, {72, 72, &h.Subject}};
+  const struct {
+    std::size_t offset, width;
+    const std::string* text;
+  } fields[] = {{0, 36, &h.FromName}, {36, 36, &h.ToName}, {72, 72, &h.Subject}};
   for (const auto& f : fields) {
     const std::size_t n = std::min(f.text->size(), f.width - 1);
     FUZZ_CHECK(bytes.compare(f.offset, n, *f.text, 0, n) == 0);

@@ -1,8 +1,8 @@
 // The outbound from outside text: a request file that another program
 // wrote, the names appended to it, and the names of any node's files.
-#include <algorithm>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,7 +60,8 @@ void CheckNames(FuzzedDataProvider& in) {
   FUZZ_CHECK(f.stem == f.dir + "/" + name);
   const bool sameZone = a.Zone == 0 || a.Zone == zone;
   const std::string base = f.dir.substr(0, f.dir.find('/', 1));
-  FUZZ_CHECK(sameZone ? base == "/o" : base.size() >= 6 && base.substr(0, 3) == "/o." && IsHex(base.substr(3)));
+  FUZZ_CHECK(sameZone ? base == "/o"
+                      : base.size() >= 6 && base.substr(0, 3) == "/o." && IsHex(base.substr(3)));
   FUZZ_CHECK((a.Point != 0) == (f.dir.size() > 4 && f.dir.substr(f.dir.size() - 4) == ".pnt"));
 }
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "request/requestlog.h"
 #include "fuzz/support.h"
+#include "request/requestlog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
@@ -34,14 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // control byte in the template, the line has no control byte.
   if (picture.find('|') == std::string::npos &&
       std::none_of(plain.begin(), plain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-    FUZZ_CHECK(std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
+    FUZZ_CHECK(
+        std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
 
   // Inserted text is never searched for openers of its own pass; its
   // control bytes are blanks.
   const std::string d = base::BlankControls(entry.Description.substr(0, 255));
   FUZZ_CHECK(request::ExpandPicture("[[D", entry, address, now) == d);
   if (d.find("[[") == std::string::npos) FUZZ_CHECK(request::ExpandPicture("{{D", entry, address, now) == d);
-  FUZZ_CHECK(request::ExpandPicture("[[A", entry, address, now) == base::BlankControls(address.substr(0, 255)));
+  FUZZ_CHECK(request::ExpandPicture("[[A", entry, address, now) ==
+             base::BlankControls(address.substr(0, 255)));
   FUZZ_CHECK(request::ExpandPicture("{{T", entry, address, now) == request::ClockTime(now));
   return 0;
 }

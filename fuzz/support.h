@@ -14,12 +14,12 @@
 #include "base/clock.h"
 
 // A broken property is a finding: libFuzzer keeps the input that broke it.
-#define FUZZ_CHECK(cond)                                                          \
-  do {                                                                            \
-    if (!(cond)) {                                                                \
+#define FUZZ_CHECK(cond) \
+  do { \
+    if (!(cond)) { \
       std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                               \
-    }                                                                             \
+      std::abort(); \
+    } \
   } while (0)
 
 namespace fuzzsupport {
@@ -105,8 +105,8 @@ inline std::vector<std::string> ReferenceLines(std::string_view b, bool lfEndsLi
 }
 
 inline bool HasControlEnds(std::string_view s) {
-  return !s.empty() && (static_cast<unsigned char>(s.front()) <= 32 ||
-                        static_cast<unsigned char>(s.back()) <= 32);
+  return !s.empty() &&
+         (static_cast<unsigned char>(s.front()) <= 32 || static_cast<unsigned char>(s.back()) <= 32);
 }
 
 }  // namespace fuzzsupport

@@ -17,7 +17,8 @@ constexpr int kMaxIncludeDepth = 16;
 base::OwnFile ReadWhole(const std::string& name) {
   base::OwnFile f = base::ReadOwnFile(name);
   const bool denied = f.status == base::OwnFile::Status::NotOpen && f.error == EACCES;
-  if (f.status != base::OwnFile::Status::Read && !denied) throw BinkdConfigError{base::OwnFileProblem(name, f)};
+  if (f.status != base::OwnFile::Status::Read && !denied)
+    throw BinkdConfigError{base::OwnFileProblem(name, f)};
   return f;
 }
 

@@ -11,7 +11,8 @@ namespace {
 // The entry line for `mask` (the first argument as typed) and the BBS.
 std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
   std::string line = base::PaddedTo(mask, 15) + " Name " + base::PaddedTo(bbs.ToName, 20) + " Aka " +
-                     base::PaddedTo(bbs.BbsAddressText, 20) + " Cps " + base::PaddedTo(std::to_string(bbs.Cps), 20);
+                     base::PaddedTo(bbs.BbsAddressText, 20) + " Cps " +
+                     base::PaddedTo(std::to_string(bbs.Cps), 20);
   if (!bbs.Attrib.empty()) {
     line += " Attrib ";
     line += bbs.Attrib;
@@ -29,8 +30,8 @@ std::string Fitting(std::string_view before, std::string_view place) {
 
 }  // namespace
 
-void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view firstArgument, ui::Terminal& terminal,
-                    const config::MessageSink& messages, std::string_view listFile) {
+void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view firstArgument,
+                    ui::Terminal& terminal, const config::MessageSink& messages, std::string_view listFile) {
   const std::string name = base::FindWithoutCase(listFile.empty() ? "Zembrik.Lst" : listFile);
   if (bbs.FromList) {
     terminal.Bell();

@@ -16,7 +16,8 @@ namespace request {
 // says where it went. The entry is one line: control bytes of the viewed
 // file's name and the BBS's texts are blanks. A BBS already in the list
 // rings the bell and says so.
-void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view firstArgument, ui::Terminal& terminal,
-                    const config::MessageSink& messages, std::string_view listFile = {});
+void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view firstArgument,
+                    ui::Terminal& terminal, const config::MessageSink& messages,
+                    std::string_view listFile = {});
 
 }  // namespace request

@@ -60,8 +60,7 @@ bool FindInNodelist(DialogContext& d) {
     d.terminal.Bell();
     if (lists.empty() && !d.nodelists->problems.empty())
       ShowLine(d, "no nodelist read: " + d.nodelists->problems.front());
-    else
-      ShowLine(d, "nothing in the nodelist holds \"" + part + "\"");
+    else ShowLine(d, "nothing in the nodelist holds \"" + part + "\"");
     return false;
   }
   const auto row = [&](int item) {
@@ -106,8 +105,8 @@ void RequestDialog(DialogContext& d) {
   header += ' ';
   header += fido::FormatAddress(d.settings.OwnAddress);
   header += " \xCC\xCD";
-  viewer::OpenPopup(d.screen, ui::WindowLayout{ui::Rect{3, 5, 77, 15}, header, p.FrameAttr,
-                                             p.HeaderAttr, p.TextAttr});
+  viewer::OpenPopup(d.screen,
+                    ui::WindowLayout{ui::Rect{3, 5, 77, 15}, header, p.FrameAttr, p.HeaderAttr, p.TextAttr});
   ui::FormExit exit;
   {
     struct Closer {
@@ -139,8 +138,7 @@ void RequestDialog(DialogContext& d) {
     exit = form.Run(d.screen, d.terminal);
   }
   // Every way out leaves the address complete and in its full form.
-  d.bbs.BbsAddress =
-      fido::CompleteAddress(fido::ParseAddress(d.bbs.BbsAddressText), d.settings.OwnAddress);
+  d.bbs.BbsAddress = fido::CompleteAddress(fido::ParseAddress(d.bbs.BbsAddressText), d.settings.OwnAddress);
   d.bbs.BbsAddressText = fido::FormatAddress(d.bbs.BbsAddress);
   if (d.nodelists != nullptr) d.bbs.NodelistSysOp = fido::ListedSysOp(d.nodelists->lists, d.bbs.BbsAddress);
   if (exit == ui::FormExit::Done && !base::TrimControl(d.requestLine).empty() && d.createRequest)

@@ -3,9 +3,9 @@
 #include "base/text.h"
 #include "request/history.h"
 #include "ui/picklist.h"
-#include "viewer/toprow.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
+#include "viewer/toprow.h"
 
 namespace request {
 
@@ -92,8 +92,12 @@ void EditRequestList(Marking& m) {
   screen.explode = false;
   ui::PickCommand command;
   do {
-    const ui::PickList list{[&m](int item) { return RequestItemText(m, item); }, m.list.count,
-                            frame, true, colours, " List file ( Delete - Enter) "};
+    const ui::PickList list{[&m](int item) { return RequestItemText(m, item); },
+                            m.list.count,
+                            frame,
+                            true,
+                            colours,
+                            " List file ( Delete - Enter) "};
     command = ui::PickWindow(screen, m.terminal, list, m.pickChoice);
     if (command == ui::PickCommand::Select) {
       const int line = m.list.slots[m.pickChoice];

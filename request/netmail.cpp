@@ -40,7 +40,8 @@ std::string Subject(const FileRequest& r, const std::vector<std::size_t>& files)
 Refusal NotWritten(const base::IoErrorStop& e) {
   std::string cause = std::strerror(e.error);
   std::string place = e.file;
-  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - 1 - std::min<std::size_t>(cause.size() + 2, 40);
+  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - 1 -
+                           std::min<std::size_t>(cause.size() + 2, 40);
   if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
   return Refusal{" " + cause + ": " + place};
 }
@@ -106,7 +107,8 @@ std::vector<Parcel> NetMailTransport::Plan(const FileRequest& r) {
   return parcels;
 }
 
-void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel, const std::function<void()>& settle) {
+void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel,
+                               const std::function<void()>& settle) {
   fido::MsgHeader h = fixed_;
   // A NUL would end the field early.
   h.Subject = base::BlankControls(std::string_view(parcel.subject).substr(0, kMaxSubject));

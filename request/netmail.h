@@ -32,7 +32,8 @@ class NetMailTransport : public Transport {
   std::vector<Parcel> Plan(const FileRequest& request) override;
   // The message is written under a hidden name, settled, then named.
   // Refused when the NetMail directory cannot take it.
-  void Deliver(const FileRequest& request, const Parcel& parcel, const std::function<void()>& settle) override;
+  void Deliver(const FileRequest& request, const Parcel& parcel,
+               const std::function<void()>& settle) override;
   std::string Summary(const FileRequest& request, const std::vector<const Parcel*>& delivered) const override;
 
  private:

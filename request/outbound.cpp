@@ -1,9 +1,9 @@
 #include "request/outbound.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "base/signal.h"
 #include "base/stop.h"
@@ -19,7 +19,8 @@ namespace {
 std::string Cause(const base::IoErrorStop& e) {
   std::string cause = std::strerror(e.error);
   std::string place = e.file;
-  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - 1 - std::min<std::size_t>(cause.size() + 2, 40);
+  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - 1 -
+                           std::min<std::size_t>(cause.size() + 2, 40);
   if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
   return " " + cause + ": " + place;
 }
@@ -56,9 +57,7 @@ std::vector<std::string> RequestedNames(const FileRequest& r) {
 
 OutboundTransport::OutboundTransport(const config::Settings& settings, const config::CurrentBbs& bbs,
                                      std::chrono::milliseconds busyWait, const mailer::BinkdConfig* binkd)
-    : address_(bbs.BbsAddress),
-      flavour_(fido::FlavourOf(AttribFor(settings, bbs))),
-      busyWait_(busyWait) {
+    : address_(bbs.BbsAddress), flavour_(fido::FlavourOf(AttribFor(settings, bbs))), busyWait_(busyWait) {
   std::uint16_t zone = 0;
   if (!settings.Outbound.empty()) {
     root_ = settings.Outbound;
@@ -83,7 +82,8 @@ std::vector<Parcel> OutboundTransport::Plan(const FileRequest& r) {
   return {p};
 }
 
-void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, const std::function<void()>& settle) {
+void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
+                                const std::function<void()>& settle) {
   std::vector<std::string> lines;
   if (parcel.requestLine) lines = RequestLineNames(r.requestLine);
   for (std::size_t i : parcel.files) lines.push_back(base::BlankControls(r.files[i].entry.FileName));
@@ -91,7 +91,8 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
     settle();
     return;
   }
-  if (!unknownDomain_.empty()) throw Refusal{" binkd has no domain " + unknownDomain_ + ": see its domain lines"};
+  if (!unknownDomain_.empty())
+    throw Refusal{" binkd has no domain " + unknownDomain_ + ": see its domain lines"};
   // The root is the mailer's: made by its package or its operator, never
   // here, so that a wrong setting creates no outbound nobody reads.
   struct stat st;
@@ -129,7 +130,8 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
     }
     try {
       bool madePoll = false;
-      placed = Placed{kByOutbound, node_.Request(), {}, fido::WriteRequest(node_, lines, flavour_, &madePoll)};
+      placed =
+          Placed{kByOutbound, node_.Request(), {}, fido::WriteRequest(node_, lines, flavour_, &madePoll)};
       if (madePoll) placed.poll = node_.stem + fido::FlowExtension(flavour_);
       written_ += placed.names.size();
     } catch (const base::IoErrorStop& e) {
@@ -139,7 +141,8 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel, cons
   settle();
 }
 
-std::string OutboundTransport::Summary(const FileRequest& r, const std::vector<const Parcel*>& delivered) const {
+std::string OutboundTransport::Summary(const FileRequest& r,
+                                       const std::vector<const Parcel*>& delivered) const {
   // Each name once, as the request file takes it.
   std::vector<std::string> names;
   const auto add = [&names](const std::string& line) {

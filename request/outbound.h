@@ -32,7 +32,8 @@ class OutboundTransport : public Transport {
   // one write; the lock is gone before the parcel is settled. Refused when
   // the outbound is missing or cannot be written, or when the mailer
   // still holds the lock after the wait.
-  void Deliver(const FileRequest& request, const Parcel& parcel, const std::function<void()>& settle) override;
+  void Deliver(const FileRequest& request, const Parcel& parcel,
+               const std::function<void()>& settle) override;
   std::string Summary(const FileRequest& request, const std::vector<const Parcel*>& delivered) const override;
 
   const fido::NodeFiles& node() const { return node_; }
@@ -45,7 +46,7 @@ class OutboundTransport : public Transport {
   fido::Flavour flavour_;
   std::chrono::milliseconds busyWait_;
   std::optional<std::chrono::seconds> staleAfter_;
-  bool called_ = true;  // binkd has a node line for the BBS
+  bool called_ = true;       // binkd has a node line for the BBS
   std::size_t written_ = 0;  // names written; the others were already waiting
 };
 

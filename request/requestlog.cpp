@@ -20,11 +20,16 @@ struct Macros {
   // Texts of the list and of the BBS carry no control byte into the log.
   std::string Text(char letter, bool overwriting) const {
     switch (letter) {
-      case 'F': case 'f': return base::BlankControls(entry.FileName);
-      case 'N': case 'n': return base::PaddedTo(base::BlankControls(base::FileBaseName(entry.FileName)), 3);
-      case 'E': case 'e': return base::PaddedTo(base::BlankControls(base::FileExtension(entry.FileName)), 8);
-      case 'D': case 'd': return base::BlankControls(entry.Description);
-      case 'A': case 'a': return base::BlankControls(bbsAddressText);
+      case 'F':
+      case 'f': return base::BlankControls(entry.FileName);
+      case 'N':
+      case 'n': return base::PaddedTo(base::BlankControls(base::FileBaseName(entry.FileName)), 3);
+      case 'E':
+      case 'e': return base::PaddedTo(base::BlankControls(base::FileExtension(entry.FileName)), 8);
+      case 'D':
+      case 'd': return base::BlankControls(entry.Description);
+      case 'A':
+      case 'a': return base::BlankControls(bbsAddressText);
       case 'T': return ClockTime(now);
       case 't': return ClockDate(now);
       case '|': return overwriting ? "\r\n " : "\r\n";
@@ -35,10 +40,17 @@ struct Macros {
 
 bool FromList(char letter) {
   switch (letter) {
-    case 'F': case 'f': case 'N': case 'n': case 'E': case 'e': case 'D': case 'd': case 'A': case 'a':
-      return true;
-    default:
-      return false;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+    case 'E':
+    case 'e':
+    case 'D':
+    case 'd':
+    case 'A':
+    case 'a': return true;
+    default: return false;
   }
 }
 
@@ -66,7 +78,8 @@ void ExpandMacros(std::string& line, std::vector<bool>& listed, std::string_view
     if (overwriting && text.size() > room) room = text.size();
     room = std::min(room, line.size() - i);  // fewer where the line ends sooner
     line.replace(i, room, text);
-    listed.erase(listed.begin() + static_cast<std::ptrdiff_t>(i), listed.begin() + static_cast<std::ptrdiff_t>(i + room));
+    listed.erase(listed.begin() + static_cast<std::ptrdiff_t>(i),
+                 listed.begin() + static_cast<std::ptrdiff_t>(i + room));
     listed.insert(listed.begin() + static_cast<std::ptrdiff_t>(i), text.size(), FromList(letter));
     if (line.size() > kMaxLine) line.resize(kMaxLine);
     listed.resize(line.size());

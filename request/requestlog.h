@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/textfile.h"
 #include "base/clock.h"
+#include "config/textfile.h"
 #include "viewer/filelist.h"
 
 namespace request {

@@ -80,9 +80,9 @@ void CreateRequest(RequestContext& c) {
     return;
   }
   fido::SerialCounter callSerials;
-  const std::unique_ptr<Transport> transport = MakeTransport(TransportSettings{
-      c.settings, c.v.bbs, c.binkd, c.clock, c.version, c.serials != nullptr ? *c.serials : callSerials,
-      c.busyWait});
+  const std::unique_ptr<Transport> transport =
+      MakeTransport(TransportSettings{c.settings, c.v.bbs, c.binkd, c.clock, c.version,
+                                      c.serials != nullptr ? *c.serials : callSerials, c.busyWait});
   RunRequest(c, *transport);
 }
 
@@ -105,9 +105,11 @@ void RunRequest(RequestContext& c, Transport& transport) {
       break;
     }
     delivered.push_back(&p);
-    if (std::string problem = Record(c, transport.placed); !problem.empty()) journalProblem = std::move(problem);
+    if (std::string problem = Record(c, transport.placed); !problem.empty())
+      journalProblem = std::move(problem);
   }
-  if (!c.settings.Flag.empty() && !delivered.empty()) WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
+  if (!c.settings.Flag.empty() && !delivered.empty())
+    WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
   if (refused) {
     Refuse(c, refused->notice);
   } else if (!c.caution.empty() && !delivered.empty()) {

@@ -53,10 +53,10 @@ bool AddressMissing(const fido::FidoAddress& a);
 // delivered parcel its lines become requested, each file gets its log
 // line and leaves the list, and the page is redrawn; the flag file comes
 // last, when one is set and a parcel went out; the top row then says what
-// went where. Each name delivered gets its line in the request journal. Without an address of the BBS, or when a parcel cannot be
-// made (the mailer holds the BBS's lock, a place is missing or closed, the
-// disk is full), that parcel and the rest are not written: the bell and
-// the cause on the top row, and their lines stay queued.
+// went where. Each name delivered gets its line in the request journal. Without an address of the BBS, or
+// when a parcel cannot be made (the mailer holds the BBS's lock, a place is missing or closed, the disk is
+// full), that parcel and the rest are not written: the bell and the cause on the top row, and their lines
+// stay queued.
 void CreateRequest(RequestContext& c);
 
 // The same through a given transport.

@@ -21,7 +21,7 @@
 namespace request {
 
 struct RequestedFile {
-  int line = 0;            // in the line store
+  int line = 0;             // in the line store
   viewer::FileEntry entry;  // parsed once, with its description
 };
 
@@ -65,9 +65,11 @@ class Transport {
   // once the parcel exists and before it is handed over for good, so
   // nothing is marked or logged for a parcel that was never made. Throws
   // Refusal when the parcel cannot be made.
-  virtual void Deliver(const FileRequest& request, const Parcel& parcel, const std::function<void()>& settle) = 0;
+  virtual void Deliver(const FileRequest& request, const Parcel& parcel,
+                       const std::function<void()>& settle) = 0;
   // What went where, for the top row, after `delivered` of the parcels.
-  virtual std::string Summary(const FileRequest& request, const std::vector<const Parcel*>& delivered) const = 0;
+  virtual std::string Summary(const FileRequest& request,
+                              const std::vector<const Parcel*>& delivered) const = 0;
 
   // Told what the transport waits for (a lock), while it waits.
   std::function<void(std::string_view)> progress;

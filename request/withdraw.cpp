@@ -104,7 +104,8 @@ Withdrawal Withdraw(const JournalEntry& e, const std::string& journalPath, const
 }  // namespace
 
 Withdrawal WithdrawRequest(const JournalEntry& e, const std::string& journalPath, const base::DateTime& now,
-                           std::chrono::milliseconds busyWait, std::optional<std::chrono::seconds> staleAfter) {
+                           std::chrono::milliseconds busyWait,
+                           std::optional<std::chrono::seconds> staleAfter) {
   if (e.transport != kByOutbound || e.place.size() < 4) {
     Withdrawal w;
     w.notice = e.name + " is a NetMail request: it cannot be taken back";

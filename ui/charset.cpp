@@ -46,28 +46,138 @@ struct Stand {
 // transliterated letter, lines by their direction, the rest by shape.
 constexpr Stand kLookAlikes[] = {
     // The symbols of the control bytes and 0x7F.
-    {U'☺', 'o'}, {U'☻', 'o'}, {U'♥', '*'}, {U'♦', '*'}, {U'♣', '*'}, {U'♠', '*'}, {U'•', '*'},
-    {U'◘', '#'}, {U'○', 'o'}, {U'◙', '#'}, {U'♂', 'o'}, {U'♀', 'o'}, {U'♪', 'd'}, {U'♫', 'd'},
-    {U'☼', '*'}, {U'►', '>'}, {U'◄', '<'}, {U'↕', '|'}, {U'‼', '!'}, {U'¶', 'P'}, {U'§', 'S'},
-    {U'▬', '-'}, {U'↨', '|'}, {U'↑', '^'}, {U'↓', 'v'}, {U'→', '>'}, {U'←', '<'}, {U'∟', 'L'},
-    {U'↔', '-'}, {U'▲', '^'}, {U'▼', 'v'}, {U'⌂', '^'},
+    {U'☺', 'o'},
+    {U'☻', 'o'},
+    {U'♥', '*'},
+    {U'♦', '*'},
+    {U'♣', '*'},
+    {U'♠', '*'},
+    {U'•', '*'},
+    {U'◘', '#'},
+    {U'○', 'o'},
+    {U'◙', '#'},
+    {U'♂', 'o'},
+    {U'♀', 'o'},
+    {U'♪', 'd'},
+    {U'♫', 'd'},
+    {U'☼', '*'},
+    {U'►', '>'},
+    {U'◄', '<'},
+    {U'↕', '|'},
+    {U'‼', '!'},
+    {U'¶', 'P'},
+    {U'§', 'S'},
+    {U'▬', '-'},
+    {U'↨', '|'},
+    {U'↑', '^'},
+    {U'↓', 'v'},
+    {U'→', '>'},
+    {U'←', '<'},
+    {U'∟', 'L'},
+    {U'↔', '-'},
+    {U'▲', '^'},
+    {U'▼', 'v'},
+    {U'⌂', '^'},
     // Code page 437.
-    {U'Ç', 'C'}, {U'ü', 'u'}, {U'é', 'e'}, {U'â', 'a'}, {U'ä', 'a'}, {U'à', 'a'}, {U'å', 'a'},
-    {U'ç', 'c'}, {U'ê', 'e'}, {U'ë', 'e'}, {U'è', 'e'}, {U'ï', 'i'}, {U'î', 'i'}, {U'ì', 'i'},
-    {U'Ä', 'A'}, {U'Å', 'A'}, {U'É', 'E'}, {U'æ', 'a'}, {U'Æ', 'A'}, {U'ô', 'o'}, {U'ö', 'o'},
-    {U'ò', 'o'}, {U'û', 'u'}, {U'ù', 'u'}, {U'ÿ', 'y'}, {U'Ö', 'O'}, {U'Ü', 'U'}, {U'¢', 'c'},
-    {U'£', 'L'}, {U'¥', 'Y'}, {U'₧', 'P'}, {U'ƒ', 'f'}, {U'á', 'a'}, {U'í', 'i'}, {U'ó', 'o'},
-    {U'ú', 'u'}, {U'ñ', 'n'}, {U'Ñ', 'N'}, {U'ª', 'a'}, {U'º', 'o'}, {U'¿', '?'}, {U'⌐', '-'},
-    {U'¬', '-'}, {U'½', '%'}, {U'¼', '%'}, {U'¡', '!'}, {U'«', '<'}, {U'»', '>'}, {U'░', '#'},
-    {U'▒', '#'}, {U'▓', '#'}, {U'█', '#'}, {U'▄', '#'}, {U'▌', '#'}, {U'▐', '#'}, {U'▀', '#'},
-    {U'α', 'a'}, {U'ß', 'B'}, {U'Γ', 'G'}, {U'π', 'n'}, {U'Σ', 'S'}, {U'σ', 's'}, {U'µ', 'u'},
-    {U'τ', 't'}, {U'Φ', 'F'}, {U'Θ', 'O'}, {U'Ω', 'O'}, {U'δ', 'd'}, {U'∞', '8'}, {U'φ', 'f'},
-    {U'ε', 'e'}, {U'∩', 'n'}, {U'≡', '='}, {U'±', '+'}, {U'≥', '>'}, {U'≤', '<'}, {U'⌠', '|'},
-    {U'⌡', '|'}, {U'÷', '/'}, {U'≈', '~'}, {U'°', 'o'}, {U'∙', '.'}, {U'·', '.'}, {U'√', 'v'},
-    {U'ⁿ', 'n'}, {U'²', '2'}, {U'■', '#'}, {U'\u00A0', ' '},
+    {U'Ç', 'C'},
+    {U'ü', 'u'},
+    {U'é', 'e'},
+    {U'â', 'a'},
+    {U'ä', 'a'},
+    {U'à', 'a'},
+    {U'å', 'a'},
+    {U'ç', 'c'},
+    {U'ê', 'e'},
+    {U'ë', 'e'},
+    {U'è', 'e'},
+    {U'ï', 'i'},
+    {U'î', 'i'},
+    {U'ì', 'i'},
+    {U'Ä', 'A'},
+    {U'Å', 'A'},
+    {U'É', 'E'},
+    {U'æ', 'a'},
+    {U'Æ', 'A'},
+    {U'ô', 'o'},
+    {U'ö', 'o'},
+    {U'ò', 'o'},
+    {U'û', 'u'},
+    {U'ù', 'u'},
+    {U'ÿ', 'y'},
+    {U'Ö', 'O'},
+    {U'Ü', 'U'},
+    {U'¢', 'c'},
+    {U'£', 'L'},
+    {U'¥', 'Y'},
+    {U'₧', 'P'},
+    {U'ƒ', 'f'},
+    {U'á', 'a'},
+    {U'í', 'i'},
+    {U'ó', 'o'},
+    {U'ú', 'u'},
+    {U'ñ', 'n'},
+    {U'Ñ', 'N'},
+    {U'ª', 'a'},
+    {U'º', 'o'},
+    {U'¿', '?'},
+    {U'⌐', '-'},
+    {U'¬', '-'},
+    {U'½', '%'},
+    {U'¼', '%'},
+    {U'¡', '!'},
+    {U'«', '<'},
+    {U'»', '>'},
+    {U'░', '#'},
+    {U'▒', '#'},
+    {U'▓', '#'},
+    {U'█', '#'},
+    {U'▄', '#'},
+    {U'▌', '#'},
+    {U'▐', '#'},
+    {U'▀', '#'},
+    {U'α', 'a'},
+    {U'ß', 'B'},
+    {U'Γ', 'G'},
+    {U'π', 'n'},
+    {U'Σ', 'S'},
+    {U'σ', 's'},
+    {U'µ', 'u'},
+    {U'τ', 't'},
+    {U'Φ', 'F'},
+    {U'Θ', 'O'},
+    {U'Ω', 'O'},
+    {U'δ', 'd'},
+    {U'∞', '8'},
+    {U'φ', 'f'},
+    {U'ε', 'e'},
+    {U'∩', 'n'},
+    {U'≡', '='},
+    {U'±', '+'},
+    {U'≥', '>'},
+    {U'≤', '<'},
+    {U'⌠', '|'},
+    {U'⌡', '|'},
+    {U'÷', '/'},
+    {U'≈', '~'},
+    {U'°', 'o'},
+    {U'∙', '.'},
+    {U'·', '.'},
+    {U'√', 'v'},
+    {U'ⁿ', 'n'},
+    {U'²', '2'},
+    {U'■', '#'},
+    {U'\u00A0', ' '},
     // Code page 866 beyond those.
-    {U'Ё', 'E'}, {U'ё', 'e'}, {U'Є', 'E'}, {U'є', 'e'}, {U'Ї', 'I'}, {U'ї', 'i'}, {U'Ў', 'U'},
-    {U'ў', 'u'}, {U'№', 'N'}, {U'¤', '*'},
+    {U'Ё', 'E'},
+    {U'ё', 'e'},
+    {U'Є', 'E'},
+    {U'є', 'e'},
+    {U'Ї', 'I'},
+    {U'ї', 'i'},
+    {U'Ў', 'U'},
+    {U'ў', 'u'},
+    {U'№', 'N'},
+    {U'¤', '*'},
 };
 
 // А to я, one Latin letter each.
@@ -170,8 +280,7 @@ std::string Charset::Encode(char32_t c) const {
     case Kind::Utf8:
       if (c >= 0xA0 && c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000)) AppendUtf8(out, c);
       break;
-    case Kind::Ascii:
-      break;
+    case Kind::Ascii: break;
     case Kind::SingleByte: {
       auto it = std::lower_bound(bytes_.begin(), bytes_.end(), std::make_pair(c, std::uint8_t{0}));
       if (it != bytes_.end() && it->first == c) out.push_back(static_cast<char>(it->second));
@@ -192,18 +301,48 @@ TypedChar Charset::Decode(std::string_view bytes) const {
 
 char LineDrawingOf(char32_t g) {
   switch (g) {
-    case U'─': case U'═': return 'q';
-    case U'│': case U'║': return 'x';
-    case U'┌': case U'╒': case U'╓': case U'╔': return 'l';
-    case U'┐': case U'╕': case U'╖': case U'╗': return 'k';
-    case U'└': case U'╘': case U'╙': case U'╚': return 'm';
-    case U'┘': case U'╛': case U'╜': case U'╝': return 'j';
-    case U'├': case U'╞': case U'╟': case U'╠': return 't';
-    case U'┤': case U'╡': case U'╢': case U'╣': return 'u';
-    case U'┬': case U'╤': case U'╥': case U'╦': return 'w';
-    case U'┴': case U'╧': case U'╨': case U'╩': return 'v';
-    case U'┼': case U'╪': case U'╫': case U'╬': return 'n';
-    case U'░': case U'▒': return 'a';
+    case U'─':
+    case U'═': return 'q';
+    case U'│':
+    case U'║': return 'x';
+    case U'┌':
+    case U'╒':
+    case U'╓':
+    case U'╔': return 'l';
+    case U'┐':
+    case U'╕':
+    case U'╖':
+    case U'╗': return 'k';
+    case U'└':
+    case U'╘':
+    case U'╙':
+    case U'╚': return 'm';
+    case U'┘':
+    case U'╛':
+    case U'╜':
+    case U'╝': return 'j';
+    case U'├':
+    case U'╞':
+    case U'╟':
+    case U'╠': return 't';
+    case U'┤':
+    case U'╡':
+    case U'╢':
+    case U'╣': return 'u';
+    case U'┬':
+    case U'╤':
+    case U'╥':
+    case U'╦': return 'w';
+    case U'┴':
+    case U'╧':
+    case U'╨':
+    case U'╩': return 'v';
+    case U'┼':
+    case U'╪':
+    case U'╫':
+    case U'╬': return 'n';
+    case U'░':
+    case U'▒': return 'a';
     case U'▓': return 'h';
     case U'█': return '0';
     case U'°': return 'f';
@@ -212,7 +351,9 @@ char LineDrawingOf(char32_t g) {
     case U'≥': return 'z';
     case U'π': return '{';
     case U'£': return '}';
-    case U'·': case U'∙': case U'•': return '~';
+    case U'·':
+    case U'∙':
+    case U'•': return '~';
     case U'♦': return '`';
     case U'→': return '+';
     case U'←': return ',';
@@ -246,7 +387,8 @@ Shown ShownOf(std::uint8_t byte, CodePage cp, const Charset& cs, std::string_vie
   const char32_t g = GlyphOf(byte, cp);
   if (!cs.Encode(g).empty()) return {Shown::Kind::Glyph, g};
   const char letter = LineDrawingOf(g);
-  if (letter != 0 && lineDrawing.find(letter) != std::string_view::npos) return {Shown::Kind::LineDrawing, char32_t(letter)};
+  if (letter != 0 && lineDrawing.find(letter) != std::string_view::npos)
+    return {Shown::Kind::LineDrawing, char32_t(letter)};
   return {Shown::Kind::LookAlike, char32_t(LookAlikeOf(g))};
 }
 

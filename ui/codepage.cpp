@@ -73,8 +73,7 @@ constexpr Inverse MakeInverse(const char32_t (&high)[128]) {
   for (int b = 0x01; b < 0x20; ++b) table[n++] = {kLow[b], static_cast<std::uint8_t>(b)};
   table[n++] = {kHouse, 0x7F};
   for (int b = 0; b < 128; ++b) table[n++] = {high[b], static_cast<std::uint8_t>(0x80 + b)};
-  std::sort(table.begin(), table.end(),
-            [](const Entry& a, const Entry& b) { return a.glyph < b.glyph; });
+  std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.glyph < b.glyph; });
   return table;
 }
 
@@ -93,8 +92,8 @@ char32_t GlyphOf(std::uint8_t byte, CodePage cp) {
 std::optional<std::uint8_t> ByteOf(char32_t c, CodePage cp) {
   if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
   const Inverse& table = cp == CodePage::Cp866 ? kInverse866 : kInverse437;
-  auto it = std::lower_bound(table.begin(), table.end(), c,
-                             [](const Entry& e, char32_t g) { return e.glyph < g; });
+  auto it =
+      std::lower_bound(table.begin(), table.end(), c, [](const Entry& e, char32_t g) { return e.glyph < g; });
   if (it == table.end() || it->glyph != c) return std::nullopt;
   return it->byte;
 }

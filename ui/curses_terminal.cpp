@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 #include <ctime>
+#include <utility>
 
 #include <curses.h>
 #include <termios.h>
@@ -34,7 +34,7 @@ void AddCapability(std::string& text, const char* name) {
 }
 
 // PC colour numbers to curses colour numbers.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 long NowMs() {
@@ -140,19 +140,19 @@ void CursesTerminal::AddTerminfoKeys() {
     Key key;
   };
   static const Cap caps[] = {
-      {"kcuu1", Key::Ext(scan::Up)},       {"kcud1", Key::Ext(scan::Down)},
-      {"kcub1", Key::Ext(scan::Left)},     {"kcuf1", Key::Ext(scan::Right)},
-      {"khome", Key::Ext(scan::Home)},     {"kend", Key::Ext(scan::End)},
-      {"kpp", Key::Ext(scan::PgUp)},       {"knp", Key::Ext(scan::PgDn)},
-      {"kich1", Key::Ext(scan::Ins)},      {"kdch1", Key::Ext(scan::Del)},
-      {"kcbt", Key::Ext(scan::ShiftTab)},  {"kf1", Key::Ext(scan::F1)},
-      {"kf2", Key::Ext(scan::F2)},         {"kf3", Key::Ext(scan::F3)},
-      {"kf4", Key::Ext(scan::F4)},         {"kf5", Key::Ext(scan::F5)},
-      {"kf6", Key::Ext(scan::F6)},         {"kf7", Key::Ext(scan::F7)},
-      {"kf8", Key::Ext(scan::F8)},         {"kf9", Key::Ext(scan::F9)},
-      {"kf10", Key::Ext(scan::F10)},       {"kHOM5", Key::Ext(scan::CtrlHome)},
-      {"kEND5", Key::Ext(scan::CtrlEnd)},  {"kPRV5", Key::Ext(scan::CtrlPgUp)},
-      {"kNXT5", Key::Ext(scan::CtrlPgDn)}, {"kLFT5", Key::Ext(scan::CtrlLeft)},
+      {"kcuu1", Key::Ext(scan::Up)},        {"kcud1", Key::Ext(scan::Down)},
+      {"kcub1", Key::Ext(scan::Left)},      {"kcuf1", Key::Ext(scan::Right)},
+      {"khome", Key::Ext(scan::Home)},      {"kend", Key::Ext(scan::End)},
+      {"kpp", Key::Ext(scan::PgUp)},        {"knp", Key::Ext(scan::PgDn)},
+      {"kich1", Key::Ext(scan::Ins)},       {"kdch1", Key::Ext(scan::Del)},
+      {"kcbt", Key::Ext(scan::ShiftTab)},   {"kf1", Key::Ext(scan::F1)},
+      {"kf2", Key::Ext(scan::F2)},          {"kf3", Key::Ext(scan::F3)},
+      {"kf4", Key::Ext(scan::F4)},          {"kf5", Key::Ext(scan::F5)},
+      {"kf6", Key::Ext(scan::F6)},          {"kf7", Key::Ext(scan::F7)},
+      {"kf8", Key::Ext(scan::F8)},          {"kf9", Key::Ext(scan::F9)},
+      {"kf10", Key::Ext(scan::F10)},        {"kHOM5", Key::Ext(scan::CtrlHome)},
+      {"kEND5", Key::Ext(scan::CtrlEnd)},   {"kPRV5", Key::Ext(scan::CtrlPgUp)},
+      {"kNXT5", Key::Ext(scan::CtrlPgDn)},  {"kLFT5", Key::Ext(scan::CtrlLeft)},
       {"kRIT5", Key::Ext(scan::CtrlRight)},
   };
   for (const Cap& c : caps) {
@@ -297,8 +297,8 @@ void CursesTerminal::Take(int ch) {
 }
 
 bool CursesTerminal::TakesModifiedKeys(std::string_view term) {
-  for (std::string_view family : {"xterm", "tmux", "screen", "kitty", "foot", "alacritty", "wezterm", "contour",
-                                  "ghostty", "st-", "vte", "gnome", "konsole", "mintty", "iterm"})
+  for (std::string_view family : {"xterm", "tmux", "screen", "kitty", "foot", "alacritty", "wezterm",
+                                  "contour", "ghostty", "st-", "vte", "gnome", "konsole", "mintty", "iterm"})
     if (term.starts_with(family)) return true;
   return false;
 }

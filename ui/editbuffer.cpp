@@ -62,8 +62,8 @@ void EditBuffer::Follow(int width) {
   if (pos >= offset + w) offset = pos - w + 1;
 }
 
-void DrawField(Screen& screen, int row, int col, int width, std::string_view text,
-               std::size_t offset, std::uint8_t attr, std::uint8_t controlAttr) {
+void DrawField(Screen& screen, int row, int col, int width, std::string_view text, std::size_t offset,
+               std::uint8_t attr, std::uint8_t controlAttr) {
   for (int i = 0; i < width; ++i) {
     const std::size_t at = offset + static_cast<std::size_t>(i);
     Cell cell{' ', attr};

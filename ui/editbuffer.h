@@ -22,8 +22,12 @@ struct EditBuffer {
   std::size_t offset = 0;  // the first character shown
   bool insert = true;
 
-  void Left() { if (pos > 0) --pos; }
-  void Right() { if (pos < text.size()) ++pos; }
+  void Left() {
+    if (pos > 0) --pos;
+  }
+  void Right() {
+    if (pos < text.size()) ++pos;
+  }
   void Home() { pos = 0; }
   void End() { pos = text.size(); }
   void WordLeft() { pos = ui::WordLeft(text, pos); }
@@ -32,7 +36,7 @@ struct EditBuffer {
 
   void Backspace();
   void Delete();
-  void DeleteWord();     // from the cursor to the start of the next word
+  void DeleteWord();  // from the cursor to the start of the next word
   void DeleteToEnd();
   void DeleteToStart();
   void Clear();
@@ -57,7 +61,7 @@ struct CursorGuard {
 
 // `width` cells of `text` from its character `offset` on, at (col, row),
 // blanks after its end; control characters in `controlAttr`.
-void DrawField(Screen& screen, int row, int col, int width, std::string_view text,
-               std::size_t offset, std::uint8_t attr, std::uint8_t controlAttr);
+void DrawField(Screen& screen, int row, int col, int width, std::string_view text, std::size_t offset,
+               std::uint8_t attr, std::uint8_t controlAttr);
 
 }  // namespace ui

@@ -12,8 +12,24 @@ namespace ui {
 namespace {
 
 enum class Act {
-  None, Next, Previous, Done, Quit, PageUp, PageDown, PrefixK, Left, Right, WordLeft,
-  WordRight, Home, End, ToggleInsert, Delete, Backspace, Type
+  None,
+  Next,
+  Previous,
+  Done,
+  Quit,
+  PageUp,
+  PageDown,
+  PrefixK,
+  Left,
+  Right,
+  WordLeft,
+  WordRight,
+  Home,
+  End,
+  ToggleInsert,
+  Delete,
+  Backspace,
+  Type
 };
 
 Act Decode(Key k) {
@@ -54,8 +70,12 @@ Act Decode(Key k) {
 Act DecodeAfterK(Key k) {
   if (k.extended()) return Act::None;
   switch (k.ch) {
-    case chr::CtrlD: case 'D': case 'd':
-    case chr::CtrlQ: case 'Q': case 'q': return Act::Done;
+    case chr::CtrlD:
+    case 'D':
+    case 'd':
+    case chr::CtrlQ:
+    case 'Q':
+    case 'q': return Act::Done;
     default: return Act::None;
   }
 }
@@ -74,22 +94,21 @@ bool ReadNumber(std::string_view t, long& value) {
 
 }  // namespace
 
-void EntryForm::AddText(std::string prompt, int promptRow, int promptCol, std::string picture,
-                        int fieldRow, int fieldCol, int width, std::string& variable) {
-  Field f{std::move(prompt), promptRow, promptCol, std::move(picture), fieldRow, fieldCol,
-          std::max(width, 0), 0};
+void EntryForm::AddText(std::string prompt, int promptRow, int promptCol, std::string picture, int fieldRow,
+                        int fieldCol, int width, std::string& variable) {
+  Field f{std::move(prompt), promptRow, promptCol,          std::move(picture),
+          fieldRow,          fieldCol,  std::max(width, 0), 0};
   if (f.picture.empty()) f.picture.assign(static_cast<std::size_t>(f.width), 'X');
   f.capacity = f.picture.size();
   f.text = &variable;
   fields_.push_back(std::move(f));
 }
 
-void EntryForm::AddNumber(std::string prompt, int promptRow, int promptCol, std::string picture,
-                          int fieldRow, int fieldCol, long low, long high,
-                          std::uint16_t& variable) {
+void EntryForm::AddNumber(std::string prompt, int promptRow, int promptCol, std::string picture, int fieldRow,
+                          int fieldCol, long low, long high, std::uint16_t& variable) {
   const int width = static_cast<int>(picture.size());
-  Field f{std::move(prompt), promptRow, promptCol, std::move(picture), fieldRow, fieldCol,
-          width, static_cast<std::size_t>(width)};
+  Field f{std::move(prompt), promptRow, promptCol, std::move(picture),
+          fieldRow,          fieldCol,  width,     static_cast<std::size_t>(width)};
   f.number = &variable;
   f.low = low;
   f.high = high;
@@ -107,8 +126,12 @@ void EntryForm::OnStore(std::function<void()> stored) { stored_ = std::move(stor
 class EntryForm::Editor {
  public:
   Editor(EntryForm& form, Screen& screen, Terminal& terminal)
-      : fields_(form.fields_), colours_(form.colours_), hotKeys_(form.hotKeys_), stored_(form.stored_),
-        screen_(screen), terminal_(terminal) {}
+      : fields_(form.fields_),
+        colours_(form.colours_),
+        hotKeys_(form.hotKeys_),
+        stored_(form.stored_),
+        screen_(screen),
+        terminal_(terminal) {}
 
   FormExit Run() {
     for (Field& f : fields_)
@@ -135,9 +158,7 @@ class EntryForm::Editor {
       }
       if (act == Act::Done || act == Act::PageUp || act == Act::PageDown) {
         if (!fields_.empty() && !Leave()) continue;
-        return act == Act::Done     ? FormExit::Done
-               : act == Act::PageUp ? FormExit::PageUp
-                                    : FormExit::PageDown;
+        return act == Act::Done ? FormExit::Done : act == Act::PageUp ? FormExit::PageUp : FormExit::PageDown;
       }
       if (!fields_.empty()) Edit(act, key);
     }
@@ -206,8 +227,7 @@ class EntryForm::Editor {
     const Field& f = fields_[current_];
     buffer_.pos = std::min(buffer_.pos, LastPos(f));
     buffer_.Follow(f.width);
-    DrawField(screen_, f.row, f.col, f.width, buffer_.text, buffer_.offset, colours_.edit,
-              colours_.edit);
+    DrawField(screen_, f.row, f.col, f.width, buffer_.text, buffer_.offset, colours_.edit, colours_.edit);
     screen_.cursor = Screen::Cursor{f.col + static_cast<int>(buffer_.pos - buffer_.offset), f.row, true};
   }
 
@@ -249,8 +269,6 @@ class EntryForm::Editor {
   EditBuffer buffer_;
 };
 
-FormExit EntryForm::Run(Screen& screen, Terminal& terminal) {
-  return Editor(*this, screen, terminal).Run();
-}
+FormExit EntryForm::Run(Screen& screen, Terminal& terminal) { return Editor(*this, screen, terminal).Run(); }
 
 }  // namespace ui

@@ -31,8 +31,8 @@ class EntryForm {
                int fieldCol, int width, std::string& variable);
   // Digit positions "9"; the width is the picture's length; values outside
   // low..high are refused with the error tone.
-  void AddNumber(std::string prompt, int promptRow, int promptCol, std::string picture,
-                 int fieldRow, int fieldCol, long low, long high, std::uint16_t& variable);
+  void AddNumber(std::string prompt, int promptRow, int promptCol, std::string picture, int fieldRow,
+                 int fieldCol, long low, long high, std::uint16_t& variable);
 
   // A key that runs `action` while the form is edited: the field being
   // edited is stored first (refused like a move when it is no acceptable
@@ -52,8 +52,8 @@ class EntryForm {
     std::string picture;
     int row, col, width;
     std::size_t capacity;
-    std::string* text = nullptr;         // text field
-    std::uint16_t* number = nullptr;     // number field
+    std::string* text = nullptr;      // text field
+    std::uint16_t* number = nullptr;  // number field
     long low = 0, high = 0;
   };
   class Editor;  // one run of the form

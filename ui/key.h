@@ -30,13 +30,13 @@ struct Key {
 
 // Scan codes of the extended keys the program knows.
 namespace scan {
-constexpr std::uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40,
-                       F7 = 0x41, F8 = 0x42, F9 = 0x43, F10 = 0x44;
-constexpr std::uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D,
-                       End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
+constexpr std::uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41, F8 = 0x42,
+                       F9 = 0x43, F10 = 0x44;
+constexpr std::uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D, End = 0x4F,
+                       Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
 constexpr std::uint8_t ShiftF7 = 0x5A, ShiftTab = 0x0F;
-constexpr std::uint8_t CtrlLeft = 0x73, CtrlRight = 0x74, CtrlEnd = 0x75, CtrlPgDn = 0x76,
-                       CtrlHome = 0x77, CtrlPgUp = 0x84;
+constexpr std::uint8_t CtrlLeft = 0x73, CtrlRight = 0x74, CtrlEnd = 0x75, CtrlPgDn = 0x76, CtrlHome = 0x77,
+                       CtrlPgUp = 0x84;
 // No key of the PC: a mouse event, which no command table binds as a key.
 constexpr std::uint8_t Mouse = 0xFF;
 }  // namespace scan
@@ -47,14 +47,13 @@ inline bool Key::mouse() const { return ch == 0 && scan == scan::Mouse; }
 // Character codes with a name: Ctrl with a letter gives the letter's
 // place in the alphabet; Ctrl-Backspace gives 0x7F.
 namespace chr {
-constexpr std::uint8_t Backspace = 0x08, Tab = 0x09, CtrlEnter = 0x0A, Enter = 0x0D,
-                       Esc = 0x1B, Space = 0x20, CtrlBackspace = 0x7F;
-constexpr std::uint8_t CtrlA = 0x01, CtrlB = 0x02, CtrlC = 0x03, CtrlD = 0x04, CtrlE = 0x05,
-                       CtrlF = 0x06, CtrlG = 0x07, CtrlH = 0x08, CtrlI = 0x09, CtrlJ = 0x0A,
-                       CtrlK = 0x0B, CtrlL = 0x0C, CtrlM = 0x0D, CtrlN = 0x0E, CtrlO = 0x0F,
-                       CtrlP = 0x10, CtrlQ = 0x11, CtrlR = 0x12, CtrlS = 0x13, CtrlT = 0x14,
-                       CtrlU = 0x15, CtrlV = 0x16, CtrlW = 0x17, CtrlX = 0x18, CtrlY = 0x19,
-                       CtrlZ = 0x1A;
+constexpr std::uint8_t Backspace = 0x08, Tab = 0x09, CtrlEnter = 0x0A, Enter = 0x0D, Esc = 0x1B, Space = 0x20,
+                       CtrlBackspace = 0x7F;
+constexpr std::uint8_t CtrlA = 0x01, CtrlB = 0x02, CtrlC = 0x03, CtrlD = 0x04, CtrlE = 0x05, CtrlF = 0x06,
+                       CtrlG = 0x07, CtrlH = 0x08, CtrlI = 0x09, CtrlJ = 0x0A, CtrlK = 0x0B, CtrlL = 0x0C,
+                       CtrlM = 0x0D, CtrlN = 0x0E, CtrlO = 0x0F, CtrlP = 0x10, CtrlQ = 0x11, CtrlR = 0x12,
+                       CtrlS = 0x13, CtrlT = 0x14, CtrlU = 0x15, CtrlV = 0x16, CtrlW = 0x17, CtrlX = 0x18,
+                       CtrlY = 0x19, CtrlZ = 0x1A;
 }  // namespace chr
 
 // The keys of a command letter ('A' to 'Z'): the Latin capital and small

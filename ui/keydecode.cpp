@@ -157,9 +157,7 @@ std::optional<std::uint8_t> TypedByte(char32_t c, CodePage display) {
   return b;
 }
 
-KeyDecode Made(Key key, std::size_t consumed) {
-  return {KeyDecode::Status::Key, consumed, key};
-}
+KeyDecode Made(Key key, std::size_t consumed) { return {KeyDecode::Status::Key, consumed, key}; }
 
 KeyDecode Ignored(std::size_t consumed, Rest rest = Rest::None) {
   return {KeyDecode::Status::Ignored, consumed, {}, rest};
@@ -308,7 +306,8 @@ std::optional<Key> ModifiedKey(unsigned long code, unsigned long mods, CodePage 
     case 13: return Key::Char(ctrl ? chr::CtrlEnter : chr::Enter);
     case 27: return Key::Char(chr::Esc);
     case 9: return shift ? Key::Ext(scan::ShiftTab) : Key::Char(chr::Tab);
-    case 8: case 127: return Key::Char(chr::Backspace);
+    case 8:
+    case 127: return Key::Char(chr::Backspace);
     default: break;
   }
   if (ctrl) {
@@ -425,10 +424,8 @@ KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
         if (e.junk) return Ignored(e.length);
         if (std::optional<Key> k = Report(pending.substr(0, e.length), display_)) return Made(*k, e.length);
         return Ignored(e.length);
-      case Shape::Malformed:
-        return Ignored(e.length);
-      case Shape::Overlong:
-        return Ignored(e.length, e.rest);
+      case Shape::Malformed: return Ignored(e.length);
+      case Shape::Overlong: return Ignored(e.length, e.rest);
       case Shape::Incomplete:
         if (more) return NeedMore(pending);
         if (pending.size() == 1) return Made(Key::Char(chr::Esc), 1);
@@ -443,13 +440,11 @@ KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
 
   const TypedChar u = typed_.Decode(pending);
   switch (u.shape) {
-    case TypedChar::Shape::Malformed:
-      return Ignored(u.length);
+    case TypedChar::Shape::Malformed: return Ignored(u.length);
     case TypedChar::Shape::Incomplete:
       if (more) return NeedMore(pending);
       return Ignored(pending.size());
-    case TypedChar::Shape::Complete:
-      break;
+    case TypedChar::Shape::Complete: break;
   }
   std::optional<std::uint8_t> b = TypedByte(u.c, display_);
   if (!b) return Ignored(u.length);

@@ -10,9 +10,26 @@ namespace ui {
 namespace {
 
 enum class Edit {
-  None, Left, Right, Home, End, WordLeft, WordRight, Backspace, Delete, DeleteWord,
-  DeleteToEnd, DeleteToStart, Clear, Restore, ToggleInsert, Literal, PrefixQ, Accept,
-  Cancel, Type
+  None,
+  Left,
+  Right,
+  Home,
+  End,
+  WordLeft,
+  WordRight,
+  Backspace,
+  Delete,
+  DeleteWord,
+  DeleteToEnd,
+  DeleteToStart,
+  Clear,
+  Restore,
+  ToggleInsert,
+  Literal,
+  PrefixQ,
+  Accept,
+  Cancel,
+  Type
 };
 
 Edit Decode(Key k) {
@@ -95,8 +112,7 @@ void Apply(EditBuffer& b, Edit e, const std::string& start) {
 
 }  // namespace
 
-EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorField& field,
-                  std::string& text) {
+EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorField& field, std::string& text) {
   // A text longer than the cap is edited cut; Esc still gives back all of it.
   const std::string start = text.substr(0, std::min(text.size(), field.maxLength));
   EditBuffer line;
@@ -108,8 +124,7 @@ EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorField& fie
     line.Follow(field.width);
     DrawField(screen, field.row, field.col, field.width, line.text, line.offset, field.attr,
               field.controlAttr);
-    screen.cursor = Screen::Cursor{field.col + static_cast<int>(line.pos - line.offset), field.row,
-                                   true};
+    screen.cursor = Screen::Cursor{field.col + static_cast<int>(line.pos - line.offset), field.row, true};
     const Key key = terminal.ReadKey(screen);
 
     // A key that does nothing (an unknown key, an unknown second key of

@@ -10,10 +10,10 @@
 namespace ui {
 
 struct LineEditorField {
-  int row = 1, col = 1;         // screen position of the field
-  int width = 68;               // cells drawn
-  std::size_t maxLength = 67;   // characters beyond are refused
-  std::uint8_t attr = 0x1B;     // the text
+  int row = 1, col = 1;             // screen position of the field
+  int width = 68;                   // cells drawn
+  std::size_t maxLength = 67;       // characters beyond are refused
+  std::uint8_t attr = 0x1B;         // the text
   std::uint8_t controlAttr = 0x03;  // control characters in the text
 };
 

@@ -196,6 +196,8 @@ Rect ListFrame(int count) {
   return frame;
 }
 
-PickColours ListColours(const Palette& p) { return PickColours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr}; }
+PickColours ListColours(const Palette& p) {
+  return PickColours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
+}
 
 }  // namespace ui

@@ -13,7 +13,7 @@
 namespace ui {
 
 struct PickColours {
-  std::uint8_t window = 0x1B;     // item rows
+  std::uint8_t window = 0x1B;  // item rows
   std::uint8_t frame = 0x30;
   std::uint8_t header = 0x30;
   std::uint8_t highlight = 0x30;  // the highlighted item

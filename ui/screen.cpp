@@ -43,9 +43,7 @@ void Screen::Restore(const Rect& r, const std::vector<Cell>& cells) {
       if (Contains(x, y)) at(x, y) = cells[i];
 }
 
-bool Screen::HasShadow(const Rect& f) const {
-  return shadows && f.x2 + 2 <= columns_ && f.y2 < rows_;
-}
+bool Screen::HasShadow(const Rect& f) const { return shadows && f.x2 + 2 <= columns_ && f.y2 < rows_; }
 
 void Screen::DrawFrame(const Rect& r, const WindowLayout& layout, bool withHeader) {
   Fill(Rect{r.x1 + 1, r.y1 + 1, r.x2 - 1, r.y2 - 1}, Cell{' ', layout.interiorAttr});

@@ -28,8 +28,8 @@ struct Rect {
 inline constexpr std::uint8_t kFrame[6] = {0xD5, 0xCD, 0xB8, 0xB3, 0xD4, 0xBE};
 
 struct WindowLayout {
-  Rect frame;            // the window including its frame
-  std::string header;    // centred in the top frame row
+  Rect frame;          // the window including its frame
+  std::string header;  // centred in the top frame row
   std::uint8_t frameAttr = 0x30;
   std::uint8_t headerAttr = 0x30;
   std::uint8_t interiorAttr = 0x1B;
@@ -43,9 +43,7 @@ class Screen {
   int columns() const { return columns_; }
   const Cell& at(int col, int row) const { return cells_[Index(col, row)]; }
   Cell& at(int col, int row) { return cells_[Index(col, row)]; }
-  bool Contains(int col, int row) const {
-    return col >= 1 && col <= columns_ && row >= 1 && row <= rows_;
-  }
+  bool Contains(int col, int row) const { return col >= 1 && col <= columns_ && row >= 1 && row <= rows_; }
   // The text of `count` cells from (col, row), for tests and messages.
   std::string TextAt(int col, int row, int count) const;
 
@@ -103,7 +101,7 @@ class Screen {
  private:
   struct Window {
     WindowLayout layout;
-    Rect saved;                // the cells kept: window plus shadow
+    Rect saved;  // the cells kept: window plus shadow
     std::vector<Cell> beneath;
     int textCol = 1, textRow = 1;  // console cursor, relative to the interior
     int steps = 0;

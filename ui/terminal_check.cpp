@@ -11,7 +11,8 @@
 namespace ui {
 
 std::optional<std::string> CursesTerminal::Unusable(const char* term) {
-  if (term == nullptr || *term == '\0') return std::string("TERM is not set: the program needs a terminal type that can place the cursor");
+  if (term == nullptr || *term == '\0')
+    return std::string("TERM is not set: the program needs a terminal type that can place the cursor");
   const std::string name = term;
   int err = 0;
   TERMINAL* saved = cur_term;

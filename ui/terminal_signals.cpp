@@ -1,10 +1,10 @@
 #include "ui/terminal_signals.h"
 
-#include <algorithm>
-#include <csignal>
-#include <cerrno>
-#include <cstring>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "base/fileio.h"
 #include "base/signal.h"
@@ -107,8 +107,8 @@ void InstallTerminalSignals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no restart: a blocked read returns at once
   // Every signal whose default ends the process ends the run in order.
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                  SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU})
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                  SIGPWR, SIGSTKFLT, SIGXCPU})
     sigaction(sig, &sa, nullptr);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
   // The signals of a fault in the program itself: sent from outside they
@@ -117,7 +117,8 @@ void InstallTerminalSignals() {
   if (!kFaultSignalsToSanitizers) {
     struct sigaction once = sa;
     once.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigaction(sig, &once, nullptr);
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+      sigaction(sig, &once, nullptr);
   }
   for (int sig : kStops) InstallStop(sig);
   // A file-size limit or a reader that has gone would kill the program

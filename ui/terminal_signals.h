@@ -4,9 +4,9 @@
 // again after SIGCONT, and the signals of a real fault keep their default
 // effect. Everything a handler does is safe inside a signal handler.
 #pragma once
+#include <termios.h>
 #include <cstddef>
 #include <string_view>
-#include <termios.h>
 
 namespace ui {
 

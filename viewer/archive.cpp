@@ -1,14 +1,14 @@
 #include "viewer/archive.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
-#include <clocale>
 #include <locale.h>
 #include <zlib.h>
+#include <clocale>
 
 #include <algorithm>
 #include <array>
@@ -332,9 +332,7 @@ std::string ArchiveFile::Complaint(const std::string& reason) const { return nam
 bool ArchiveFile::List() {
   const Utf8Names utf8;
   Reader r(*lib_, names_, oneText_);
-  auto fail = [&](const std::string& reason) {
-    throw base::FatalCondition{Complaint(reason)};
-  };
+  auto fail = [&](const std::string& reason) { throw base::FatalCondition{Complaint(reason)}; };
   if (r.Open(fd_, compression_) != ARCHIVE_OK) fail(kDamaged);
   // Only an opened archive may be asked about encryption (libarchive has
   // no format to ask before). A zip's encryption is told by a header read

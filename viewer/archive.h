@@ -19,14 +19,14 @@
 namespace viewer {
 
 struct ArchiveMember {
-  std::string name;           // the path stored in the archive
-  std::int64_t size = -1;     // bytes; -1 when the archive does not say
+  std::string name;        // the path stored in the archive
+  std::int64_t size = -1;  // bytes; -1 when the archive does not say
   std::time_t modified = 0;
   bool dated = false;
-  bool text = false;          // its first bytes look like a text
+  bool text = false;  // its first bytes look like a text
   bool encrypted = false;
-  std::string problem;        // why its data cannot be read; empty when it can
-  int entry = 0;              // its place among the archive's entries, from 0
+  std::string problem;  // why its data cannot be read; empty when it can
+  int entry = 0;        // its place among the archive's entries, from 0
 };
 
 // At most this many files of an archive are listed.
@@ -72,8 +72,7 @@ class ArchiveFile {
   // Reads `member` through the text rules of LoadText into the store. An
   // encrypted or unreadable file, or damage met on the way, ends the run
   // through the fatal path, naming the archive and the reason.
-  void Load(Viewer& v, const ArchiveMember& member, bool& addressFound,
-            std::string& foundAddressText) const;
+  void Load(Viewer& v, const ArchiveMember& member, bool& addressFound, std::string& foundAddressText) const;
 
   // Hands `use` the bytes of `member` as a ReadBlock, read once: from what
   // the listing kept when it read the file whole, else from the archive.

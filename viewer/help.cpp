@@ -10,7 +10,8 @@ void ShowHelp(Viewer& v, ui::Terminal& terminal, std::string_view version,
   header += version;
   header += " & only bug ";
   const ui::Palette& p = v.palette;
-  OpenPopup(v.screen, ui::WindowLayout{ui::Rect{16, 3, 65, 23}, header, p.FrameAttr, p.HeaderAttr, p.TextAttr});
+  OpenPopup(v.screen,
+            ui::WindowLayout{ui::Rect{16, 3, 65, 23}, header, p.FrameAttr, p.HeaderAttr, p.TextAttr});
   for (std::size_t i = 0; i < rows.size() && i < 19; ++i)
     v.screen.WriteInWindow(1, static_cast<int>(i) + 1, rows[i], p.TextAttr);
   // The key that closes the window is not a command.

@@ -45,7 +45,7 @@ class TextLoader {
   void Finish();
 
  private:
-  bool Block();  // false once the text has ended
+  bool Block();                                   // false once the text has ended
   bool Take(const char* text, std::size_t size);  // false once the store is full
   // Notes whether text follows a stop at a bound: `from`..`to` of the
   // block, else (unless the text `ended` there) the source; `afterCr`: an
@@ -60,9 +60,9 @@ class TextLoader {
   std::string& foundAddressText_;
   bool lookForAddress_;
   std::vector<char> block_;
-  std::string carry_;     // the first bytes of a line begun in an earlier block
-  bool inLine_ = false;   // a line has begun and not ended
-  bool skipLf_ = false;   // the last block ended with the CR of a line
+  std::string carry_;    // the first bytes of a line begun in an earlier block
+  bool inLine_ = false;  // a line has begun and not ended
+  bool skipLf_ = false;  // the last block ended with the CR of a line
   bool done_ = false;
   std::uint64_t total_ = 0;
   std::exception_ptr kept_;
@@ -102,8 +102,8 @@ class EarlyFileLoad {
 
 // Opens `fileName` and reads it through LoadText. Errors end the run
 // through the fatal path.
-void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound,
-              std::string& foundAddressText, std::string& viewedFileName);
+void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound, std::string& foundAddressText,
+              std::string& viewedFileName);
 
 // The first candidate address of the line that parses with zone, net and
 // node all non-zero.

@@ -79,8 +79,8 @@ Hit FindInLines(LineStore& store, const FoldedPattern& pattern, int first, int l
     if (!store.ReadPagesFromFile(p, count, run.data()))
       throw base::FatalCondition{"Error while reading from swap file"};
     for (int i = 0; i < count; ++i) {
-      const Hit h = FindInPage(pattern, run.data() + static_cast<std::size_t>(i) * LineStore::kPageBytes, p + i,
-                               first, last);
+      const Hit h = FindInPage(pattern, run.data() + static_cast<std::size_t>(i) * LineStore::kPageBytes,
+                               p + i, first, last);
       if (h.line != 0) return h;
     }
     p += count;
@@ -122,8 +122,8 @@ void SearchForward(Viewer& v, SearchState& s) { ShowHit(v, s, LookForward(v, s))
 
 void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s) {
   const ui::Palette& p = v.palette;
-  OpenPopup(v.screen, ui::WindowLayout{ui::Rect{5, 7, 76, 11}, " Find String ", p.FrameAttr,
-                                     p.HeaderAttr, p.TextAttr});
+  OpenPopup(v.screen,
+            ui::WindowLayout{ui::Rect{5, 7, 76, 11}, " Find String ", p.FrameAttr, p.HeaderAttr, p.TextAttr});
   std::string text = s.SearchText;
   ui::EditExit exit;
   {

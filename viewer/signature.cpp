@@ -27,7 +27,8 @@ std::uint32_t Crc32(const unsigned char* p, std::size_t n) {
 bool LooksLikeText(const char* bytes, std::size_t size) {
   if (size == 0) return false;
   const void* z = std::memchr(bytes, 0x1A, size);
-  const std::size_t text = z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - bytes) : size;
+  const std::size_t text =
+      z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - bytes) : size;
   return std::memchr(bytes, 0, text) == nullptr;
 }
 
@@ -36,8 +37,8 @@ bool IsArjHeader(const unsigned char* b, std::size_t size) {
   const std::size_t header = b[2] | (std::size_t{b[3]} << 8);
   if (header == 0 || header > 2600 || size < 4 + header + 4) return false;
   const unsigned char* crc = b + 4 + header;
-  const std::uint32_t stored = crc[0] | (std::uint32_t{crc[1]} << 8) | (std::uint32_t{crc[2]} << 16) |
-                               (std::uint32_t{crc[3]} << 24);
+  const std::uint32_t stored =
+      crc[0] | (std::uint32_t{crc[1]} << 8) | (std::uint32_t{crc[2]} << 16) | (std::uint32_t{crc[3]} << 24);
   return Crc32(b + 4, header) == stored;
 }
 
@@ -71,8 +72,11 @@ Compression CompressionOf(const unsigned char* b, std::size_t size) {
   };
   if (at(0, "\x1F\x8B\x08", 3)) return Compression::Gzip;
   // xz, zstd, lz4, compress.
-  if (at(0, "\xFD" "7zXZ\0", 6) || at(0, "\x28\xB5\x2F\xFD", 4) || at(0, "\x04\x22\x4D\x18", 4) ||
-      at(0, "\x1F\x9D", 2))
+  if (at(0,
+         "\xFD"
+         "7zXZ\0",
+         6) ||
+      at(0, "\x28\xB5\x2F\xFD", 4) || at(0, "\x04\x22\x4D\x18", 4) || at(0, "\x1F\x9D", 2))
     return Compression::Other;
   // bzip2: a block or the end of the stream after "BZh" and the block size.
   if (at(0, "BZh", 3) && size >= 10 && b[3] >= '1' && b[3] <= '9' &&
@@ -104,7 +108,11 @@ Signature ArchiveSignature(const unsigned char* b, std::size_t size, const unsig
   // A zip's directory record near the end: a zip after something else.
   for (std::size_t i = 0; i + 22 <= tailSize; ++i)
     if (std::memcmp(tail + i, "PK\5\6", 4) == 0) return Signature::Archive;
-  if (at(0, "MZ", 2) || at(0, "\x7F" "ELF", 4)) return Signature::Host;
+  if (at(0, "MZ", 2) || at(0,
+                           "\x7F"
+                           "ELF",
+                           4))
+    return Signature::Host;
   return Signature::None;
 }
 

@@ -135,8 +135,7 @@ void ShowBottomLine(Viewer& v) {
   // A SysOp the BBS list does not name comes from the nodelist, marked so.
   if ((b.ToName.empty() || b.ToName == "SysOp...") && !b.NodelistSysOp.empty())
     line += "  To " + b.NodelistSysOp.substr(0, 35) + " (nodelist)   ";
-  else
-    line += "  To " + b.ToName + "   ";
+  else line += "  To " + b.ToName + "   ";
   line += "  Address " + fido::FormatAddress(b.BbsAddress);
   if (b.FromList) line += "*";
   line.resize(80, ' ');

@@ -40,10 +40,9 @@ class ArchiveSession : public testing::Test {
     list = "Files of The Test BBS\r\n";
     for (int i = 1; i <= 40; ++i) list += "FILE" + std::to_string(i) + ".ZIP  1K  a file\r\n";
     zip = testsupport::WriteBytes(
-        dir / "FILES.ZIP",
-        ArchiveBytes(ArchiveKind::Zip, {{"FILE_ID.DIZ", "The Test BBS: all files\r\n"},
-                                        {"ALLFILES.TXT", list},
-                                        {"LOGO.GIF", std::string("GIF89a\0\0\0\0", 10)}}));
+        dir / "FILES.ZIP", ArchiveBytes(ArchiveKind::Zip, {{"FILE_ID.DIZ", "The Test BBS: all files\r\n"},
+                                                           {"ALLFILES.TXT", list},
+                                                           {"LOGO.GIF", std::string("GIF89a\0\0\0\0", 10)}}));
     // The screen as it is when the pick list asks for its first key.
     term.onRead = [this](const ui::Screen& screen) {
       if (seen.empty()) seen.push_back(screen);
@@ -67,12 +66,12 @@ TEST_F(ArchiveSession, PickListShowsNameSizeDateWithTheLargestTextHighlighted) {
   EXPECT_EQ(v.at(3, 10), (ui::Cell{0xD5, s.palette.FrameAttr}));
   EXPECT_EQ(v.at(77, 14), (ui::Cell{0xBE, s.palette.FrameAttr}));
   const std::string header = " FILES.ZIP ( Show - Enter) ";
-  EXPECT_EQ(v.TextAt(40 - static_cast<int>(header.size()) / 2, 10, static_cast<int>(header.size())),
-            header);
+  EXPECT_EQ(v.TextAt(40 - static_cast<int>(header.size()) / 2, 10, static_cast<int>(header.size())), header);
   const std::string date = "15.06.1997";
   EXPECT_EQ(v.TextAt(4, 11, 73), " FILE_ID.DIZ" + std::string(37, ' ') + "         25  " + date + " ");
-  EXPECT_EQ(v.TextAt(4, 12, 73), " ALLFILES.TXT" + std::string(36, ' ') + std::string(11 - std::to_string(list.size()).size(), ' ') +
-                                std::to_string(list.size()) + "  " + date + " ");
+  EXPECT_EQ(v.TextAt(4, 12, 73), " ALLFILES.TXT" + std::string(36, ' ') +
+                                     std::string(11 - std::to_string(list.size()).size(), ' ') +
+                                     std::to_string(list.size()) + "  " + date + " ");
   EXPECT_EQ(v.TextAt(4, 13, 73), " LOGO.GIF" + std::string(40, ' ') + "         10  " + date + " ");
   EXPECT_EQ(v.at(4, 11).attr, s.palette.TextAttr);
   EXPECT_EQ(v.at(4, 12).attr, s.palette.HeaderAttr);

@@ -81,10 +81,14 @@ TEST(SwitchOn, IsAPlainSubstringSearch) {
     bool dn;
   };
   const Case cases[] = {
-      {{"list.txt", "/DN"}, true},   {{"list.txt", "/dn"}, true},
-      {{"list.txt", "/x/dn"}, true}, {{"list.txt", "/dnx"}, true},
-      {{"list.txt", "/dn-"}, false}, {{"list.txt", "/dn", "/dn-"}, false},
-      {{"list.txt", "dn"}, false},   {{"list.txt"}, false},
+      {{"list.txt", "/DN"}, true},
+      {{"list.txt", "/dn"}, true},
+      {{"list.txt", "/x/dn"}, true},
+      {{"list.txt", "/dnx"}, true},
+      {{"list.txt", "/dn-"}, false},
+      {{"list.txt", "/dn", "/dn-"}, false},
+      {{"list.txt", "dn"}, false},
+      {{"list.txt"}, false},
       {{"/dn"}, true},  // the file name is an argument like the others
   };
   for (const Case& c : cases) {

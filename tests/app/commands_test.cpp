@@ -16,10 +16,10 @@
 #include "tests/app/session_fixture.h"
 #include "tests/support/folding.h"
 #include "tests/support/keys.h"
+#include "tests/support/screen.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
-#include "tests/support/screen.h"
 
 namespace app {
 namespace {
@@ -44,7 +44,8 @@ class Commands : public SessionTest {
 std::string Lines(int n, int zipAt = 0, int zipAt2 = 0) {
   std::string t;
   for (int i = 1; i <= n; ++i)
-    t += (i == zipAt || i == zipAt2 ? "FILE" + std::to_string(i) + ".Zip 1" : "line " + std::to_string(i)) + "\r\n";
+    t += (i == zipAt || i == zipAt2 ? "FILE" + std::to_string(i) + ".Zip 1" : "line " + std::to_string(i)) +
+         "\r\n";
   return t;
 }
 
@@ -72,23 +73,23 @@ TEST_F(Commands, SearchFindsFoldedTextBelowTheCurrentLine) {
 TEST(CyrillicSearch, FindsTheLinesOfTheCodePageInForce) {
   const std::string list =
       "Files\r\n"
-      "\x83\x85\xA0.TXT 1\r\n"                                                  // 2 ГЕа.TXT
+      "\x83\x85\xA0.TXT 1\r\n"                                  // 2 ГЕа.TXT
       "\x84\x8E\x8A\x93\x8C\x85\x8D\x92\x80\x96\x88\x9F 2\r\n"  // 3 ДОКУМЕНТАЦИЯ
-      "\x84\xAE\xAA.TXT 3\r\n"                                                  // 4 Док.TXT
-      "AAA.ZIP 4\r\n"                                                           // 5
-      "\xF0\x86\xA8\xAA.ZIP 5\r\n"                                              // 6 Ёжик.ZIP
-      "\xA5\xA6\xA8\xAA.ZIP 6\r\n";                                             // 7 ежик.ZIP
+      "\x84\xAE\xAA.TXT 3\r\n"                                  // 4 Док.TXT
+      "AAA.ZIP 4\r\n"                                           // 5
+      "\xF0\x86\xA8\xAA.ZIP 5\r\n"                              // 6 Ёжик.ZIP
+      "\xA5\xA6\xA8\xAA.ZIP 6\r\n";                             // 7 ежик.ZIP
   struct Case {
     int page;
     std::string typed;
     std::vector<int> hits;  // F7, then N until nothing more is found
   };
   const Case cases[] = {
-      {866, "\xA4\xAE\xAA", {3, 4}},         // док
+      {866, "\xA4\xAE\xAA", {3, 4}},  // док
       {866, "AAA", {5}},
-      {866, "\xA5\xA6\xA8\xAA", {6, 7}},     // ежик
-      {866, "\xF1\xA6\xA8\xAA", {6, 7}},     // ёжик
-      {866, "\x85\x86", {6, 7}},              // ЕЖ
+      {866, "\xA5\xA6\xA8\xAA", {6, 7}},  // ежик
+      {866, "\xF1\xA6\xA8\xAA", {6, 7}},  // ёжик
+      {866, "\x85\x86", {6, 7}},          // ЕЖ
       {437, "AAA", {2, 5}},
       {437, "\xA4\xAE\xAA", {}},
   };
@@ -236,28 +237,46 @@ TEST_F(Commands, AHitInTheLastLineShowsBlankRowsAndPgDnGoesBack) {
 // bind; a letter brings its Cyrillic twins.
 TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
   const std::map<std::string, Key> named = {
-      {"Up", Key::Ext(sc::Up)},       {"Down", Key::Ext(sc::Down)},         {"PgUp", Key::Ext(sc::PgUp)},
-      {"PgDn", Key::Ext(sc::PgDn)},   {"^PgUp", Key::Ext(sc::CtrlPgUp)},    {"^PgDn", Key::Ext(sc::CtrlPgDn)},
-      {"Home", Key::Ext(sc::Home)},   {"End", Key::Ext(sc::End)},           {"F5", Key::Ext(sc::F5)},
-      {"F7", Key::Ext(sc::F7)},       {"ShiftF7", Key::Ext(sc::ShiftF7)},   {"Ins", Key::Ext(sc::Ins)},
-      {"F10", Key::Ext(sc::F10)},     {"Space", Key::Char(ui::chr::Space)}, {"Enter", Key::Char(ui::chr::Enter)},
-      {"Esc", Key::Char(ui::chr::Esc)}, {"^Enter", Key::Char(ui::chr::CtrlEnter)},
+      {"Up", Key::Ext(sc::Up)},
+      {"Down", Key::Ext(sc::Down)},
+      {"PgUp", Key::Ext(sc::PgUp)},
+      {"PgDn", Key::Ext(sc::PgDn)},
+      {"^PgUp", Key::Ext(sc::CtrlPgUp)},
+      {"^PgDn", Key::Ext(sc::CtrlPgDn)},
+      {"Home", Key::Ext(sc::Home)},
+      {"End", Key::Ext(sc::End)},
+      {"F5", Key::Ext(sc::F5)},
+      {"F7", Key::Ext(sc::F7)},
+      {"ShiftF7", Key::Ext(sc::ShiftF7)},
+      {"Ins", Key::Ext(sc::Ins)},
+      {"F10", Key::Ext(sc::F10)},
+      {"Space", Key::Char(ui::chr::Space)},
+      {"Enter", Key::Char(ui::chr::Enter)},
+      {"Esc", Key::Char(ui::chr::Esc)},
+      {"^Enter", Key::Char(ui::chr::CtrlEnter)},
   };
   // Named by the help, bound to nothing.
   const std::map<std::string, Key> helpOnly = {
-      {"CtrlR", Key::Char(ui::chr::CtrlR)}, {"CtrlC", Key::Char(ui::chr::CtrlC)}, {"W", Key::Char('W')},
-      {"F3", Key::Ext(sc::F3)},             {"CtrlK", Key::Char(ui::chr::CtrlK)}, {"AltF", Key::Ext(0x21)},  // Alt-F: scan 0x21
+      {"CtrlR", Key::Char(ui::chr::CtrlR)},
+      {"CtrlC", Key::Char(ui::chr::CtrlC)},
+      {"W", Key::Char('W')},
+      {"F3", Key::Ext(sc::F3)},
+      {"CtrlK", Key::Char(ui::chr::CtrlK)},
+      {"AltF", Key::Ext(0x21)},  // Alt-F: scan 0x21
   };
   std::vector<Key> bound;
   for (const NamedCommand& c : NamedCommands())
     if (c.run) bound.insert(bound.end(), c.keys.begin(), c.keys.end());
-  const auto has = [](const std::vector<Key>& keys, Key k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
+  const auto has = [](const std::vector<Key>& keys, Key k) {
+    return std::find(keys.begin(), keys.end(), k) != keys.end();
+  };
   int rows = 0;
   for (const NamedCommand& c : NamedCommands()) {
     if (c.helpRow == 0) continue;
     ++rows;
     SCOPED_TRACE(std::string(c.help));
-    for (std::size_t open = c.help.find('<'); open != std::string_view::npos; open = c.help.find('<', open + 1)) {
+    for (std::size_t open = c.help.find('<'); open != std::string_view::npos;
+         open = c.help.find('<', open + 1)) {
       const std::size_t close = c.help.find('>', open);
       ASSERT_NE(close, std::string_view::npos);
       const std::string name(c.help.substr(open + 1, close - open - 1));
@@ -362,8 +381,9 @@ TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
   EXPECT_TRUE(list.starts_with(";\r\nlists/FILES.TXT Name John Doe")) << list;
   EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
   const std::string saved = " BBS saved to " + dir / "cfg/zembrik.lst";
-  EXPECT_EQ(s.screen.TextAt(1, 1, 59), saved.size() <= 59 ? saved + std::string(59 - saved.size(), ' ')
-                                                           : " BBS saved to ..." + saved.substr(saved.size() - 42));
+  EXPECT_EQ(s.screen.TextAt(1, 1, 59), saved.size() <= 59
+                                           ? saved + std::string(59 - saved.size(), ' ')
+                                           : " BBS saved to ..." + saved.substr(saved.size() - 42));
   EXPECT_EQ(term.bells, 0);
   Run({Key::Ext(sc::F5)});
   EXPECT_EQ(term.bells, 1);

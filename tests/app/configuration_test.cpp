@@ -78,16 +78,16 @@ TEST(CacheDir, TheUsersCacheDirectoryOrNone) {
 // that names its own SysOp, or nothing.
 struct Places {
   Places() {
-    for (const char* d : {"prog", "xdg/zembrik", "etc/zembrik", "named"}) fs::create_directories(root.path() / d);
+    for (const char* d : {"prog", "xdg/zembrik", "etc/zembrik", "named"})
+      fs::create_directories(root.path() / d);
   }
   void Hold(const std::string& dir, const std::string& cfgName = "zembrik.cfg") {
     root.Write(dir + "/" + cfgName, "Name From " + dir + "\r\n");
     root.Write(dir + "/zembrik.lst", "FILES.TXT Name SysOp of " + dir + " Aka 2:5020/1\r\n");
   }
   ConfigSearch Search(bool named) const {
-    std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", root / "xdg"},
-                                              {"ZEMBRIK_SYSCONFDIR", root / "etc"},
-                                              {"HOME", root / "home"}};
+    std::map<std::string, std::string> env = {
+        {"XDG_CONFIG_HOME", root / "xdg"}, {"ZEMBRIK_SYSCONFDIR", root / "etc"}, {"HOME", root / "home"}};
     if (named) env["ZEMBRIK_CONFIG"] = root / "named/other.cfg";
     return SearchFromEnvironment(root / "prog/zembrik", EnvOf(env));
   }
@@ -171,7 +171,7 @@ TEST(ReadConfiguration, MasksFoldByTheCodePageSetting) {
       {"CodePage 866\r\n", "\x94\x80\x89\x8B.TXT", "\xE4\xA0\xA9\xAB.txt", true},  // ФАЙЛ, файл
       {"", "\x94\x80\x89\x8B.TXT", "\xE4\xA0\xA9\xAB.txt", false},
       {"CodePage 866\r\n", "\x83.TXT", "\xA0.TXT", false},  // Г is no а
-      {"", "\x83.TXT", "\xA0.TXT", true},                 // both A by code page 437
+      {"", "\x83.TXT", "\xA0.TXT", true},                   // both A by code page 437
       {"CodePage 437\r\n", "\x83.TXT", "\xA0.TXT", true},
   };
   for (const Case& c : cases) {
@@ -203,7 +203,8 @@ TEST(ReadConfiguration, A2DBbsAddressTakesTheZoneOfOurFirstAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
     Places p;
-    p.root.Write("prog/binkd.cfg", "domain fidonet " + (p.root / "outb") + " 2\naddress 2:5020/9999.1@fidonet\n");
+    p.root.Write("prog/binkd.cfg",
+                 "domain fidonet " + (p.root / "outb") + " 2\naddress 2:5020/9999.1@fidonet\n");
     p.root.Write("prog/zembrik.cfg", std::string("Name Op\r\n") + c.settings);
     p.root.Write("prog/zembrik.lst", "FILES.TXT Name Its SysOp Aka 5020/1234\r\n");
     Configured conf;

@@ -128,8 +128,16 @@ TEST_F(Dialog, CtrlKCtrlDIsDoneToo) {
 }
 
 TEST_F(Dialog, PgDnKeepsEveryEditAndCreatesNothing) {
-  Dialogue(Join({Typed("A.ZIP"), {kDown}, Typed("2:1/2"), {kDown}, Erase(10), Typed("Olga"), {kDown},
-                 Erase(5), Typed("960"), {kPgDn}}));
+  Dialogue(Join({Typed("A.ZIP"),
+                 {kDown},
+                 Typed("2:1/2"),
+                 {kDown},
+                 Erase(10),
+                 Typed("Olga"),
+                 {kDown},
+                 Erase(5),
+                 Typed("960"),
+                 {kPgDn}}));
   EXPECT_EQ(s.requestLine, "A.ZIP");
   EXPECT_EQ(s.bbs.BbsAddressText, "2:1/2.0");
   EXPECT_EQ(s.bbs.ToName, "Olga");
@@ -141,7 +149,7 @@ TEST_F(Dialog, PgDnKeepsEveryEditAndCreatesNothing) {
 
 TEST_F(Dialog, EscKeepsFieldsLeftBefore) {
   Dialogue(Join({Typed("A.ZIP"), {kDown}, Erase(10), Typed("2:9/9"), {kEsc}}));
-  EXPECT_EQ(s.requestLine, "A.ZIP");       // left before Esc: kept
+  EXPECT_EQ(s.requestLine, "A.ZIP");              // left before Esc: kept
   EXPECT_EQ(s.bbs.BbsAddressText, "2:123/45.0");  // being edited: back to what it was, then completed
 }
 

@@ -133,7 +133,8 @@ TEST_F(EarlierRequests, TakingBackFollowsTheRulesOfTheMailersLock) {
     SCOPED_TRACE(std::string(c.lock) + (c.old ? " old" : " fresh") + (c.killOldBsy ? "" : " kept"));
     dir.Write("outb/139c04d2.req", "WAIT.ZIP\r\n");
     dir.Write(std::string("outb/") + c.lock, "1");
-    if (c.old) testsupport::SetChanged(dir / (std::string("outb/") + c.lock), testsupport::Date(2024, 3, 1, 0, 0, 0));
+    if (c.old)
+      testsupport::SetChanged(dir / (std::string("outb/") + c.lock), testsupport::Date(2024, 3, 1, 0, 0, 0));
     s.binkd.reset();
     if (c.killOldBsy) {
       s.binkd.emplace();

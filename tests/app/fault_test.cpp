@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/session_fixture.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/stop.h"
 #include "fido/address.h"
+#include "tests/app/session_fixture.h"
 #include "tests/support/filesize.h"
 #include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
@@ -27,8 +27,8 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ReadAll;
 using testsupport::Join;
+using testsupport::ReadAll;
 using testsupport::Typed;
 using ui::Key;
 
@@ -54,14 +54,9 @@ enum class Blocked { Directory, Fifo, MissingDirectory };
 
 std::string Occupy(const testsupport::TempDir& dir, Blocked how, const std::string& name) {
   switch (how) {
-    case Blocked::Directory:
-      fs::create_directory(dir / name);
-      return dir / name;
-    case Blocked::Fifo:
-      ::mkfifo((dir / name).c_str(), 0600);
-      return dir / name;
-    case Blocked::MissingDirectory:
-      return dir / ("gone/" + name);
+    case Blocked::Directory: fs::create_directory(dir / name); return dir / name;
+    case Blocked::Fifo: ::mkfifo((dir / name).c_str(), 0600); return dir / name;
+    case Blocked::MissingDirectory: return dir / ("gone/" + name);
   }
   return {};
 }
@@ -89,7 +84,9 @@ TEST_P(FaultLog, ThatCannotBeCreatedIsShownForEachFileAndTheRequestGoesOn) {
   EXPECT_TRUE(ReadAll(netMail + "2.msg").ends_with(std::string("\r\0", 2)));
   EXPECT_EQ(ReadAll(dir / "netmail.flg"), "14:05:09 - Ruvud NetMail - create Zembrik 1.08/Test");
   EXPECT_EQ(s.requestList.count, 0);
-  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1), "\xFE" "F1.ZIP 100 [0] d1");
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1),
+            "\xFE"
+            "F1.ZIP 100 [0] d1");
   // Still working: the keys after G move the cursor.
   EXPECT_EQ(s.view.CursorRow, 4);
   if (GetParam() == Blocked::Fifo) {
@@ -159,13 +156,17 @@ TEST_P(FaultNoAddress, RefusesWithNothingWritten) {
   EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
   EXPECT_FALSE(fs::exists(dir / "netmail.flg"));
   EXPECT_EQ(s.requestList.count, 2);
-  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1), "\xFF" "F1.ZIP 100 [0] d1");
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1),
+            "\xFF"
+            "F1.ZIP 100 [0] d1");
   EXPECT_EQ(s.requestLine, done ? "R.ZIP" : "");
 
   // The address typed in the dialog, Done writes it all.
   s.requestLine = "R.ZIP";
-  Run(Join({{kEnter, Key::Ext(ui::scan::Down), Key::Ext(ui::scan::End)}, std::vector<Key>(20, Key::Char(0x08)),
-            Typed("2:5020/1234"), {kDone}}));
+  Run(Join({{kEnter, Key::Ext(ui::scan::Down), Key::Ext(ui::scan::End)},
+            std::vector<Key>(20, Key::Char(0x08)),
+            Typed("2:5020/1234"),
+            {kDone}}));
   EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_EQ(Subject(2), "R.ZIP");
   EXPECT_EQ(Subject(3), "F1.ZIP F2.ZIP ");

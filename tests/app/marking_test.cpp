@@ -33,7 +33,9 @@ class Marking : public SessionTest {
 TEST_F(Marking, SpaceTwiceMarksThenUnmarks) {
   Start(Entries(5));
   Run({kSpace});
-  EXPECT_EQ(Stored(1), "\xFF" "F1.ZIP 100 [0] d1");
+  EXPECT_EQ(Stored(1),
+            "\xFF"
+            "F1.ZIP 100 [0] d1");
   EXPECT_EQ(List(), std::vector<int>{1});
   EXPECT_EQ(s.view.CursorRow, 2);
   EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.QueuedAttr);
@@ -56,11 +58,15 @@ TEST_F(Marking, InsAndCtrlEnterToggleToo) {
 }
 
 TEST_F(Marking, RefusalsRingTheBellAndChangeNothing) {
-  Start("\xFE" "DONE.ZIP 100\r\nHeader line\r\nREADME 100\r\n");
+  Start(
+      "\xFE"
+      "DONE.ZIP 100\r\nHeader line\r\nREADME 100\r\n");
   Run({kSpace, kDown, kSpace, kDown, kSpace});
   EXPECT_EQ(term.bells, 3);
   EXPECT_EQ(s.requestList.count, 0);
-  EXPECT_EQ(Stored(1), "\xFE" "DONE.ZIP 100");
+  EXPECT_EQ(Stored(1),
+            "\xFE"
+            "DONE.ZIP 100");
   EXPECT_EQ(Stored(2), "Header line");
   EXPECT_EQ(s.view.CursorRow, 3);
 }
@@ -142,7 +148,10 @@ TEST_F(Marking, ListEditorWithOneEntry) {
   ASSERT_EQ(rows.size(), 5u);  // as seen when Enter was read
   EXPECT_EQ(rows[1].substr(0, 1), "\xD5");
   EXPECT_NE(rows[1].find(" List file ( Delete - Enter) "), std::string::npos);
-  EXPECT_EQ(rows[2], "\xB3" "F1.ZIP 100 [0] d1" + std::string(56, ' ') + "\xB3");
+  EXPECT_EQ(rows[2],
+            "\xB3"
+            "F1.ZIP 100 [0] d1" +
+                std::string(56, ' ') + "\xB3");
   EXPECT_EQ(rows[3].substr(0, 1), "\xD4");
   EXPECT_EQ(s.requestList.count, 0);
   EXPECT_EQ(Stored(1), "F1.ZIP 100 [0] d1");

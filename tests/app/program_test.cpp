@@ -38,8 +38,9 @@ TEST(Usage, ExtraArgumentsOfRequestsAreOneLineOnStandardError) {
   testing::internal::CaptureStderr();
   const int code = app::Run(static_cast<int>(args.size()), argv.data());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "zembrik: --requests takes one ADDRESS at most, not also more (usage: zembrik --requests [ADDRESS])\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "zembrik: --requests takes one ADDRESS at most, not also more (usage: zembrik --requests [ADDRESS])\n");
   EXPECT_EQ(code, 1);
 }
 

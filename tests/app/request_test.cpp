@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/session_fixture.h"
 #include "app/commands.h"
 #include "app/session.h"
 #include "base/stop.h"
 #include "fido/address.h"
 #include "mailer/binkdconfig.h"
+#include "tests/app/session_fixture.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -45,7 +45,9 @@ TEST_F(Request, GWritesTheMarkedLines) {
   EXPECT_EQ(Subject(2), "F1.ZIP F2.ZIP F3.ZIP F4.ZIP ");
   EXPECT_EQ(Subject(3), "F5.ZIP ");
   const std::string msg = ReadAll(netMail + "2.msg");
-  EXPECT_NE(msg.find("\x01" "DESC F4.ZIP       d4\r"), std::string::npos);
+  EXPECT_NE(msg.find("\x01"
+                     "DESC F4.ZIP       d4\r"),
+            std::string::npos);
   EXPECT_TRUE(msg.ends_with(std::string("\r\0", 2)));
 
   // The lines show as requested; the cursor stays on line 6.
@@ -53,10 +55,13 @@ TEST_F(Request, GWritesTheMarkedLines) {
   for (int row = 2; row <= 6; ++row) EXPECT_EQ(s.screen.at(2, row).attr, s.palette.RequestedAttr) << row;
   EXPECT_EQ(s.screen.at(2, 7).attr, s.palette.CursorAttr);
   EXPECT_EQ(s.screen.TextAt(1, 25, 80), bottom);
-  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1), "\xFE" "F1.ZIP 100 [0] d1");
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1),
+            "\xFE"
+            "F1.ZIP 100 [0] d1");
   EXPECT_EQ(s.requestList.count, 0);
 
-  EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\nF2.ZIP d2\r\nF3.ZIP d3\r\nF4.ZIP d4\r\nF5.ZIP d5\r\n");
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq"),
+            "F1.ZIP d1\r\nF2.ZIP d2\r\nF3.ZIP d3\r\nF4.ZIP d4\r\nF5.ZIP d5\r\n");
   EXPECT_EQ(ReadAll(dir / "netmail.flg"), "14:05:09 - Ruvud NetMail - create Zembrik 1.08/Test");
   EXPECT_TRUE(shown.empty());
 
@@ -102,7 +107,9 @@ TEST_F(Request, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
   EXPECT_FALSE(fs::exists(dir / "netmail.flg"));
   EXPECT_EQ(s.requestList.count, 2);
-  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1), "\xFF" "F1.ZIP 100 [0] d1");
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 1),
+            "\xFF"
+            "F1.ZIP 100 [0] d1");
 
   // The next key, even one that moves nothing, gives the whole field back
   // to the entry under the cursor: nothing of the notice is left.
@@ -157,7 +164,9 @@ TEST_F(Request, DoneWritesIntoTheOutbound) {
   EXPECT_EQ(s.requestList.count, 0);
   EXPECT_EQ(s.requestLine, "");
   EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\nF2.ZIP d2\r\n");
-  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 2), "\xFE" "F2.ZIP 200 [0] d2");
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 2),
+            "\xFE"
+            "F2.ZIP 200 [0] d2");
 }
 
 // With Binkd set and no Outbound, each request goes where binkd looks for
@@ -166,15 +175,17 @@ TEST_F(Request, DoneWritesIntoTheOutbound) {
 // and when binkd has no node line for the BBS.
 TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
   for (const char* d : {"outb", "fsx", "inb"}) fs::create_directory(dir / d);
-  const std::string cfg = dir.Write("binkd.cfg",
-      "domain fidonet " + dir / "outb" + " 2\n"
-      "domain fido alias-for fidonet\n"
-      "domain fsxnet " + dir / "fsx" + " 21\n"
-      "address 2:5020/9999.1@fidonet 21:1/999@fsxnet\n"
-      "node 21:1/100 -\n"
-      "node 2:5020/1234 -\n"
-      "node 1:2/3@fido -\n"
-      "node 3:1/1@fsxnet -\n");
+  const std::string cfg = dir.Write("binkd.cfg", "domain fidonet " + dir / "outb" +
+                                                     " 2\n"
+                                                     "domain fido alias-for fidonet\n"
+                                                     "domain fsxnet " +
+                                                     dir / "fsx" +
+                                                     " 21\n"
+                                                     "address 2:5020/9999.1@fidonet 21:1/999@fsxnet\n"
+                                                     "node 21:1/100 -\n"
+                                                     "node 2:5020/1234 -\n"
+                                                     "node 1:2/3@fido -\n"
+                                                     "node 3:1/1@fsxnet -\n");
   s.binkd = mailer::ReadBinkdConfig(cfg);
   s.settings.Outbound.clear();
   struct Case {
@@ -185,7 +196,8 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
       {"21:1/100@fsxnet", "fsx/00010064.req", " 1 file requested from 21:1/100@fsxnet: outbound, normal"},
       {"21:1/100", "fsx/00010064.req", " 1 file requested from 21:1/100@fsxnet: outbound, normal"},
       // Without the domain where the row has no room for it.
-      {"2:5020/1234.5", "outb/139c04d2.pnt/00000005.req", " 1 file requested from 2:5020/1234.5: outbound, normal"},
+      {"2:5020/1234.5", "outb/139c04d2.pnt/00000005.req",
+       " 1 file requested from 2:5020/1234.5: outbound, normal"},
       {"1:2/3", "outb.001/00020003.req", " 1 file requested from 1:2/3@fidonet: outbound, normal"},
       {"3:1/1", "fsx.003/00010001.req", " 1 file requested from 3:1/1@fsxnet: outbound, normal"},
       {"2:5020/77", "outb/139c004d.req", " 1 file for 2:5020/77@fidonet wait: binkd has no node line"},
@@ -228,13 +240,14 @@ TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
 // domain is left out, a place is cut at its start.
 TEST_F(Request, ANoticeLeavesABlankBeforeCol) {
   fs::create_directory(dir / "outb");
-  const std::string cfg =
-      dir.Write("binkd.cfg", "domain fidonet " + dir / "outb" + " 2\naddress 2:5020/9999.1\nnode 2:5020/1234 -\n");
+  const std::string cfg = dir.Write(
+      "binkd.cfg", "domain fidonet " + dir / "outb" + " 2\naddress 2:5020/9999.1\nnode 2:5020/1234 -\n");
   struct Case {
     std::string what, binkd, netMail, bbs;
     std::string ends;  // how the notice ends
   } cases[] = {
-      {"a crash request by binkd's domain", cfg, "", "2:5020/1234", "requested from 2:5020/1234: outbound, crash"},
+      {"a crash request by binkd's domain", cfg, "", "2:5020/1234",
+       "requested from 2:5020/1234: outbound, crash"},
       {"a point binkd will not call", cfg, "", "2:5020/7777.5", "2:5020/7777.5 wait: binkd has no node line"},
       {"a NetMail directory of a long name missing", "", dir / std::string(60, 'n') + "/", "2:5020/1234",
        std::string(20, 'n') + "/2.msg"},

@@ -116,7 +116,8 @@ class RequestSession : public SessionTest {
   }
   std::vector<std::string> MessageFiles() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(netMail)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(netMail))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

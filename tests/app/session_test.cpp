@@ -62,15 +62,25 @@ TEST_F(ViewerSession, NavigationEdgeCases) {
     return a;
   };
   const Case cases[] = {
-      {"empty file: nothing moves", 0,
-       {down, pgDn, end, Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn), up, pgUp, home}, 1, 1},
+      {"empty file: nothing moves",
+       0,
+       {down, pgDn, end, Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn), up, pgUp, home},
+       1,
+       1},
       {"short file: Down stops on the last line", 10, down30, 1, 10},
-      {"short file: PgDn and End keep the top", 10,
-       {pgDn, end, Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn)}, 1, 1},
+      {"short file: PgDn and End keep the top",
+       10,
+       {pgDn, end, Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn)},
+       1,
+       1},
       {"End on 100 lines", 100, {end}, 78, 23},
       {"End twice", 100, {end, end}, 78, 23},
       {"End from top line 77", 100, join(join({pgDn, pgDn, pgDn}, down29), {end}), 78, 23},
-      {"Ctrl-End on the last page does nothing", 100, {Key::Ext(sc::CtrlPgDn), up, Key::Ext(sc::CtrlEnd)}, 78, 22},
+      {"Ctrl-End on the last page does nothing",
+       100,
+       {Key::Ext(sc::CtrlPgDn), up, Key::Ext(sc::CtrlEnd)},
+       78,
+       22},
       {"PgDn stops at the last full page", 100, {pgDn, pgDn, pgDn, pgDn, pgDn, pgDn}, 78, 1},
       {"PgDn three times", 100, {pgDn, pgDn, pgDn}, 70, 1},
       // A page on that would leave only one line below it goes to the last page instead.
@@ -83,10 +93,12 @@ TEST_F(ViewerSession, NavigationEdgeCases) {
       {"PgUp from top line 5 keeps the row", 100, join(join(down9, down9), join(down9, {pgUp})), 1, 23},
       {"Up at the top does nothing", 100, {up, up}, 1, 1},
       {"Up on row 1 scrolls back", 100, join({pgDn}, {up}), 23, 1},
-      {"ignored keys", 100,
+      {"ignored keys",
+       100,
        {Key::Ext(sc::Left), Key::Ext(sc::Right), Key::Char(ui::chr::CtrlR), Key::Char(ui::chr::CtrlC),
         Key::Char('W'), Key::Ext(sc::F3), Key::Ext(0x84 - 0x80)},
-       1, 1},
+       1,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,7 +138,10 @@ TEST_F(ViewerSession, DownOnTheBottomRowScrollsByOneLine) {
 }
 
 TEST_F(ViewerSession, MarkedLinesShowInTheirColoursWithoutTheMarker) {
-  Start("\xFF" "queued.zip 1\r\n\xFE" "requested.zip 2\r\nplain\r\n");
+  Start(
+      "\xFF"
+      "queued.zip 1\r\n\xFE"
+      "requested.zip 2\r\nplain\r\n");
   Run({});
   EXPECT_EQ(Row(1).substr(0, 12), "queued.zip 1");
   EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.CursorQueuedAttr);
@@ -158,8 +173,8 @@ TEST_F(ViewerSession, EmptyFileShowsTotalZeroAndABlankPage) {
   EXPECT_EQ(Row(1), std::string(78, ' '));
   EXPECT_EQ(s.screen.at(2, 2).attr, s.palette.CursorAttr);
   EXPECT_EQ(s.screen.at(2, 3).attr, s.palette.TextAttr);
-  EXPECT_EQ(s.screen.TextAt(1, 25, 50), std::string(11, ' ') + "  To SysOp...     Address 0:0/0.0" +
-                                           std::string(6, ' '));
+  EXPECT_EQ(s.screen.TextAt(1, 25, 50),
+            std::string(11, ' ') + "  To SysOp...     Address 0:0/0.0" + std::string(6, ' '));
 }
 
 TEST_F(ViewerSession, DnSchemeColours) {
@@ -227,8 +242,7 @@ TEST_F(ViewerSession, RecognisedBbsFromTheListOnTheBottomLine) {
   const Case cases[] = {
       {"FILES.TXT Name Sergey Volkov Aka 2:5020/1234 Cps 1600\r\n",
        "CPS   1600   To Sergey Volkov     Address 2:5020/1234.0*"},
-      {"files.txt Name Olga Aka 2:463/77 Cps 0\r\n",
-       "             To Olga     Address 2:463/77.0*"},
+      {"files.txt Name Olga Aka 2:463/77 Cps 0\r\n", "             To Olga     Address 2:463/77.0*"},
       {"F?LES.* Name X Aka 2:1/2.3 Cps $3C0\r\n", "CPS    960   To X     Address 2:1/2.3*"},
       {"FILES.TXT Name N Cps fast\r\n", "CPS    230   To N     Address 0:0/0.0*"},
       {"OTHER.TXT Name N Aka 2:1/1\r\n", "             To SysOp...     Address 2:463/1.0"},
@@ -411,7 +425,10 @@ TEST_F(ViewerSession, MouseMovesTheCursorAndMarks) {
   };
   const Case cases[] = {
       {"wheel down", {Mouse(Act::WheelDown, 10, 10)}, 4, {}},
-      {"wheel down and up", {Mouse(Act::WheelDown, 10, 10), Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelUp, 5, 5)}, 4, {}},
+      {"wheel down and up",
+       {Mouse(Act::WheelDown, 10, 10), Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelUp, 5, 5)},
+       4,
+       {}},
       {"wheel up at the top", {Mouse(Act::WheelUp, 10, 10)}, 1, {}},
       {"click on text row 5", {Mouse(Act::Press, 30, 6)}, 5, {}},
       {"click on the last text row", {Mouse(Act::Press, 79, 24)}, 23, {}},
@@ -420,8 +437,10 @@ TEST_F(ViewerSession, MouseMovesTheCursorAndMarks) {
       {"click on the bottom line", {Mouse(Act::Press, 30, 25)}, 1, {}},
       {"double click marks", {Mouse(Act::Press, 30, 6), Mouse(Act::Press, 30, 6, 2)}, 6, {5}},
       {"double click on a marked line unmarks",
-       {Mouse(Act::Press, 30, 6), Mouse(Act::Press, 30, 6, 2), Mouse(Act::Press, 30, 6), Mouse(Act::Press, 30, 6, 2)},
-       5, {}},
+       {Mouse(Act::Press, 30, 6), Mouse(Act::Press, 30, 6, 2), Mouse(Act::Press, 30, 6),
+        Mouse(Act::Press, 30, 6, 2)},
+       5,
+       {}},
       {"click after a page down (top line 18)", {Key::Ext(sc::PgDn), Mouse(Act::Press, 30, 3)}, 19, {}},
   };
   for (const Case& c : cases) {
@@ -435,7 +454,8 @@ TEST_F(ViewerSession, MouseMovesTheCursorAndMarks) {
     std::vector<int> marked;
     std::string line;
     for (int n = 1; n <= 40; ++n)
-      if (session.store->Read(n, line) && viewer::MarkerOf(line) == viewer::Marker::Queued) marked.push_back(n);
+      if (session.store->Read(n, line) && viewer::MarkerOf(line) == viewer::Marker::Queued)
+        marked.push_back(n);
     EXPECT_EQ(marked, c.marked);
   }
 }

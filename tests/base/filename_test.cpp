@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "tests/support/tempdir.h"
 
@@ -25,9 +25,12 @@ TEST(FileNamePartsTest, BaseAndExtension) {
     const char* ext;
   };
   const Case cases[] = {
-      {"FILES.TXT", "FILES", "TXT"}, {"ARCHIVE.TAR.GZ", "ARCHIVE", "TAR"},
-      {"README", "README", ""},      {"A.LONGEXT", "A", "LON"},
-      {".profile", "", "pro"},       {"name.", "name", ""},
+      {"FILES.TXT", "FILES", "TXT"},
+      {"ARCHIVE.TAR.GZ", "ARCHIVE", "TAR"},
+      {"README", "README", ""},
+      {"A.LONGEXT", "A", "LON"},
+      {".profile", "", "pro"},
+      {"name.", "name", ""},
       {"", "", ""},
   };
   for (const Case& c : cases) {
@@ -40,7 +43,8 @@ TEST(FileNamePartsTest, BaseAndExtension) {
 TEST(FindWithoutCaseTest, MatchesNamesAsDosWould) {
   Dir tmp;
   for (const char* name : {"Zembrik.CFG", "zembrik.LST", "ZEMBRIK.lst", "files.txt", "FILES.TXT",
-                           "\x8E" "BER.TXT"}) {
+                           "\x8E"
+                           "BER.TXT"}) {
     tmp.Write(name, "");
   }
   struct Case {
@@ -55,7 +59,10 @@ TEST(FindWithoutCaseTest, MatchesNamesAsDosWould) {
       {"FILES.TXT", "FILES.TXT"},      // an exact name before a folded one
       {"files.txt", "files.txt"},
       {"Files.Txt", "FILES.TXT"},
-      {"\x84" "ber.txt", "\x8E" "BER.TXT"},  // code page capitals fold too
+      {"\x84"
+       "ber.txt",
+       "\x8E"
+       "BER.TXT"},  // code page capitals fold too
       {"zembrik.cf", "zembrik.cf"},
       {"missing.frq", "missing.frq"},
       {"", ""},

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "tests/support/tempdir.h"
 
@@ -49,7 +49,8 @@ TEST(ReadOwnFileTest, ReadsOnlyRegularFilesWithinTheBound) {
          return n;
        },
        OwnFile::Status::NotRegular, 0, ""},
-      {"an endless device", [](auto&) { return std::string("/dev/zero"); }, OwnFile::Status::NotRegular, 0, ""},
+      {"an endless device", [](auto&) { return std::string("/dev/zero"); }, OwnFile::Status::NotRegular, 0,
+       ""},
       {"a link to an endless device",
        [](auto& d) {
          fs::create_symlink("/dev/zero", d / "a.lst");
@@ -85,7 +86,8 @@ TEST(ReadOwnFileTest, TheRefusalNamesTheFileAndTheBound) {
 TEST(ReadOwnFileTest, TheDefaultBoundIsOneMebibyte) {
   testsupport::TempDir d;
   EXPECT_EQ(ReadOwnFile(d.Write("a.cfg", std::string(1024 * 1024, ';'))).status, OwnFile::Status::Read);
-  EXPECT_EQ(ReadOwnFile(d.Write("a.cfg", std::string(1024 * 1024 + 1, ';'))).status, OwnFile::Status::TooLarge);
+  EXPECT_EQ(ReadOwnFile(d.Write("a.cfg", std::string(1024 * 1024 + 1, ';'))).status,
+            OwnFile::Status::TooLarge);
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ TEST(KeywordValueTest, ReadsValuesUpToTheNextStopWord) {
       {"FILES.TXT   Name John   Doe  Aka 2:123/45", "Name", "John Doe"},
       {"FILES.TXT Name John BBSList C:\\LOG\\JOHN.FRQ Aka 2:123/45", "Name",
        "John BBSList C:\\LOG\\JOHN.FRQ"},
-      {"FILES.TXT Name John BBSList C:\\LOG\\JOHN.FRQ Aka 2:123/45", "BBSList",
-       "C:\\LOG\\JOHN.FRQ"},
+      {"FILES.TXT Name John BBSList C:\\LOG\\JOHN.FRQ Aka 2:123/45", "BBSList", "C:\\LOG\\JOHN.FRQ"},
       {"FILES.TXT Name John BBSList C:\\LOG\\JOHN.FRQ Aka 2:123/45", "AKA", "2:123/45"},
       {"NAMES.TXT Name John Aka 2:123/45", "Name", ""},
       {"FILES.TXT Name Makarov Aka 2:123/45", "AKA", ""},
@@ -100,7 +99,9 @@ TEST(KeywordValueTest, ReadsValuesUpToTheNextStopWord) {
       {"FILES.TXT Name John", "", ""},
   };
   KeywordLine record;
-  SetKeywords(record, "cps\xFFName\xFF" "Aka");
+  SetKeywords(record,
+              "cps\xFFName\xFF"
+              "Aka");
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " / " + c.keyword);
     SetKeywordLine(record, c.line);
@@ -140,8 +141,7 @@ ListResult ReadList(const std::string& bytes, std::string_view viewed) {
   r.bbs.Cps = 300;
   r.settings.BBSList = "/opt/fido/zembrik.frq";
   Messages messages;
-  ReadBbsList(tmp.Write("Zembrik.Lst", bytes), viewed, r.bbs, r.settings, r.addressFound,
-              messages.sink());
+  ReadBbsList(tmp.Write("Zembrik.Lst", bytes), viewed, r.bbs, r.settings, r.addressFound, messages.sink());
   r.messages = messages.lines;
   return r;
 }
@@ -221,8 +221,8 @@ TEST(ReadBbsListTest, AddressIsParsedFromItsTextMatchedOrNot) {
   Settings settings;
   bool found = false;
   Messages messages;
-  ReadBbsList(tmp.Write("Zembrik.Lst", DosLines({"OTHER.TXT Aka 1:1/1"})), "files.txt", bbs,
-              settings, found, messages.sink());
+  ReadBbsList(tmp.Write("Zembrik.Lst", DosLines({"OTHER.TXT Aka 1:1/1"})), "files.txt", bbs, settings, found,
+              messages.sink());
   EXPECT_EQ(bbs.BbsAddress, (fido::FidoAddress{2, 5020, 1042, 0}));
 }
 
@@ -297,8 +297,7 @@ TEST(ReadBbsListTest, AnyBytesReadWithoutFault) {
       {"NUL bytes", std::string(3000, '\0'), false},
       {"0xFF bytes", std::string(3000, '\xFF'), false},
       {"long line before the entry",
-       std::string(10000, 'F') + "\r\n" + std::string(10000, '\t') + "\r\nFILES.TXT Name Joe\r\n",
-       true},
+       std::string(10000, 'F') + "\r\n" + std::string(10000, '\t') + "\r\nFILES.TXT Name Joe\r\n", true},
       {"entry with NUL and 0xFF", OddEntry(), true},
   };
   for (const Case& c : cases) {

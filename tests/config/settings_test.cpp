@@ -40,8 +40,7 @@ TEST(ReadConfigTest, ReadsKeywordLines) {
       {"comment after blanks", {"   ; Name Joe"}, "Name", std::nullopt},
       {"comment after tabs", {"\t\t% Name Joe"}, "Name", std::nullopt},
       {"comment after control bytes", {"\x01\x1F; Name Joe"}, "Name", std::nullopt},
-      {"trailing comment", {"NetMail   C:\\FIDO\\NETMAIL   ; outbound mail"}, "NetMail",
-       "C:\\FIDO\\NETMAIL"},
+      {"trailing comment", {"NetMail   C:\\FIDO\\NETMAIL   ; outbound mail"}, "NetMail", "C:\\FIDO\\NETMAIL"},
       {"tab between keyword and value", {"CPS\t960"}, "cps", "960"},
       {"tabs stop every 4 columns", {"Name\t\tJo\tSysop"}, "Name", "Jo  Sysop"},
       {"keyword alone", {"Flag"}, "Flag", std::nullopt},
@@ -61,7 +60,12 @@ TEST(ReadConfigTest, ReadsKeywordLines) {
       {"unknown keyword stored", {"Colour blue", "Name Joe"}, "colour", "blue"},
       {"unknown keyword does not disturb", {"Colour blue", "Name Joe"}, "Name", "Joe"},
       {"a keyword is a whole word", {"NameX Joe"}, "Name", std::nullopt},
-      {"code page capital folds", {"\x8E" "BER x"}, "\x84" "ber", "x"},
+      {"code page capital folds",
+       {"\x8E"
+        "BER x"},
+       "\x84"
+       "ber",
+       "x"},
       {"empty line", {""}, "Name", std::nullopt},
   };
   for (const LineCase& c : cases) {
@@ -84,22 +88,10 @@ struct NumberCase {
 
 TEST(ConfigNumberTest, ReadsByTheNumberRule) {
   const NumberCase cases[] = {
-      {"Cps 960", 960},
-      {"Cps +960", 960},
-      {"Cps 960 ; fast", 960},
-      {"Cps $3C0", 960},
-      {"Cps $3c0", 960},
-      {"Cps 0", 0},
-      {"Cps -1", 65535},
-      {"Cps 70000", 4464},
-      {"Cps abc", 230},
-      {"Cps ;", 230},
-      {"Cps 960x", 230},
-      {"Cps 9 60", 230},
-      {"Cps $", 230},
-      {"Cps -", 230},
-      {"Cps 2147483648", 230},
-      {"Cps $100000000", 230},
+      {"Cps 960", 960},   {"Cps +960", 960}, {"Cps 960 ; fast", 960}, {"Cps $3C0", 960},
+      {"Cps $3c0", 960},  {"Cps 0", 0},      {"Cps -1", 65535},       {"Cps 70000", 4464},
+      {"Cps abc", 230},   {"Cps ;", 230},    {"Cps 960x", 230},       {"Cps 9 60", 230},
+      {"Cps $", 230},     {"Cps -", 230},    {"Cps 2147483648", 230}, {"Cps $100000000", 230},
       {"Speed 960", 230},
   };
   for (const NumberCase& c : cases) {
@@ -251,8 +243,8 @@ TEST(TakeSettingsTest, TakesEverySettingGiven) {
 TEST(TakeSettingsTest, EveryNodelistLineCountsRelativeOnesInTheConfigurationsDirectory) {
   CurrentBbs bbs;
   EXPECT_TRUE(Take({}, bbs).Nodelist.empty());
-  const Settings s = Take({"Nodelist /var/spool/ftn/nodelist/NODELIST", "nodelist lists/FSXNET",
-                           "Nodelist", "NODELIST POINTS.TXT ; the points"},
+  const Settings s = Take({"Nodelist /var/spool/ftn/nodelist/NODELIST", "nodelist lists/FSXNET", "Nodelist",
+                           "NODELIST POINTS.TXT ; the points"},
                           bbs);
   EXPECT_EQ(s.Nodelist, (std::vector<std::string>{"/var/spool/ftn/nodelist/NODELIST",
                                                   "/opt/fido/lists/FSXNET", "/opt/fido/POINTS.TXT"}));
@@ -337,9 +329,8 @@ TEST(TakeSettingsTest, CodePageOnlyKnownPages) {
     int expected;
   };
   const Case cases[] = {
-      {"CodePage 437", 437}, {"CodePage 866", 866}, {"codepage $362", 866},
-      {"CodePage 850", 0},   {"CodePage abc", 0},   {"CodePage ;", 0},
-      {"Other 1", 0},
+      {"CodePage 437", 437}, {"CodePage 866", 866}, {"codepage $362", 866}, {"CodePage 850", 0},
+      {"CodePage abc", 0},   {"CodePage ;", 0},     {"Other 1", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -355,7 +346,7 @@ TEST(TakeSettingsTest, MaxListSizeInMebibytes) {
     int expected;
   };
   const Case cases[] = {
-      {"MaxListSize 1024", 1024}, {"maxlistsize 1", 1}, {"MaxListSize 65535", 65535},
+      {"MaxListSize 1024", 1024}, {"maxlistsize 1", 1},      {"MaxListSize 65535", 65535},
       {"MaxListSize 0", 256},     {"MaxListSize lots", 256}, {"Other 1", 256},
   };
   for (const Case& c : cases) {

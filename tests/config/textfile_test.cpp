@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "base/stop.h"
@@ -83,8 +83,7 @@ TEST(ReadTextTest, FollowsTheDosLineRules) {
       {"Ctrl-Z ends the text", "one\r\n\x1Atwo\r\n", {"one"}},
       {"Ctrl-Z inside a line", "one\x1Atwo\r\n", {"one"}},
       {"NUL and 0xFF kept", std::string("a\0b\xFF", 4) + "\r\n", {std::string("a\0b\xFF", 4)}},
-      {"long line cut at 255", std::string(10000, 'x') + "\r\nnext\r\n",
-       {std::string(255, 'x'), "next"}},
+      {"long line cut at 255", std::string(10000, 'x') + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
       {"empty file", "", {}},
   };
   for (const Case& c : cases) {

@@ -91,7 +91,7 @@ TEST_F(ArchiveE2e, AZippedListIsPickedMarkedAndRequested) {
   EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "FILE1.ZIP    [0000] file number 1\r\n");
   // Nothing was unpacked beside the archive.
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"FILES.ZIP", "netmail", "netmail.flg", "zembrik",
-                                                          "zembrik.cfg", "zembrik.frq", "zembrik.lst"}));
+                                                         "zembrik.cfg", "zembrik.frq", "zembrik.lst"}));
 }
 
 TEST_F(ArchiveE2e, EscInThePickListEndsTheRun) {
@@ -184,12 +184,14 @@ TEST_F(ArchiveE2e, WithoutLibarchiveAnArchiveIsRefused) {
   ASSERT_NE(*firstMissing, wanted.back());  // more than one missing
   const Case cases[] = {
       {"none", "", "FILES.ZIP: libarchive is missing (libarchive.so.13)"},
-      {"partial", PARTIAL_LIBARCHIVE, "FILES.ZIP: libarchive is missing (no " + *firstMissing + " in libarchive.so.13)"},
+      {"partial", PARTIAL_LIBARCHIVE,
+       "FILES.ZIP: libarchive is missing (no " + *firstMissing + " in libarchive.so.13)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.session);
     // The sanitizers' runtime need not come first for the shim.
-    const std::string run = std::string("env LD_PRELOAD=") + DLOPEN_SHIM + " DLOPEN_SHIM_ARCHIVE=" + c.instead +
+    const std::string run = std::string("env LD_PRELOAD=") + DLOPEN_SHIM +
+                            " DLOPEN_SHIM_ARCHIVE=" + c.instead +
                             " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ./zembrik FILES.ZIP";
     ASSERT_TRUE(tmux.Start(c.session, dir.path().string(), e2e::Wrapped(run)));
     // The line, wrapped inside the main window's frame, and nothing else.

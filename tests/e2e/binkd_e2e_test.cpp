@@ -220,9 +220,9 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
   ExpectMailersOwn("spool/ftn/fsx/00010064.req", 0664);
 
   // binkd as the mailer's user, of the mailer's group only, calls.
-  const e2e::ProgramResult r = e2e::RunProgram({"setpriv", "--reuid=" + std::to_string(kFtnUser),
-                                                "--regid=" + std::to_string(kFtnGroup), "--clear-groups",
-                                                "timeout", "180", "binkd", "-p", dir / "etc/binkd/binkd.cfg"});
+  const e2e::ProgramResult r = e2e::RunProgram(
+      {"setpriv", "--reuid=" + std::to_string(kFtnUser), "--regid=" + std::to_string(kFtnGroup),
+       "--clear-groups", "timeout", "180", "binkd", "-p", dir / "etc/binkd/binkd.cfg"});
   EXPECT_EQ(r.status, 0);
   std::set<std::string> arrived;
   for (const auto& e : fs::directory_iterator(s + "/inb")) arrived.insert(e.path().filename().string());

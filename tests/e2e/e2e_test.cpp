@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,10 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
-using testsupport::LineLabel;
-using testsupport::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
+using testsupport::LineLabel;
+using testsupport::NumberedLines;
 
 constexpr const char* kSwap = "TmpView.$$$";
 constexpr const char* kSession = "a";
@@ -76,8 +76,10 @@ class E2e : public e2e::ProgramTest {
     EXPECT_EQ(lines[lines.size() - 2], exitLine);
     EXPECT_EQ(lines.back(), "MODES-KEPT");
     // Mouse reporting off again too.
-    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
-              "0 1 000");
+    EXPECT_EQ(
+        tmux.Query(kSession,
+                   "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
+        "0 1 000");
     EXPECT_FALSE(SwapExists());
   }
 };
@@ -133,10 +135,10 @@ TEST(E2eUsage, RequestsOfOneBbs) {
   d.Write("zembrik.cfg", "Address 2:5020/9999.1\r\n");
   fs::create_directories(d / "state/zembrik");
   ::chmod((d / "state/zembrik").c_str(), 0700);
-  d.Write("state/zembrik/requests",
-          "2026-12-25 11:41:57\t2:5020/1234.0\tNEAR.ZIP\tnetmail\t" + d / "1.msg" +
-              "\t-\t-\n"
-              "2026-12-25 11:42:57\t3:5020/1234.0\tFAR.ZIP\tnetmail\t" + d / "2.msg" + "\t-\t-\n");
+  d.Write("state/zembrik/requests", "2026-12-25 11:41:57\t2:5020/1234.0\tNEAR.ZIP\tnetmail\t" + d / "1.msg" +
+                                        "\t-\t-\n"
+                                        "2026-12-25 11:42:57\t3:5020/1234.0\tFAR.ZIP\tnetmail\t" +
+                                        d / "2.msg" + "\t-\t-\n");
   ::chmod((d / "state/zembrik/requests").c_str(), 0600);
   const std::pair<std::string, std::string> cases[] = {
       {"2:5020/1234", "NEAR.ZIP"}, {"5020/1234", "NEAR.ZIP"}, {"2:5020/1234.0", "NEAR.ZIP"},
@@ -144,9 +146,9 @@ TEST(E2eUsage, RequestsOfOneBbs) {
   };
   for (const auto& [address, name] : cases) {
     SCOPED_TRACE(address);
-    const e2e::ProgramResult r = e2e::RunProgram({"env", "XDG_STATE_HOME=" + d / "state",
-                                                 "ZEMBRIK_CONFIG=" + d / "zembrik.cfg", ZEMBRIK_BINARY,
-                                                 "--requests", address});
+    const e2e::ProgramResult r =
+        e2e::RunProgram({"env", "XDG_STATE_HOME=" + d / "state", "ZEMBRIK_CONFIG=" + d / "zembrik.cfg",
+                         ZEMBRIK_BINARY, "--requests", address});
     EXPECT_EQ(r.status, 0);
     const std::vector<std::string> lines = e2e::SplitLines(r.out);
     ASSERT_EQ(lines.size(), name.empty() ? 0u : 1u) << r.out;
@@ -160,9 +162,10 @@ TEST(E2eUsage, RequestsOfOneBbs) {
 
 TEST_F(E2e, FirstScreenOfAListNamedInTheBbsList) {
   WriteConfig("; known systems\r\nLIST.TXT  Name Sergey Volkov  Aka 2:5020/1234  Cps 1600\r\n");
-  std::string text = "ARJ260.EXE      249K  12-05-97  ARJ 2.60 archiver\r\n"
-                     "PKZ204G.EXE     202K  01-02-93  PKZIP 2.04g\r\n"
-                     "   Area: ARCHIVERS\r\n";
+  std::string text =
+      "ARJ260.EXE      249K  12-05-97  ARJ 2.60 archiver\r\n"
+      "PKZ204G.EXE     202K  01-02-93  PKZIP 2.04g\r\n"
+      "   Area: ARCHIVERS\r\n";
   for (int i = 4; i <= 12; ++i) text += "FILE" + std::to_string(i) + ".ZIP  12K  a file\r\n";
   dir.Write("list.txt", text);
 
@@ -231,7 +234,9 @@ TEST_P(E2eColours, FrameHeaderCursorAndTextRowsInTheirPalette) {
 
   const auto rows = tmux.ColouredScreen(kSession);
   ASSERT_EQ(rows.size(), 25u);
-  auto cell = [&](int col, int row) { return rows[static_cast<std::size_t>(row - 1)].at(static_cast<std::size_t>(col - 1)); };
+  auto cell = [&](int col, int row) {
+    return rows[static_cast<std::size_t>(row - 1)].at(static_cast<std::size_t>(col - 1));
+  };
   ASSERT_GE(rows[0].size(), 80u);
   ASSERT_GE(rows[2].size(), 80u);
   // The status line of a line that is no file entry: blanks.
@@ -303,7 +308,9 @@ TEST_F(E2e, KeysMoveThroughAHundredLines) {
 
 std::string FileEntries(int n) {
   std::string s;
-  for (int i = 1; i <= n; ++i) s += "FILE" + std::to_string(i) + ".ZIP " + std::to_string(i * 1000) + " 01-01-26 File " + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= n; ++i)
+    s += "FILE" + std::to_string(i) + ".ZIP " + std::to_string(i * 1000) + " 01-01-26 File " +
+         std::to_string(i) + "\r\n";
   return s;
 }
 
@@ -378,7 +385,8 @@ TEST_F(E2e, APasteIntoTheFindWindowIsNotDrawnKeyByKey) {
   dir.Write("list.txt", NumberedLines(40, 3));
   StartOn(Wrapped("./zembrik list.txt"));
   int pid = 0;
-  ASSERT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  ASSERT_TRUE(
+      e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
   tmux.Keys(kSession, {"F7"});
   ASSERT_TRUE(tmux.WaitForText(kSession, " Find String ")) << tmux.LastSeen();
   std::string paste;
@@ -394,7 +402,8 @@ TEST_F(E2e, APasteIntoTheFindWindowIsNotDrawnKeyByKey) {
   });
   ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
   const long writes = WriteCalls(pid) - before;
-  EXPECT_LT(writes, static_cast<long>(paste.size()) / 20) << writes << " writes for " << paste.size() << " keys";
+  EXPECT_LT(writes, static_cast<long>(paste.size()) / 20)
+      << writes << " writes for " << paste.size() << " keys";
   tmux.Keys(kSession, {"Escape"});
 }
 
@@ -472,21 +481,21 @@ TEST_P(E2eSignal, LeavesTheTerminalModesAsTheyWere) {
   StartOn(Wrapped("./zembrik list.txt"));
 
   int pid = 0;
-  ASSERT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  ASSERT_TRUE(
+      e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
   ASSERT_EQ(::kill(pid, GetParam().signal), 0);
   const std::vector<std::string> lines = WaitForExitLine();
   ExpectOrderlyEnd(lines, "EXIT=" + std::to_string(128 + GetParam().signal));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, E2eSignal,
-                         testing::Values(StopSignal{SIGTERM, "Term"}, StopSignal{SIGHUP, "Hup"},
-                                         StopSignal{SIGINT, "Int"}, StopSignal{SIGQUIT, "Quit"},
-                                         StopSignal{SIGUSR1, "Usr1"}, StopSignal{SIGUSR2, "Usr2"},
-                                         StopSignal{SIGALRM, "Alrm"}, StopSignal{SIGVTALRM, "Vtalrm"},
-                                         StopSignal{SIGPROF, "Prof"}, StopSignal{SIGIO, "Io"},
-                                         StopSignal{SIGXCPU, "Xcpu"}, StopSignal{SIGRTMIN, "Rtmin"},
-                                         StopSignal{SIGRTMAX, "Rtmax"}),
-                         [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, E2eSignal,
+    testing::Values(StopSignal{SIGTERM, "Term"}, StopSignal{SIGHUP, "Hup"}, StopSignal{SIGINT, "Int"},
+                    StopSignal{SIGQUIT, "Quit"}, StopSignal{SIGUSR1, "Usr1"}, StopSignal{SIGUSR2, "Usr2"},
+                    StopSignal{SIGALRM, "Alrm"}, StopSignal{SIGVTALRM, "Vtalrm"}, StopSignal{SIGPROF, "Prof"},
+                    StopSignal{SIGIO, "Io"}, StopSignal{SIGXCPU, "Xcpu"}, StopSignal{SIGRTMIN, "Rtmin"},
+                    StopSignal{SIGRTMAX, "Rtmax"}),
+    [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
 
 // A stop from outside (Ctrl-Z is a key in raw mode; SIGTTOU and SIGTTIN
 // as a shell's job control sends them): while stopped the shell has its
@@ -511,7 +520,8 @@ TEST_P(E2eStop, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
   ASSERT_EQ(::kill(pid, GetParam().signal), 0);
   ASSERT_TRUE(e2e::WaitUntil([&] { return ProcessState(pid) == 'T'; })) << ProcessState(pid);
   const std::string modes = "#{alternate_on} #{cursor_flag} #{mouse_standard_flag}#{mouse_sgr_flag}";
-  EXPECT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, modes) == "0 1 00"; })) << tmux.Query(kSession, modes);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, modes) == "0 1 00"; }))
+      << tmux.Query(kSession, modes);
   const std::string tty = tmux.Query(kSession, "#{pane_tty}");
   const std::string shellModes = testsupport::ReadAll(dir / "shell.modes");
   ASSERT_FALSE(shellModes.empty());
@@ -531,7 +541,9 @@ TEST_P(E2eStop, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
 INSTANTIATE_TEST_SUITE_P(Signals, E2eStop,
                          testing::Values(StopSignal{SIGTSTP, "Tstp"}, StopSignal{SIGTTOU, "Ttou"},
                                          StopSignal{SIGTTIN, "Ttin"}),
-                         [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<StopSignal>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // --- refusals before the screen is taken ---
 
@@ -578,14 +590,13 @@ TEST(E2eFirstSteps, NamesTheExamplesBesideTheProgram) {
     fs::permissions(d / c.program, fs::perms::owner_all);
     fs::create_directories(d / c.examples);
     d.Write(c.examples + "/zembrik.cfg", "Name Example\r\n");
-    const e2e::ProgramResult r = e2e::RunProgram(
-        {"/usr/bin/env", "ZEMBRIK_SYSCONFDIR=" + d / "etc", "XDG_CONFIG_HOME=" + d / "cfg", d / c.program,
-         "list.txt"},
-        d.path().string());
+    const e2e::ProgramResult r = e2e::RunProgram({"/usr/bin/env", "ZEMBRIK_SYSCONFDIR=" + d / "etc",
+                                                  "XDG_CONFIG_HOME=" + d / "cfg", d / c.program, "list.txt"},
+                                                 d.path().string());
     EXPECT_EQ(r.status, 1);
     const std::string examples = fs::canonical(d / c.examples).string();
-    EXPECT_NE(r.out.find("To begin: mkdir -p " + d / "cfg/zembrik/netmail" + " && cp " + examples + "/zembrik.* " +
-                         d / "cfg/zembrik/\n"),
+    EXPECT_NE(r.out.find("To begin: mkdir -p " + d / "cfg/zembrik/netmail" + " && cp " + examples +
+                         "/zembrik.* " + d / "cfg/zembrik/\n"),
               std::string::npos)
         << r.out;
   }
@@ -606,8 +617,12 @@ TEST_F(E2e, AnOwnFileThatIsNoTextFileRefusesTheStart) {
   const Case cases[] = {
       {"an endless configuration named", [] {}, "ZEMBRIK_CONFIG=/dev/zero ./zembrik list.txt", "/dev/zero",
        "is not a regular file"},
-      {"a configuration that is a FIFO", [&] { fs::remove(cfg); fifo(cfg); }, "./zembrik list.txt",
-       "./zembrik.cfg", "is not a regular file"},
+      {"a configuration that is a FIFO",
+       [&] {
+         fs::remove(cfg);
+         fifo(cfg);
+       },
+       "./zembrik list.txt", "./zembrik.cfg", "is not a regular file"},
       {"a sparse terabyte configuration", [&] { fs::resize_file(cfg, 1ull << 40); }, "./zembrik list.txt",
        "./zembrik.cfg", "is larger than 1 MiB"},
       {"a BBS list linked to an endless device",
@@ -616,8 +631,12 @@ TEST_F(E2e, AnOwnFileThatIsNoTextFileRefusesTheStart) {
          fs::create_symlink("/dev/zero", lst);
        },
        "./zembrik list.txt", "./zembrik.lst", "is not a regular file"},
-      {"a BBS list that is a FIFO", [&] { fs::remove(lst); fifo(lst); }, "./zembrik list.txt", "./zembrik.lst",
-       "is not a regular file"},
+      {"a BBS list that is a FIFO",
+       [&] {
+         fs::remove(lst);
+         fifo(lst);
+       },
+       "./zembrik list.txt", "./zembrik.lst", "is not a regular file"},
   };
   dir.Write("list.txt", NumberedLines(5, 3));
   for (const Case& c : cases) {
@@ -627,10 +646,10 @@ TEST_F(E2e, AnOwnFileThatIsNoTextFileRefusesTheStart) {
     const std::string session = std::string("r") + std::to_string(&c - cases);
     ASSERT_TRUE(tmux.Start(session, dir.path().string(), Wrapped(c.command), 200, 25));
     EXPECT_EQ(WaitForExitLine(session),
-              (std::vector<std::string>{"BEFORE-MARK",
-                                        "zembrik: " + c.file + " " + c.why +
-                                            ": not read (it must be a text file of at most 1 MiB)",
-                                        "EXIT=1", "MODES-KEPT"}));
+              (std::vector<std::string>{
+                  "BEFORE-MARK",
+                  "zembrik: " + c.file + " " + c.why + ": not read (it must be a text file of at most 1 MiB)",
+                  "EXIT=1", "MODES-KEPT"}));
     EXPECT_FALSE(SwapExists());
     fs::remove(cfg);
     fs::remove(lst);
@@ -712,9 +731,8 @@ TEST_F(E2e, SecondProgramLeavesTheFirstOnesSwapFileAlone) {
   fs::create_directory(run);
   ASSERT_TRUE(tmux.Start("b", dir.path().string(),
                          Wrapped("XDG_RUNTIME_DIR=" + run.string() + " ./zembrik list.txt")));
-  ASSERT_TRUE(tmux.WaitForScreen("b", [](const std::vector<std::string>& r) {
-    return Row(r, 1).find("Total") != std::string::npos;
-  }));
+  ASSERT_TRUE(tmux.WaitForScreen(
+      "b", [](const std::vector<std::string>& r) { return Row(r, 1).find("Total") != std::string::npos; }));
   EXPECT_TRUE(fs::exists(run / kSwap));
   EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
   tmux.Keys("b", {"Escape"});

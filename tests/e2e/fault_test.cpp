@@ -4,8 +4,8 @@
 // huge line. Each run must end with a clear message or keep working, with
 // the terminal given back, the swap file gone, no message file partial or
 // replaced, and nothing already written lost.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,10 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
-using testsupport::FileList;
-using testsupport::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
+using testsupport::FileList;
+using testsupport::NumberedLines;
 using testsupport::ReadAll;
 
 constexpr const char* kSwap = "TmpView.$$$";
@@ -99,7 +99,8 @@ class Fault : public e2e::ProgramTest {
   std::vector<std::string> WaitToShow(const std::vector<Shown>& shown) {
     auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
       for (const Shown& s : shown)
-        if (Columns(Row(r, s.row), s.col, static_cast<int>(e2e::CellsOf(s.text).size())) != s.text) return false;
+        if (Columns(Row(r, s.row), s.col, static_cast<int>(e2e::CellsOf(s.text).size())) != s.text)
+          return false;
       return true;
     });
     std::string what;
@@ -122,8 +123,10 @@ class Fault : public e2e::ProgramTest {
   void ExpectOrderlyEnd(const std::vector<std::string>& lines) {
     EXPECT_EQ(WaitForExitLine(), lines);
     // Mouse reporting off again too.
-    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
-              "0 1 000");
+    EXPECT_EQ(
+        tmux.Query(kSession,
+                   "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
+        "0 1 000");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kSwap))) << "swap file left behind";
   }
 
@@ -131,14 +134,16 @@ class Fault : public e2e::ProgramTest {
   void StartOnFifo(const std::string& fifo, int& pid) {
     Configure();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik " + fs::path(fifo).filename().string())));
+    ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
+                           Wrapped("./zembrik " + fs::path(fifo).filename().string())));
     pid = ProgramPid();
     ASSERT_TRUE(WaitForKernelWait(pid, "partner"));
   }
 
   int ProgramPid() {
     int pid = 0;
-    EXPECT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+    EXPECT_TRUE(
+        e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
     return pid;
   }
 
@@ -170,7 +175,9 @@ class Fault : public e2e::ProgramTest {
 
   // Whether the flag file is there with its line: it is made empty first
   // and written after, so being there is not yet being done.
-  bool FlagWritten() const { return fs::exists(flag) && ReadAll(flag).find(" - create Zembrik ") != std::string::npos; }
+  bool FlagWritten() const {
+    return fs::exists(flag) && ReadAll(flag).find(" - create Zembrik ") != std::string::npos;
+  }
 
   const std::string netMail = dir / "netmail";
   const std::string log = dir / "zembrik.frq";
@@ -206,26 +213,29 @@ TEST_F(Fault, ReadOnlyNetMailRefusesAndKeepsWhatItHolds) {
 // screen, reset the terminal and ring the bell) is shown in the error line
 // with their PC glyphs; none reaches the terminal.
 TEST_F(Fault, ControlBytesInAnErrorLineShowAsGlyphs) {
-  const std::string gone = dir / "gone\x1b[2J\x07\x0e\x1b" "c";
-  dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nBinkd " + gone + "\r\nBBSList " +
-                               log + "\r\n");
+  const std::string gone = dir /
+                           "gone\x1b[2J\x07\x0e\x1b"
+                           "c";
+  dir.Write("zembrik.cfg",
+            "Name Test Operator\r\nAddress 2:5020/9999.1\r\nBinkd " + gone + "\r\nBBSList " + log + "\r\n");
   dir.Write("zembrik.lst", "");
   dir.Write("list.txt", FileList(3));
   const std::string title = "fault-test-title";
   // Refused before the screen is taken.
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
                          "printf '\\033]2;" + title + "\\033\\\\'; " + Wrapped("./zembrik list.txt")));
-  ExpectOrderlyEnd({"BEFORE-MARK",
-                    "zembrik: Binkd " + dir / "gone←[2J•♫←c: No such file or directory",
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: Binkd " + dir / "gone←[2J•♫←c: No such file or directory",
                     "EXIT=1", "MODES-KEPT"});
   EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), title);
 }
 
 // The same in the notice of a refused request, on the screen.
 TEST_F(Fault, ControlBytesInARefusalShowAsGlyphs) {
-  const std::string gone = dir / "g\x1b[2J\x07\x0e\x1b" "c";
-  dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + gone + "\r\nBBSList " +
-                               log + "\r\n");
+  const std::string gone = dir /
+                           "g\x1b[2J\x07\x0e\x1b"
+                           "c";
+  dir.Write("zembrik.cfg",
+            "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + gone + "\r\nBBSList " + log + "\r\n");
   dir.Write("zembrik.lst", "");
   dir.Write("list.txt", FileList(3));
   const std::string title = "fault-test-title";
@@ -298,8 +308,9 @@ TEST_F(Fault, LogAndFlagInAReadOnlyDirectoryLeaveTheRequestGoingOn) {
   const std::string closed = dir / "closed";
   fs::create_directory(closed);
   fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
-  dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + netMail + "\r\nBBSList " +
-                               closed + "/zembrik.frq\r\nFlag " + closed + "/netmail.flg\r\n");
+  dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + netMail +
+                               "\r\nBBSList " + closed + "/zembrik.frq\r\nFlag " + closed +
+                               "/netmail.flg\r\n");
   dir.Write("zembrik.lst", "");
   dir.Write("list.txt", FileList(5));
   StartOn(Wrapped(*prefix + "./zembrik list.txt"));
@@ -333,7 +344,8 @@ TEST_F(Fault, SwapFileOfAReadOnlyDirectoryGoesToTheRuntimeDirectory) {
   fs::create_directory(run);
   fs::permissions(run, fs::perms::all);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped(WithRuntimeDir(run, *prefix + "./zembrik list.txt"))));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
+                         Wrapped(WithRuntimeDir(run, *prefix + "./zembrik list.txt"))));
   AtLine(1);
   EXPECT_TRUE(fs::exists(run / kSwap));
   EXPECT_FALSE(fs::exists(dir / kSwap));
@@ -357,7 +369,8 @@ TEST_P(FaultSwapName, CannotBeCreatedAndIsLeftAsItWas) {
     case SwapName::Directory: fs::create_directory(swap); break;
     case SwapName::HardLink:
       dir.Write("other.txt", "another file's lines\r\n");
-      fs::permissions(dir / "other.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      fs::permissions(dir / "other.txt",
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
       fs::create_hard_link(dir / "other.txt", swap);
       break;
     case SwapName::OtherUsersFile:
@@ -504,7 +517,9 @@ TEST_P(FaultSignalInRequest, EndsInOrderKeepingTheWholeMessagesWritten) {
 INSTANTIATE_TEST_SUITE_P(Signals, FaultSignalInRequest,
                          testing::Values(StopSignal{SIGTERM, "Term"}, StopSignal{SIGHUP, "Hup"},
                                          StopSignal{SIGINT, "Int"}),
-                         [](const testing::TestParamInfo<StopSignal>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<StopSignal>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // The reader goes away (with what the pipe held) while the program waits
 // to write to it: SIGPIPE would kill the program with the terminal still
@@ -603,7 +618,8 @@ TEST_F(Fault, ViewedFifoLoadsWhatItsWriterWrites) {
   int pid = 0;
   ASSERT_NO_FATAL_FAILURE(StartOnFifo(fifo, pid));
   tmux.Run({"resize-window", "-t", kSession, "-x", "90", "-y", "26"});
-  ASSERT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, "#{pane_width}x#{pane_height}") == "90x26"; }));
+  ASSERT_TRUE(
+      e2e::WaitUntil([&] { return tmux.Query(kSession, "#{pane_width}x#{pane_height}") == "90x26"; }));
   ASSERT_TRUE(WaitForKernelWait(pid, "partner")) << "the resize ended the wait";
 
   const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -707,7 +723,12 @@ TEST_F(Fault, NulAndEscBytesShowAsGlyphsAndNeverReachTheTerminal) {
   // Sequences that would clear the screen, retitle the window and reset
   // the terminal if they reached it.
   using namespace std::string_literals;
-  dir.Write("list.txt", "A\0B\x1b[2J\x1b]2;PWNED\x07" "C\x1b" "c\x0e" "D\x7f\x9b" "E\r\nsecond line\r\n"s);
+  dir.Write("list.txt",
+            "A\0B\x1b[2J\x1b]2;PWNED\x07"
+            "C\x1b"
+            "c\x0e"
+            "D\x7f\x9b"
+            "E\r\nsecond line\r\n"s);
   const std::string title = "fault-test-title";
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
                          "printf '\\033]2;" + title + "\\033\\\\'; " + Wrapped("./zembrik list.txt")));

@@ -63,10 +63,11 @@ class JournalE2e : public testing::Test {
                                    "iport " + std::to_string(port) + "\nbindaddr 127.0.0.1\ninbound " + b +
                                    "/inb\ninbound-nonsecure " + b + "/inb\nlog " + b + "/binkd.log\nexec \"" +
                                    b + "/srif.py *S " + b + "/files " + b + "/requests\" *.req *.REQ\n");
-    dir.Write("op/binkd.cfg",
-              "domain fidonet " + o + "/outb 2\naddress 2:5020/9999.1@fidonet\n" + common + "call-delay 1\nrescan-delay 1\noport " +
-                  std::to_string(port) + "\ninbound " + o + "/inb\ninbound-nonsecure " + o + "/inb\nlog " +
-                  o + "/binkd.log\nnode 2:5020/1234@fidonet 127.0.0.1:" + std::to_string(port) + " -\n");
+    dir.Write("op/binkd.cfg", "domain fidonet " + o + "/outb 2\naddress 2:5020/9999.1@fidonet\n" + common +
+                                  "call-delay 1\nrescan-delay 1\noport " + std::to_string(port) +
+                                  "\ninbound " + o + "/inb\ninbound-nonsecure " + o + "/inb\nlog " + o +
+                                  "/binkd.log\nnode 2:5020/1234@fidonet 127.0.0.1:" + std::to_string(port) +
+                                  " -\n");
     fs::copy_file(ZEMBRIK_BINARY, dir / "work/zembrik");
     fs::permissions(dir / "work/zembrik", fs::perms::owner_all);
     dir.Write("work/zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nBinkd " + o +

@@ -136,7 +136,8 @@ TEST_F(RequestE2e, MarkedLinesReachTheBbsThroughBinkd) {
   fs::create_directory(outbound);  // binkd's, made by its package
   Configure(netMail, "Outbound " + outbound + "\r\nAttrib Pvt Loc FReq Crsh\r\n");
   fs::create_directory(dir / "files");
-  for (int i = 1; i <= 6; ++i) dir.Write("files/FILE" + std::to_string(i) + ".ZIP", "contents " + std::to_string(i));
+  for (int i = 1; i <= 6; ++i)
+    dir.Write("files/FILE" + std::to_string(i) + ".ZIP", "contents " + std::to_string(i));
   StartAndMark();
   ASSERT_NO_FATAL_FAILURE(RequestAndLeave());
 
@@ -146,10 +147,10 @@ TEST_F(RequestE2e, MarkedLinesReachTheBbsThroughBinkd) {
             "FILE1.ZIP\r\nFILE2.ZIP\r\nFILE3.ZIP\r\nFILE4.ZIP\r\nFILE5.ZIP\r\n");
   EXPECT_EQ(ReadAll(dir / "zembrik.frq").size(), 5 * 35u);
 
-  const e2e::ProgramResult r =
-      e2e::RunProgram({check, outbound, "--bbs", "2:5020/1234", "--files", dir / "files", "--own", "2:5020/9999.1",
-                       // Room for a loaded machine.
-                       "--timeout", "180"});
+  const e2e::ProgramResult r = e2e::RunProgram({check, outbound, "--bbs", "2:5020/1234", "--files",
+                                                dir / "files", "--own", "2:5020/9999.1",
+                                                // Room for a loaded machine.
+                                                "--timeout", "180"});
   std::cout << r.out;
   EXPECT_EQ(r.status, 0) << r.out;
 }
@@ -167,7 +168,8 @@ TEST_F(RequestE2e, AWholeRequestThroughTheDialog) {
   const std::string first = ReadAll(netMail + "/2.msg");
   ASSERT_GT(first.size(), 190u);
   EXPECT_EQ(first.substr(72, 11), std::string("README.TXT") + '\0');
-  EXPECT_EQ(ReadAll(netMail + "/3.msg").substr(72, 41), "FILE1.ZIP FILE2.ZIP FILE3.ZIP FILE4.ZIP " + std::string(1, '\0'));
+  EXPECT_EQ(ReadAll(netMail + "/3.msg").substr(72, 41),
+            "FILE1.ZIP FILE2.ZIP FILE3.ZIP FILE4.ZIP " + std::string(1, '\0'));
   // The dialog wrote the address back in full; the bottom line shows it.
   ASSERT_TRUE(tmux.WaitForText(kSession, "Address 2:5020/1234.0")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
@@ -204,8 +206,13 @@ TEST_F(RequestE2e, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
 TEST_F(RequestE2e, TerminalAnswersAndLongSequencesPressNoKeys) {
   Configure(netMail);
   StartAndMark();
-  tmux.Bytes(kSession, "\x1b]11;rgb:0000/0000/0000\x1b\\" "\x1b[" + std::string(100, '1') +
-                           "G" "\x1bP1$r0;1m\x1b\\" "\x1b]10;rgb:ffff/ffff/ffff\x07");
+  tmux.Bytes(kSession,
+             "\x1b]11;rgb:0000/0000/0000\x1b\\"
+             "\x1b[" +
+                 std::string(100, '1') +
+                 "G"
+                 "\x1bP1$r0;1m\x1b\\"
+                 "\x1b]10;rgb:ffff/ffff/ffff\x07");
   tmux.Keys(kSession, {"Up"});
   ASSERT_TRUE(tmux.WaitForText(kSession, "Col     6")) << tmux.LastSeen();
   EXPECT_EQ(MessageFiles(netMail), std::vector<std::string>{});

@@ -21,10 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ColText;
 using e2e::Columns;
-using testsupport::FileList;
-using testsupport::NumberedLines;
 using e2e::Row;
 using e2e::Wrapped;
+using testsupport::FileList;
+using testsupport::NumberedLines;
 
 constexpr const char* kSwap = "TmpView.$$$";
 constexpr const char* kSession = "t";
@@ -64,8 +64,10 @@ class TerminalE2e : public e2e::ProgramTest {
   // modes are as they were; the swap file is gone.
   void ExpectOrderlyEnd(const std::vector<std::string>& lines) {
     EXPECT_EQ(WaitForExitLine(), lines);
-    EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
-              "0 1 000");
+    EXPECT_EQ(
+        tmux.Query(kSession,
+                   "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
+        "0 1 000");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kSwap)));
   }
 
@@ -112,7 +114,8 @@ class TerminalCLocale : public TerminalE2e, public testing::WithParamInterface<C
 // Nothing is blank: the frame and the lines come from the terminal's
 // line-drawing set, other letters as look-alikes; console lines too.
 TEST_P(TerminalCLocale, DrawsTheFrameAndLooksAlike) {
-  dir.Write("zembrik.cfg", std::string("Name Test Operator\r\nAddress 2:5020/9999.1\r\n") + GetParam().setting);
+  dir.Write("zembrik.cfg",
+            std::string("Name Test Operator\r\nAddress 2:5020/9999.1\r\n") + GetParam().setting);
   dir.Write("list.txt", GetParam().line + "\r\nsecond\r\n");
   StartOn(Wrapped("env LANG=C LC_ALL=C ./zembrik list.txt"));
   auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) {
@@ -120,7 +123,8 @@ TEST_P(TerminalCLocale, DrawsTheFrameAndLooksAlike) {
   });
   ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
   EXPECT_EQ(Columns(Row(*rows, 2), 80, 1), "x");
-  const std::vector<std::string> coded = e2e::SplitLines(tmux.Run({"capture-pane", "-p", "-e", "-t", kSession}).out);
+  const std::vector<std::string> coded =
+      e2e::SplitLines(tmux.Run({"capture-pane", "-p", "-e", "-t", kSession}).out);
   ASSERT_GE(coded.size(), 2u);
   EXPECT_TRUE(WithLineDrawing(coded[1]).starts_with(GetParam().coded)) << WithLineDrawing(coded[1]);
   tmux.Keys(kSession, {"Escape"});
@@ -129,10 +133,14 @@ TEST_P(TerminalCLocale, DrawsTheFrameAndLooksAlike) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, TerminalCLocale,
-    testing::Values(CLocaleCase{"CodePage437", "", "Caf\x82 \xC9\xCD\xBB \x04 \xDB \x1b",
-                                "xCafe lqk ` 0 ,", "\x0ex\x0f" "Cafe \x0elqk\x0f \x0e`\x0f \x0e" "0\x0f \x0e,\x0f"},
-                    CLocaleCase{"CodePage866", "CodePage 866\r\n", "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2 \xB3\xC4",
-                                "xDokument xq", "\x0ex\x0f" "Dokument \x0exq\x0f"}),
+    testing::Values(CLocaleCase{"CodePage437", "", "Caf\x82 \xC9\xCD\xBB \x04 \xDB \x1b", "xCafe lqk ` 0 ,",
+                                "\x0ex\x0f"
+                                "Cafe \x0elqk\x0f \x0e`\x0f \x0e"
+                                "0\x0f \x0e,\x0f"},
+                    CLocaleCase{"CodePage866", "CodePage 866\r\n",
+                                "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2 \xB3\xC4", "xDokument xq",
+                                "\x0ex\x0f"
+                                "Dokument \x0exq\x0f"}),
     [](const testing::TestParamInfo<CLocaleCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TerminalE2e, CLocaleConsoleLineShowsLookAlikes) {
@@ -142,7 +150,8 @@ TEST_F(TerminalE2e, CLocaleConsoleLineShowsLookAlikes) {
   const std::vector<std::string> lines = WaitForExitLine();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[1], "* Not open ./zembrik.CFG");
-  for (std::size_t i = 1; i + 3 < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with("* Not open ")) << lines[i];
+  for (std::size_t i = 1; i + 3 < lines.size(); ++i)
+    EXPECT_TRUE(lines[i].starts_with("* Not open ")) << lines[i];
   EXPECT_TRUE(lines[lines.size() - 3].starts_with("To begin: ")) << lines[lines.size() - 3];
   EXPECT_EQ(lines[lines.size() - 2], "EXIT=1");
 }
@@ -189,7 +198,9 @@ TEST_P(TerminalLocale, CyrillicSearchFindsItsLine) {
 INSTANTIATE_TEST_SUITE_P(Locales, TerminalLocale,
                          testing::Values(LocaleCase{"Koi8rUnderLuit", "ru_RU.KOI8-R", true},
                                          LocaleCase{"Utf8", "ru_RU.UTF-8", false}),
-                         [](const testing::TestParamInfo<LocaleCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<LocaleCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // --- keys with modifiers ---
 
@@ -260,7 +271,8 @@ TEST_F(TerminalE2e, MouseModeIsOffAfterAStopSignal) {
   StartOn(Wrapped("./zembrik list.txt"));
   EXPECT_EQ(tmux.Query(kSession, "#{mouse_standard_flag}#{mouse_sgr_flag}"), "11");
   int pid = 0;
-  ASSERT_TRUE(e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  ASSERT_TRUE(
+      e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=143", "MODES-KEPT"});
 }
@@ -281,20 +293,22 @@ TEST_P(TerminalRefused, GetsOneLineAndCodeOneBeforeTheScreenIsTaken) {
   dir.Write("list.txt", NumberedLines(5));
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
                          Wrapped(std::string("env TERM='") + GetParam().term + "' ./zembrik list.txt")));
-  EXPECT_EQ(WaitForExitLine(), (std::vector<std::string>{"BEFORE-MARK", GetParam().line, "EXIT=1", "MODES-KEPT"}));
+  EXPECT_EQ(WaitForExitLine(),
+            (std::vector<std::string>{"BEFORE-MARK", GetParam().line, "EXIT=1", "MODES-KEPT"}));
   EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
   EXPECT_FALSE(fs::exists(dir / kSwap));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terms, TerminalRefused,
-    testing::Values(TermCase{"Dumb", "dumb",
-                             "zembrik: the terminal \"dumb\" cannot place the cursor: the program needs a full-screen "
-                             "terminal"},
-                    TermCase{"Unknown", "no-such-terminal",
-                             "zembrik: the terminal type \"no-such-terminal\" is unknown here (no terminfo entry)"},
-                    TermCase{"Unset", "",
-                             "zembrik: TERM is not set: the program needs a terminal type that can place the cursor"}),
+    testing::Values(
+        TermCase{"Dumb", "dumb",
+                 "zembrik: the terminal \"dumb\" cannot place the cursor: the program needs a full-screen "
+                 "terminal"},
+        TermCase{"Unknown", "no-such-terminal",
+                 "zembrik: the terminal type \"no-such-terminal\" is unknown here (no terminfo entry)"},
+        TermCase{"Unset", "",
+                 "zembrik: TERM is not set: the program needs a terminal type that can place the cursor"}),
     [](const testing::TestParamInfo<TermCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -276,11 +276,11 @@ class Tmux {
 
   // A detached session `name` of cols × rows in `dir` running `script`
   // under /bin/sh.
-  bool Start(const std::string& name, const std::string& dir, const std::string& script,
-             int cols = 80, int rows = 25) {
+  bool Start(const std::string& name, const std::string& dir, const std::string& script, int cols = 80,
+             int rows = 25) {
     started_ = true;
-    return Run({"new-session", "-d", "-s", name, "-x", std::to_string(cols), "-y",
-                std::to_string(rows), "-c", dir, script})
+    return Run({"new-session", "-d", "-s", name, "-x", std::to_string(cols), "-y", std::to_string(rows), "-c",
+                dir, script})
                .status == 0;
   }
 
@@ -348,11 +348,12 @@ class Tmux {
 
   // Whether `text` appears on a visible row in time.
   bool WaitForText(const std::string& target, std::string_view text) {
-    return WaitForScreen(target, [&](const std::vector<std::string>& rows) {
-             for (const std::string& r : rows)
-               if (r.find(text) != std::string::npos) return true;
-             return false;
-           })
+    return WaitForScreen(target,
+                         [&](const std::vector<std::string>& rows) {
+                           for (const std::string& r : rows)
+                             if (r.find(text) != std::string::npos) return true;
+                           return false;
+                         })
         .has_value();
   }
 
@@ -377,8 +378,7 @@ class Tmux {
   std::optional<int> WaitForExit(const std::string& target) {
     std::string status, signal;
     const bool ended = WaitUntil([&] {
-      const std::string state =
-          Query(target, "#{pane_dead}|#{pane_dead_status}|#{pane_dead_signal}|#{pid}");
+      const std::string state = Query(target, "#{pane_dead}|#{pane_dead_status}|#{pane_dead_signal}|#{pid}");
       last_ = {state};
       std::vector<std::string> f;
       for (std::size_t s = 0;;) {

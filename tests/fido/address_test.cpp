@@ -88,8 +88,13 @@ TEST(ParseAddressTest, TakesWhatItCanAndZeroForTheRest) {
       {"2:/45", {2, 0, 45, 0}},
       {"/", {0, 0, 0, 0}},
       {":1", {0, 0, 0, 0}},
-      {std::string("2:12\0" "3/4", 8), {2, 0, 4, 0}},
-      {"\xFF\xFF" "2:5/6.7", {0, 5, 6, 7}},
+      {std::string("2:12\0"
+                   "3/4",
+                   8),
+       {2, 0, 4, 0}},
+      {"\xFF\xFF"
+       "2:5/6.7",
+       {0, 5, 6, 7}},
   };
   for (const AddressCase& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\"");
@@ -163,11 +168,8 @@ struct CompleteCase {
 TEST(CompleteAddressTest, FillsZoneNetNodeButNeverThePoint) {
   const FidoAddress own{2, 123, 45, 6};
   const CompleteCase cases[] = {
-      {{0, 0, 100, 0}, {2, 123, 100, 0}},
-      {{3, 0, 0, 5}, {3, 123, 45, 5}},
-      {{0, 0, 0, 0}, {2, 123, 45, 0}},
-      {{1, 0, 7, 0}, {1, 123, 7, 0}},
-      {{5, 6, 7, 8}, {5, 6, 7, 8}},
+      {{0, 0, 100, 0}, {2, 123, 100, 0}}, {{3, 0, 0, 5}, {3, 123, 45, 5}}, {{0, 0, 0, 0}, {2, 123, 45, 0}},
+      {{1, 0, 7, 0}, {1, 123, 7, 0}},     {{5, 6, 7, 8}, {5, 6, 7, 8}},
   };
   for (const CompleteCase& c : cases) {
     SCOPED_TRACE(FormatAddress(c.address));

@@ -170,20 +170,28 @@ TEST(NumberingTest, TheNextFreeNumberAfterTheHighest) {
       {"hex by the number rule", {{Entry::File, "$A.msg"}}, 10, "11.msg"},
       {"a zero", {{Entry::File, "0.msg"}}, 1, "2.msg"},
       {"highwater mark above the files",
-       {{Entry::File, "1.msg", WithReplyTo(20)}, {Entry::File, "5.msg"}}, 20, "21.msg"},
+       {{Entry::File, "1.msg", WithReplyTo(20)}, {Entry::File, "5.msg"}},
+       20,
+       "21.msg"},
       {"highwater mark below the files",
-       {{Entry::File, "1.msg", WithReplyTo(3)}, {Entry::File, "9.msg"}}, 9, "10.msg"},
+       {{Entry::File, "1.msg", WithReplyTo(3)}, {Entry::File, "9.msg"}},
+       9,
+       "10.msg"},
       {"highwater mark in 1.MSG, counted as the others",
-       {{Entry::File, "1.MSG", WithReplyTo(20)}, {Entry::File, "5.msg"}}, 20, "21.msg"},
+       {{Entry::File, "1.MSG", WithReplyTo(20)}, {Entry::File, "5.msg"}},
+       20,
+       "21.msg"},
       {"a short 1.msg holds no mark", {{Entry::File, "1.msg", "tiny"}}, 1, "2.msg"},
       {"a FIFO named 1.msg", {{Entry::Fifo, "1.msg"}}, 1, "2.msg"},
       // A planted link is not opened: its target's mark does not count.
       {"1.msg a link to a file with a mark", {{Entry::LinkToFile, "1.msg", WithReplyTo(20)}}, 1, "2.msg"},
       {"clash with a directory", {{Entry::File, "12.msg"}, {Entry::Dir, "13.msg"}}, 12, "14.msg"},
-      {"clash with a dangling link", {{Entry::File, "12.msg"}, {Entry::DanglingLink, "13.msg"}}, 12, "14.msg"},
+      {"clash with a dangling link",
+       {{Entry::File, "12.msg"}, {Entry::DanglingLink, "13.msg"}},
+       12,
+       "14.msg"},
       {"at the signed limit", {{Entry::File, "32767.msg"}}, 32767, "32768.msg"},
-      {"past the signed limit",
-       {{Entry::File, "32767.msg"}, {Entry::File, "32768.msg"}}, 32767, "32769.msg"},
+      {"past the signed limit", {{Entry::File, "32767.msg"}, {Entry::File, "32768.msg"}}, 32767, "32769.msg"},
   };
   for (const NumberingCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,8 +254,8 @@ TEST(PendingMessageTest, TheModeFollowsTheUmask) {
   const mode_t old = ::umask(027);
   const std::string name = PendingMessage::Begin(dir.path().string()).Finish("m");
   ::umask(old);
-  EXPECT_EQ(fs::status(name).permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                fs::perms::group_read);
+  EXPECT_EQ(fs::status(name).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST(PendingMessageTest, AMissingDirectoryStopsWithItsError) {

@@ -1,16 +1,16 @@
 #include "fido/outbound.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <optional>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,13 +44,23 @@ TEST(NodeFilesTest, NamesOfNodesPointsAndZones) {
   } cases[] = {
       {"a node", "/o", 2, {2, 5020, 1234, 0}, "/o", "/o/139c04d2"},
       {"a point", "/o", 2, {2, 5020, 1234, 5}, "/o/139c04d2.pnt", "/o/139c04d2.pnt/00000005"},
-      {"a point over 0xffff digits", "/o", 2, {2, 1, 2, 0xabcd}, "/o/00010002.pnt", "/o/00010002.pnt/0000abcd"},
+      {"a point over 0xffff digits",
+       "/o",
+       2,
+       {2, 1, 2, 0xabcd},
+       "/o/00010002.pnt",
+       "/o/00010002.pnt/0000abcd"},
       {"another zone", "/o", 2, {1, 2, 3, 0}, "/o.001", "/o.001/00020003"},
       {"a zone of four hex digits", "/o", 2, {4660, 2, 3, 0}, "/o.1234", "/o.1234/00020003"},
       {"net and node over 0x0fff", "/o", 2, {2, 0xffff, 0x1abc, 0}, "/o", "/o/ffff1abc"},
       {"a slash at the end", "/var/out/", 2, {2, 1, 1, 0}, "/var/out", "/var/out/00010001"},
       {"a node of zone 0 is in the base", "out", 2, {0, 1, 1, 0}, "out", "out/00010001"},
-      {"another zone and a point", "o", 1, {2, 5020, 1, 1}, "o.002/139c0001.pnt", "o.002/139c0001.pnt/00000001"},
+      {"another zone and a point",
+       "o",
+       1,
+       {2, 5020, 1, 1},
+       "o.002/139c0001.pnt",
+       "o.002/139c0001.pnt/00000001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,9 +77,9 @@ TEST(FlavourTest, TheWordsOfTheAttributes) {
     std::string attrib;
     std::string extension;
   } cases[] = {
-      {"Pvt Loc FReq", ".flo"}, {"", ".flo"},          {"Pvt Crsh FReq", ".clo"}, {"crsh", ".clo"},
-      {"Hold", ".hlo"},         {"Direct", ".dlo"},    {"DIRECT Loc", ".dlo"},    {"Crsh Hold", ".clo"},
-      {"Hold Direct", ".dlo"},  {"Crash", ".flo"},     {"Holder", ".flo"},        {"\tHold\t", ".hlo"},
+      {"Pvt Loc FReq", ".flo"}, {"", ".flo"},       {"Pvt Crsh FReq", ".clo"}, {"crsh", ".clo"},
+      {"Hold", ".hlo"},         {"Direct", ".dlo"}, {"DIRECT Loc", ".dlo"},    {"Crsh Hold", ".clo"},
+      {"Hold Direct", ".dlo"},  {"Crash", ".flo"},  {"Holder", ".flo"},        {"\tHold\t", ".hlo"},
   };
   for (const Case& c : cases) EXPECT_EQ(FlowExtension(FlavourOf(c.attrib)), c.extension) << c.attrib;
 }
@@ -93,26 +103,57 @@ TEST_F(Outbound, RequestLinesAppendedOnceEach) {
     std::vector<std::string> written;
   } cases[] = {
       {"a new file", "", "", {"A.ZIP", "B.ZIP"}, "A.ZIP\r\nB.ZIP\r\n", {"A.ZIP", "B.ZIP"}},
-      {"its lines kept, a waiting name not again", "139c04d2.req", "OLD.ZIP\r\nA.ZIP !secret\r\n",
-       {"a.zip", "B.ZIP"}, "OLD.ZIP\r\nA.ZIP !secret\r\nB.ZIP\r\n", {"B.ZIP"}},
-      {"a name asked twice is written once", "", "", {"A.ZIP", "B.ZIP", "A.ZIP"}, "A.ZIP\r\nB.ZIP\r\n",
+      {"its lines kept, a waiting name not again",
+       "139c04d2.req",
+       "OLD.ZIP\r\nA.ZIP !secret\r\n",
+       {"a.zip", "B.ZIP"},
+       "OLD.ZIP\r\nA.ZIP !secret\r\nB.ZIP\r\n",
+       {"B.ZIP"}},
+      {"a name asked twice is written once",
+       "",
+       "",
+       {"A.ZIP", "B.ZIP", "A.ZIP"},
+       "A.ZIP\r\nB.ZIP\r\n",
        {"A.ZIP", "B.ZIP"}},
-      {"an upper-case name is the file appended to", "139C04D2.REQ", "OLD.ZIP\r\n", {"NEW.ZIP"},
-       "OLD.ZIP\r\nNEW.ZIP\r\n", {"NEW.ZIP"}},
-      {"a last line without its end", "139c04d2.req", "OLD.ZIP", {"NEW.ZIP"}, "OLD.ZIP\r\nNEW.ZIP\r\n",
+      {"an upper-case name is the file appended to",
+       "139C04D2.REQ",
+       "OLD.ZIP\r\n",
+       {"NEW.ZIP"},
+       "OLD.ZIP\r\nNEW.ZIP\r\n",
+       {"NEW.ZIP"}},
+      {"a last line without its end",
+       "139c04d2.req",
+       "OLD.ZIP",
+       {"NEW.ZIP"},
+       "OLD.ZIP\r\nNEW.ZIP\r\n",
        {"NEW.ZIP"}},
       // A last line that ends in a lone LF or CR is completed to CR LF.
-      {"LF lines of another program", "139c04d2.req", "OLD.ZIP\nX.ZIP\n", {"x.zip", "Y.ZIP"},
-       "OLD.ZIP\nX.ZIP\r\nY.ZIP\r\n", {"Y.ZIP"}},
-      {"a last line ending in a lone CR", "139c04d2.req", "OLD.ZIP\r", {"NEW.ZIP"}, "OLD.ZIP\r\nNEW.ZIP\r\n",
+      {"LF lines of another program",
+       "139c04d2.req",
+       "OLD.ZIP\nX.ZIP\n",
+       {"x.zip", "Y.ZIP"},
+       "OLD.ZIP\nX.ZIP\r\nY.ZIP\r\n",
+       {"Y.ZIP"}},
+      {"a last line ending in a lone CR",
+       "139c04d2.req",
+       "OLD.ZIP\r",
+       {"NEW.ZIP"},
+       "OLD.ZIP\r\nNEW.ZIP\r\n",
        {"NEW.ZIP"}},
-      {"a lone LF after a whole line", "139c04d2.req", "OLD.ZIP\r\n\n", {"NEW.ZIP"},
-       "OLD.ZIP\r\n\r\nNEW.ZIP\r\n", {"NEW.ZIP"}},
+      {"a lone LF after a whole line",
+       "139c04d2.req",
+       "OLD.ZIP\r\n\n",
+       {"NEW.ZIP"},
+       "OLD.ZIP\r\n\r\nNEW.ZIP\r\n",
+       {"NEW.ZIP"}},
       {"a file of one LF", "139c04d2.req", "\n", {"NEW.ZIP"}, "\r\nNEW.ZIP\r\n", {"NEW.ZIP"}},
       // A password and an update stamp stay on their name's line.
-      {"a name with its password and stamp", "139c04d2.req", "OLD.ZIP\r\n",
+      {"a name with its password and stamp",
+       "139c04d2.req",
+       "OLD.ZIP\r\n",
        {"FILES !secret", "NODELIST.* +1700000000", "old.zip !pw"},
-       "OLD.ZIP\r\nFILES !secret\r\nNODELIST.* +1700000000\r\n", {"FILES !secret", "NODELIST.* +1700000000"}},
+       "OLD.ZIP\r\nFILES !secret\r\nNODELIST.* +1700000000\r\n",
+       {"FILES !secret", "NODELIST.* +1700000000"}},
       {"every name waiting already", "139c04d2.req", "A.ZIP\r\n", {"A.ZIP"}, "A.ZIP\r\n", {}},
   };
   for (const Case& c : cases) {
@@ -139,7 +180,8 @@ TEST_F(Outbound, FlowFileCreatedEmptyAndOneThereLeftAsItIs) {
   EXPECT_EQ(Read("139c04d2.clo"), "^/files/outgoing.pkt\r\n");
   EXPECT_EQ(Read("139C04D2.HLO"), "held\r\n");
   TouchFlowFile(node, Flavour::Direct);
-  EXPECT_EQ(Names(out), (std::set<std::string>{"139c04d2.flo", "139c04d2.clo", "139C04D2.HLO", "139c04d2.dlo"}));
+  EXPECT_EQ(Names(out),
+            (std::set<std::string>{"139c04d2.flo", "139c04d2.clo", "139C04D2.HLO", "139c04d2.dlo"}));
 }
 
 TEST_F(Outbound, ALockHeldByAnotherIsWaitedForThenGivenUp) {
@@ -152,7 +194,8 @@ TEST_F(Outbound, ALockHeldByAnotherIsWaitedForThenGivenUp) {
 TEST_F(Outbound, TheWaitEndsWhenToldToStop) {
   dir.Write("out/139c04d2.bsy", "4242\n");
   int asked = 0;
-  EXPECT_FALSE(BusyLock::Take(node.Busy(), std::chrono::hours(1), [&asked] { return ++asked == 3; }).has_value());
+  EXPECT_FALSE(
+      BusyLock::Take(node.Busy(), std::chrono::hours(1), [&asked] { return ++asked == 3; }).has_value());
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(Read("139c04d2.bsy"), "4242\n");
 }
@@ -205,7 +248,8 @@ TEST_F(Outbound, TheMailersLocksInAnyCaseAndStaleOnes) {
       {"older than kill-old-bsy", "139c04d2.bsy", deadPid, hours(13), hours(12), true, 0, false},
       {"older than kill-old-bsy, upper case", "139C04D2.CSY", ownPid, hours(13), hours(12), true, 0, false},
       {"younger than kill-old-bsy", "139c04d2.bsy", ownPid, hours(11), hours(12), false, ::getpid(), true},
-      {"without kill-old-bsy never stale", "139c04d2.bsy", deadPid, hours(240), std::nullopt, false, gone, false},
+      {"without kill-old-bsy never stale", "139c04d2.bsy", deadPid, hours(240), std::nullopt, false, gone,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -328,14 +372,13 @@ TEST_F(Outbound, NewDirectoriesTakeTheUmasksModeAndTheGroupOfTheirDirectory) {
   for (int i = 0; i < n; ++i)
     if (ours[static_cast<std::size_t>(i)] != group) group = ours[static_cast<std::size_t>(i)];
   if (group == ::getegid() && ::geteuid() == 0) group = ::getegid() + 4242;
-  const struct {
-    mode_t umask, mode;
-  } cases[] = {{002, 0775}, {022, 0755}, {077, 0700}};
+  const struct { mode_t umask, mode; } cases[] = {{002, 0775}, {022, 0755}, {077, 0700}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
     const TempDir base;
     ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
-    const bool otherGroup = ::chown(base.path().c_str(), static_cast<uid_t>(-1), group) == 0 && group != ::getegid();
+    const bool otherGroup =
+        ::chown(base.path().c_str(), static_cast<uid_t>(-1), group) == 0 && group != ::getegid();
     const NodeFiles point = NodeFilesOf(base / "outbound", 2, {1, 2, 3, 4});
     const mode_t old = ::umask(c.umask);
     MakeDirectories(point.dir);
@@ -456,7 +499,8 @@ TEST_F(Outbound, NoFlowFileMeansNoNewRequestLines) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   fs::permissions(out, fs::perms::owner_all);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4) GTEST_SKIP() << "cannot run where the permission bits hold";
+  if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4)
+    GTEST_SKIP() << "cannot run where the permission bits hold";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Read("139c04d2.req"), old);
   EXPECT_EQ(Names(out), std::set<std::string>{"139c04d2.req"});
@@ -492,7 +536,8 @@ TEST_F(Outbound, AHugeRequestFileIsReadInBlocksAndAStopSignalEndsIt) {
       if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
       std::fclose(statm);
     }
-    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{128} << 20);
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{128} << 20);
     struct rlimit as = {limit, limit};
     if (::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(3);
     try {

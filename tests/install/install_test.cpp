@@ -26,7 +26,9 @@ std::string Quoted(const std::string& s) {
 }
 
 // A shell command with its standard error in its output.
-e2e::ProgramResult Shell(const std::string& command) { return e2e::RunProgram({"sh", "-c", command + " 2>&1"}); }
+e2e::ProgramResult Shell(const std::string& command) {
+  return e2e::RunProgram({"sh", "-c", command + " 2>&1"});
+}
 
 // The text between `from` and the next line starting with `until`.
 std::string Section(const std::string& text, const std::string& from, const std::string& until) {
@@ -82,7 +84,8 @@ TEST(Manual, FormatsWithoutWarnings) {
   EXPECT_EQ(groff.status, 0);
   EXPECT_EQ(groff.out, "");
   if (!e2e::OnPath("man")) return;
-  const e2e::ProgramResult man = Shell("MANWIDTH=80 man --warnings -l " + Quoted(Source(kManual)) + " 2>&1 >/dev/null");
+  const e2e::ProgramResult man =
+      Shell("MANWIDTH=80 man --warnings -l " + Quoted(Source(kManual)) + " 2>&1 >/dev/null");
   EXPECT_EQ(man.status, 0);
   EXPECT_EQ(man.out, "");
 }
@@ -90,9 +93,9 @@ TEST(Manual, FormatsWithoutWarnings) {
 TEST(Manual, HasTheUsualSectionsInOrder) {
   const std::string man = ReadAll(Source(kManual));
   std::size_t at = 0;
-  for (const char* section : {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n", ".SH OPTIONS\n",
-                              ".SH KEYS\n", ".SH FILES\n", ".SH ENVIRONMENT\n", ".SH \"EXIT STATUS\"\n",
-                              ".SH EXAMPLES\n", ".SH \"SEE ALSO\"\n"}) {
+  for (const char* section :
+       {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n", ".SH OPTIONS\n", ".SH KEYS\n", ".SH FILES\n",
+        ".SH ENVIRONMENT\n", ".SH \"EXIT STATUS\"\n", ".SH EXAMPLES\n", ".SH \"SEE ALSO\"\n"}) {
     const std::size_t found = man.find(section, at);
     EXPECT_NE(found, std::string::npos) << section;
     if (found != std::string::npos) at = found;
@@ -184,7 +187,8 @@ TEST(Install, IntoATemporaryPrefixAndRunFromThere) {
   EXPECT_NE(std::find(lines->begin(), lines->end(), "EXIT=0"), lines->end()) << tmux.LastSeen();
   EXPECT_TRUE(e2e::WaitUntil([&] { return fs::exists(root / "netmail/2.msg"); }));
   std::vector<std::string> beside;
-  for (const auto& e : fs::directory_iterator(prefix + "/bin")) beside.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(prefix + "/bin"))
+    beside.push_back(e.path().filename().string());
   EXPECT_EQ(beside, std::vector<std::string>{"zembrik"});
 }
 
@@ -203,10 +207,9 @@ TEST(Package, BuildsAndListsItsFiles) {
 
   const e2e::ProgramResult list = Shell("dpkg-deb -c " + Quoted(deb));
   ASSERT_EQ(list.status, 0) << list.out;
-  for (const char* file : {"./usr/bin/zembrik", "./usr/share/man/man1/zembrik.1",
-                           "./usr/share/doc/zembrik/examples/zembrik.cfg",
-                           "./usr/share/doc/zembrik/examples/zembrik.lst",
-                           "./usr/share/doc/zembrik/examples/FILES.TXT"})
+  for (const char* file :
+       {"./usr/bin/zembrik", "./usr/share/man/man1/zembrik.1", "./usr/share/doc/zembrik/examples/zembrik.cfg",
+        "./usr/share/doc/zembrik/examples/zembrik.lst", "./usr/share/doc/zembrik/examples/FILES.TXT"})
     EXPECT_NE(list.out.find(std::string(" ") + file + "\n"), std::string::npos) << file << "\n" << list.out;
 
   auto field = [&deb](const std::string& name) {
@@ -216,8 +219,8 @@ TEST(Package, BuildsAndListsItsFiles) {
   };
   EXPECT_EQ(field("Package"), "zembrik");
   EXPECT_EQ(field("Version"), ZEMBRIK_PROJECT_VERSION);
-  EXPECT_TRUE(e2e::RunProgram({ZEMBRIK_BINARY, "--version"}).out.starts_with(std::string("zembrik ") +
-                                                                            ZEMBRIK_PROJECT_VERSION));
+  EXPECT_TRUE(e2e::RunProgram({ZEMBRIK_BINARY, "--version"})
+                  .out.starts_with(std::string("zembrik ") + ZEMBRIK_PROJECT_VERSION));
   const std::string depends = field("Depends");
   for (const char* library : {"libc6", "libncursesw6", "libstdc++6", "libarchive13"})
     EXPECT_NE(depends.find(library), std::string::npos) << depends;

@@ -245,7 +245,8 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
 TEST(BinkdConfigTest, AnIncludeOnlyBinkdMayReadIsLeftOut) {
   TempDir dir;
   ::chmod(dir.path().c_str(), 0755);
-  const std::string file = dir.Write("binkd.cfg", "domain fidonet /o 2\naddress 2:5020/9999.1\ninclude binkd.inc\n");
+  const std::string file =
+      dir.Write("binkd.cfg", "domain fidonet /o 2\naddress 2:5020/9999.1\ninclude binkd.inc\n");
   const std::string inc = dir.Write("binkd.inc", "node 2:5020/1234 host secret\n");
   ::chmod(file.c_str(), 0644);
   ::chmod(inc.c_str(), 0600);

@@ -225,12 +225,14 @@ TEST_F(Outbound, ALeftLockIsDescribedOrStaleAsBinkdTakesIt) {
   ExpectNothingWritten({"139c04d2.bsy"});
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(screen.TextAt(1, 1, 59), (" Lock 139c04d2.bsy 30h old, pid " + std::to_string(gone) +
-                                      " gone: G again later" + std::string(59, ' ')).substr(0, 59));
+                                      " gone: G again later" + std::string(59, ' '))
+                                         .substr(0, 59));
 
   mailer::BinkdConfig binkd;
   binkd.killOldBsy = std::chrono::hours(12);
   binkd.defnode = true;
-  RequestContext c{settings, viewer(), list, requestLine, log, sink, clock, "1.08/Test", &serials, terminal, busyWait};
+  RequestContext c{settings, viewer(),    list,     requestLine, log,     sink,
+                   clock,    "1.08/Test", &serials, terminal,    busyWait};
   c.binkd = &binkd;
   CreateRequest(c);
   EXPECT_EQ(term.bells, 1);
@@ -251,8 +253,17 @@ TEST_F(Outbound, AStopSignalEndsTheWaitForTheLock) {
   base::NoteStopSignal(SIGTERM);
   int signal = 0;
   try {
-    RequestContext c{settings, viewer::Viewer{screen, palette, *store, view, bbs, entry},
-                     list, requestLine, log, sink, clock, "1.08/Test", &serials, &term, std::chrono::hours(1)};
+    RequestContext c{settings,
+                     viewer::Viewer{screen, palette, *store, view, bbs, entry},
+                     list,
+                     requestLine,
+                     log,
+                     sink,
+                     clock,
+                     "1.08/Test",
+                     &serials,
+                     &term,
+                     std::chrono::hours(1)};
     CreateRequest(c);
   } catch (const base::Interrupted& i) {
     signal = i.signal;

@@ -48,8 +48,8 @@ class RequestTest : public testing::Test, protected testsupport::ViewerParts {
   std::string Stored(int n) { return viewer::ReadStoredLine(*store, n); }
 
   void Create() {
-    RequestContext c{settings, viewer(),
-                     list, requestLine, log, sink, clock, "1.08/Test", &serials, terminal, busyWait};
+    RequestContext c{settings, viewer(),    list,     requestLine, log,     sink,
+                     clock,    "1.08/Test", &serials, terminal,    busyWait};
     CreateRequest(c);
   }
 

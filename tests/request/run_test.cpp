@@ -11,8 +11,8 @@
 #include "base/stop.h"
 #include "fido/address.h"
 #include "tests/request/request_fixture.h"
-#include "ui/scripted_terminal.h"
 #include "tests/support/tempdir.h"
+#include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
 
 namespace request {
@@ -89,10 +89,9 @@ TEST_F(Writer, TheExampleMessageByteByByte) {
   Queue({1, 2});
   Create();
   ASSERT_EQ(MessageFiles(), std::vector<std::string>{"2.msg"});
-  const std::string header = Field("Test Operator", 36) + Field("SysOp...", 36) +
-                             Field("A.ZIP B.ZIP ", 72) + Field("05 Mar 24  07:08:09", 20) +
-                             Word(0) + Word(45) + Word(1) + Word(0) + Word(999) + Word(123) +
-                             std::string(8, '\0') + Word(0) + Word(2305) + Word(0);
+  const std::string header = Field("Test Operator", 36) + Field("SysOp...", 36) + Field("A.ZIP B.ZIP ", 72) +
+                             Field("05 Mar 24  07:08:09", 20) + Word(0) + Word(45) + Word(1) + Word(0) +
+                             Word(999) + Word(123) + std::string(8, '\0') + Word(0) + Word(2305) + Word(0);
   ASSERT_EQ(header.size(), 190u);
   const std::string text = Kludge("INTL 2:123/45.0 2:999/1.7") + Kludge("TOPT 0") + Kludge("FMPT 7") +
                            Kludge("MSGID: 2:999/1.7 58656465") + Kludge("PID: ;-) Zembrik  1.08/Test") +
@@ -242,7 +241,9 @@ TEST_F(Writer, SerialsRiseForTheWholeRun) {
 }
 
 TEST_F(Writer, ControlBytesOfTheListAreBlanksInTheLogAndTheControlLines) {
-  Lines({std::string("A.ZIP 1 [] one\ntwo\rthree\x1B[2J\x01" "four") + '\0' + "five"});
+  Lines({std::string("A.ZIP 1 [] one\ntwo\rthree\x1B[2J\x01"
+                     "four") +
+         '\0' + "five"});
   Queue({1});
   Create();
   EXPECT_EQ(Log(), std::string("A.ZIP        [0000] one two three [2J four five\r\n"));
@@ -269,12 +270,18 @@ TEST_F(Writer, NoNameIsLostPastTheRoomOfASubject) {
        {},
        {std::string(40, 'x') + " " + std::string(30, 'y'), std::string(20, 'z')}},
       {"one word longer than a subject stands alone, cut",
-       "A.ZIP " + std::string(80, 'w') + " B.ZIP", {}, {"A.ZIP", std::string(71, 'w'), "B.ZIP"}},
+       "A.ZIP " + std::string(80, 'w') + " B.ZIP",
+       {},
+       {"A.ZIP", std::string(71, 'w'), "B.ZIP"}},
       // A password or stamp stays in the subject of its name.
       {"a password is never split from its name",
-       std::string(60, 'x') + " FILES !secret", {}, {std::string(60, 'x'), "FILES !secret"}},
+       std::string(60, 'x') + " FILES !secret",
+       {},
+       {std::string(60, 'x'), "FILES !secret"}},
       {"an update stamp is never split from its name",
-       std::string(50, 'x') + " NODELIST.* +1700000000", {}, {std::string(50, 'x'), "NODELIST.* +1700000000"}},
+       std::string(50, 'x') + " NODELIST.* +1700000000",
+       {},
+       {std::string(50, 'x'), "NODELIST.* +1700000000"}},
       {"four long names: three to a message, then the fourth",
        "",
        {n20a + ".ZIP 1", n20b + ".ZIP 1", n20c + ".ZIP 1", n20d + ".ZIP 1"},
@@ -294,7 +301,8 @@ TEST_F(Writer, NoNameIsLostPastTheRoomOfASubject) {
     Queue(numbers);
     Create();
     std::vector<std::string> subjects;
-    for (std::size_t m = 0; m < MessageFiles().size(); ++m) subjects.push_back(Subject(Msg(static_cast<int>(m) + 2)));
+    for (std::size_t m = 0; m < MessageFiles().size(); ++m)
+      subjects.push_back(Subject(Msg(static_cast<int>(m) + 2)));
     EXPECT_EQ(subjects, c.subjects);
     EXPECT_EQ(list.count, 0);
   }
@@ -366,7 +374,8 @@ TEST_F(Writer, NoFlagFileWithoutTheSetting) {
   Queue({1});
   Create();
   EXPECT_EQ(MessageFiles().size(), 1u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);  // swap, netmail, log
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+            3);  // swap, netmail, log
 }
 
 TEST_F(Writer, NumbersFollowWhatTheDirectoryHolds) {

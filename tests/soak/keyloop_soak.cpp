@@ -73,8 +73,7 @@ struct Weighted {
 // the whole list rarely, so a million keys take minutes, not hours.
 int Weight(const app::NamedCommand& c, Key k) {
   const std::string_view n = c.name;
-  if (n == "LineUp" || n == "LineDown" || n == "PageUp" || n == "PageDown" || n == "GoTop" ||
-      n == "GoBottom")
+  if (n == "LineUp" || n == "LineDown" || n == "PageUp" || n == "PageDown" || n == "GoTop" || n == "GoBottom")
     return 12;
   if (n == "ToggleMark") return k == Key::Char(ui::chr::Space) ? 24 : 12;
   if (n == "RequestDialog") return 6;
@@ -99,7 +98,8 @@ std::vector<Weighted> KeyAlphabet() {
   chars({ui::chr::Tab, ui::chr::Backspace}, 3);
   ext({sc::ShiftTab, sc::Del, sc::CtrlLeft, sc::CtrlRight}, 3);
   // Characters typed into fields (in the viewer they do nothing).
-  for (char c : std::string("ABCDEHIKMOPRSTUXZ0123456789.:/*?-_ ")) keys.push_back({Key::Char(static_cast<std::uint8_t>(c)), 2});
+  for (char c : std::string("ABCDEHIKMOPRSTUXZ0123456789.:/*?-_ "))
+    keys.push_back({Key::Char(static_cast<std::uint8_t>(c)), 2});
   chars({0x01, 0x7F, 0xB3, 0xFF}, 1);
   // Keys nothing binds.
   ext({sc::F2, sc::F3, sc::F4, sc::F6, sc::F8, sc::F9}, 1);
@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
   ui::ScriptedTerminal term(25, 80);
   app::Session s(term);
   s.swapName = dir / "TmpView.$$$";
-  s.storeBudget = static_cast<std::size_t>(viewer::LineStore::kRecordsPerPage) * viewer::LineStore::kRecordSize;
+  s.storeBudget =
+      static_cast<std::size_t>(viewer::LineStore::kRecordsPerPage) * viewer::LineStore::kRecordSize;
   s.palette = app::DefaultPalette();
   s.settings.Name = "Soak Test";
   s.settings.Address = "2:5020/9999.1";
@@ -219,8 +220,9 @@ int main(int argc, char** argv) {
     if (s.view.CursorRow < 1 || s.view.CursorRow > s.view.PageRows || s.view.TopLine < 1 ||
         s.requestList.count < 0 || s.requestList.count > 100) {
       if (broken.empty())
-        broken = "after key " + std::to_string(given) + ": row " + std::to_string(s.view.CursorRow) + ", top " +
-                 std::to_string(s.view.TopLine) + ", queued " + std::to_string(s.requestList.count);
+        broken = "after key " + std::to_string(given) + ": row " + std::to_string(s.view.CursorRow) +
+                 ", top " + std::to_string(s.view.TopLine) + ", queued " +
+                 std::to_string(s.requestList.count);
     }
     if (given % sampleEvery == 0) {
       // Requests pile up as files, not memory: cleared so numbering stays low.
@@ -266,8 +268,8 @@ int main(int argc, char** argv) {
   written += RemoveFilesIn(netMail);
 
   std::printf("keys %ld (seed %llu) in %.1f s, %.0f keys/s; %ld loop ends, %ld messages written, %d bells\n",
-              given, static_cast<unsigned long long>(seed), seconds, static_cast<double>(given) / seconds, loops,
-              written, term.bells);
+              given, static_cast<unsigned long long>(seed), seconds, static_cast<double>(given) / seconds,
+              loops, written, term.bells);
   std::printf("resident: start %zu kB, after warm-up %zu kB, highest after %zu kB, end %zu kB\n",
               rssStart / 1024, rssBase / 1024, rssMax / 1024, rssEnd / 1024);
   std::printf("heap in use: start %zu B, after warm-up %zu B, highest after %zu B, end %zu B\n", heapStart,

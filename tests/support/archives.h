@@ -24,7 +24,8 @@ inline const std::string kList =
     "Files of The Test BBS, 2:5020/1234\r\n"
     "FILE1.ZIP\t12K  01-02-97  first\r\n"
     "FILE2.ZIP  34K  01-02-97  second\r\n"
-    "\x1A" "after the end\r\n";
+    "\x1A"
+    "after the end\r\n";
 inline const std::string kBinary("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
 
 struct Member {
@@ -117,7 +118,7 @@ inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& mem
     detail::Check(archive_write_header(a, e), a);
     if (!m.directory && !m.bytes.empty())
       detail::Check(static_cast<int>(archive_write_data(a, m.bytes.data(), m.bytes.size()) < 0 ? ARCHIVE_FATAL
-                                                                                          : ARCHIVE_OK),
+                                                                                               : ARCHIVE_OK),
                     a);
     archive_entry_free(e);
   }
@@ -156,7 +157,8 @@ inline std::string Compressed(Compressor c, const std::string& bytes) {
   archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
   detail::Check(archive_write_header(a, e), a);
   archive_entry_free(e);
-  if (!bytes.empty() && archive_write_data(a, bytes.data(), bytes.size()) < 0) detail::Check(ARCHIVE_FATAL, a);
+  if (!bytes.empty() && archive_write_data(a, bytes.data(), bytes.size()) < 0)
+    detail::Check(ARCHIVE_FATAL, a);
   detail::Check(archive_write_close(a), a);
   return out;
 }
@@ -192,10 +194,10 @@ inline std::string LzhBytes(const std::vector<Member>& members, const std::strin
     std::string h = method;
     PutLe(h, static_cast<std::uint32_t>(m.bytes.size()), 4);
     PutLe(h, static_cast<std::uint32_t>(m.bytes.size()), 4);
-    PutLe(h, (12u << 11), 2);                          // 12:00:00
+    PutLe(h, (12u << 11), 2);                               // 12:00:00
     PutLe(h, ((1997u - 1980u) << 9) | (6u << 5) | 15u, 2);  // 15.06.1997
-    h.push_back(0x20);                                  // archive attribute
-    h.push_back(0);                                     // header level 0
+    h.push_back(0x20);                                      // archive attribute
+    h.push_back(0);                                         // header level 0
     h.push_back(static_cast<char>(m.name.size()));
     h += m.name;
     PutLe(h, Crc16(m.bytes), 2);
@@ -301,7 +303,9 @@ inline std::string TarGzBomb(int mib) {
   field(136, octal);
   field(148, "        ");
   header[156] = '0';
-  field(257, std::string("ustar\0" "00", 8));
+  field(257, std::string("ustar\0"
+                         "00",
+                         8));
   unsigned sum = 0;
   for (unsigned char b : header) sum += b;
   std::snprintf(octal, sizeof octal, "%06o", sum);
@@ -314,7 +318,8 @@ inline std::string TarGzBomb(int mib) {
 
 // A tar header for FILES.TXT of `size` bytes: with "ustar" or as an old
 // tar wrote it, its sum right or not.
-inline std::string TarHeader(bool ustar, bool sumRight, std::size_t size, const std::string& name = "FILES.TXT") {
+inline std::string TarHeader(bool ustar, bool sumRight, std::size_t size,
+                             const std::string& name = "FILES.TXT") {
   std::string h(512, '\0');
   auto field = [&](std::size_t at, const std::string& v) { h.replace(at, v.size(), v); };
   char octal[32];
@@ -328,7 +333,9 @@ inline std::string TarHeader(bool ustar, bool sumRight, std::size_t size, const 
   field(148, "        ");
   if (ustar) {
     h[156] = '0';
-    field(257, std::string("ustar\0" "00", 8));
+    field(257, std::string("ustar\0"
+                           "00",
+                           8));
   }
   unsigned sum = 0;
   for (unsigned char b : h) sum += b;

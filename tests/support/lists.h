@@ -9,7 +9,8 @@ namespace testsupport {
 // "Line " and the number, zero-padded to at least `width` digits.
 inline std::string LineLabel(int i, int width = 3) {
   const std::string num = std::to_string(i);
-  const std::size_t pad = num.size() < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - num.size() : 0;
+  const std::size_t pad =
+      num.size() < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - num.size() : 0;
   return "Line " + std::string(pad, '0') + num;
 }
 
@@ -32,7 +33,8 @@ inline std::string NumberedLines(int n, int width = 3) {
 inline std::string FileList(int n, const std::string& description = "file number") {
   std::string s = "Files of The Test BBS, 2:5020/1234\r\n";
   for (int i = 1; i <= n; ++i)
-    s += "FILE" + std::to_string(i) + ".ZIP  12K  01-02-97  " + description + " " + std::to_string(i) + "\r\n";
+    s +=
+        "FILE" + std::to_string(i) + ".ZIP  12K  01-02-97  " + description + " " + std::to_string(i) + "\r\n";
   return s;
 }
 

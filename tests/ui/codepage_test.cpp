@@ -21,8 +21,7 @@ class GlyphTest : public ::testing::TestWithParam<GlyphCase> {};
 
 TEST_P(GlyphTest, ShowsThePcGlyph) {
   const GlyphCase& c = GetParam();
-  EXPECT_EQ(static_cast<std::uint32_t>(GlyphOf(c.byte, c.cp)),
-            static_cast<std::uint32_t>(c.glyph))
+  EXPECT_EQ(static_cast<std::uint32_t>(GlyphOf(c.byte, c.cp)), static_cast<std::uint32_t>(c.glyph))
       << "byte 0x" << std::hex << int(c.byte);
 }
 
@@ -96,11 +95,9 @@ TEST_P(CodePageTest, ControlCharactersHaveNoByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPages, CodePageTest, ::testing::Values(k437, k866),
-                         [](const auto& info) {
-                           return info.param == k437 ? std::string("Cp437")
-                                                     : std::string("Cp866");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothPages, CodePageTest, ::testing::Values(k437, k866), [](const auto& info) {
+  return info.param == k437 ? std::string("Cp437") : std::string("Cp866");
+});
 
 struct ByteOfCase {
   CodePage cp;
@@ -115,18 +112,18 @@ TEST_P(ByteOfTest, FindsTheByteOfThePage) {
   EXPECT_EQ(ByteOf(c.c, c.cp), c.byte) << "U+" << std::hex << std::uint32_t(c.c);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, ByteOfTest,
-    ::testing::Values(ByteOfCase{k437, U'A', 0x41}, ByteOfCase{k866, U'z', 0x7A},
-                      ByteOfCase{k437, U'é', 0x82}, ByteOfCase{k866, U'é', std::nullopt},
-                      ByteOfCase{k437, U'ß', 0xE1}, ByteOfCase{k866, U'ß', std::nullopt},
-                      ByteOfCase{k866, U'п', 0xAF}, ByteOfCase{k437, U'п', std::nullopt},
-                      ByteOfCase{k866, U'Є', 0xF2}, ByteOfCase{k437, U'Є', std::nullopt},
-                      ByteOfCase{k437, U'░', 0xB0}, ByteOfCase{k866, U'░', 0xB0},
-                      ByteOfCase{k437, U'\u00A0', 0xFF}, ByteOfCase{k437, U'⌂', 0x7F},
-                      ByteOfCase{k437, U'♦', 0x04}, ByteOfCase{k437, U'€', std::nullopt},
-                      ByteOfCase{k866, U'€', std::nullopt}, ByteOfCase{k437, U'😀', std::nullopt},
-                      ByteOfCase{k437, 0x110000, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Characters, ByteOfTest,
+                         ::testing::Values(ByteOfCase{k437, U'A', 0x41}, ByteOfCase{k866, U'z', 0x7A},
+                                           ByteOfCase{k437, U'é', 0x82}, ByteOfCase{k866, U'é', std::nullopt},
+                                           ByteOfCase{k437, U'ß', 0xE1}, ByteOfCase{k866, U'ß', std::nullopt},
+                                           ByteOfCase{k866, U'п', 0xAF}, ByteOfCase{k437, U'п', std::nullopt},
+                                           ByteOfCase{k866, U'Є', 0xF2}, ByteOfCase{k437, U'Є', std::nullopt},
+                                           ByteOfCase{k437, U'░', 0xB0}, ByteOfCase{k866, U'░', 0xB0},
+                                           ByteOfCase{k437, U'\u00A0', 0xFF}, ByteOfCase{k437, U'⌂', 0x7F},
+                                           ByteOfCase{k437, U'♦', 0x04}, ByteOfCase{k437, U'€', std::nullopt},
+                                           ByteOfCase{k866, U'€', std::nullopt},
+                                           ByteOfCase{k437, U'😀', std::nullopt},
+                                           ByteOfCase{k437, 0x110000, std::nullopt}));
 
 // Both foldings byte by byte with code page 437 in force, as each code
 // page shows the byte and its folded forms: the lower case of keywords
@@ -140,54 +137,30 @@ TEST(Folding, BothFoldingsAgainstCodePages437And866) {
   };
   // byte     437: it, lower, upper   866: it, lower, upper
   const Row rows[] = {
-      {0x40, U'@', U'@', U'@', U'@', U'@', U'@'},
-      {0x41, U'A', U'a', U'A', U'A', U'a', U'A'},
-      {0x5A, U'Z', U'z', U'Z', U'Z', U'z', U'Z'},
-      {0x5B, U'[', U'[', U'[', U'[', U'[', U'['},
-      {0x60, U'`', U'`', U'`', U'`', U'`', U'`'},
-      {0x61, U'a', U'a', U'A', U'a', U'a', U'A'},
-      {0x7A, U'z', U'z', U'Z', U'z', U'z', U'Z'},
-      {0x7B, U'{', U'{', U'{', U'{', U'{', U'{'},
-      {0x80, U'Ç', U'ç', U'Ç', U'А', U'З', U'А'},
-      {0x81, U'ü', U'ü', U'Ü', U'Б', U'Б', U'Ъ'},
-      {0x82, U'é', U'é', U'É', U'В', U'В', U'Р'},
-      {0x83, U'â', U'â', U'A', U'Г', U'Г', U'A'},
-      {0x84, U'ä', U'ä', U'Ä', U'Д', U'Д', U'О'},
-      {0x85, U'à', U'à', U'A', U'Е', U'Е', U'A'},
-      {0x86, U'å', U'å', U'Å', U'Ж', U'Ж', U'П'},
-      {0x87, U'ç', U'ç', U'Ç', U'З', U'З', U'А'},
-      {0x88, U'ê', U'ê', U'E', U'И', U'И', U'E'},
-      {0x89, U'ë', U'ë', U'E', U'Й', U'Й', U'E'},
-      {0x8A, U'è', U'è', U'E', U'К', U'К', U'E'},
-      {0x8B, U'ï', U'ï', U'I', U'Л', U'Л', U'I'},
-      {0x8C, U'î', U'î', U'I', U'М', U'М', U'I'},
-      {0x8D, U'ì', U'ì', U'I', U'Н', U'Н', U'I'},
-      {0x8E, U'Ä', U'ä', U'Ä', U'О', U'Д', U'О'},
-      {0x8F, U'Å', U'å', U'Å', U'П', U'Ж', U'П'},
-      {0x90, U'É', U'é', U'É', U'Р', U'В', U'Р'},
-      {0x91, U'æ', U'æ', U'Æ', U'С', U'С', U'Т'},
-      {0x92, U'Æ', U'æ', U'Æ', U'Т', U'С', U'Т'},
-      {0x93, U'ô', U'ô', U'O', U'У', U'У', U'O'},
-      {0x94, U'ö', U'ö', U'Ö', U'Ф', U'Ф', U'Щ'},
-      {0x95, U'ò', U'ò', U'O', U'Х', U'Х', U'O'},
-      {0x96, U'û', U'û', U'U', U'Ц', U'Ц', U'U'},
-      {0x97, U'ù', U'ù', U'U', U'Ч', U'Ч', U'U'},
-      {0x98, U'ÿ', U'ÿ', U'Y', U'Ш', U'Ш', U'Y'},
-      {0x99, U'Ö', U'ö', U'Ö', U'Щ', U'Ф', U'Щ'},
-      {0x9A, U'Ü', U'ü', U'Ü', U'Ъ', U'Б', U'Ъ'},
-      {0x9B, U'¢', U'¢', U'¢', U'Ы', U'Ы', U'Ы'},
-      {0x9C, U'£', U'£', U'£', U'Ь', U'Ь', U'Ь'},
-      {0x9D, U'¥', U'¥', U'¥', U'Э', U'Э', U'Э'},
-      {0x9E, U'₧', U'₧', U'₧', U'Ю', U'Ю', U'Ю'},
-      {0x9F, U'ƒ', U'ƒ', U'ƒ', U'Я', U'Я', U'Я'},
-      {0xA0, U'á', U'á', U'A', U'а', U'а', U'A'},
-      {0xA1, U'í', U'í', U'I', U'б', U'б', U'I'},
-      {0xA2, U'ó', U'ó', U'O', U'в', U'в', U'O'},
-      {0xA3, U'ú', U'ú', U'U', U'г', U'г', U'U'},
-      {0xA4, U'ñ', U'ñ', U'Ñ', U'д', U'д', U'е'},
-      {0xA5, U'Ñ', U'ñ', U'Ñ', U'е', U'д', U'е'},
-      {0xA6, U'ª', U'ª', U'A', U'ж', U'ж', U'A'},
-      {0xA7, U'º', U'º', U'O', U'з', U'з', U'O'},
+      {0x40, U'@', U'@', U'@', U'@', U'@', U'@'}, {0x41, U'A', U'a', U'A', U'A', U'a', U'A'},
+      {0x5A, U'Z', U'z', U'Z', U'Z', U'z', U'Z'}, {0x5B, U'[', U'[', U'[', U'[', U'[', U'['},
+      {0x60, U'`', U'`', U'`', U'`', U'`', U'`'}, {0x61, U'a', U'a', U'A', U'a', U'a', U'A'},
+      {0x7A, U'z', U'z', U'Z', U'z', U'z', U'Z'}, {0x7B, U'{', U'{', U'{', U'{', U'{', U'{'},
+      {0x80, U'Ç', U'ç', U'Ç', U'А', U'З', U'А'}, {0x81, U'ü', U'ü', U'Ü', U'Б', U'Б', U'Ъ'},
+      {0x82, U'é', U'é', U'É', U'В', U'В', U'Р'}, {0x83, U'â', U'â', U'A', U'Г', U'Г', U'A'},
+      {0x84, U'ä', U'ä', U'Ä', U'Д', U'Д', U'О'}, {0x85, U'à', U'à', U'A', U'Е', U'Е', U'A'},
+      {0x86, U'å', U'å', U'Å', U'Ж', U'Ж', U'П'}, {0x87, U'ç', U'ç', U'Ç', U'З', U'З', U'А'},
+      {0x88, U'ê', U'ê', U'E', U'И', U'И', U'E'}, {0x89, U'ë', U'ë', U'E', U'Й', U'Й', U'E'},
+      {0x8A, U'è', U'è', U'E', U'К', U'К', U'E'}, {0x8B, U'ï', U'ï', U'I', U'Л', U'Л', U'I'},
+      {0x8C, U'î', U'î', U'I', U'М', U'М', U'I'}, {0x8D, U'ì', U'ì', U'I', U'Н', U'Н', U'I'},
+      {0x8E, U'Ä', U'ä', U'Ä', U'О', U'Д', U'О'}, {0x8F, U'Å', U'å', U'Å', U'П', U'Ж', U'П'},
+      {0x90, U'É', U'é', U'É', U'Р', U'В', U'Р'}, {0x91, U'æ', U'æ', U'Æ', U'С', U'С', U'Т'},
+      {0x92, U'Æ', U'æ', U'Æ', U'Т', U'С', U'Т'}, {0x93, U'ô', U'ô', U'O', U'У', U'У', U'O'},
+      {0x94, U'ö', U'ö', U'Ö', U'Ф', U'Ф', U'Щ'}, {0x95, U'ò', U'ò', U'O', U'Х', U'Х', U'O'},
+      {0x96, U'û', U'û', U'U', U'Ц', U'Ц', U'U'}, {0x97, U'ù', U'ù', U'U', U'Ч', U'Ч', U'U'},
+      {0x98, U'ÿ', U'ÿ', U'Y', U'Ш', U'Ш', U'Y'}, {0x99, U'Ö', U'ö', U'Ö', U'Щ', U'Ф', U'Щ'},
+      {0x9A, U'Ü', U'ü', U'Ü', U'Ъ', U'Б', U'Ъ'}, {0x9B, U'¢', U'¢', U'¢', U'Ы', U'Ы', U'Ы'},
+      {0x9C, U'£', U'£', U'£', U'Ь', U'Ь', U'Ь'}, {0x9D, U'¥', U'¥', U'¥', U'Э', U'Э', U'Э'},
+      {0x9E, U'₧', U'₧', U'₧', U'Ю', U'Ю', U'Ю'}, {0x9F, U'ƒ', U'ƒ', U'ƒ', U'Я', U'Я', U'Я'},
+      {0xA0, U'á', U'á', U'A', U'а', U'а', U'A'}, {0xA1, U'í', U'í', U'I', U'б', U'б', U'I'},
+      {0xA2, U'ó', U'ó', U'O', U'в', U'в', U'O'}, {0xA3, U'ú', U'ú', U'U', U'г', U'г', U'U'},
+      {0xA4, U'ñ', U'ñ', U'Ñ', U'д', U'д', U'е'}, {0xA5, U'Ñ', U'ñ', U'Ñ', U'е', U'д', U'е'},
+      {0xA6, U'ª', U'ª', U'A', U'ж', U'ж', U'A'}, {0xA7, U'º', U'º', U'O', U'з', U'з', U'O'},
       {0xA8, U'¿', U'¿', U'¿', U'и', U'и', U'и'},
   };
   std::set<int> listed;
@@ -212,7 +185,9 @@ TEST(Folding, BothFoldingsAgainstCodePages437And866) {
   }
   // The string forms fold each byte the same way.
   EXPECT_EQ(base::FoldLower("Zembrik.CFG \x80\x9A"), "zembrik.cfg \x87\x81");
-  EXPECT_EQ(base::FoldUpper("zembrik.cfg \x87\xA0"), "ZEMBRIK.CFG \x80" "A");
+  EXPECT_EQ(base::FoldUpper("zembrik.cfg \x87\xA0"),
+            "ZEMBRIK.CFG \x80"
+            "A");
 }
 
 // With code page 866 in force the upper case is that of its letters: each

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/scripted_terminal.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
+#include "ui/scripted_terminal.h"
 
 namespace ui {
 namespace {
@@ -19,15 +19,13 @@ using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
-const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right),
-          kHome = Key::Ext(scan::Home), kEnd = Key::Ext(scan::End), kUp = Key::Ext(scan::Up),
-          kDown = Key::Ext(scan::Down), kPgUp = Key::Ext(scan::PgUp),
-          kPgDn = Key::Ext(scan::PgDn), kShiftTab = Key::Ext(scan::ShiftTab),
+const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right), kHome = Key::Ext(scan::Home),
+          kEnd = Key::Ext(scan::End), kUp = Key::Ext(scan::Up), kDown = Key::Ext(scan::Down),
+          kPgUp = Key::Ext(scan::PgUp), kPgDn = Key::Ext(scan::PgDn), kShiftTab = Key::Ext(scan::ShiftTab),
           kCtrlLeft = Key::Ext(scan::CtrlLeft), kCtrlRight = Key::Ext(scan::CtrlRight),
           kDel = Key::Ext(scan::Del), kIns = Key::Ext(scan::Ins), kF1 = Key::Ext(scan::F1),
-          kBs = Key::Char(chr::Backspace), kTab = Key::Char(chr::Tab),
-          kEnter = Key::Char(chr::Enter), kCtrlEnter = Key::Char(chr::CtrlEnter),
-          kEsc = Key::Char(chr::Esc);
+          kBs = Key::Char(chr::Backspace), kTab = Key::Char(chr::Tab), kEnter = Key::Char(chr::Enter),
+          kCtrlEnter = Key::Char(chr::CtrlEnter), kEsc = Key::Char(chr::Esc);
 Key C(std::uint8_t c) { return Key::Char(c); }
 
 // The characters as keys.
@@ -179,42 +177,39 @@ TEST(EntryForm, StoresOnLeavingAndQuitRestoresOnlyTheFieldBeingEdited) {
     std::string requestLine, address, name;
     std::uint16_t cps;
   } cases[] = {
-      {"Esc in the field typed into", T("README"), FormExit::Quit, "", "2:123/45", "Ivan Petrov",
+      {"Esc in the field typed into", T("README"), FormExit::Quit, "", "2:123/45", "Ivan Petrov", 2400},
+      {"left, then Esc", T("README") + Keys{kDown}, FormExit::Quit, "README", "2:123/45", "Ivan Petrov",
        2400},
-      {"left, then Esc", T("README") + Keys{kDown}, FormExit::Quit, "README", "2:123/45",
-       "Ivan Petrov", 2400},
-      {"left upwards", Keys{kDown} + T("X") + Keys{kUp}, FormExit::Quit, "", "2:123/45X",
-       "Ivan Petrov", 2400},
-      {"entered again: its value on entry", Keys{kDown} + T("X") + Keys{kUp, kDown} + T("Y"),
-       FormExit::Quit, "", "2:123/45X", "Ivan Petrov", 2400},
-      {"the next field typed into", Keys{kDown} + T("X") + Keys{kDown} + T("Z"), FormExit::Quit,
+      {"left upwards", Keys{kDown} + T("X") + Keys{kUp}, FormExit::Quit, "", "2:123/45X", "Ivan Petrov",
+       2400},
+      {"entered again: its value on entry", Keys{kDown} + T("X") + Keys{kUp, kDown} + T("Y"), FormExit::Quit,
        "", "2:123/45X", "Ivan Petrov", 2400},
-      {"a number typed, then Esc", Times(3, kDown) + Times(4, kBs) + T("1200"), FormExit::Quit,
-       "", "2:123/45", "Ivan Petrov", 2400},
-      {"a number left upwards", Times(3, kDown) + Times(4, kBs) + T("1200") + Keys{kUp},
-       FormExit::Quit, "", "2:123/45", "Ivan Petrov", 1200},
-      {"Ctrl-Enter", T("A.ZIP") + Keys{kCtrlEnter}, FormExit::Done, "A.ZIP", "2:123/45",
+      {"the next field typed into", Keys{kDown} + T("X") + Keys{kDown} + T("Z"), FormExit::Quit, "",
+       "2:123/45X", "Ivan Petrov", 2400},
+      {"a number typed, then Esc", Times(3, kDown) + Times(4, kBs) + T("1200"), FormExit::Quit, "",
+       "2:123/45", "Ivan Petrov", 2400},
+      {"a number left upwards", Times(3, kDown) + Times(4, kBs) + T("1200") + Keys{kUp}, FormExit::Quit, "",
+       "2:123/45", "Ivan Petrov", 1200},
+      {"Ctrl-Enter", T("A.ZIP") + Keys{kCtrlEnter}, FormExit::Done, "A.ZIP", "2:123/45", "Ivan Petrov", 2400},
+      {"Ctrl-K Ctrl-D", T("A.ZIP") + Keys{C(chr::CtrlK), C(chr::CtrlD)}, FormExit::Done, "A.ZIP", "2:123/45",
        "Ivan Petrov", 2400},
-      {"Ctrl-K Ctrl-D", T("A.ZIP") + Keys{C(chr::CtrlK), C(chr::CtrlD)}, FormExit::Done, "A.ZIP",
-       "2:123/45", "Ivan Petrov", 2400},
-      {"Ctrl-K Ctrl-Q", T("A.ZIP") + Keys{C(chr::CtrlK), C(chr::CtrlQ)}, FormExit::Done, "A.ZIP",
-       "2:123/45", "Ivan Petrov", 2400},
+      {"Ctrl-K Ctrl-Q", T("A.ZIP") + Keys{C(chr::CtrlK), C(chr::CtrlQ)}, FormExit::Done, "A.ZIP", "2:123/45",
+       "Ivan Petrov", 2400},
       {"Ctrl-K d", T("A.ZIP") + Keys{C(chr::CtrlK), C('d')}, FormExit::Done, "A.ZIP", "2:123/45",
        "Ivan Petrov", 2400},
       {"Ctrl-K Q", T("A.ZIP") + Keys{C(chr::CtrlK), C('Q')}, FormExit::Done, "A.ZIP", "2:123/45",
        "Ivan Petrov", 2400},
-      {"PgUp", Keys{kDown} + T("!") + Keys{kPgUp}, FormExit::PageUp, "", "2:123/45!",
-       "Ivan Petrov", 2400},
-      {"PgDn", Keys{kDown, kDown} + T("!") + Keys{kPgDn}, FormExit::PageDown, "", "2:123/45",
-       "Ivan Petrov!", 2400},
+      {"PgUp", Keys{kDown} + T("!") + Keys{kPgUp}, FormExit::PageUp, "", "2:123/45!", "Ivan Petrov", 2400},
+      {"PgDn", Keys{kDown, kDown} + T("!") + Keys{kPgDn}, FormExit::PageDown, "", "2:123/45", "Ivan Petrov!",
+       2400},
       {"Done in the number field", Times(3, kDown) + Times(4, kBs) + T("4800") + Keys{kCtrlEnter},
        FormExit::Done, "", "2:123/45", "Ivan Petrov", 4800},
       {"Ctrl-K then another key: both dropped", T("A") + Keys{C(chr::CtrlK)} + T("x") + Keys{kPgDn},
        FormExit::PageDown, "A", "2:123/45", "Ivan Petrov", 2400},
-      {"Ctrl-K then Esc: both dropped", T("A") + Keys{C(chr::CtrlK), kEsc, kPgDn}, FormExit::PageDown,
-       "A", "2:123/45", "Ivan Petrov", 2400},
-      {"Ctrl-K alone is no Done", Keys{C(chr::CtrlK), C(chr::CtrlK), C(chr::CtrlD)} + T("B"),
-       FormExit::Quit, "", "2:123/45", "Ivan Petrov", 2400},
+      {"Ctrl-K then Esc: both dropped", T("A") + Keys{C(chr::CtrlK), kEsc, kPgDn}, FormExit::PageDown, "A",
+       "2:123/45", "Ivan Petrov", 2400},
+      {"Ctrl-K alone is no Done", Keys{C(chr::CtrlK), C(chr::CtrlK), C(chr::CtrlD)} + T("B"), FormExit::Quit,
+       "", "2:123/45", "Ivan Petrov", 2400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,9 +230,8 @@ TEST(EntryForm, NumberFieldRefusesBadValues) {
     bool accepted;
     std::uint16_t value;
   } values[] = {
-      {"5000", true, 5000}, {"0", true, 0},       {"00042", true, 42},  {"12a3", true, 123},
-      {"5001", false, 0},   {"", false, 0},       {"99999", false, 0},  {"65536", false, 0},
-      {"70000", false, 0},  {"x", false, 0},
+      {"5000", true, 5000}, {"0", true, 0},      {"00042", true, 42}, {"12a3", true, 123}, {"5001", false, 0},
+      {"", false, 0},       {"99999", false, 0}, {"65536", false, 0}, {"70000", false, 0}, {"x", false, 0},
   };
   const struct {
     const char* what;
@@ -278,8 +272,8 @@ TEST(EntryForm, NumberFieldRefusesBadValues) {
 
 TEST(EntryForm, RefusedNumberCanBeMended) {
   Dialog d;
-  EXPECT_EQ(d.Run(Times(3, kDown) + Times(4, kBs) + T("6000") + Keys{kCtrlEnter, kPgDn} +
-                  Times(4, kBs) + T("300") + Keys{kCtrlEnter}),
+  EXPECT_EQ(d.Run(Times(3, kDown) + Times(4, kBs) + T("6000") + Keys{kCtrlEnter, kPgDn} + Times(4, kBs) +
+                  T("300") + Keys{kCtrlEnter}),
             FormExit::Done);
   EXPECT_EQ(d.term.bells, 2);
   EXPECT_EQ(d.cps, 300);
@@ -287,8 +281,7 @@ TEST(EntryForm, RefusedNumberCanBeMended) {
 
 TEST(EntryForm, EnterAtTheLastFieldNeitherChecksNorStores) {
   Dialog d;
-  EXPECT_EQ(d.Run(Times(3, kDown) + Times(4, kBs) + T("12") + Keys{kEnter, kEsc}),
-            FormExit::Quit);
+  EXPECT_EQ(d.Run(Times(3, kDown) + Times(4, kBs) + T("12") + Keys{kEnter, kEsc}), FormExit::Quit);
   EXPECT_EQ(d.term.bells, 0);
   EXPECT_EQ(d.cps, 2400);
 }
@@ -393,8 +386,7 @@ TEST(EntryForm, EditingKeysInAField) {
       {"any bytes", "", T("\xE0\xFF\x80"), "\xE0\xFF\x80"},
       {"the capacity", "", T(std::string(40, 'f')), full},
       {"a full field refuses insert", full, Keys{kHome} + T("X"), full},
-      {"the cursor stops on the last of a full field", full, Keys{kIns} + T("X"),
-       full.substr(0, 34) + "X"},
+      {"the cursor stops on the last of a full field", full, Keys{kIns} + T("X"), full.substr(0, 34) + "X"},
       {"Del on the last of a full field", full, {kEnd, kDel}, full.substr(0, 34)},
       {"room again after Del", full, Keys{kDel} + T("XY"), full.substr(0, 34) + "X"},
   };
@@ -450,8 +442,7 @@ TEST(EntryForm, NumbersBeyondSixteenBitsAreRefused) {
   const struct {
     std::string typed;
     bool accepted;
-  } cases[] = {{"65535", true}, {"065535", true}, {"65536", false}, {"131072", false},
-               {"99999", false}};
+  } cases[] = {{"65535", true}, {"065535", true}, {"65536", false}, {"131072", false}, {"99999", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     std::uint16_t value = 7;
@@ -488,9 +479,9 @@ TEST(EntryForm, CursorHiddenWhenTheKeysRunOut) {
 // Any bytes and any keys: the cursor stays in a field, capacities hold.
 TEST(EntryForm, AnyKeysAnyBytes) {
   std::mt19937 rng(77);
-  const Key pool[] = {kLeft, kRight, kHome, kEnd, kUp, kDown, kShiftTab, kCtrlLeft, kCtrlRight,
-                      kDel, kIns, kF1, kBs, kTab, kEnter, C(chr::CtrlX), C(chr::CtrlE), C(chr::CtrlK),
-                      C('5'), C('0'), C(' '), C(0x7F)};
+  const Key pool[] = {kLeft,         kRight,        kHome,  kEnd,   kUp,    kDown,  kShiftTab, kCtrlLeft,
+                      kCtrlRight,    kDel,          kIns,   kF1,    kBs,    kTab,   kEnter,    C(chr::CtrlX),
+                      C(chr::CtrlE), C(chr::CtrlK), C('5'), C('0'), C(' '), C(0x7F)};
   auto bytes = [&](std::size_t most) {
     std::string s;
     const std::size_t n = rng() % most;
@@ -511,9 +502,11 @@ TEST(EntryForm, AnyKeysAnyBytes) {
       } else {
         const auto c = static_cast<std::uint8_t>(rng() % 256);
         // None that ends the form, alone or after Ctrl-K.
-        const std::string_view enders("\x1B\x0A\x04\x11" "dDqQ", 8);
-        if (c != 0 && enders.find(static_cast<char>(c)) == std::string_view::npos)
-          keys.push_back(C(c));
+        const std::string_view enders(
+            "\x1B\x0A\x04\x11"
+            "dDqQ",
+            8);
+        if (c != 0 && enders.find(static_cast<char>(c)) == std::string_view::npos) keys.push_back(C(c));
       }
     }
     // F1 ends a Ctrl-K still waiting.
@@ -556,8 +549,8 @@ TEST(EntryForm, AHotKeyStoresTheFieldRunsItsActionAndShowsTheVariablesAgain) {
   form.OnStore([&] { stored.push_back(address + "|" + name + "|" + std::to_string(cps)); });
   // Typed into the address, F2, then on in the same field; then the speed
   // field emptied: F2 is refused there, with the tone, and nothing runs.
-  for (Key k : T("7") + Keys{Key::Ext(scan::F2)} + T("9") + Keys{kDown, kDown} +
-                   Times(4, kBs) + Keys{Key::Ext(scan::F2), kEsc})
+  for (Key k : T("7") + Keys{Key::Ext(scan::F2)} + T("9") + Keys{kDown, kDown} + Times(4, kBs) +
+                   Keys{Key::Ext(scan::F2), kEsc})
     term.Push(k);
   EXPECT_EQ(form.Run(screen, term), FormExit::Quit);
   EXPECT_EQ(seenByAction, (std::vector<std::string>{"2:123/457|SysOp..."}));

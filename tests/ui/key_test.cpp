@@ -17,9 +17,9 @@ TEST(LetterKeys, LatinThenTheRussianKeyboardsTwins) {
     char32_t capital, small;
   };
   const Case cases[] = {
-      {'A', U'Ф', U'ф'}, {'F', U'А', U'а'}, {'G', U'П', U'п'}, {'H', U'Р', U'р'}, {'L', U'Д', U'д'},
-      {'M', U'Ь', U'ь'}, {'N', U'Т', U'т'}, {'Q', U'Й', U'й'}, {'R', U'К', U'к'}, {'V', U'М', U'м'},
-      {'Y', U'Н', U'н'}, {'Z', U'Я', U'я'},
+      {'A', U'Ф', U'ф'}, {'F', U'А', U'а'}, {'G', U'П', U'п'}, {'H', U'Р', U'р'},
+      {'L', U'Д', U'д'}, {'M', U'Ь', U'ь'}, {'N', U'Т', U'т'}, {'Q', U'Й', U'й'},
+      {'R', U'К', U'к'}, {'V', U'М', U'м'}, {'Y', U'Н', U'н'}, {'Z', U'Я', U'я'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.latin);

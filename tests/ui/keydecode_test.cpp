@@ -9,14 +9,11 @@
 namespace ui {
 
 void PrintTo(const Key& k, std::ostream* os) {
-  *os << (k.extended() ? "Ext(0x" : "Char(0x") << std::hex << int(k.extended() ? k.scan : k.ch)
-      << ")";
+  *os << (k.extended() ? "Ext(0x" : "Char(0x") << std::hex << int(k.extended() ? k.scan : k.ch) << ")";
 }
 
 void PrintTo(KeyDecode::Status s, std::ostream* os) {
-  *os << (s == KeyDecode::Status::Key       ? "Key"
-          : s == KeyDecode::Status::Ignored ? "Ignored"
-                                            : "NeedMore");
+  *os << (s == KeyDecode::Status::Key ? "Key" : s == KeyDecode::Status::Ignored ? "Ignored" : "NeedMore");
 }
 
 namespace {
@@ -229,7 +226,10 @@ const std::vector<Case> kUnits = {
     {"EscThenG", "\x1b\x1bg", Status::Key, C(chr::Esc), 1},
     {"EscThenEsc", "\x1b\x1b\x1b", Status::Key, C(chr::Esc), 1},
     I("AltStrayByte", "\x1b\x80"),
-    I("AltBadUtf8", "\x1b\xd0" "a", 2),
+    I("AltBadUtf8",
+      "\x1b\xd0"
+      "a",
+      2),
     I("Ss3Broken", "\x1bO\r", 2),
     I("CsiBroken", "\x1b[1\r", 3),
     // UTF-8: Cyrillic from code page 866, the rest from 437.
@@ -264,9 +264,18 @@ const std::vector<Case> kUnits = {
     I("LeadF8", "\xf8"),
     I("LeadFF", "\xff"),
     I("TruncatedThenLead", "\xd0\xd0\xbf", 1),
-    I("TruncatedThenAscii", "\xd0" "a", 1),
-    I("TruncatedThreeThenAscii", "\xe2\x94" "a", 2),
-    I("TruncatedFourThenAscii", "\xf0\x9f\x98" "a", 3),
+    I("TruncatedThenAscii",
+      "\xd0"
+      "a",
+      1),
+    I("TruncatedThreeThenAscii",
+      "\xe2\x94"
+      "a",
+      2),
+    I("TruncatedFourThenAscii",
+      "\xf0\x9f\x98"
+      "a",
+      3),
 };
 
 Key M(ui::Pointer::Act act, int col, int row) {
@@ -349,7 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Typed{"Cp1251Euro", "CP1251", CodePage::Cp866, "\x88", Status::Ignored, 0},
                       Typed{"Latin1EAcute437", "ISO-8859-1", CodePage::Cp437, "\xe9", Status::Key, 0x82},
                       Typed{"Latin1C1Control", "ISO-8859-1", CodePage::Cp437, "\x85", Status::Ignored, 0},
-                      Typed{"AsciiTakesUtf8", "ANSI_X3.4-1968", CodePage::Cp866, "\xd0\x94", Status::Key, 0x84},
+                      Typed{"AsciiTakesUtf8", "ANSI_X3.4-1968", CodePage::Cp866, "\xd0\x94", Status::Key,
+                            0x84},
                       Typed{"AltKoi8", "KOI8-R", CodePage::Cp866, "\x1b\xe4", Status::Ignored, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -620,17 +630,39 @@ std::vector<Decoded> DecodeByteByByte(const KeyDecoder& d, std::string_view byte
 }
 
 const std::string kBurst =
-    "\x1b[A" "g" "\xd0\xbf" "\x1b[1;5H" "\r" "\x1b[200~" "ab" "\x1b[201~" "\x1bx" "\x03"
-    "\x7f" "\x1b[I" "\n" "\xd0" "N" "\x1b[[A" "\x1b\x1b[B" "\x1bOP" "\x1b[18;2~" "\x1b";
+    "\x1b[A"
+    "g"
+    "\xd0\xbf"
+    "\x1b[1;5H"
+    "\r"
+    "\x1b[200~"
+    "ab"
+    "\x1b[201~"
+    "\x1bx"
+    "\x03"
+    "\x7f"
+    "\x1b[I"
+    "\n"
+    "\xd0"
+    "N"
+    "\x1b[[A"
+    "\x1b\x1b[B"
+    "\x1bOP"
+    "\x1b[18;2~"
+    "\x1b";
 
 const std::vector<Decoded> kBurstKeys = {
-    Got(E(scan::Up)),       Got(C('g')),           Got(C(0xAF)),
-    Got(E(scan::CtrlHome)), Got(C(chr::Enter)),    kIgnored,
-    Got(C('a')),            Got(C('b')),           kIgnored,
-    kIgnored,               Got(C(0x03)),          Got(C(chr::Backspace)),
-    kIgnored,               Got(C(chr::CtrlEnter)), kIgnored,
-    Got(C('N')),            Got(E(scan::F1)),      kIgnored,
-    Got(E(scan::F1)),       Got(E(scan::ShiftF7)), Got(C(chr::Esc)),
+    Got(E(scan::Up)),   Got(C('g')),
+    Got(C(0xAF)),       Got(E(scan::CtrlHome)),
+    Got(C(chr::Enter)), kIgnored,
+    Got(C('a')),        Got(C('b')),
+    kIgnored,           kIgnored,
+    Got(C(0x03)),       Got(C(chr::Backspace)),
+    kIgnored,           Got(C(chr::CtrlEnter)),
+    kIgnored,           Got(C('N')),
+    Got(E(scan::F1)),   kIgnored,
+    Got(E(scan::F1)),   Got(E(scan::ShiftF7)),
+    Got(C(chr::Esc)),
 };
 
 TEST(KeyDecoderTest, DecodesABurstKeyAfterKey) {

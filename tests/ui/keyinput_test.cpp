@@ -10,7 +10,8 @@
 namespace ui {
 
 void PrintTo(const Key& k, std::ostream* os) {
-  if (k.mouse()) *os << "Mouse(" << k.pointer.col << "," << k.pointer.row << " x" << int(k.pointer.clicks) << ")";
+  if (k.mouse())
+    *os << "Mouse(" << k.pointer.col << "," << k.pointer.row << " x" << int(k.pointer.clicks) << ")";
   else *os << (k.extended() ? "Ext(0x" : "Char(0x") << std::hex << int(k.extended() ? k.scan : k.ch) << ")";
 }
 
@@ -72,14 +73,19 @@ TEST(KeyInputTest, SequencesAreAssembledAcrossReadsAndNeverTyped) {
       {"a colour reply in three reads, its ST parted",
        {{"\x1b]11;rgb:00", 0}, {"00/0000/0000\x1b", 200}, {"\\j", 400}},
        {C('j')}},
-      {"DCS, APC, PM and SOS answers", {{"\x1bP1$r0m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^p\x1b\\\x1bXs\x1b\\j"}}, {C('j')}},
+      {"DCS, APC, PM and SOS answers",
+       {{"\x1bP1$r0m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^p\x1b\\\x1bXs\x1b\\j"}},
+       {C('j')}},
       {"a string far past its bound", {{longString + "\x07j"}}, {C('j')}},
       {"a string past its bound in many reads",
-       {{longString.substr(0, 700), 0}, {longString.substr(700, 700), 100}, {longString.substr(1400) + "\x1b", 200},
+       {{longString.substr(0, 700), 0},
+        {longString.substr(700, 700), 100},
+        {longString.substr(1400) + "\x1b", 200},
         {"\\j", 300}},
        {C('j')}},
       {"a CSI of a hundred digits then G", {{"\x1b[" + digits + "Gj"}}, {C('j')}},
-      {"a CSI of a hundred digits in two reads", {{"\x1b[" + digits.substr(0, 70), 0}, {digits.substr(70) + "G", 300}, {"j", 400}},
+      {"a CSI of a hundred digits in two reads",
+       {{"\x1b[" + digits.substr(0, 70), 0}, {digits.substr(70) + "G", 300}, {"j", 400}},
        {C('j')}},
       {"a mouse report in two reads 200 ms apart", {{"\x1b[<0;10;", 0}, {"5M", 200}}, {Click(10, 5)}},
       {"a mouse report parted after its CSI", {{"\x1b[", 0}, {"<0;10;5M", 200}}, {Click(10, 5)}},
@@ -92,7 +98,8 @@ TEST(KeyInputTest, SequencesAreAssembledAcrossReadsAndNeverTyped) {
       {"Esc waits while the line is busy", {{"\x1b", 0, false}, {"j", 10}}, {}},
       {"a sequence broken off by Enter", {{"\x1b[1\r"}}, {C(chr::Enter)}},
       {"a string ended by a key's sequence", {{"\x1b]11;x\x1b[A"}}, {Key::Ext(scan::Up)}},
-      {"a double click: two presses soon at one cell", {{"\x1b[<0;3;4M", 0}, {"\x1b[<0;3;4M", 300}},
+      {"a double click: two presses soon at one cell",
+       {{"\x1b[<0;3;4M", 0}, {"\x1b[<0;3;4M", 300}},
        {Click(3, 4), Click(3, 4, 2)}},
       {"two presses too far apart", {{"\x1b[<0;3;4M", 0}, {"\x1b[<0;3;4M", 500}}, {Click(3, 4), Click(3, 4)}},
   };

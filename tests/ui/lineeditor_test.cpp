@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/scripted_terminal.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
+#include "ui/scripted_terminal.h"
 
 namespace ui {
 namespace {
@@ -20,12 +20,11 @@ using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
-const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right),
-          kHome = Key::Ext(scan::Home), kEnd = Key::Ext(scan::End),
-          kCtrlLeft = Key::Ext(scan::CtrlLeft), kCtrlRight = Key::Ext(scan::CtrlRight),
-          kDel = Key::Ext(scan::Del), kIns = Key::Ext(scan::Ins),
-          kCtrlEnd = Key::Ext(scan::CtrlEnd), kCtrlHome = Key::Ext(scan::CtrlHome),
-          kF1 = Key::Ext(scan::F1), kBs = Key::Char(chr::Backspace), kDelChar = Key::Char(chr::CtrlBackspace),
+const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right), kHome = Key::Ext(scan::Home),
+          kEnd = Key::Ext(scan::End), kCtrlLeft = Key::Ext(scan::CtrlLeft),
+          kCtrlRight = Key::Ext(scan::CtrlRight), kDel = Key::Ext(scan::Del), kIns = Key::Ext(scan::Ins),
+          kCtrlEnd = Key::Ext(scan::CtrlEnd), kCtrlHome = Key::Ext(scan::CtrlHome), kF1 = Key::Ext(scan::F1),
+          kBs = Key::Char(chr::Backspace), kDelChar = Key::Char(chr::CtrlBackspace),
           kEnter = Key::Char(chr::Enter), kEsc = Key::Char(chr::Esc);
 Key C(std::uint8_t c) { return Key::Char(c); }
 
@@ -70,7 +69,7 @@ Outcome Edit(std::string text, const Keys& keys, Key last) {
 struct Case {
   const char* what;
   std::string start;
-  Keys keys;       // Enter is pressed after them
+  Keys keys;         // Enter is pressed after them
   std::string text;  // accepted
 };
 
@@ -98,10 +97,8 @@ TEST(LineEditor, FirstKeyReplacesOrKeeps) {
       {"Ctrl-P first then a letter replaces", "OLD", Keys{C(chr::CtrlP)} + T("zy"), "zy"},
       {"F1 first does nothing, the next character replaces", "OLD", Keys{kF1} + T("x"), "x"},
       {"an unused control key first does nothing", "OLD", Keys{C(0x02)} + T("x"), "x"},
-      {"Ctrl-Q with an unknown letter first does nothing", "OLD",
-       Keys{C(chr::CtrlQ), C('z')} + T("x"), "x"},
-      {"Ctrl-P then an extended key first does nothing", "OLD",
-       Keys{C(chr::CtrlP), kLeft} + T("x"), "x"},
+      {"Ctrl-Q with an unknown letter first does nothing", "OLD", Keys{C(chr::CtrlQ), C('z')} + T("x"), "x"},
+      {"Ctrl-P then an extended key first does nothing", "OLD", Keys{C(chr::CtrlP), kLeft} + T("x"), "x"},
   });
 }
 
@@ -125,15 +122,13 @@ TEST(LineEditor, CursorMoves) {
       {"Ctrl-Left from the end", w, Keys{kCtrlLeft} + T("x"), "ONE TWO  xTHREE"},
       {"Ctrl-Left twice", w, Keys{kCtrlLeft, kCtrlLeft} + T("x"), "ONE xTWO  THREE"},
       {"Ctrl-A inside a word", w, Keys{kLeft, kLeft, C(chr::CtrlA)} + T("x"), "ONE TWO  xTHREE"},
-      {"Ctrl-A stops at the start", w, Keys{C(chr::CtrlA), C(chr::CtrlA), C(chr::CtrlA), C(chr::CtrlA)} + T("x"),
-       "xONE TWO  THREE"},
+      {"Ctrl-A stops at the start", w,
+       Keys{C(chr::CtrlA), C(chr::CtrlA), C(chr::CtrlA), C(chr::CtrlA)} + T("x"), "xONE TWO  THREE"},
       {"Ctrl-Right from the start", w, Keys{kHome, kCtrlRight} + T("x"), "ONE xTWO  THREE"},
-      {"Ctrl-F over two blanks", w, Keys{kHome, C(chr::CtrlF), C(chr::CtrlF)} + T("x"),
-       "ONE TWO  xTHREE"},
-      {"Ctrl-Right from a blank", w, Keys{kHome, kCtrlRight, kLeft, kCtrlRight} + T("x"),
-       "ONE xTWO  THREE"},
-      {"Ctrl-Right stops at the end", w,
-       Keys{kHome, kCtrlRight, kCtrlRight, kCtrlRight, kCtrlRight} + T("x"), "ONE TWO  THREEx"},
+      {"Ctrl-F over two blanks", w, Keys{kHome, C(chr::CtrlF), C(chr::CtrlF)} + T("x"), "ONE TWO  xTHREE"},
+      {"Ctrl-Right from a blank", w, Keys{kHome, kCtrlRight, kLeft, kCtrlRight} + T("x"), "ONE xTWO  THREE"},
+      {"Ctrl-Right stops at the end", w, Keys{kHome, kCtrlRight, kCtrlRight, kCtrlRight, kCtrlRight} + T("x"),
+       "ONE TWO  THREEx"},
   });
 }
 
@@ -184,16 +179,14 @@ TEST(LineEditor, LiteralNextKeyAndPrefixes) {
       {"Ctrl-P Ctrl-Q", "OLD", Keys{kEnd, C(chr::CtrlP), C(chr::CtrlQ)} + T("x"), "OLD\x11x"},
       {"Ctrl-P 0x7F", "OLD", {kEnd, C(chr::CtrlP), kDelChar}, "OLD\x7F"},
       {"Ctrl-P in overwrite", "OLD", {kHome, kIns, C(chr::CtrlP), C(0x01)}, "\x01LD"},
-      {"Ctrl-P then an extended key: both dropped", "OLD",
-       Keys{kEnd, C(chr::CtrlP), kLeft} + T("x"), "OLDx"},
-      {"Ctrl-Q then a letter it does not know", "OLD", Keys{kEnd, C(chr::CtrlQ), C('z')} + T("x"),
-       "OLDx"},
+      {"Ctrl-P then an extended key: both dropped", "OLD", Keys{kEnd, C(chr::CtrlP), kLeft} + T("x"), "OLDx"},
+      {"Ctrl-Q then a letter it does not know", "OLD", Keys{kEnd, C(chr::CtrlQ), C('z')} + T("x"), "OLDx"},
       {"Ctrl-Q then an arrow", "OLD", Keys{kEnd, C(chr::CtrlQ), kLeft} + T("x"), "OLDx"},
       {"Ctrl-Q then Enter: dropped", "OLD", {kEnd, C(chr::CtrlQ), kEnter}, "OLD"},
       {"Ctrl-Q Ctrl-Q: dropped", "OLD", Keys{kEnd, C(chr::CtrlQ), C(chr::CtrlQ)} + T("S"), "OLDS"},
       {"keys it does not use", "OLD",
-       Keys{kEnd, kF1, Key::Ext(scan::Up), Key::Ext(scan::PgDn), Key::Ext(scan::F10),
-            C(chr::Tab), C(chr::CtrlEnter), C(0x02), C(0x1C)} +
+       Keys{kEnd, kF1, Key::Ext(scan::Up), Key::Ext(scan::PgDn), Key::Ext(scan::F10), C(chr::Tab),
+            C(chr::CtrlEnter), C(0x02), C(0x1C)} +
            T("x"),
        "OLDx"},
       {"high bytes are characters", "", T("\xE0\xFF\x80\xA0"), "\xE0\xFF\x80\xA0"},
@@ -228,15 +221,13 @@ TEST(LineEditor, SixtySevenCharacterCap) {
   RunCases({
       {"typing stops at 67", "", T(std::string(70, 'a')), full},
       {"insert into a full text is refused", full, Keys{kHome} + T("b"), full},
-      {"overwrite in a full text", full, Keys{kHome, kIns} + T("b"),
-       std::string("b") + full.substr(1)},
+      {"overwrite in a full text", full, Keys{kHome, kIns} + T("b"), std::string("b") + full.substr(1)},
       {"overwrite at the end of a full text is refused", full, Keys{kIns} + T("b"), full},
       {"Ctrl-P into a full text is refused", full, {kEnd, C(chr::CtrlP), C(0x01)}, full},
       {"a first character still replaces a full text", full, T("b"), "b"},
       {"room again after Backspace", full, Keys{kBs} + T("bc"), full.substr(1) + "b"},
       {"a longer text is cut", std::string(80, 'q'), {}, std::string(67, 'q')},
-      {"Ctrl-R gives the cut text", std::string(80, 'q'), T("x") + Keys{C(chr::CtrlR)},
-       std::string(67, 'q')},
+      {"Ctrl-R gives the cut text", std::string(80, 'q'), T("x") + Keys{C(chr::CtrlR)}, std::string(67, 'q')},
   });
 }
 
@@ -318,8 +309,7 @@ TEST(LineEditor, ScrollsSidewaysInANarrowField) {
       {"fifteen", T(abc), "GHIJKLMNO ", 29},
       {"Home shows the start", T(abc) + Keys{kHome}, "ABCDEFGHIJ", 20},
       {"Home then End", T(abc) + Keys{kHome, kEnd}, "GHIJKLMNO ", 29},
-      {"left to the edge scrolls back one", T(abc) + Keys{kHome, kEnd} + Keys(10, kLeft),
-       "FGHIJKLMNO", 20},
+      {"left to the edge scrolls back one", T(abc) + Keys{kHome, kEnd} + Keys(10, kLeft), "FGHIJKLMNO", 20},
       {"deleting pulls the text back", T(abc) + Keys{kBs, kBs, kBs}, "DEFGHIJKL ", 29},
       {"deleting it all", T(abc) + Keys{kHome, kCtrlEnd}, "          ", 20},
   };
@@ -362,12 +352,14 @@ TEST(LineEditor, CursorHiddenWhenTheKeysRunOut) {
 // Any bytes and any keys: the cursor stays in the field, the cap holds.
 TEST(LineEditor, AnyKeysAnyBytes) {
   std::mt19937 rng(20240501);
-  const Key pool[] = {kLeft, kRight, kHome, kEnd, kCtrlLeft, kCtrlRight, kDel, kIns, kCtrlEnd,
-                      kCtrlHome, kF1, kBs, kDelChar, C(chr::CtrlA), C(chr::CtrlD), C(chr::CtrlF),
-                      C(chr::CtrlG), C(chr::CtrlP), C(chr::CtrlQ), C(chr::CtrlR), C(chr::CtrlS), C(chr::CtrlT),
-                      C(chr::CtrlX), C(chr::CtrlY), C('s'), C('d'), C('y'), C('l'), C(' ')};
-  const LineEditorField fields[] = {FindField(), {1, 75, 10, 67, 0x1B, 0x03},
-                                  {25, 1, 1, 5, 0x1B, 0x03}, {3, 3, 0, 3, 0x1B, 0x03}};
+  const Key pool[] = {kLeft,         kRight,        kHome,         kEnd,          kCtrlLeft,
+                      kCtrlRight,    kDel,          kIns,          kCtrlEnd,      kCtrlHome,
+                      kF1,           kBs,           kDelChar,      C(chr::CtrlA), C(chr::CtrlD),
+                      C(chr::CtrlF), C(chr::CtrlG), C(chr::CtrlP), C(chr::CtrlQ), C(chr::CtrlR),
+                      C(chr::CtrlS), C(chr::CtrlT), C(chr::CtrlX), C(chr::CtrlY), C('s'),
+                      C('d'),        C('y'),        C('l'),        C(' ')};
+  const LineEditorField fields[] = {
+      FindField(), {1, 75, 10, 67, 0x1B, 0x03}, {25, 1, 1, 5, 0x1B, 0x03}, {3, 3, 0, 3, 0x1B, 0x03}};
   for (int round = 0; round < 40; ++round) {
     const LineEditorField& field = fields[round % std::size(fields)];
     SCOPED_TRACE(round);
@@ -379,8 +371,8 @@ TEST(LineEditor, AnyKeysAnyBytes) {
     t.keep = false;
     bool inField = true;
     t.onRead = [&](const Screen& v) {
-      inField = inField && v.cursor.visible && v.cursor.row == field.row &&
-                v.cursor.col >= field.col && v.cursor.col < field.col + std::max(field.width, 1);
+      inField = inField && v.cursor.visible && v.cursor.row == field.row && v.cursor.col >= field.col &&
+                v.cursor.col < field.col + std::max(field.width, 1);
     };
     for (int i = 0; i < 300; ++i) {
       const unsigned pick = rng() % 3;

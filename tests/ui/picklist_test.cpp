@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/scripted_terminal.h"
 #include "tests/support/screen.h"
+#include "ui/scripted_terminal.h"
 
 namespace ui {
 namespace {
 
-using testsupport::Patterned;
 using testsupport::AllCells;
+using testsupport::Patterned;
 
 const Key kUp = Key::Ext(scan::Up), kDown = Key::Ext(scan::Down), kPgUp = Key::Ext(scan::PgUp),
           kPgDn = Key::Ext(scan::PgDn), kHome = Key::Ext(scan::Home), kEnd = Key::Ext(scan::End),
@@ -96,9 +96,8 @@ TEST(PickList, WindowShrinksToTheItems) {
     int bottom;  // the bottom frame row shown
   };
   const Case cases[] = {
-      {{3, 11, 77, 13}, 1, 13}, {{3, 10, 77, 13}, 2, 13}, {{3, 9, 77, 15}, 5, 15},
-      {{3, 1, 77, 24}, 20, 22}, {{3, 2, 77, 24}, 21, 24}, {{3, 2, 77, 24}, 25, 24},
-      {{3, 2, 77, 24}, 3, 6},
+      {{3, 11, 77, 13}, 1, 13}, {{3, 10, 77, 13}, 2, 13}, {{3, 9, 77, 15}, 5, 15}, {{3, 1, 77, 24}, 20, 22},
+      {{3, 2, 77, 24}, 21, 24}, {{3, 2, 77, 24}, 25, 24}, {{3, 2, 77, 24}, 3, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " items from row " << c.frame.y1);
@@ -137,10 +136,8 @@ TEST(PickList, ScrollHintOnlyWhenItemsAreHidden) {
     const Screen& v = t.seen.at(0);
     const int bottom = 2 + std::min(count, 21) + 1;
     const std::string hint = v.TextAt(63, bottom, 13);
-    if (count > 21)
-      EXPECT_EQ(hint, " \x20\x19 for more ");
-    else
-      EXPECT_EQ(hint, std::string(13, '\xCD'));
+    if (count > 21) EXPECT_EQ(hint, " \x20\x19 for more ");
+    else EXPECT_EQ(hint, std::string(13, '\xCD'));
   }
 }
 
@@ -221,9 +218,11 @@ TEST(PickList, KeysMoveTheHighlight) {
       {"Ctrl-Q then Esc is dropped", 25, 3, {Ctrl(chr::CtrlQ), kEsc, kDown}, 4},
       // The second Ctrl-Q is the dropped key; Ctrl-R is then a page up.
       {"Ctrl-Q Ctrl-Q Ctrl-R", 25, 25, {Ctrl(chr::CtrlQ), Ctrl(chr::CtrlQ), Ctrl(chr::CtrlR)}, 4},
-      {"other keys", 25, 5,
-       {Key::Char('a'), Key::Char(' '), Key::Char(chr::Tab), Key::Ext(scan::Left),
-        Key::Ext(scan::Right), Key::Ext(scan::F1), Key::Ext(scan::CtrlPgDn), Key::Char(0x84)},
+      {"other keys",
+       25,
+       5,
+       {Key::Char('a'), Key::Char(' '), Key::Char(chr::Tab), Key::Ext(scan::Left), Key::Ext(scan::Right),
+        Key::Ext(scan::F1), Key::Ext(scan::CtrlPgDn), Key::Char(0x84)},
        5},
       {"one item", 1, 1, {kDown, kPgDn, kEnd, kUp}, 1},
   };
@@ -486,9 +485,13 @@ TEST(PickList, MouseClickPicksOrClosesAndTheWheelScrolls) {
       {"wheel down, Enter", {Mouse(Act::WheelDown, 20, 12), kEnter}, PickCommand::Select, 4},
       {"wheel down twice, up, Enter",
        {Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelUp, 1, 1), kEnter},
-       PickCommand::Select, 4},
-      {"wheel down to the end, click the top row", {Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelDown, 1, 1),
-        Mouse(Act::WheelDown, 1, 1), Mouse(Act::Press, 20, 10)}, PickCommand::Select, 4},
+       PickCommand::Select,
+       4},
+      {"wheel down to the end, click the top row",
+       {Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelDown, 1, 1),
+        Mouse(Act::Press, 20, 10)},
+       PickCommand::Select,
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

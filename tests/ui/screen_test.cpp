@@ -12,8 +12,8 @@
 namespace ui {
 namespace {
 
-using testsupport::Patterned;
 using testsupport::AllCells;
+using testsupport::Patterned;
 
 const WindowLayout kHelpLike{Rect{16, 3, 65, 23}, " Version 1.08/Test & only bug ", 0x30, 0x31, 0x1B};
 
@@ -77,8 +77,8 @@ Changed ChangedCells(const Screen& s, const Screen& before) {
     for (int x = 1; x <= s.columns(); ++x)
       if (!(s.at(x, y) == before.at(x, y))) {
         ++c.count;
-        c.box = Rect{std::min(c.box.x1, x), std::min(c.box.y1, y), std::max(c.box.x2, x),
-                     std::max(c.box.y2, y)};
+        c.box =
+            Rect{std::min(c.box.x1, x), std::min(c.box.y1, y), std::max(c.box.x2, x), std::max(c.box.y2, y)};
       }
   return c;
 }
@@ -118,23 +118,25 @@ TEST(Window, WorkGivenToAClosingRunsOnceOnTheScreenPutBack) {
     const char* name;
     bool animated, busy;
   };
-  for (const Case& c : {Case{"busy step", true, true}, Case{"plain steps", true, false},
-                        Case{"no animation", false, true}}) {
+  for (const Case& c :
+       {Case{"busy step", true, true}, Case{"plain steps", true, false}, Case{"no animation", false, true}}) {
     SCOPED_TRACE(c.name);
     Screen s = Patterned();
     const auto before = AllCells(s);
     std::vector<std::vector<Cell>> shown;
     std::vector<std::string> events;
-    if (c.animated) s.animationStep = [&](const Screen& now) {
-      shown.push_back(AllCells(now));
-      events.push_back("step");
-    };
-    if (c.busy) s.busyStep = [&](const Screen& now, const std::function<void()>& work) {
-      shown.push_back(AllCells(now));
-      events.push_back("busy");
-      work();
-      events.push_back("busy done");
-    };
+    if (c.animated)
+      s.animationStep = [&](const Screen& now) {
+        shown.push_back(AllCells(now));
+        events.push_back("step");
+      };
+    if (c.busy)
+      s.busyStep = [&](const Screen& now, const std::function<void()>& work) {
+        shown.push_back(AllCells(now));
+        events.push_back("busy");
+        work();
+        events.push_back("busy done");
+      };
     s.OpenWindow(kHelpLike);
     const std::size_t opened = shown.size();
     int runs = 0;
@@ -178,7 +180,10 @@ TEST(Window, ShadowOnlyWhereItFits) {
 TEST(Window, HeaderIsCutToTheWidthLessTwo) {
   Screen s(25, 80);
   s.OpenWindow(WindowLayout{Rect{10, 5, 19, 8}, "0123456789ABC", 0x30, 0x30, 0x1B});
-  EXPECT_EQ(s.TextAt(10, 5, 10), "\xD5" "01234567" "\xB8");
+  EXPECT_EQ(s.TextAt(10, 5, 10),
+            "\xD5"
+            "01234567"
+            "\xB8");
 }
 
 TEST(Window, RelativeWritesScrollAndConsoleLinesStayInTheInterior) {

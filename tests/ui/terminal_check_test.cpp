@@ -29,10 +29,12 @@ TEST_P(TerminalCheckTest, KnowsWhatTheTerminalCanDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalCheckTest,
-                         ::testing::Values(TermCase{"xterm-256color", true, true}, TermCase{"xterm", true, true},
-                                           TermCase{"tmux-256color", true, true}, TermCase{"screen", true, true},
-                                           TermCase{"linux", true, false}, TermCase{"vt100", true, false},
-                                           TermCase{"dumb", false, false}, TermCase{"no-such-terminal", false, false},
+                         ::testing::Values(TermCase{"xterm-256color", true, true},
+                                           TermCase{"xterm", true, true},
+                                           TermCase{"tmux-256color", true, true},
+                                           TermCase{"screen", true, true}, TermCase{"linux", true, false},
+                                           TermCase{"vt100", true, false}, TermCase{"dumb", false, false},
+                                           TermCase{"no-such-terminal", false, false},
                                            TermCase{"", false, false}),
                          [](const auto& info) {
                            std::string n;

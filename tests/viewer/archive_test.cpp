@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <functional>
 #include <locale.h>
 #include <unistd.h>
+#include <clocale>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,9 +59,9 @@ TEST(Archive, WhatIsShownOrSaid) {
   struct Case {
     const char* what;
     std::function<std::string()> bytes;
-    std::vector<ui::Key> keys;           // for a pick list
-    std::vector<std::string> lines;      // shown, when `said` is empty
-    std::string said;                    // the fatal line after "NAME: "
+    std::vector<ui::Key> keys;       // for a pick list
+    std::vector<std::string> lines;  // shown, when `said` is empty
+    std::string said;                // the fatal line after "NAME: "
   };
   const std::vector<Member> oneText = {{"FILES.TXT", kList}};
   const std::vector<Member> textAndBinary = {{"LOGO.GIF", kBinary}, {"FILES.TXT", kList}};
@@ -69,26 +69,47 @@ TEST(Archive, WhatIsShownOrSaid) {
       {"FILE_ID.DIZ", "The Test BBS file list\r\n"}, {"LOGO.GIF", kBinary}, {"ALLFILES.LST", kList}};
   const Case cases[] = {
       {"zip, one text", [&] { return ArchiveBytes(ArchiveKind::Zip, oneText); }, {}, kListLines, ""},
-      {"7z, a text beside a picture", [&] { return ArchiveBytes(ArchiveKind::SevenZip, textAndBinary); },
-       {}, kListLines, ""},
+      {"7z, a text beside a picture",
+       [&] { return ArchiveBytes(ArchiveKind::SevenZip, textAndBinary); },
+       {},
+       kListLines,
+       ""},
       {"tar.xz, the text in a directory",
        [&] {
-         return ArchiveBytes(ArchiveKind::TarXz,
-                             {{"LISTS", "", true}, {"LISTS/FILES.TXT", kList}});
+         return ArchiveBytes(ArchiveKind::TarXz, {{"LISTS", "", true}, {"LISTS/FILES.TXT", kList}});
        },
-       {}, kListLines, ""},
+       {},
+       kListLines,
+       ""},
       {"tar.gz, two texts: Enter takes the largest",
-       [&] { return ArchiveBytes(ArchiveKind::TarGz, twoTexts); }, {enter}, kListLines, ""},
+       [&] { return ArchiveBytes(ArchiveKind::TarGz, twoTexts); },
+       {enter},
+       kListLines,
+       ""},
       {"zip, two texts: the first picked",
        [&] { return ArchiveBytes(ArchiveKind::Zip, twoTexts); },
-       {ui::Key::Ext(ui::scan::Home), enter}, {"The Test BBS file list"}, ""},
+       {ui::Key::Ext(ui::scan::Home), enter},
+       {"The Test BBS file list"},
+       ""},
       {"zip, only a picture: it is shown as a file is",
-       [&] { return ArchiveBytes(ArchiveKind::Zip, {{"LOGO.GIF", kBinary}}); }, {},
-       {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)}, ""},
+       [&] {
+         return ArchiveBytes(ArchiveKind::Zip, {{"LOGO.GIF", kBinary}});
+       },
+       {},
+       {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)},
+       ""},
       {"tar.xz, only a picture: read again from the archive",
-       [&] { return ArchiveBytes(ArchiveKind::TarXz, {{"LOGO.GIF", kBinary}}); }, {},
-       {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)}, ""},
-      {"tar.bz2 of bzip2 -1", [&] { return ArchiveBytes(ArchiveKind::TarBz2Fast, oneText); }, {}, kListLines, ""},
+       [&] {
+         return ArchiveBytes(ArchiveKind::TarXz, {{"LOGO.GIF", kBinary}});
+       },
+       {},
+       {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)},
+       ""},
+      {"tar.bz2 of bzip2 -1",
+       [&] { return ArchiveBytes(ArchiveKind::TarBz2Fast, oneText); },
+       {},
+       kListLines,
+       ""},
       {"one gzipped text", [&] { return ArchiveBytes(ArchiveKind::Gzip, oneText); }, {}, kListLines, ""},
       {"lzh, stored", [&] { return testsupport::LzhBytes(textAndBinary); }, {}, kListLines, ""},
       {"lzh, cut short in a packed file",
@@ -96,12 +117,25 @@ TEST(Archive, WhatIsShownOrSaid) {
          const std::string whole = testsupport::LzhBytes(oneText, "-lh1-");
          return whole.substr(0, whole.size() - 40);
        },
-       {}, {}, "the archive is damaged"},
-      {"zip without files", [&] { return ArchiveBytes(ArchiveKind::Zip, {}); }, {}, {},
+       {},
+       {},
+       "the archive is damaged"},
+      {"zip without files",
+       [&] { return ArchiveBytes(ArchiveKind::Zip, {}); },
+       {},
+       {},
        "the archive holds no file"},
-      {"zip of a directory", [&] { return ArchiveBytes(ArchiveKind::Zip, {{"EMPTY", "", true}}); }, {},
-       {}, "the archive holds no file"},
-      {"zip, encrypted", [&] { return ArchiveBytes(ArchiveKind::EncryptedZip, oneText); }, {}, {},
+      {"zip of a directory",
+       [&] {
+         return ArchiveBytes(ArchiveKind::Zip, {{"EMPTY", "", true}});
+       },
+       {},
+       {},
+       "the archive holds no file"},
+      {"zip, encrypted",
+       [&] { return ArchiveBytes(ArchiveKind::EncryptedZip, oneText); },
+       {},
+       {},
        "FILES.TXT is encrypted"},
       {"arj", [] { return testsupport::ArjBytes(); }, {}, {}, "ARJ archives cannot be read"},
       {"zip, packed by a method not read",
@@ -112,7 +146,9 @@ TEST(Archive, WhatIsShownOrSaid) {
          z[z.find("PK\x01\x02") + 10] = 97;
          return z;
        },
-       {}, {}, "FILES.TXT cannot be read (Unsupported ZIP compression method ("},
+       {},
+       {},
+       "FILES.TXT cannot be read (Unsupported ZIP compression method ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,8 +173,7 @@ TEST(Archive, DamageIsSaidOnceNamingTheArchive) {
   std::string many;
   for (int i = 0; i < 2000; ++i) many += "FILE" + std::to_string(i) + ".ZIP  1K  a file\r\n";
   const std::vector<Member> members = {{"FILES.TXT", many}, {"FILE_ID.DIZ", "x\r\n"}};
-  for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarXz,
-                           ArchiveKind::TarGz}) {
+  for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarXz, ArchiveKind::TarGz}) {
     SCOPED_TRACE(testsupport::KindName(kind));
     const std::string whole = ArchiveBytes(kind, members);
     for (std::size_t keep : {whole.size() / 2, std::size_t{40}}) {
@@ -152,15 +187,16 @@ TEST(Archive, DamageIsSaidOnceNamingTheArchive) {
 
 TEST(Archive, ReadsTheMemberByTheSameRulesAsAPlainFile) {
   TempDir dir;
-  std::string text = "a\rb\r\n\r\nc\nd\tx\r\n" + std::string(300, 'y') + "\r\n" +
-                     std::string("\xFEgot\0it", 7) + "\r\nlast";
+  std::string text =
+      "a\rb\r\n\r\nc\nd\tx\r\n" + std::string(300, 'y') + "\r\n" + std::string("\xFEgot\0it", 7) + "\r\nlast";
   for (int i = 0; i < 3000; ++i) text += "\r\nline " + std::to_string(i);
-  text += "\x1A" "gone";
+  text +=
+      "\x1A"
+      "gone";
   const std::string plain = testsupport::WriteBytes(dir / "FILES.TXT", text);
   Viewed asText(plain);
   ASSERT_EQ(asText.fatal, "");
-  for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarXz,
-                           ArchiveKind::Gzip}) {
+  for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarXz, ArchiveKind::Gzip}) {
     SCOPED_TRACE(testsupport::KindName(kind));
     Viewed packed(testsupport::WriteBytes(dir / "FILES.ZIP", ArchiveBytes(kind, {{"FILES.TXT", text}})));
     EXPECT_EQ(packed.fatal, "");
@@ -173,8 +209,8 @@ TEST(Archive, ReadsTheMemberByTheSameRulesAsAPlainFile) {
 
 TEST(Archive, TheAddressIsLookedForInTheMember) {
   TempDir dir;
-  const std::string file = testsupport::WriteBytes(
-      dir / "FILES.ZIP", ArchiveBytes(ArchiveKind::Zip, {{"FILES.TXT", kList}}));
+  const std::string file =
+      testsupport::WriteBytes(dir / "FILES.ZIP", ArchiveBytes(ArchiveKind::Zip, {{"FILES.TXT", kList}}));
   Viewed v(file);
   EXPECT_TRUE(v.addressFound);
   EXPECT_EQ(v.foundText, "2:5020/1234");
@@ -200,7 +236,8 @@ TEST(Archive, AnyOtherFileIsNoArchive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.ZIP", c.bytes), ui::CodePage::Cp437), nullptr);
+    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.ZIP", c.bytes), ui::CodePage::Cp437),
+              nullptr);
   }
   EXPECT_EQ(ArchiveFile::Open(dir / "missing", ui::CodePage::Cp437), nullptr);
   EXPECT_EQ(ArchiveFile::Open(dir.path().string(), ui::CodePage::Cp437), nullptr);
@@ -221,11 +258,12 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
     why = kArchiveLibName;
     return nullptr;
   };
-  for (const std::string& bytes : {kList, kBinary, std::string("PK but no more than a text\r\n"),
-                                   std::string(10240, '\0')}) {
+  for (const std::string& bytes :
+       {kList, kBinary, std::string("PK but no more than a text\r\n"), std::string(10240, '\0')}) {
     asked = false;
-    EXPECT_EQ(ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.TXT", bytes), ui::CodePage::Cp437, missing),
-              nullptr);
+    EXPECT_EQ(
+        ArchiveFile::Open(testsupport::WriteBytes(dir / "FILES.TXT", bytes), ui::CodePage::Cp437, missing),
+        nullptr);
     EXPECT_FALSE(asked) << bytes.substr(0, 20);
   }
   // A program that may carry one is then shown as a file.
@@ -281,8 +319,9 @@ TEST(Archive, ABombStopsAtTheByteCap) {
 // footer gives.
 std::size_t XzCheckAt(const std::string& xz) {
   const auto* f = reinterpret_cast<const unsigned char*>(xz.data() + xz.size() - 8);
-  const std::size_t index = (std::size_t{f[0]} | std::size_t{f[1]} << 8 | std::size_t{f[2]} << 16 |
-                             std::size_t{f[3]} << 24) * 4 + 4;
+  const std::size_t index =
+      (std::size_t{f[0]} | std::size_t{f[1]} << 8 | std::size_t{f[2]} << 16 | std::size_t{f[3]} << 24) * 4 +
+      4;
   return xz.size() - 12 - index - 8;
 }
 
@@ -397,7 +436,9 @@ TEST(ArchiveNames, MarkedUtf8AsSuchOthersInTheCodePage) {
   TempDir dir;
   const std::string utf8 = "\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B\xD0\xAB.TXT";  // ФАЙЛЫ.TXT
   const std::string cp866 = "\x94\x80\x89\x8B\x9B.TXT";
-  auto zip = [](const std::string& name, bool marked) { return testsupport::ZipOfNames({{name, kList}}, marked); };
+  auto zip = [](const std::string& name, bool marked) {
+    return testsupport::ZipOfNames({{name, kList}}, marked);
+  };
   auto written = [&](ArchiveKind kind) {
     const Utf8Locale locale;
     return ArchiveBytes(kind, {{utf8, kList}});
@@ -412,9 +453,10 @@ TEST(ArchiveNames, MarkedUtf8AsSuchOthersInTheCodePage) {
   const Case cases[] = {
       {"zip, marked UTF-8", zip(utf8, true), CodePage::Cp866, cp866},
       {"zip, marked UTF-8, letters code page 437 lacks", zip(utf8, true), CodePage::Cp437, "?????.TXT"},
-      {"zip, marked UTF-8, in code page 437", zip("\xC3\x84\xC3\xA9.TXT", true), CodePage::Cp437, "\x8E\x82.TXT"},
-      {"zip, marked UTF-8, letters of no code page", zip("\xE6\x96\x87\xE4\xBB\xB6.TXT", true), CodePage::Cp866,
-       "??.TXT"},
+      {"zip, marked UTF-8, in code page 437", zip("\xC3\x84\xC3\xA9.TXT", true), CodePage::Cp437,
+       "\x8E\x82.TXT"},
+      {"zip, marked UTF-8, letters of no code page", zip("\xE6\x96\x87\xE4\xBB\xB6.TXT", true),
+       CodePage::Cp866, "??.TXT"},
       {"zip, a DOS name", zip(cp866, false), CodePage::Cp866, cp866},
       {"zip, a DOS name shown in code page 437", zip(cp866, false), CodePage::Cp437, cp866},
       {"tar with a DOS name", OldTar(kList, cp866), CodePage::Cp866, cp866},
@@ -442,8 +484,10 @@ TEST(ArchiveNames, EachUnshowableCharacterItsOwnStandIn) {
       {"\xD0\xA4.TXT", CodePage::Cp866, "\x94.TXT"},
       {"\xD0\xA4.TXT", CodePage::Cp437, "?.TXT"},
       {"\xE2\x95\x94\xE2\x95\x97", CodePage::Cp437, "\xC9\xBB"},  // box corners
-      {"A\xFF\xFE" "B", CodePage::Cp437, "A??B"},                     // bytes of no UTF-8
-      {"A\xD0", CodePage::Cp866, "A?"},                               // cut short
+      {"A\xFF\xFE"
+       "B",
+       CodePage::Cp437, "A??B"},         // bytes of no UTF-8
+      {"A\xD0", CodePage::Cp866, "A?"},  // cut short
   };
   for (const Case& c : cases) EXPECT_EQ(NameInCodePage(c.utf8, c.cp), c.shown) << c.utf8;
 }

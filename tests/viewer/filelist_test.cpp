@@ -83,7 +83,10 @@ TEST(ParseEntry, ANameWithAControlByteIsNoFileName) {
     EXPECT_FALSE(IsFileName(line.substr(0, 8)));
   }
   FileEntry e;
-  ParseEntry("FI\x7F" "E.ZIP 100", e);  // DEL is a glyph like any other
+  ParseEntry(
+      "FI\x7F"
+      "E.ZIP 100",
+      e);  // DEL is a glyph like any other
   EXPECT_TRUE(e.Valid);
 }
 

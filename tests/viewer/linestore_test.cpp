@@ -1,10 +1,10 @@
 #include "viewer/linestore.h"
 
 #include <gtest/gtest.h>
-#include <iostream>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <iostream>
 
 #include <cstring>
 
@@ -119,7 +119,15 @@ TEST(LineMarker, SetClearedAndReadInTheFirstByte) {
       {q, Marker::Queued, "", q, r},
       // A full line gives up its last character to the marker.
       {full, Marker::None, full, q + full.substr(0, 77), r + full.substr(0, 77)},
-      {"ý" "B.ZIP 2", Marker::None, "ý" "B.ZIP 2", q + "ý" "B.ZIP 2", r + "ý" "B.ZIP 2"},
+      {"ý"
+       "B.ZIP 2",
+       Marker::None,
+       "ý"
+       "B.ZIP 2",
+       q + "ý"
+           "B.ZIP 2",
+       r + "ý"
+           "B.ZIP 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.stored));
@@ -213,7 +221,8 @@ TEST(LineStore, LeavesAFileItMayNotTakeOverAsItWas) {
          ::chmod(name.c_str(), 0666);
          ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
        }},
-      {"a FIFO", false, [](const TempDir&, const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }},
+      {"a FIFO", false,
+       [](const TempDir&, const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,7 +276,9 @@ TEST(SwapFallbacks, RuntimeThenTemporaryThenTmp) {
     std::vector<std::string> names;
   };
   const Case cases[] = {
-      {"/run/user/1000", "/var/tmp/", {"/run/user/1000/TmpView.$$$", "/var/tmp/TmpView.$$$", "/tmp/TmpView.$$$"}},
+      {"/run/user/1000",
+       "/var/tmp/",
+       {"/run/user/1000/TmpView.$$$", "/var/tmp/TmpView.$$$", "/tmp/TmpView.$$$"}},
       {nullptr, nullptr, {"/tmp/TmpView.$$$"}},
       {"", "relative/dir", {"/tmp/TmpView.$$$"}},
       {nullptr, "/scratch", {"/scratch/TmpView.$$$", "/tmp/TmpView.$$$"}},
@@ -275,7 +286,9 @@ TEST(SwapFallbacks, RuntimeThenTemporaryThenTmp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.names));
     const auto names = SwapFallbacks([&c](const char* variable) -> const char* {
-      return std::string(variable) == "XDG_RUNTIME_DIR" ? c.runtime : std::string(variable) == "TMPDIR" ? c.temporary : nullptr;
+      return std::string(variable) == "XDG_RUNTIME_DIR" ? c.runtime
+             : std::string(variable) == "TMPDIR"        ? c.temporary
+                                                        : nullptr;
     });
     EXPECT_EQ(names, c.names);
   }
@@ -305,7 +318,8 @@ TEST(LineStore, TheSwapFileGoesToTheFirstPlaceThatTakesIt) {
   c.store->Dispose();
   EXPECT_FALSE(std::filesystem::exists(dir / "good/TmpView.$$$"));
   // No place at all: the one message.
-  auto none = LineStore::Create(std::vector<std::string>{dir / "missing/a", dir / "linked/TmpView.$$$"}, kPageBytes);
+  auto none =
+      LineStore::Create(std::vector<std::string>{dir / "missing/a", dir / "linked/TmpView.$$$"}, kPageBytes);
   EXPECT_FALSE(none.store);
   EXPECT_EQ(none.error, "File creation error");
   // A budget too small is no reason to try elsewhere.

@@ -83,12 +83,16 @@ std::vector<LineCase> LineRuleCases() {
   return {
 
       {"empty file", "", {}},
-      {"starts with Ctrl-Z", "\x1A" "abc\r\n", {}},
+      {"starts with Ctrl-Z",
+       "\x1A"
+       "abc\r\n",
+       {}},
       {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
       {"no line end at the end", "one\r\ntwo", {"one", "two"}},
       {"CR alone ends a line", "a\rb", {"a", "b"}},
       {"LF only is one line", "a\nb\nc", {"a\nb\nc"}},
-      {"LF only, long: 255 then 78", std::string(300, 'x') + "\n" + std::string(10, 'y'),
+      {"LF only, long: 255 then 78",
+       std::string(300, 'x') + "\n" + std::string(10, 'y'),
        {std::string(78, 'x')}},
       {"Ctrl-Z ends the current line", "one\r\ntw\x1Ao\r\nthree", {"one", "tw"}},
       {"tab", "ab\tc\r\n", {"ab      c"}},
@@ -96,7 +100,10 @@ std::vector<LineCase> LineRuleCases() {
       {"control bytes kept", std::string("\0\x1B\xFF", 3) + "\r\n", {std::string("\0\x1B\xFF", 3)}},
       {"CR LF split over blocks", "one\r\ntwo\r\n\r\nthree\r", {"one", "two", "", "three"}},
       {"CR at the end, LF first of the next", std::string(7, 'a') + "\r\nb", {std::string(7, 'a'), "b"}},
-      {"Ctrl-Z after a CR", "one\r\x1A" "two", {"one"}},
+      {"Ctrl-Z after a CR",
+       "one\r\x1A"
+       "two",
+       {"one"}},
       {"tab past column 78 does not count", std::string(80, 'a') + "\tb\r\n", {std::string(78, 'a')}},
       {"long line over blocks", std::string(600, 'q') + "\r\nnext", {std::string(78, 'q'), "next"}},
   };
@@ -126,7 +133,8 @@ struct Target : testsupport::ViewerParts {
 // Serves `bytes` at most `chunk` at a time, with an interrupted read (a
 // signal that is no stop signal) before each chunk when `interrupted`.
 ReadBlock Chunks(const std::string& bytes, std::size_t chunk, bool interrupted) {
-  return [&bytes, chunk, interrupted, at = std::size_t{0}, again = true](char* buf, std::size_t cap) mutable -> long {
+  return [&bytes, chunk, interrupted, at = std::size_t{0}, again = true](char* buf,
+                                                                         std::size_t cap) mutable -> long {
     if (interrupted && (again = !again)) {
       errno = EINTR;
       return -1;

@@ -21,21 +21,13 @@ TEST(FoldedPattern, FindsTheLeftmostFoldedMatch) {
   };
   constexpr std::size_t no = std::string_view::npos;
   const Case cases[] = {
-      {"zip", "FILE.ZIP 100", 5},
-      {"ZIP", "file.zip 100", 5},
-      {"Zip", "zIp zip", 0},
-      {"zip", "FILE.ZI", no},
-      {"", "anything", no},
-      {"abc", "ab", no},
-      {"aab", "aaab", 1},
-      {"abab", "ababcabab", 0},
-      {"cabab", "ababcabab", 4},
-      {"1.2", "v1-2 v1.2", 6},
-      {"a b", "xa  b a b", 6},
-      {"\x84", "\x8E", 0},          // 0x84 folds to 0x8E
-      {"\xA0", "A", 0},             // and 0xA0 to "A"
-      {"\x83", "\xA0", 0},          // two letters folding to the same one
-      {"\xE0", "\xE0", 0},          // bytes outside the table match themselves
+      {"zip", "FILE.ZIP 100", 5}, {"ZIP", "file.zip 100", 5}, {"Zip", "zIp zip", 0},
+      {"zip", "FILE.ZI", no},     {"", "anything", no},       {"abc", "ab", no},
+      {"aab", "aaab", 1},         {"abab", "ababcabab", 0},   {"cabab", "ababcabab", 4},
+      {"1.2", "v1-2 v1.2", 6},    {"a b", "xa  b a b", 6},    {"\x84", "\x8E", 0},  // 0x84 folds to 0x8E
+      {"\xA0", "A", 0},                                                             // and 0xA0 to "A"
+      {"\x83", "\xA0", 0},  // two letters folding to the same one
+      {"\xE0", "\xE0", 0},  // bytes outside the table match themselves
       {"\xE0", "\xE1", no},
   };
   for (const Case& c : cases) {
@@ -56,20 +48,20 @@ TEST(FoldedPattern, FindsCyrillicLettersOfCodePage866) {
   constexpr std::size_t no = std::string_view::npos;
   const Case cases[] = {
       {"\xA4\xAE\xAA", "\x84\x8E\x8A\x93\x8C\x85\x8D\x92\x80\x96\x88\x9F", 0},  // док, ДОКУМЕНТАЦИЯ
-      {"\xA4\xAE\xAA", "x \x84\xAE\xAA", 2},                                          // Док
-      {"\xE0\xEF", "\x90\x9F", 0},                                                      // ря, РЯ
+      {"\xA4\xAE\xAA", "x \x84\xAE\xAA", 2},                                    // Док
+      {"\xE0\xEF", "\x90\x9F", 0},                                              // ря, РЯ
       {"\x9F", "\xEF", 0},
       {"AAA", "\x83\x85\xA0", no},  // ГЕа is no AAA
-      {"\xA0", "A", no},             // а is no Latin A
-      {"\x83", "\xA0", no},          // nor Г an а
+      {"\xA0", "A", no},            // а is no Latin A
+      {"\x83", "\xA0", no},         // nor Г an а
       {"zip", "FILE.ZIP", 5},
-      {"\xF1\xA6", "\x85\x86", 0},   // ёж finds ЕЖ
-      {"\xA5\xA6", "\xF0\x86", 0},   // еж finds ЁЖ
-      {"\xF3", "\xF2", 0},            // є, Є
-      {"\xF3", "\x85", no},           // and no other
-      {"\xF5", "\xF4", 0},            // ї, Ї
-      {"\xF7", "\xF6", 0},            // ў, Ў
-      {"\xB0", "\xB0", 0},            // box drawing as it is
+      {"\xF1\xA6", "\x85\x86", 0},  // ёж finds ЕЖ
+      {"\xA5\xA6", "\xF0\x86", 0},  // еж finds ЁЖ
+      {"\xF3", "\xF2", 0},          // є, Є
+      {"\xF3", "\x85", no},         // and no other
+      {"\xF5", "\xF4", 0},          // ї, Ї
+      {"\xF7", "\xF6", 0},          // ў, Ў
+      {"\xB0", "\xB0", 0},          // box drawing as it is
       {"\xB0", "\xB1", no},
   };
   for (const Case& c : cases) {

@@ -57,7 +57,11 @@ TEST(ArchiveSignature, FromTheFirstBytesAndTheEnd) {
       {"old tar without ustar", OldTar(kList), S::Archive},
       {"ustar with a wrong sum", TarHeader(true, false, 0), S::Archive},
       {"DOS program (may carry an archive)", "MZ" + std::string(3000, 'x'), S::Host},
-      {"ELF program", "\x7F" "ELF" + std::string(100, '\0'), S::Host},
+      {"ELF program",
+       "\x7F"
+       "ELF" +
+           std::string(100, '\0'),
+       S::Host},
       {"a file list", kList, S::None},
       {"empty", "", S::None},
       {"a picture", kBinary, S::None},

@@ -29,7 +29,9 @@ struct Shown : testsupport::ViewerParts {
 };
 
 TEST(ShowStatus, Layouts) {
-  Shown s("file.zip 1234 01-01-97 Text\r\nNOTE on this\r\n\xFF" "big.arj 36000\r\n");
+  Shown s(
+      "file.zip 1234 01-01-97 Text\r\nNOTE on this\r\n\xFF"
+      "big.arj 36000\r\n");
   Viewer v = s.viewer();
   s.bbs.Cps = 230;
   ShowStatus(v);
