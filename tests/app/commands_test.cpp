@@ -31,8 +31,7 @@ using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
 
-const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kF7 = Key::Ext(sc::F7),
-          kShiftF7 = Key::Ext(sc::ShiftF7), kDown = Key::Ext(sc::Down);
+using namespace testsupport::keys;
 
 // F5 writes into the current directory: the test runs inside its own.
 class Commands : public SessionTest {

@@ -23,9 +23,7 @@ using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
 
-const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kDown = Key::Ext(sc::Down),
-          kDone = Key::Char(0x0A), kPgDn = Key::Ext(sc::PgDn), kBackspace = Key::Char(0x08),
-          kEnd = Key::Ext(sc::End);
+using namespace testsupport::keys;
 
 class Dialog : public SessionTest {
  protected:

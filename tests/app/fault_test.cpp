@@ -32,7 +32,7 @@ using testsupport::ReadAll;
 using testsupport::Typed;
 using ui::Key;
 
-const Key kSpace = Key::Char(' '), kG = Key::Char('G');
+using namespace testsupport::keys;
 
 // A run that blocks ends the test process instead of hanging it.
 struct HangGuard {
@@ -141,7 +141,6 @@ TEST_F(Fault, ALineWhoseNameHoldsANulCannotBeMarked) {
 class FaultNoAddress : public Fault, public testing::WithParamInterface<bool> {};
 
 TEST_P(FaultNoAddress, RefusesWithNothingWritten) {
-  const Key kEnter = Key::Char(0x0D), kDone = Key::Char(0x0A);
   const bool done = GetParam();
   s.settings.Address.clear();
   s.settings.OwnAddress = {};

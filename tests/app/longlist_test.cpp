@@ -21,8 +21,7 @@ using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
 
-const Key kSpace = Key::Char(' '), kEnter = Key::Char(0x0D), kEnd = Key::Ext(sc::End),
-          kHome = Key::Ext(sc::Home), kPgDn = Key::Ext(sc::PgDn), kF7 = Key::Ext(sc::F7);
+using namespace testsupport::keys;
 
 class LongList : public SessionTest {
  protected:

@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "tests/app/session_fixture.h"
+#include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -18,8 +19,7 @@ namespace {
 using ui::Key;
 namespace sc = ui::scan;
 
-const Key kSpace = Key::Char(' '), kDown = Key::Ext(sc::Down), kUp = Key::Ext(sc::Up),
-          kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B);
+using namespace testsupport::keys;
 
 class Marking : public SessionTest {
  protected:

@@ -22,9 +22,7 @@ using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
 
-const Key kEnter = Key::Char(0x0D), kEsc = Key::Char(0x1B), kDown = Key::Ext(sc::Down),
-          kDone = Key::Char(0x0A), kEnd = Key::Ext(sc::End), kBackspace = Key::Char(0x08),
-          kFind = Key::Ext(sc::F2), kSpace = Key::Char(' '), kG = Key::Char('G');
+using namespace testsupport::keys;
 
 const std::string kNodelist =
     ";A FidoNet Nodelist for Friday, December 25, 2026 -- Day number 359 : 12345\r\n"

@@ -13,6 +13,7 @@
 #include "fido/address.h"
 #include "mailer/binkdconfig.h"
 #include "tests/app/session_fixture.h"
+#include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 using testsupport::ReadAll;
 using ui::Key;
 
-const Key kSpace = Key::Char(' '), kG = Key::Char('G');
+using namespace testsupport::keys;
 
 class Request : public RequestSession {
  protected:
@@ -144,7 +145,6 @@ TEST_F(Request, DoneWritesIntoTheOutbound) {
   s.settings.Outbound = outbound;
   s.busyWait = std::chrono::milliseconds(50);
   Start(Entries(3));
-  const Key kEnter = Key::Char(0x0D), kDone = Key::Char(0x0A);
   std::filesystem::create_directories(outbound);
   dir.Write("outbound/139c04d2.bsy", "1\n");
   Run({kSpace, kSpace, kEnter, Key::Char('R'), Key::Char('.'), Key::Char('Z'), kDone});

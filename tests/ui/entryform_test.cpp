@@ -19,13 +19,7 @@ using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
-const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right), kHome = Key::Ext(scan::Home),
-          kEnd = Key::Ext(scan::End), kUp = Key::Ext(scan::Up), kDown = Key::Ext(scan::Down),
-          kPgUp = Key::Ext(scan::PgUp), kPgDn = Key::Ext(scan::PgDn), kShiftTab = Key::Ext(scan::ShiftTab),
-          kCtrlLeft = Key::Ext(scan::CtrlLeft), kCtrlRight = Key::Ext(scan::CtrlRight),
-          kDel = Key::Ext(scan::Del), kIns = Key::Ext(scan::Ins), kF1 = Key::Ext(scan::F1),
-          kBs = Key::Char(chr::Backspace), kTab = Key::Char(chr::Tab), kEnter = Key::Char(chr::Enter),
-          kCtrlEnter = Key::Char(chr::CtrlEnter), kEsc = Key::Char(chr::Esc);
+using namespace testsupport::keys;
 Key C(std::uint8_t c) { return Key::Char(c); }
 
 // The characters as keys.

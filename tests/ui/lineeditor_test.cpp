@@ -20,12 +20,7 @@ using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
-const Key kLeft = Key::Ext(scan::Left), kRight = Key::Ext(scan::Right), kHome = Key::Ext(scan::Home),
-          kEnd = Key::Ext(scan::End), kCtrlLeft = Key::Ext(scan::CtrlLeft),
-          kCtrlRight = Key::Ext(scan::CtrlRight), kDel = Key::Ext(scan::Del), kIns = Key::Ext(scan::Ins),
-          kCtrlEnd = Key::Ext(scan::CtrlEnd), kCtrlHome = Key::Ext(scan::CtrlHome), kF1 = Key::Ext(scan::F1),
-          kBs = Key::Char(chr::Backspace), kDelChar = Key::Char(chr::CtrlBackspace),
-          kEnter = Key::Char(chr::Enter), kEsc = Key::Char(chr::Esc);
+using namespace testsupport::keys;
 Key C(std::uint8_t c) { return Key::Char(c); }
 
 // The characters as keys.

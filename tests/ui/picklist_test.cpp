@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/keys.h"
 #include "tests/support/screen.h"
 #include "ui/scripted_terminal.h"
 
@@ -15,9 +16,7 @@ namespace {
 using testsupport::AllCells;
 using testsupport::Patterned;
 
-const Key kUp = Key::Ext(scan::Up), kDown = Key::Ext(scan::Down), kPgUp = Key::Ext(scan::PgUp),
-          kPgDn = Key::Ext(scan::PgDn), kHome = Key::Ext(scan::Home), kEnd = Key::Ext(scan::End),
-          kEnter = Key::Char(chr::Enter), kEsc = Key::Char(chr::Esc);
+using namespace testsupport::keys;
 Key Ctrl(std::uint8_t c) { return Key::Char(c); }
 
 const PickColours kColours{0x1B, 0x30, 0x3E, 0x4F};
