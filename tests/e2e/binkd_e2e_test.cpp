@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,8 +22,6 @@
 #include "tests/e2e/binkd_peer.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -94,14 +91,8 @@ class BinkdLayout : public testing::Test {
                   "/binkd.log\nloglevel 6\nconlog 0\n"
                   "exec \"" +
                   b + "/srif.py *S " + b + "/files " + b + "/requests\" *.req *.REQ\n");
-    const std::string cfg = b + "/binkd.cfg";
-    char* argv[] = {const_cast<char*>("binkd"), const_cast<char*>(cfg.c_str()), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawnp(&bbsPid_, "binkd", &fa, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    bbsPid_ = e2e::StartBinkd(b + "/binkd.cfg");
+    ASSERT_NE(bbsPid_, -1) << "binkd could not be started";
     ASSERT_TRUE(e2e::WaitUntil([port] { return Listening(port); })) << "the BBS's binkd did not start";
   }
 

@@ -3,11 +3,14 @@
 // answers file requests from a directory.
 #pragma once
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 
 namespace e2e {
 
@@ -53,6 +56,20 @@ inline bool Listening(int port) {
   const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(s);
   return ok;
+}
+
+// Starts the BBS's binkd on configuration `cfg`, its output thrown away;
+// its pid, or -1 when it could not be started.
+inline pid_t StartBinkd(const std::string& cfg) {
+  char* argv[] = {const_cast<char*>("binkd"), const_cast<char*>(cfg.c_str()), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "binkd", &fa, nullptr, argv, environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
 }
 
 // A request processor for the BBS's binkd: every line it is handed goes

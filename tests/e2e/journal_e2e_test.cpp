@@ -4,7 +4,6 @@
 // tells one received (the list opened again says so) and one missing.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +16,6 @@
 #include "tests/e2e/binkd_peer.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -84,14 +81,8 @@ class JournalE2e : public testing::Test {
   }
 
   void StartBbs() {
-    const std::string cfg = dir / "bbs/binkd.cfg";
-    char* argv[] = {const_cast<char*>("binkd"), const_cast<char*>(cfg.c_str()), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawnp(&bbsPid, "binkd", &fa, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    bbsPid = e2e::StartBinkd(dir / "bbs/binkd.cfg");
+    ASSERT_NE(bbsPid, -1) << "binkd could not be started";
     const int p = port;
     ASSERT_TRUE(e2e::WaitUntil([p] { return e2e::Listening(p); })) << "the BBS's binkd did not start";
   }
