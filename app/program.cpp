@@ -69,30 +69,32 @@ int ExitCodeOf(int error) {
   return error > 255 ? 255 : error;
 }
 
+const char* Env(const char* name) { return std::getenv(name); }
+
+// The program's own path, from which the configuration is looked for.
+std::string ThisProgram(const char* argv0) { return ProgramPath(argv0, Env("PATH")); }
+
 // The journal with the state of every request, a line each; the fields
 // keep their tabs, each shown through the code page.
 int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp,
                   const ui::Charset& charset) {
-  if (!address.empty() && fido::ParseAddress(address).Net == 0 && fido::ParseAddress(address).Node == 0) {
+  const fido::FidoAddress asked = fido::ParseAddress(address);
+  if (!address.empty() && asked.Net == 0 && asked.Node == 0) {
     PrintConsoleLine("zembrik: " + address + " is no FidoNet address (zone:net/node.point)", cp, charset,
                      stderr);
     return 1;
   }
   Configured configured;
   try {
-    const std::string programPath = ProgramPath(argv0, std::getenv("PATH"));
-    const ConfigSearch search =
-        SearchFromEnvironment(programPath, [](const char* name) { return std::getenv(name); });
     // Without a configuration the journal still tells what it can.
-    ReadConfiguration(configured, search, "", {});
+    ReadConfiguration(configured, SearchFromEnvironment(ThisProgram(argv0), Env), "", {});
   } catch (const base::IoErrorStop&) {
   }
   // A 2D address takes the zone of ours, as in the BBS list and the dialog.
   std::string wanted = address;
-  if (!address.empty() && fido::ParseAddress(address).Zone == 0)
-    wanted = fido::FormatAddress(
-        fido::CompleteAddress(fido::ParseAddress(address), configured.settings.OwnAddress));
-  const std::string journal = request::JournalPath([](const char* name) { return std::getenv(name); });
+  if (!address.empty() && asked.Zone == 0)
+    wanted = fido::FormatAddress(fido::CompleteAddress(asked, configured.settings.OwnAddress));
+  const std::string journal = request::JournalPath(Env);
   const request::Report report = request::RequestReport(
       journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr),
       wanted);
@@ -112,8 +114,6 @@ int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
-
-const char* Env(const char* name) { return std::getenv(name); }
 
 // How console lines go out: through the code page and the terminal's
 // character set; errors on standard error after "zembrik: ".
@@ -144,7 +144,7 @@ int PrintText(const std::string& text) {
 bool Configure(const char* argv0, const std::string& first, const Console& console, Configured& configured,
                int& exitCode) {
   try {
-    const std::string programPath = ProgramPath(argv0, std::getenv("PATH"));
+    const std::string programPath = ThisProgram(argv0);
     const ConfigSearch search = SearchFromEnvironment(programPath, Env);
     if (ReadConfiguration(configured, search, first, [&console](std::string_view l) { console.Line(l); }))
       return true;

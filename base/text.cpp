@@ -137,4 +137,10 @@ std::string PaddedTo(std::string_view s, std::size_t width) {
   return out;
 }
 
+std::string PaddedLeftTo(std::string_view s, std::size_t width) {
+  std::string out(s);
+  if (out.size() < width) out.insert(0, width - out.size(), ' ');
+  return out;
+}
+
 }  // namespace base

@@ -47,6 +47,9 @@ std::string_view TrimControl(std::string_view s);
 // `s` filled with blanks on the right to at least `width` characters.
 std::string PaddedTo(std::string_view s, std::size_t width);
 
+// `s` filled with blanks on the left to at least `width` characters.
+std::string PaddedLeftTo(std::string_view s, std::size_t width);
+
 // The words of `s`, separated by any run of blanks and tabs.
 std::vector<std::string_view> Words(std::string_view s);
 

@@ -74,9 +74,7 @@ std::string BuildMsgHeader(const MsgHeader& h) {
   PutText(out, 0, 36, h.FromName);
   PutText(out, 36, 36, h.ToName);
   PutText(out, 72, 72, h.Subject);
-  std::string date = h.Date.substr(0, 19);
-  date.insert(0, 19 - date.size(), ' ');
-  out.replace(144, 19, date);
+  out.replace(144, 19, base::PaddedLeftTo(std::string_view(h.Date).substr(0, 19), 19));
   PutWord(out, 164, h.TimesRead);
   PutWord(out, 166, h.DestNode);
   PutWord(out, 168, h.OrigNode);

@@ -27,12 +27,9 @@ void ShowStatus(Viewer& v) {
   std::string text;
   if (e.Valid) {
     text = base::FoldUpper(e.FileName);
-    if (text.size() < 12) text.resize(12, ' ');
-    text += RightAligned(e.SizeBytes, 8);
+    text = base::PaddedTo(text, 12) + RightAligned(e.SizeBytes, 8);
     if (v.bbs.Cps != 0) {
-      std::string time = "Time " + TransferTime(e.SizeBytes / v.bbs.Cps);
-      if (time.size() < 14) time.insert(0, 14 - time.size(), ' ');
-      text = " " + text + time;
+      text = " " + text + base::PaddedLeftTo("Time " + TransferTime(e.SizeBytes / v.bbs.Cps), 14);
     }
     if (text.size() > 78) text.resize(78);
     // The state of an earlier request beside the time where it fits, else

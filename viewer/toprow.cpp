@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+
 namespace viewer {
 
 std::string TotalText(const ViewState& view) {
@@ -43,8 +45,7 @@ void ShowCursorLine(Viewer& v) {
 
 void ShowTotal(Viewer& v) {
   const TopRowFields f = TopRowOf(v.view);
-  std::string total = TotalText(v.view);
-  total.insert(0, static_cast<std::size_t>(f.numberWidth) - total.size(), ' ');
+  const std::string total = base::PaddedLeftTo(TotalText(v.view), static_cast<std::size_t>(f.numberWidth));
   v.screen.WriteAt(f.totalColumn, 1, " Total" + total, v.palette.HeaderAttr);
 }
 

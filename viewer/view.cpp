@@ -1,5 +1,6 @@
 #include "viewer/view.h"
 
+#include "base/text.h"
 #include "fido/address.h"
 #include "viewer/layout.h"
 #include "viewer/status.h"
@@ -8,9 +9,7 @@
 namespace viewer {
 
 std::string RightAligned(long long value, int width) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
-  return s;
+  return base::PaddedLeftTo(std::to_string(value), width < 0 ? 0 : static_cast<std::size_t>(width));
 }
 
 void DrawRow(Viewer& v, int r) {
