@@ -174,7 +174,7 @@ std::string OutboundTransport::Summary(const FileRequest& r,
     return " " + files + " requested from " + ShortAddress(a) + ": outbound, " + FlavourWord(flavour_);
   };
   std::string full = text(address_);
-  if (full.size() <= static_cast<std::size_t>(viewer::TopRow::kNoticeWidth)) return full;
+  if (full.size() <= summaryRoom) return full;
   fido::FidoAddress bare = address_;
   bare.Domain.clear();
   return text(bare);

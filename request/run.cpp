@@ -1,5 +1,6 @@
 #include "request/run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -67,6 +68,24 @@ std::string Record(RequestContext& c, const Transport::Placed& placed) {
   return AppendJournal(c.journalPath, entries);
 }
 
+// The nodelist's word, then what went where. Where the whole caution
+// leaves the summary no room, its first word alone says it ("Down",
+// "Hold", "Not listed"): the count, the address and the place are kept.
+std::string Cautioned(const std::string& caution, Transport& transport, const FileRequest& r,
+                      const std::vector<const Parcel*>& delivered, std::size_t width) {
+  const auto with = [&](std::string word) {
+    word[0] = static_cast<char>(base::FoldUpper(static_cast<unsigned char>(word[0])));
+    word = " " + word + ":";
+    transport.summaryRoom = width - std::min(width, word.size());
+    return word + transport.Summary(r, delivered);
+  };
+  std::string notice = with(caution);
+  if (notice.size() <= width) return notice;
+  std::string word = caution.substr(0, caution.find(' '));
+  if (base::SameWithoutCase(word, "not")) word = "not listed";
+  return with(word);
+}
+
 }  // namespace
 
 bool AddressMissing(const fido::FidoAddress& a) { return a.Net == 0 && a.Node == 0; }
@@ -113,13 +132,11 @@ void RunRequest(RequestContext& c, Transport& transport) {
   if (refused) {
     Refuse(c, refused->notice);
   } else if (!c.caution.empty() && !delivered.empty()) {
-    // What the nodelist says first, then what went where.
-    std::string caution = c.caution;
-    caution[0] = static_cast<char>(base::FoldUpper(static_cast<unsigned char>(caution[0])));
-    viewer::ShowNotice(c.v, " " + caution + ":" + transport.Summary(r, delivered));
+    viewer::ShowNotice(c.v, Cautioned(c.caution, transport, r, delivered, viewer::NoticeWidth(c.v.view)));
   } else if (!journalProblem.empty()) {
     viewer::ShowNotice(c.v, " Requested; not in the journal: " + journalProblem);
   } else {
+    transport.summaryRoom = viewer::NoticeWidth(c.v.view);
     viewer::ShowNotice(c.v, transport.Summary(r, delivered));
   }
 }

@@ -17,6 +17,7 @@
 #include "request/requestlist.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
+#include "viewer/toprow.h"
 
 namespace request {
 
@@ -73,6 +74,8 @@ class Transport {
 
   // Told what the transport waits for (a lock), while it waits.
   std::function<void(std::string_view)> progress;
+  // The columns Summary may fill: the top row's, less what stands before it.
+  std::size_t summaryRoom = viewer::TopRow::kNoticeWidth;
 
   // Where the parcel Deliver last delivered went, for the request journal.
   struct Placed {

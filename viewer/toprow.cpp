@@ -20,6 +20,10 @@ TopRowFields TopRowOf(const ViewState& view) {
   return f;
 }
 
+std::size_t NoticeWidth(const ViewState& view) {
+  return static_cast<std::size_t>(TopRowOf(view).entryWidth - 1);
+}
+
 void ShowEntryField(Viewer& v, std::string_view text) {
   // Up to 78 as ever beside totals of five digits; beside a wider one no
   // further than the field.

@@ -27,6 +27,8 @@ struct TopRowFields {
   int numberWidth = 6;  // of each number, blanks in front
 };
 TopRowFields TopRowOf(const ViewState& view);
+// The columns of a notice beside the view's totals, a blank before Col.
+std::size_t NoticeWidth(const ViewState& view);
 // The total as shown: the line count, with "+" after it when the list was cut.
 std::string TotalText(const ViewState& view);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 using testsupport::Join;
 using testsupport::Typed;
 using ui::Key;
+namespace fs = std::filesystem;
 namespace sc = ui::scan;
 
 using namespace testsupport::keys;
@@ -301,6 +303,30 @@ TEST_F(NodelistDialog, ARequestToANodeDownOnHoldOrNotListedGoesWithANotice) {
   EXPECT_EQ(MessageFiles().size(), std::size(table) + 1);
   const std::string down = " Down in the nodelist: 1 message for 2:5020/400 in NetMail";
   EXPECT_EQ(s.screen.TextAt(1, 1, static_cast<int>(down.size())), down);
+}
+
+// An outbound's summary is longer than a message's: the caution shrinks to
+// its word so the count, the address and the place still fit the field.
+TEST_F(NodelistDialog, ACautionBeforeAnOutboundsSummaryKeepsWhatWentWhere) {
+  const std::string outbound = dir / "outbound";
+  fs::create_directory(outbound);
+  s.settings.Outbound = outbound;
+  const struct {
+    const char* address;
+    const char* notice;
+  } table[] = {
+      {"2:5020/400", " Down: 1 file requested from 2:5020/400: outbound, normal"},
+      {"2:5020/300", " Hold: 1 file requested from 2:5020/300: outbound, normal"},
+      {"2:5020/777", " Not listed: 1 file requested from 2:5020/777: outbound, normal"},
+  };
+  Start(Entries(5));
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.address);
+    s.bbs.BbsAddressText = c.address;
+    s.bbs.BbsAddress = fido::ParseAddress(c.address);
+    Run({kSpace, kG});
+    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+  }
 }
 
 }  // namespace
