@@ -100,15 +100,22 @@ std::string MillionLines() {
   return list;
 }
 
-// The first page is shown while the rest still loads; the top row's
-// total and the whole list follow before the first key.
-TEST(LongListStart, TheFirstPageIsShownBeforeTheRestIsIn) {
+// A session on a list of a million lines, its terminal noting each frame.
+class LongListStart : public testing::Test {
+ protected:
+  LongListStart() {
+    term.session = &x;
+    x.swapName = dir / "TmpView.$$$";
+  }
   testsupport::TempDir dir;
   const std::string list = dir.Write("list.txt", MillionLines());
   FrameNotes term;
   Session x{term};
-  term.session = &x;
-  x.swapName = dir / "TmpView.$$$";
+};
+
+// The first page is shown while the rest still loads; the top row's
+// total and the whole list follow before the first key.
+TEST_F(LongListStart, TheFirstPageIsShownBeforeTheRestIsIn) {
   std::string error;
   ASSERT_TRUE(StartViewer(x, list, error)) << error;
   EXPECT_EQ(x.view.LineCount, 1'000'000);
@@ -121,17 +128,11 @@ TEST(LongListStart, TheFirstPageIsShownBeforeTheRestIsIn) {
 
 // A stop signal once the first page shows ends the load there, in order:
 // the window stays for the orderly end, the rest is never read.
-TEST(LongListStart, AStopSignalAfterTheFirstPageEndsTheLoadInOrder) {
+TEST_F(LongListStart, AStopSignalAfterTheFirstPageEndsTheLoadInOrder) {
   struct Reset {
     ~Reset() { base::NoteStopSignal(0); }
   } reset;
-  testsupport::TempDir dir;
-  const std::string list = dir.Write("list.txt", MillionLines());
-  FrameNotes term;
-  Session x{term};
-  term.session = &x;
-  x.swapName = dir / "TmpView.$$$";
-  term.onFrame = [&term] {
+  term.onFrame = [this] {
     if (term.firstRow.back() == "Line 0000001") base::NoteStopSignal(SIGTERM);
   };
   std::string error;
