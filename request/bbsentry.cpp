@@ -21,9 +21,9 @@ std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
   return base::BlankControls(line);
 }
 
-// The place, cut at its start to fit the top row after `before`.
-std::string Fitting(std::string_view before, std::string_view place) {
-  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - before.size();
+// The place, cut at its start to fit `width` after `before`.
+std::string Fitting(std::string_view before, std::string_view place, std::size_t width) {
+  const std::size_t room = width - before.size();
   if (place.size() <= room) return std::string(before) + std::string(place);
   return std::string(before) + "..." + std::string(place.substr(place.size() - (room - 3)));
 }
@@ -47,7 +47,7 @@ void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view
   config::WriteTextLine(list, BbsEntryLine(firstArgument, bbs));
   config::CloseText(list);
   bbs.FromList = true;
-  viewer::ShowNotice(v, Fitting(" BBS saved to ", name));
+  viewer::ShowNotice(v, Fitting(" BBS saved to ", name, viewer::NoticeWidth(v.view)));
 }
 
 }  // namespace request

@@ -76,7 +76,7 @@ void ShowRequests(RequestsWindow& w) {
       viewer::ShowNotice(w.v, t.where.empty()
                                   ? base::BlankControls(t.received) + " came " + DayText(t.since) +
                                         "; no longer in the inbound"
-                                  : PathTail(base::BlankControls(t.where), viewer::TopRow::kNoticeWidth));
+                                  : PathTail(base::BlankControls(t.where), viewer::NoticeWidth(w.v.view)));
       continue;
     }
     // Del: only a name still waiting in the outbound goes back.

@@ -20,6 +20,7 @@
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
+#include "viewer/toprow.h"
 
 namespace app {
 namespace {
@@ -388,6 +389,22 @@ TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(s.screen.TextAt(1, 1, 36), " This BBS is in the BBS list already");
   EXPECT_EQ(testsupport::ReadAll(dir / "cfg/zembrik.lst"), list);
+}
+
+// Beside a six-digit total the field is shorter: the place is cut at its
+// start to that field, so the list's own name is still read.
+TEST_F(Commands, F5SaysTheListsNameBesideAWideTotal) {
+  const std::string deep = "cfg/" + std::string(40, 'd');
+  std::filesystem::create_directories(dir / deep);
+  s.settings.BbsListFile = dir / deep + "/zembrik.lst";
+  Start(Lines(100000));
+  s.bbs.BbsAddressText = "2:123/45.0";
+  Run({Key::Ext(sc::F5)});
+  const int field = viewer::TopRowOf(s.view).entryWidth;
+  ASSERT_LT(field, viewer::TopRow::kEntryWidth);
+  const std::string top = s.screen.TextAt(1, 1, field);
+  EXPECT_TRUE(top.starts_with(" BBS saved to ...")) << top;
+  EXPECT_TRUE(top.ends_with("/zembrik.lst ")) << top;
 }
 
 // A viewed file's name holding line breaks goes in as one line with
