@@ -283,39 +283,6 @@ inline std::string BombLines(int first, int count) {
   return s;
 }
 
-// A tar.gz whose one file, FILES.TXT, says it holds `mib` MiB of lines and
-// does: 64 lines over and over, one gzip member of 1 MiB repeated, so the
-// file stays small (about 1/500 of what it unpacks to) and is made in no time.
-inline std::string TarGzBomb(int mib) {
-  std::string mebibyte;
-  for (int i = 0; i < 512; ++i) mebibyte += BombLines(0, 64);  // 512 x 64 x 32 bytes
-  const std::string chunk = Gzipped(mebibyte);
-  std::string header(512, '\0');
-  auto field = [&](std::size_t at, const std::string& v) { header.replace(at, v.size(), v); };
-  char octal[32];
-  field(0, "FILES.TXT");
-  field(100, "0000644");
-  field(108, "0000000");
-  field(116, "0000000");
-  std::snprintf(octal, sizeof octal, "%011llo", static_cast<unsigned long long>(mib) << 20);
-  field(124, octal);
-  std::snprintf(octal, sizeof octal, "%011llo", static_cast<unsigned long long>(kMemberTime));
-  field(136, octal);
-  field(148, "        ");
-  header[156] = '0';
-  field(257, std::string("ustar\0"
-                         "00",
-                         8));
-  unsigned sum = 0;
-  for (unsigned char b : header) sum += b;
-  std::snprintf(octal, sizeof octal, "%06o", sum);
-  field(148, std::string(octal) + std::string(1, '\0') + " ");
-  std::string out = Gzipped(header);
-  for (int i = 0; i < mib; ++i) out += chunk;
-  out += Gzipped(std::string(1024, '\0'));
-  return out;
-}
-
 // A tar header for FILES.TXT of `size` bytes: with "ustar" or as an old
 // tar wrote it, its sum right or not.
 inline std::string TarHeader(bool ustar, bool sumRight, std::size_t size,
@@ -342,6 +309,20 @@ inline std::string TarHeader(bool ustar, bool sumRight, std::size_t size,
   std::snprintf(octal, sizeof octal, "%06o", sumRight ? sum : sum + 1);
   field(148, std::string(octal) + std::string(1, '\0') + " ");
   return h;
+}
+
+// A tar.gz whose one file, FILES.TXT, says it holds `mib` MiB of lines and
+// does: 64 lines over and over, one gzip member of 1 MiB repeated, so the
+// file stays small (about 1/500 of what it unpacks to) and is made in no time.
+inline std::string TarGzBomb(int mib) {
+  std::string mebibyte;
+  for (int i = 0; i < 512; ++i) mebibyte += BombLines(0, 64);  // 512 x 64 x 32 bytes
+  const std::string chunk = Gzipped(mebibyte);
+  const std::string header = TarHeader(true, true, static_cast<std::size_t>(mib) << 20);
+  std::string out = Gzipped(header);
+  for (int i = 0; i < mib; ++i) out += chunk;
+  out += Gzipped(std::string(1024, '\0'));
+  return out;
 }
 
 inline std::string OldTar(const std::string& text, const std::string& name = "FILES.TXT") {
