@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include <string>
+#include <utility>
 
 #include "app/mouse.h"
 #include "app/startup.h"
@@ -195,9 +196,11 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   // entry's again.
   t.AroundEach([&s] { s.view.NoticeFresh = false; },
                [&s] {
-                 if (!s.view.NoticeUp || s.view.NoticeFresh) return;
+                 if (s.view.NoticeFresh) return;
                  viewer::Viewer v = s.viewer();
-                 viewer::ShowStatus(v);
+                 if (!s.view.NoticeAfter.empty())
+                   viewer::ShowNotice(v, std::exchange(s.view.NoticeAfter, {}));
+                 else if (s.view.NoticeUp) viewer::ShowStatus(v);
                });
   return t;
 }

@@ -89,7 +89,10 @@ void ShowTopAndBottom(Session& s) {
   viewer::ShowCutNotice(v);
   viewer::ShowTotal(v);
   viewer::ShowBottomLine(v);
-  if (!s.history.notice().empty()) viewer::ShowNotice(v, s.history.notice());
+  // After the cut's notice, not in its place: the next key shows it.
+  if (s.history.notice().empty()) return;
+  if (s.view.TextCut) s.view.NoticeAfter = s.history.notice();
+  else viewer::ShowNotice(v, s.history.notice());
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct ViewState {
   // NoticeFresh while it was shown by the key being handled.
   bool NoticeUp = false;
   bool NoticeFresh = false;
+  // A notice that waits for the one standing: the next key shows it.
+  std::string NoticeAfter;
   // The top row shows the state of an earlier request: the next status
   // clears it.
   bool StateShown = false;
