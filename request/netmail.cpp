@@ -37,11 +37,10 @@ std::string Subject(const FileRequest& r, const std::vector<std::size_t>& files)
 }
 
 // What the top row says of a NetMail directory that cannot take a message.
-Refusal NotWritten(const base::IoErrorStop& e) {
+Refusal NotWritten(const base::IoErrorStop& e, std::size_t width) {
   std::string cause = std::strerror(e.error);
   std::string place = e.file;
-  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - 1 -
-                           std::min<std::size_t>(cause.size() + 2, 40);
+  const std::size_t room = width - 1 - std::min<std::size_t>(cause.size() + 2, 40);
   if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
   return Refusal{" " + cause + ": " + place};
 }
@@ -120,7 +119,7 @@ void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel,
   try {
     message.emplace(fido::PendingMessage::Begin(settings_.NetMail));
   } catch (const base::IoErrorStop& e) {
-    throw NotWritten(e);
+    throw NotWritten(e, noticeRoom);
   }
 
   // The line carries numbers only: a domain is no part of it.
@@ -159,7 +158,7 @@ void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel,
   try {
     message->Write(bytes);
   } catch (const base::IoErrorStop& e) {
-    throw NotWritten(e);
+    throw NotWritten(e, noticeRoom);
   }
   settle();
   const std::string subject = base::BlankControls(parcel.subject);

@@ -15,12 +15,11 @@ namespace request {
 
 namespace {
 
-// "cause: place", the place cut at its start to fit the top row.
-std::string Cause(const base::IoErrorStop& e) {
+// "cause: place", the place cut at its start to fit `width`.
+std::string Cause(const base::IoErrorStop& e, std::size_t width) {
   std::string cause = std::strerror(e.error);
   std::string place = e.file;
-  const std::size_t room = static_cast<std::size_t>(viewer::TopRow::kNoticeWidth) - 1 -
-                           std::min<std::size_t>(cause.size() + 2, 40);
+  const std::size_t room = width - 1 - std::min<std::size_t>(cause.size() + 2, 40);
   if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
   return " " + cause + ": " + place;
 }
@@ -97,12 +96,12 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
   // here, so that a wrong setting creates no outbound nobody reads.
   struct stat st;
   const int missing = ::stat(root_.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (missing != 0) throw Refusal{Cause(base::IoErrorStop{root_, missing})};
+  if (missing != 0) throw Refusal{Cause(base::IoErrorStop{root_, missing}, noticeRoom)};
   {
     try {
       fido::MakeDirectories(node_.dir, root_);
     } catch (const base::IoErrorStop& e) {
-      throw Refusal{Cause(e)};
+      throw Refusal{Cause(e, noticeRoom)};
     }
     fido::LockHolder holder;
     fido::LockRules rules;
@@ -116,7 +115,7 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
         // A stop signal ends the wait, and the run in order.
         return fido::TakeNodeLock(node_, busyWait_, rules);
       } catch (const base::IoErrorStop& e) {
-        throw Refusal{Cause(e)};
+        throw Refusal{Cause(e, noticeRoom)};
       }
     }();
     base::ThrowIfStopped();
@@ -135,7 +134,7 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
       if (madePoll) placed.poll = node_.stem + fido::FlowExtension(flavour_);
       written_ += placed.names.size();
     } catch (const base::IoErrorStop& e) {
-      throw Refusal{Cause(e)};
+      throw Refusal{Cause(e, noticeRoom)};
     }
   }
   settle();
@@ -174,7 +173,7 @@ std::string OutboundTransport::Summary(const FileRequest& r,
     return " " + files + " requested from " + ShortAddress(a) + ": outbound, " + FlavourWord(flavour_);
   };
   std::string full = text(address_);
-  if (full.size() <= summaryRoom) return full;
+  if (full.size() <= noticeRoom) return full;
   fido::FidoAddress bare = address_;
   bare.Domain.clear();
   return text(bare);

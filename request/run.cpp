@@ -76,7 +76,7 @@ std::string Cautioned(const std::string& caution, Transport& transport, const Fi
   const auto with = [&](std::string word) {
     word[0] = static_cast<char>(base::FoldUpper(static_cast<unsigned char>(word[0])));
     word = " " + word + ":";
-    transport.summaryRoom = width - std::min(width, word.size());
+    transport.noticeRoom = width - std::min(width, word.size());
     return word + transport.Summary(r, delivered);
   };
   std::string notice = with(caution);
@@ -107,6 +107,7 @@ void CreateRequest(RequestContext& c) {
 
 void RunRequest(RequestContext& c, Transport& transport) {
   const FileRequest r = TakeRequest(c.v.store, c.list, c.requestLine);
+  transport.noticeRoom = viewer::NoticeWidth(c.v.view);
   transport.progress = [&c](std::string_view text) {
     viewer::ShowNotice(c.v, text);
     if (c.terminal != nullptr) c.terminal->Present(c.v.screen);
@@ -136,7 +137,6 @@ void RunRequest(RequestContext& c, Transport& transport) {
   } else if (!journalProblem.empty()) {
     viewer::ShowNotice(c.v, " Requested; not in the journal: " + journalProblem);
   } else {
-    transport.summaryRoom = viewer::NoticeWidth(c.v.view);
     viewer::ShowNotice(c.v, transport.Summary(r, delivered));
   }
 }

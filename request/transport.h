@@ -74,8 +74,9 @@ class Transport {
 
   // Told what the transport waits for (a lock), while it waits.
   std::function<void(std::string_view)> progress;
-  // The columns Summary may fill: the top row's, less what stands before it.
-  std::size_t summaryRoom = viewer::TopRow::kNoticeWidth;
+  // The columns a refusal's or Summary's notice may fill: the top row's,
+  // less what stands before it.
+  std::size_t noticeRoom = viewer::TopRow::kNoticeWidth;
 
   // Where the parcel Deliver last delivered went, for the request journal.
   struct Placed {

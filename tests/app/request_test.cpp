@@ -17,6 +17,7 @@
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
+#include "viewer/toprow.h"
 
 namespace app {
 namespace {
@@ -91,6 +92,29 @@ TEST_F(Request, TheRequestLineGoesFirst) {
   EXPECT_EQ(Subject(3), "F1.ZIP ");
   EXPECT_EQ(s.requestLine, "");
   EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\n");
+}
+
+// Beside a six-digit total the field is shorter: the place a refusal
+// names is cut at its start to that field, its last part still read.
+TEST_F(Request, ARefusalBesideAWideTotalKeepsTheEndOfThePlace) {
+  const std::string deep = dir / ("gone" + std::string(40, 'd'));
+  const struct {
+    bool outbound;
+    std::string end;
+  } cases[] = {{false, "/2.msg "}, {true, "ddd/outb "}};
+  Start(Entries(100000));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    s.settings.NetMail = deep + "/";
+    s.settings.Outbound = c.outbound ? deep + "/outb" : "";
+    if (s.requestList.count == 0) Run({kSpace});
+    Run({kG});
+    const int field = viewer::TopRowOf(s.view).entryWidth;
+    ASSERT_LT(field, viewer::TopRow::kEntryWidth);
+    const std::string top = s.screen.TextAt(1, 1, field);
+    EXPECT_EQ(top.rfind(" No such file or directory: ...", 0), 0u) << top;
+    EXPECT_TRUE(top.ends_with(c.end)) << top;
+  }
 }
 
 // G that cannot write its request refuses: the bell and the cause on the
