@@ -62,6 +62,9 @@ namespace {
 std::string JournalNotice(const JournalRead& read) {
   if (!read.refused.empty()) return "Request journal " + read.refused;
   std::string n;
+  // Both in the shorter words, so the count fits the top row too.
+  if (read.cut && read.damaged > 0)
+    return "Request journal: older lines unread; " + std::to_string(read.damaged) + " damaged skipped";
   if (read.cut) n = "Request journal too long: its older lines left unread";
   if (read.damaged > 0)
     n += (n.empty() ? "Request journal: " : "; ") + std::to_string(read.damaged) +

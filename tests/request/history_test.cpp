@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "request/requestswindow.h"
 #include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
+#include "viewer/toprow.h"
 
 namespace request {
 namespace {
@@ -104,6 +107,15 @@ TEST(History, AJournalTooLongToReadWholeIsSaid) {
   History h;
   h.Load(journal, places, a.address);
   EXPECT_EQ(h.notice(), "Request journal too long: its older lines left unread");
+  // With a damaged line as well, both fit the top row with the count.
+  {
+    std::ofstream out(journal, std::ios::app | std::ios::binary);
+    out << "damaged\n";
+  }
+  ASSERT_EQ(AppendJournal(journal, {a}), "");
+  h.Load(journal, places, a.address);
+  EXPECT_EQ(h.notice(), "Request journal: older lines unread; 1 damaged skipped");
+  EXPECT_LE(h.notice().size(), static_cast<std::size_t>(viewer::TopRow::kNoticeWidth));
 }
 
 }  // namespace
