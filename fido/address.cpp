@@ -68,6 +68,17 @@ std::optional<std::uint16_t> ParseNumber(std::string_view text) {
   return static_cast<std::uint16_t>(bits & 0xFFFFu);
 }
 
+std::optional<std::uint16_t> ParseDecimal(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
 namespace {
 
 bool DomainChar(char c) {

@@ -27,6 +27,10 @@ struct FidoAddress {
 // whose low 16 bits are the result. Nothing when the text does not read.
 std::optional<std::uint16_t> ParseNumber(std::string_view text);
 
+// Strict decimal 0..65535, as nodelists and binkd write their numbers: no
+// blank, sign or hex. Nothing when the text does not read.
+std::optional<std::uint16_t> ParseDecimal(std::string_view text);
+
 // Never fails: what cannot be read becomes 0. An "@" and a name right
 // after the numbers ("21:1/100@fsxnet") give the domain.
 FidoAddress ParseAddress(std::string_view text);

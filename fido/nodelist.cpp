@@ -32,18 +32,8 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// Strict decimal 0..65535: a nodelist's numbers are never signed or hex.
-std::optional<std::uint16_t> ReadNumber(std::string_view s) {
-  s = TrimBlanks(s);
-  if (s.empty() || s.size() > 5) return std::nullopt;
-  unsigned v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (v > 0xFFFF) return std::nullopt;
-  return static_cast<std::uint16_t>(v);
-}
+// A nodelist's numbers are never signed or hex; blanks around are cut.
+std::optional<std::uint16_t> ReadNumber(std::string_view s) { return ParseDecimal(TrimBlanks(s)); }
 
 // "zone:net/node", each part strictly decimal.
 std::optional<FidoAddress> ReadBoss(std::string_view s) {

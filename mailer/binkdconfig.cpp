@@ -46,17 +46,6 @@ std::vector<std::string> LineWords(std::string_view line) {
   return words;
 }
 
-std::optional<std::uint16_t> Number(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
 // An address as binkd writes it: [[zone:]net/]node[.point][@domain]. The
 // parts left out stay 0 (`given` says how many of zone and net were).
 struct RawAddress {
@@ -74,7 +63,7 @@ std::optional<RawAddress> ReadAddress(std::string_view text) {
   }
   const std::size_t colon = text.find(':');
   if (colon != std::string_view::npos) {
-    auto zone = Number(text.substr(0, colon));
+    auto zone = fido::ParseDecimal(text.substr(0, colon));
     if (!zone) return std::nullopt;
     r.a.Zone = *zone;
     r.zoneGiven = true;
@@ -82,7 +71,7 @@ std::optional<RawAddress> ReadAddress(std::string_view text) {
   }
   const std::size_t slash = text.find('/');
   if (slash != std::string_view::npos) {
-    auto net = Number(text.substr(0, slash));
+    auto net = fido::ParseDecimal(text.substr(0, slash));
     if (!net) return std::nullopt;
     r.a.Net = *net;
     r.netGiven = true;
@@ -91,11 +80,11 @@ std::optional<RawAddress> ReadAddress(std::string_view text) {
     return std::nullopt;
   }
   const std::size_t dot = text.find('.');
-  auto node = Number(text.substr(0, dot));
+  auto node = fido::ParseDecimal(text.substr(0, dot));
   if (!node) return std::nullopt;
   r.a.Node = *node;
   if (dot != std::string_view::npos) {
-    auto point = Number(text.substr(dot + 1));
+    auto point = fido::ParseDecimal(text.substr(dot + 1));
     if (!point) return std::nullopt;
     r.a.Point = *point;
   }
@@ -190,7 +179,7 @@ struct Reader {
       c.aliases.push_back(BinkdAlias{w[1], target->name});
       return;
     }
-    auto zone = Number(w[3]);
+    auto zone = fido::ParseDecimal(w[3]);
     if (!zone || *zone == 0 || w[2].empty()) Fail(file, number, usage);
     std::string dir = w[2];
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
