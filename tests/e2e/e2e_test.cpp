@@ -384,9 +384,8 @@ TEST_F(E2e, APasteIntoTheFindWindowIsNotDrawnKeyByKey) {
   WriteConfig();
   dir.Write("list.txt", NumberedLines(40, 3));
   StartOn(Wrapped("./zembrik list.txt"));
-  int pid = 0;
-  ASSERT_TRUE(
-      e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  const int pid = e2e::ProgramPid(tmux, kSession);
+  ASSERT_GT(pid, 0) << "the program did not start";
   tmux.Keys(kSession, {"F7"});
   ASSERT_TRUE(tmux.WaitForText(kSession, " Find String ")) << tmux.LastSeen();
   std::string paste;
@@ -480,9 +479,8 @@ TEST_P(E2eSignal, LeavesTheTerminalModesAsTheyWere) {
   dir.Write("list.txt", NumberedLines(40, 3));
   StartOn(Wrapped("./zembrik list.txt"));
 
-  int pid = 0;
-  ASSERT_TRUE(
-      e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  const int pid = e2e::ProgramPid(tmux, kSession);
+  ASSERT_GT(pid, 0) << "the program did not start";
   ASSERT_EQ(::kill(pid, GetParam().signal), 0);
   const std::vector<std::string> lines = WaitForExitLine();
   ExpectOrderlyEnd(lines, "EXIT=" + std::to_string(128 + GetParam().signal));

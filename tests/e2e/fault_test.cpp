@@ -141,9 +141,8 @@ class Fault : public e2e::ProgramTest {
   }
 
   int ProgramPid() {
-    int pid = 0;
-    EXPECT_TRUE(
-        e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+    const int pid = e2e::ProgramPid(tmux, kSession);
+    EXPECT_GT(pid, 0) << "the program did not start";
     return pid;
   }
 

@@ -56,9 +56,8 @@ TEST_F(LongListE2e, AMillionLinesAreReachedWithinSixteenMegabytes) {
     return Columns(Row(r, 1), 56, 25) == "Col       1 Total 1000000";
   });
   ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
-  int pid = 0;
-  ASSERT_TRUE(
-      e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  const int pid = e2e::ProgramPid(tmux, kSession);
+  ASSERT_GT(pid, 0) << "the program did not start";
 
   tmux.Keys(kSession, {"End"});
   rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {

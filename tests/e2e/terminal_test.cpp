@@ -270,9 +270,8 @@ TEST_F(TerminalE2e, MouseModeIsOffAfterAStopSignal) {
   dir.Write("list.txt", FileList(5, "file"));
   StartOn(Wrapped("./zembrik list.txt"));
   EXPECT_EQ(tmux.Query(kSession, "#{mouse_standard_flag}#{mouse_sgr_flag}"), "11");
-  int pid = 0;
-  ASSERT_TRUE(
-      e2e::WaitUntil([&] { return (pid = e2e::ChildProcess(tmux.PanePid(kSession), "zembrik")) > 0; }));
+  const int pid = e2e::ProgramPid(tmux, kSession);
+  ASSERT_GT(pid, 0) << "the program did not start";
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=143", "MODES-KEPT"});
 }

@@ -430,4 +430,12 @@ inline int ChildProcess(int parent, std::string_view comm) {
   return 0;
 }
 
+// The program started in the pane of `session`, once it runs; 0 if it
+// never came.
+inline int ProgramPid(Tmux& tmux, const std::string& session) {
+  int pid = 0;
+  WaitUntil([&] { return (pid = ChildProcess(tmux.PanePid(session), "zembrik")) > 0; });
+  return pid;
+}
+
 }  // namespace e2e
