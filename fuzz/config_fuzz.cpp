@@ -1,5 +1,8 @@
 // A whole configuration file: read into the table, then the settings taken.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -7,6 +10,8 @@
 #include "config/settings.h"
 #include "fido/address.h"
 #include "fuzz/support.h"
+
+constexpr std::string_view kProgramDir = "/opt/zembrik/";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -33,19 +38,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   config::Settings settings;
   config::CurrentBbs bbs;
-  config::TakeSettings(table, "1.08/Test", "/opt/zembrik/", "zembrik", settings, bbs);
+  config::TakeSettings(table, "1.08/Test", kProgramDir, "zembrik", settings, bbs);
   FUZZ_CHECK(settings.CodePage == 0 || settings.CodePage == 437 || settings.CodePage == 866);
   FUZZ_CHECK(settings.NetMail.empty() || settings.NetMail.back() == '/');
   FUZZ_CHECK(settings.OwnAddress == fido::ParseAddress(settings.Address));
   // Values are trimmed; a keyword that holds the separator byte itself
   // splits its entry elsewhere, as the table's form has it.
   const bool separatorInText = text.find('\xFF') != std::string_view::npos;
-  for (const std::string* s : {&settings.Name, &settings.Address, &settings.Attrib, &settings.Picture,
-                               &settings.BBSList, &settings.Flag}) {
+  for (const std::string* s : {&settings.Name, &settings.Address, &settings.Attrib, &settings.Picture}) {
     FUZZ_CHECK(s->size() <= 255);
     if (!separatorInText) FUZZ_CHECK(!fuzzsupport::HasControlEnds(*s));
   }
-  FUZZ_CHECK(settings.NetMail.size() <= 256);
+  // A place may be relative to the configuration's directory, or to HOME.
+  const char* home = std::getenv("HOME");
+  const std::size_t prefix = std::max(kProgramDir.size(), home != nullptr ? std::strlen(home) : 0);
+  for (const std::string* s :
+       {&settings.BBSList, &settings.Flag, &settings.Outbound, &settings.Binkd, &settings.Inbound}) {
+    FUZZ_CHECK(s->size() <= prefix + 255);
+    if (!separatorInText) FUZZ_CHECK(!fuzzsupport::HasControlEnds(*s));
+  }
+  FUZZ_CHECK(settings.NetMail.size() <= prefix + 256);
   // A setting the file never names keeps its default.
   if (config::ConfigText("cps", "", table).empty()) FUZZ_CHECK(bbs.Cps == 230);
   if (text.find_first_of("Ff") == std::string_view::npos) FUZZ_CHECK(settings.Flag.empty());
