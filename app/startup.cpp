@@ -58,6 +58,10 @@ void SetUpRequests(Session& s) {
   s.requestDialog = [&s] {
     request::DialogContext d{s.screen, s.terminal,    s.palette,      s.settings,
                              s.bbs,    s.requestLine, s.createRequest};
+    d.nothingTyped = [&s] {
+      viewer::Viewer v = s.viewer();
+      viewer::ShowNotice(v, request::NothingRequested(s.requestList.count));
+    };
     if (!s.settings.Nodelist.empty()) {
       d.nodelists = &s.nodelists;
       d.fold = base::SearchFold();

@@ -141,8 +141,12 @@ void RequestDialog(DialogContext& d) {
   d.bbs.BbsAddress = fido::CompleteAddress(fido::ParseAddress(d.bbs.BbsAddressText), d.settings.OwnAddress);
   d.bbs.BbsAddressText = fido::FormatAddress(d.bbs.BbsAddress);
   if (d.nodelists != nullptr) d.bbs.NodelistSysOp = fido::ListedSysOp(d.nodelists->lists, d.bbs.BbsAddress);
-  if (exit == ui::FormExit::Done && !base::TrimControl(d.requestLine).empty() && d.createRequest)
-    d.createRequest();
+  if (exit != ui::FormExit::Done) return;
+  if (!base::TrimControl(d.requestLine).empty()) {
+    if (d.createRequest) d.createRequest();
+  } else if (d.nothingTyped) {
+    d.nothingTyped();
+  }
 }
 
 }  // namespace request
