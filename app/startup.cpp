@@ -99,6 +99,18 @@ void ShowTopAndBottom(Session& s) {
   else viewer::ShowNotice(v, s.history.notice());
 }
 
+// The two steps of every end of the viewer, each done once.
+void RemoveSwapFile(Session& s) {
+  if (s.store) s.store->Dispose();
+  s.store.reset();
+}
+
+void CloseMainWindow(Session& s) {
+  if (!s.mainWindowOpen) return;
+  s.screen.CloseWindow();
+  s.mainWindowOpen = false;
+}
+
 }  // namespace
 
 bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
@@ -161,12 +173,8 @@ void Shutdown(Session& s) {
     s.screen.ClearWindow();
     s.requestDialog();
   }
-  if (s.store) s.store->Dispose();
-  s.store.reset();
-  if (s.mainWindowOpen) {
-    s.screen.CloseWindow();
-    s.mainWindowOpen = false;
-  }
+  RemoveSwapFile(s);
+  CloseMainWindow(s);
   s.screen.cursor.visible = true;
 }
 
@@ -179,12 +187,8 @@ void ShowFatal(Session& s, const std::string& message) {
   } catch (const base::Interrupted&) {
     // A stop signal while waiting ends the wait as a key would.
   }
-  if (s.mainWindowOpen) {
-    s.screen.CloseWindow();
-    s.mainWindowOpen = false;
-  }
-  if (s.store) s.store->Dispose();
-  s.store.reset();
+  CloseMainWindow(s);
+  RemoveSwapFile(s);
 }
 
 }  // namespace app

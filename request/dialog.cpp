@@ -77,7 +77,7 @@ bool FindInNodelist(DialogContext& d) {
   header.append(std::to_string(matches.size()))
       .append(matches.size() >= kMaxMatches ? " and more" : "")
       .append(" found ( Take - Enter ) ");
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
+  const ui::PickColours colours = ui::ListColours(p);
   int choice = 1;
   const int count = static_cast<int>(matches.size());
   const ui::PickList list{row, count, ui::Rect{3, 2, 77, 24}, true, colours, header};
