@@ -494,9 +494,10 @@ void ArchiveFile::Read(const ArchiveMember& member, const std::function<void(con
     }
   }
   Reader& r = *reader;
-  bool failed = false;
+  bool failed = false, whole = false;
   const ReadBlock read = [&](char* buf, std::size_t cap) -> long {
     const la_ssize_t n = r.l.read_data(r.a, buf, cap);
+    if (n == 0) whole = true;
     if (n >= 0) return static_cast<long>(n);
     failed = true;
     errno = EIO;
@@ -509,6 +510,9 @@ void ArchiveFile::Read(const ArchiveMember& member, const std::function<void(con
     throw;
   }
   if (failed) fail(kDamaged);
+  // A text read to its end: what its compression holds after it is read
+  // too, so that the check at the end is made.
+  if (whole && !r.Drain(kListingBudget)) fail(kDamaged);
 }
 
 void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFound,

@@ -382,6 +382,25 @@ TEST(Archive, EveryFormatsOwnCheckIsMade) {
   }
 }
 
+// A text too large to be kept from the listing, read again from the
+// archive with more after it: the gzip's check is still made to its end.
+TEST(Archive, ATextReadAgainIsCheckedToTheEndOfItsGzip) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; text.size() <= kListingBudget; ++i)
+    text += "FILE" + std::to_string(i) + ".ZIP  1K  a file\r\n";
+  std::string noise(2 << 20, '\0');
+  std::uint32_t x = 1;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  std::string tgz =
+      testsupport::Compressed(testsupport::Compressor::Gzip,
+                              ArchiveBytes(ArchiveKind::Tar, {{"FILES.TXT", text}, {"NOISE.BIN", noise}}));
+  tgz[tgz.size() - 8] = static_cast<char>(tgz[tgz.size() - 8] ^ 0x10);  // its CRC-32
+  const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", tgz);
+  Viewed v(file);
+  EXPECT_EQ(v.fatal, file + ": the archive is damaged");
+}
+
 // A tar whose first header fails its sum is no text to show: the tar
 // reader refuses it, and what is left must not read it as one.
 TEST(Archive, ATarWhoseHeaderSumFailsIsDamaged) {
