@@ -143,6 +143,55 @@ TEST_F(States, WithoutALogTheInboundAloneAndOneNotice) {
   EXPECT_EQ(s.at("NONE.ZIP").state, RequestState::Sent);
 }
 
+// A file found come is kept in the journal: the request stays received
+// when its days have left binkd's logs, and the log is read back only as
+// far as the requests still open.
+TEST_F(States, AFileThatCameIsSettledAndItsDaysNeedNoLog) {
+  std::string text = SentLine(1, "Dec", "10:05:00", 5, req, kBbs) +
+                     RcvdLine(1, "Dec", "10:05:01", 5, "OLD.ZIP", kBbs) +
+                     DoneLine(1, "Dec", "10:05:02", 5, kBbs, true);
+  for (int day = 2; day <= 24; ++day)
+    for (int i = 0; i < 500; ++i)
+      text += testsupport::BinkdLine(day, "Dec", "10:00:00", day, "a line of chatter");
+  const std::string recent =
+      SentLine(25, "Dec", "10:05:00", 6, req, kBbs) + DoneLine(25, "Dec", "10:05:02", 6, kBbs, true);
+  places.log = dir.Write("binkd.log", text + recent);
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 10, 6, 0));
+  JournalEntry old = Asked("OLD.ZIP", 10, 0);
+  old.time.day = 1;
+  std::vector<JournalEntry> journal = {old, Asked("NEW.ZIP", 10, 0)};
+
+  auto s = Track(journal);
+  ASSERT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
+  EXPECT_EQ(s.at("NEW.ZIP").state, RequestState::Missing);
+  EXPECT_GT(tracking.logRead, text.size());
+  ASSERT_EQ(tracking.settled.size(), 1u);
+  EXPECT_EQ(tracking.settled[0].transport, kReceived);
+  EXPECT_EQ(tracking.settled[0].place, "OLD.ZIP");
+  journal.push_back(tracking.settled[0]);
+
+  // Read again with the settled line: only the open request's day.
+  s = Track(journal);
+  EXPECT_EQ(s.size(), 2u);
+  EXPECT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
+  EXPECT_EQ(s.at("OLD.ZIP").since, base::LocalSeconds(Date(2026, 12, 1, 10, 5, 1)));
+  EXPECT_EQ(s.at("OLD.ZIP").received, "OLD.ZIP");
+  EXPECT_EQ(s.at("NEW.ZIP").state, RequestState::Missing);
+  EXPECT_LT(tracking.logRead, text.size() / 4);
+  EXPECT_TRUE(tracking.settled.empty());
+
+  // Its days rotated out of the logs: still received, not sent again.
+  dir.Write("binkd.log", recent);
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 10, 6, 0));
+  s = Track(journal);
+  EXPECT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
+  // No request left open: the log is not read at all.
+  journal.erase(journal.begin() + 1);
+  Track(journal);
+  EXPECT_EQ(tracking.logRead, 0u);
+  EXPECT_EQ(tracking.notice, "");
+}
+
 TEST(RequestMask, DosLikeWithoutCase) {
   struct Case {
     const char* mask;
