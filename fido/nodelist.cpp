@@ -320,6 +320,16 @@ std::optional<NodelistFile> NodelistDay(std::string_view fileName, std::string_v
 std::vector<std::size_t> NewestFirst(const std::vector<NodelistFile>& files) {
   std::vector<std::size_t> order;
   if (files.empty()) return order;
+  for (std::size_t i = 0; i < files.size(); ++i) order.push_back(i);
+  if (std::all_of(files.begin(), files.end(), [](const NodelistFile& f) { return f.year != 0; })) {
+    // Dated: an old list left beside the new ones stays older.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const NodelistFile &x = files[a], &y = files[b];
+      return std::make_tuple(-x.year, -x.day, x.packed, x.name) <
+             std::make_tuple(-y.year, -y.day, y.packed, y.name);
+    });
+    return order;
+  }
   std::vector<int> days;
   for (const NodelistFile& f : files) days.push_back(f.day);
   std::sort(days.begin(), days.end());
@@ -335,7 +345,6 @@ std::vector<std::size_t> NewestFirst(const std::vector<NodelistFile>& files) {
     }
   // Then back from the newest day around the year's circle.
   const auto age = [newest](int day) { return (newest - day + 366) % 366; };
-  for (std::size_t i = 0; i < files.size(); ++i) order.push_back(i);
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const NodelistFile &x = files[a], &y = files[b];
     return std::make_tuple(age(x.day), x.packed, x.name) < std::make_tuple(age(y.day), y.packed, y.name);
@@ -364,8 +373,12 @@ std::vector<std::string> ResolveNodelist(const std::string& setting) {
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     std::tm tm{};
     const std::time_t written = st.st_mtime;
-    const int yearDay = ::localtime_r(&written, &tm) != nullptr ? tm.tm_yday : 0;
+    const bool dated = ::localtime_r(&written, &tm) != nullptr;
+    const int yearDay = dated ? tm.tm_yday : 0;
     if (auto f = NodelistDay(name, base, yearDay)) {
+      // The year of the day: the one that puts it nearest to the file's date.
+      const int since = yearDay + 1 - f->day;
+      if (dated) f->year = tm.tm_year + 1900 + (since > 183 ? 1 : 0) - (since < -183 ? 1 : 0);
       f->name = path;
       files.push_back(std::move(*f));
     }

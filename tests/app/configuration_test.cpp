@@ -121,7 +121,18 @@ TEST(ReadConfiguration, TheFirstPlaceHoldingAConfigurationIsTheProgramsDirectory
     EXPECT_TRUE(conf.bbs.FromList);
     // The default request log goes where the configuration is.
     EXPECT_EQ(conf.settings.BBSList, p.root / (std::string(c.read) + "/zembrik.frq"));
+    // F5 appends to the list that was read.
+    EXPECT_EQ(conf.settings.BbsListFile, p.root / (std::string(c.read) + "/zembrik.lst"));
   }
+}
+
+// Without a BBS list, F5 makes it beside the configuration.
+TEST(ReadConfiguration, TheBbsListToComeLiesBesideTheConfiguration) {
+  Places p;
+  p.root.Write("xdg/zembrik/zembrik.cfg", "Name Alone\r\n");
+  Configured conf;
+  ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", nullptr));
+  EXPECT_EQ(conf.settings.BbsListFile, p.root / "xdg/zembrik/zembrik.Lst");
 }
 
 TEST(ReadConfiguration, NamesMatchWithoutCaseInEveryPlace) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,43 @@ TEST(NodelistFiles, ABaseNameMeansItsNewestFileInItsDirectory) {
   EXPECT_EQ(ResolveNodelist(dir / "MISSING"), Names{});
   EXPECT_EQ(ResolveNodelist(dir / "nowhere/NODELIST"), Names{});
   EXPECT_EQ(ResolveNodelist(dir.path().string()), Names{}) << "a directory is no nodelist";
+}
+
+// The files' dates say which year each day is of: an old list left in the
+// directory is never taken for the newest, across the year's turn or not.
+TEST(NodelistFiles, AnOldListLeftBesideTheNewOnesStaysOlder) {
+  struct File {
+    const char* name;
+    int year, month, day;  // when written
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::vector<std::string> order;  // the newest first
+  };
+  const Case table[] = {
+      {"one left from April",
+       {{"NODELIST.100", 2026, 4, 10}, {"NODELIST.352", 2026, 12, 18}, {"NODELIST.359", 2026, 12, 25}},
+       {"NODELIST.359", "NODELIST.352", "NODELIST.100"}},
+      {"one left from April, across the year's turn",
+       {{"NODELIST.100", 2026, 4, 10}, {"NODELIST.359", 2026, 12, 25}, {"NODELIST.004", 2027, 1, 1}},
+       {"NODELIST.004", "NODELIST.359", "NODELIST.100"}},
+      {"one left from the year before",
+       {{"NODELIST.362", 2025, 12, 28}, {"NODELIST.100", 2026, 4, 10}, {"NODELIST.107", 2026, 4, 17}},
+       {"NODELIST.107", "NODELIST.100", "NODELIST.362"}},
+      {"issued before its day, copied after it",
+       {{"NODELIST.359", 2027, 1, 10}, {"NODELIST.004", 2026, 12, 30}, {"NODELIST.Z04", 2027, 1, 10}},
+       {"NODELIST.004", "NODELIST.Z04", "NODELIST.359"}},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    for (const File& f : c.files) WrittenOn(dir.Write(f.name, "x"), f.year, f.month, f.day);
+    std::vector<std::string> order;
+    for (const std::string& name : ResolveNodelist(dir / "NODELIST"))
+      order.push_back(std::filesystem::path(name).filename());
+    EXPECT_EQ(order, c.order);
+  }
 }
 
 }  // namespace
