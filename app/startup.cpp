@@ -58,6 +58,10 @@ void SetUpRequests(Session& s) {
   s.requestDialog = [&s] {
     request::DialogContext d{s.screen, s.terminal,    s.palette,      s.settings,
                              s.bbs,    s.requestLine, s.createRequest};
+    d.nothingTyped = [&s] {
+      viewer::Viewer v = s.viewer();
+      viewer::ShowNotice(v, request::NothingRequested(s.requestList.count));
+    };
     if (!s.settings.Nodelist.empty()) {
       d.nodelists = &s.nodelists;
       d.fold = base::SearchFold();
@@ -93,6 +97,18 @@ void ShowTopAndBottom(Session& s) {
   if (s.history.notice().empty()) return;
   if (s.view.TextCut) s.view.NoticeAfter = s.history.notice();
   else viewer::ShowNotice(v, s.history.notice());
+}
+
+// The two steps of every end of the viewer, each done once.
+void RemoveSwapFile(Session& s) {
+  if (s.store) s.store->Dispose();
+  s.store.reset();
+}
+
+void CloseMainWindow(Session& s) {
+  if (!s.mainWindowOpen) return;
+  s.screen.CloseWindow();
+  s.mainWindowOpen = false;
 }
 
 }  // namespace
@@ -157,12 +173,8 @@ void Shutdown(Session& s) {
     s.screen.ClearWindow();
     s.requestDialog();
   }
-  if (s.store) s.store->Dispose();
-  s.store.reset();
-  if (s.mainWindowOpen) {
-    s.screen.CloseWindow();
-    s.mainWindowOpen = false;
-  }
+  RemoveSwapFile(s);
+  CloseMainWindow(s);
   s.screen.cursor.visible = true;
 }
 
@@ -175,12 +187,8 @@ void ShowFatal(Session& s, const std::string& message) {
   } catch (const base::Interrupted&) {
     // A stop signal while waiting ends the wait as a key would.
   }
-  if (s.mainWindowOpen) {
-    s.screen.CloseWindow();
-    s.mainWindowOpen = false;
-  }
-  if (s.store) s.store->Dispose();
-  s.store.reset();
+  CloseMainWindow(s);
+  RemoveSwapFile(s);
 }
 
 }  // namespace app

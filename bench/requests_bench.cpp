@@ -103,8 +103,10 @@ Fixture& Shared() {
 void BM_StatesOfOpenRequests(benchmark::State& state) {
   Fixture& f = Shared();
   std::size_t received = 0;
+  std::uint64_t read = 0;
   for (auto _ : state) {
     const request::Tracking t = request::TrackRequests(f.journal, f.places);
+    read = t.logRead;
     received = 0;
     for (const request::TrackedRequest& r : t.requests)
       received += r.state == request::RequestState::Received;
@@ -113,6 +115,7 @@ void BM_StatesOfOpenRequests(benchmark::State& state) {
   state.counters["requests"] = static_cast<double>(f.journal.size());
   state.counters["received"] = static_cast<double>(received);
   state.counters["log_MB"] = static_cast<double>(std::filesystem::file_size(f.places.log)) / (1 << 20);
+  state.counters["read_MB"] = static_cast<double>(read) / (1 << 20);
 }
 BENCHMARK(BM_StatesOfOpenRequests)->Unit(benchmark::kMillisecond);
 

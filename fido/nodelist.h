@@ -107,15 +107,17 @@ struct NodelistFile {
   std::string name;
   int day = 0;  // 1..366
   bool packed = false;
+  int year = 0;  // the year of the day, from the file's date; 0: not known
 };
 // Reads the day from a name's extension against `base` (case-blind);
 // nothing when the name is not one of the base's files. A packed file's
 // hundreds come from `yearDay`, the day of the year it was written (0..365).
 std::optional<NodelistFile> NodelistDay(std::string_view fileName, std::string_view base, int yearDay);
-// The files, the newest first (indexes into `files`): the days lie on the
-// year's circle, and the newest is the one before its widest gap, so 004
-// follows 362; older ones follow back around the circle. A plain file goes
-// before a packed one of the same day.
+// The files, the newest first (indexes into `files`): by year and day when
+// every file's year is known; else the days lie on the year's circle, and
+// the newest is the one before its widest gap, so 004 follows 362; older
+// ones follow back around the circle. A plain file goes before a packed
+// one of the same day.
 std::vector<std::size_t> NewestFirst(const std::vector<NodelistFile>& files);
 // The files a setting may mean: the file itself when it exists, else those
 // of its base name in its directory, the newest first; none when there

@@ -77,7 +77,7 @@ bool FindInNodelist(DialogContext& d) {
   header.append(std::to_string(matches.size()))
       .append(matches.size() >= kMaxMatches ? " and more" : "")
       .append(" found ( Take - Enter ) ");
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
+  const ui::PickColours colours = ui::ListColours(p);
   int choice = 1;
   const int count = static_cast<int>(matches.size());
   const ui::PickList list{row, count, ui::Rect{3, 2, 77, 24}, true, colours, header};
@@ -141,8 +141,12 @@ void RequestDialog(DialogContext& d) {
   d.bbs.BbsAddress = fido::CompleteAddress(fido::ParseAddress(d.bbs.BbsAddressText), d.settings.OwnAddress);
   d.bbs.BbsAddressText = fido::FormatAddress(d.bbs.BbsAddress);
   if (d.nodelists != nullptr) d.bbs.NodelistSysOp = fido::ListedSysOp(d.nodelists->lists, d.bbs.BbsAddress);
-  if (exit == ui::FormExit::Done && !base::TrimControl(d.requestLine).empty() && d.createRequest)
-    d.createRequest();
+  if (exit != ui::FormExit::Done) return;
+  if (!base::TrimControl(d.requestLine).empty()) {
+    if (d.createRequest) d.createRequest();
+  } else if (d.nothingTyped) {
+    d.nothingTyped();
+  }
 }
 
 }  // namespace request

@@ -23,6 +23,8 @@ struct DialogContext {
   config::CurrentBbs& bbs;
   std::string& requestLine;
   std::function<void()> createRequest;
+  // Done with a blank request line: says that nothing was requested.
+  std::function<void()> nothingTyped = {};
   // With nodelists: a line saying what the nodelist knows of the address,
   // and kFindKey to look a BBS up by part of its name.
   const viewer::Nodelists* nodelists = nullptr;

@@ -72,6 +72,13 @@ std::string JournalNotice(const JournalRead& read) {
   return n;
 }
 
+// The files found come go into the journal, so that the next reading
+// need not go back through the log for them. Only a cache: a journal
+// that cannot take them loses no state.
+void KeepSettled(const std::string& journalPath, const JournalRead& read, const Tracking& t) {
+  if (read.refused.empty() && !t.settled.empty()) AppendJournal(journalPath, t.settled);
+}
+
 }  // namespace
 
 Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address) {
@@ -82,6 +89,7 @@ Report RequestReport(const std::string& journalPath, const MailerPlaces& places,
   for (const JournalEntry& e : read.entries)
     if (address.empty() || SameNode(e.address, address)) chosen.push_back(e);
   const Tracking t = TrackRequests(chosen, places);
+  KeepSettled(journalPath, read, t);
   if (!t.notice.empty()) r.notices.push_back(t.notice);
   for (const TrackedRequest& tr : t.requests) r.lines.push_back(ReportLine(tr));
   return r;
@@ -98,6 +106,7 @@ void History::Load(const std::string& journalPath, const MailerPlaces& places, s
   for (const JournalEntry& e : read.entries)
     if (SameNode(e.address, bbsAddress)) mine.push_back(e);
   Tracking t = TrackRequests(mine, places);
+  KeepSettled(journalPath, read, t);
   notice_ = JournalNotice(read);
   if (notice_.empty()) notice_ = t.notice;
   Take(std::move(t));

@@ -119,8 +119,10 @@ std::optional<JournalEntry> ParseJournalLine(std::string_view line) {
   e.poll = std::string(Unfield(fields[5]));
   e.list = std::string(Unfield(fields[6]));
   if (e.address.empty() || e.name.empty()) return std::nullopt;
-  if (e.transport != kByOutbound && e.transport != kByNetMail && e.transport != kWithdrawn)
+  if (e.transport != kByOutbound && e.transport != kByNetMail && e.transport != kWithdrawn &&
+      e.transport != kReceived)
     return std::nullopt;
+  if (e.transport == kReceived && e.place.empty()) return std::nullopt;
   return e;
 }
 

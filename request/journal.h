@@ -2,7 +2,8 @@
 // line each, kept across runs in $XDG_STATE_HOME/zembrik/requests. Lines
 // are appended under a lock with one write each, so two programs at once
 // lose nothing; a damaged line is skipped and counted. It never holds a
-// request password.
+// request password. A file found come in binkd's log is kept in it too:
+// that request is settled, and older logs need not be read for it again.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -19,12 +20,15 @@ namespace request {
 inline constexpr std::string_view kByOutbound = "outbound";
 inline constexpr std::string_view kByNetMail = "netmail";
 inline constexpr std::string_view kWithdrawn = "withdrawn";
+// A file that came for a request: its time, the name requested and, as
+// the place, the name of the file.
+inline constexpr std::string_view kReceived = "received";
 
 struct JournalEntry {
   base::DateTime time;    // to the second
   std::string address;    // the BBS, zone:net/node.point
   std::string name;       // as requested, without a password
-  std::string transport;  // kByOutbound, kByNetMail or kWithdrawn
+  std::string transport;  // kByOutbound, kByNetMail, kWithdrawn or kReceived
   std::string place;      // the request file or the message written
   std::string poll;       // the empty flow file this request made, or empty
   std::string list;       // the file list it came from, or empty

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 #include <map>
+#include <optional>
 
 #include "base/clock.h"
 #include "base/fileio.h"
@@ -85,6 +86,17 @@ class Directories {
   std::map<std::string, std::vector<std::string>> requests_;
 };
 
+// The first file of `events` that came from the node after the request
+// and answers it; null for none.
+const LogEvent* FirstAnswer(const std::vector<LogEvent>& events, const JournalEntry& e, std::int64_t asked,
+                            const fido::FidoAddress& a) {
+  for (const LogEvent& ev : events)
+    if (ev.kind == LogEvent::Kind::Received && ev.time >= asked && SameAddress(ev.address, a) &&
+        MatchesRequest(e.name, ev.file))
+      return &ev;
+  return nullptr;
+}
+
 std::string Directory(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash));
@@ -158,11 +170,21 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
   std::vector<fido::FidoAddress> nodes;
   std::int64_t oldest = INT64_MAX;
   std::vector<std::size_t> takenBack;
-  for (std::size_t i = 0; i < entries.size(); ++i)
+  // Files the journal already knows came: those requests need no log.
+  std::vector<LogEvent> known;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].transport == kWithdrawn) takenBack.push_back(i);
+    if (entries[i].transport != kReceived) continue;
+    LogEvent ev;
+    ev.kind = LogEvent::Kind::Received;
+    ev.time = base::LocalSeconds(entries[i].time);
+    ev.file = entries[i].place;
+    ev.address = fido::ParseAddress(entries[i].address);
+    known.push_back(std::move(ev));
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const JournalEntry& e = entries[i];
-    if (e.transport == kWithdrawn) continue;
+    if (e.transport == kWithdrawn || e.transport == kReceived) continue;
     // Taken back later: no longer followed.
     if (std::any_of(takenBack.begin(), takenBack.end(), [&](std::size_t k) {
           return k > i && base::SameWithoutCase(entries[k].name, e.name) &&
@@ -172,17 +194,19 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
     TrackedRequest t;
     t.entry = e;
     t.since = base::LocalSeconds(e.time);
-    oldest = std::min(oldest, t.since);
     const fido::FidoAddress a = fido::ParseAddress(e.address);
-    if (std::none_of(nodes.begin(), nodes.end(),
-                     [&a](const fido::FidoAddress& n) { return SameAddress(n, a); }))
-      nodes.push_back(a);
+    if (FirstAnswer(known, e, t.since, a) == nullptr) {
+      oldest = std::min(oldest, t.since);
+      if (std::none_of(nodes.begin(), nodes.end(),
+                       [&a](const fido::FidoAddress& n) { return SameAddress(n, a); }))
+        nodes.push_back(a);
+    }
     out.requests.push_back(std::move(t));
   }
   if (out.requests.empty()) return out;
 
   mailer::LogReading log;
-  if (!places.log.empty()) {
+  if (!places.log.empty() && !nodes.empty()) {
     mailer::LogQuery q;
     q.since = oldest;
     q.wanted = [&nodes](const fido::FidoAddress& a) {
@@ -190,6 +214,7 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
                          [&a](const fido::FidoAddress& n) { return SameAddress(n, a); });
     };
     log = mailer::ReadLogBack(places.log, q);
+    out.logRead = log.bytesRead;
     if (!log.readable)
       out.notice = "binkd's log " + (log.problems.empty() ? places.log : log.problems.front()) +
                    ": states stay waiting or sent";
@@ -201,15 +226,21 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
     const fido::FidoAddress a = fido::ParseAddress(e.address);
     const std::int64_t asked = t.since;
     // A file that came after the request, in any later session.
-    const LogEvent* came = nullptr;
-    for (const LogEvent& ev : log.events) {
-      if (ev.kind == LogEvent::Kind::Received && ev.time >= asked && SameAddress(ev.address, a) &&
-          MatchesRequest(e.name, ev.file)) {
-        came = &ev;
-        break;
-      }
+    std::optional<LogEvent> came;
+    if (const LogEvent* ev = FirstAnswer(known, e, asked, a)) {
+      came = *ev;
+    } else if (const LogEvent* inLog = FirstAnswer(log.events, e, asked, a)) {
+      came = *inLog;
+      known.push_back(*came);
+      JournalEntry kept;
+      kept.time = base::FromLocalSeconds(came->time);
+      kept.address = e.address;
+      kept.name = e.name;
+      kept.transport = std::string(kReceived);
+      kept.place = came->file;
+      out.settled.push_back(std::move(kept));
     }
-    if (came != nullptr) {
+    if (came) {
       t.state = RequestState::Received;
       t.since = came->time;
       t.received = came->file;
@@ -234,30 +265,36 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
       }
       if (t.state == RequestState::Received) continue;
     }
-    if (StillWaiting(e, dirs)) {
+    // The session that carried the node's request file after the request.
+    // A name in a request file sent since is in a later one: waiting is
+    // the later request's state, not this one's.
+    const LogEvent* carried = nullptr;
+    if (e.transport == kByOutbound)
+      for (const LogEvent& ev : log.events) {
+        if (ev.kind != LogEvent::Kind::Sent || ev.time < asked || !SameAddress(ev.address, a)) continue;
+        const std::string_view sentName = BaseName(ev.file);
+        if (sentName.size() >= 4 && base::SameWithoutCase(sentName.substr(sentName.size() - 4), ".req")) {
+          carried = &ev;
+          break;
+        }
+      }
+    if (carried == nullptr && StillWaiting(e, dirs)) {
       t.state = RequestState::Waiting;
       continue;
     }
     t.state = RequestState::Sent;
-    if (e.transport != kByOutbound) continue;
-    // The session that carried the node's request file, and how it ended.
-    for (const LogEvent& ev : log.events) {
-      if (ev.kind != LogEvent::Kind::Sent || ev.time < asked || !SameAddress(ev.address, a)) continue;
-      const std::string_view sentName = BaseName(ev.file);
-      if (sentName.size() < 4 || !base::SameWithoutCase(sentName.substr(sentName.size() - 4), ".req"))
-        continue;
-      t.since = ev.time;
-      for (const LogEvent& end : log.events) {
-        if (end.kind == LogEvent::Kind::Done && end.session == ev.session && end.time >= ev.time &&
-            SameAddress(end.address, a)) {
-          if (end.ok) {
-            t.state = RequestState::Missing;
-            t.since = end.time;
-          }
-          break;
+    if (carried == nullptr) continue;
+    // How that session ended.
+    t.since = carried->time;
+    for (const LogEvent& end : log.events) {
+      if (end.kind == LogEvent::Kind::Done && end.session == carried->session && end.time >= carried->time &&
+          SameAddress(end.address, a)) {
+        if (end.ok) {
+          t.state = RequestState::Missing;
+          t.since = end.time;
         }
+        break;
       }
-      break;
     }
   }
   std::stable_sort(out.requests.begin(), out.requests.end(),

@@ -52,7 +52,7 @@ void ShowRequests(RequestsWindow& w) {
     return;
   }
   const ui::Palette& p = w.v.palette;
-  const ui::PickColours colours{p.TextAttr, p.FrameAttr, p.HeaderAttr, p.HeaderAttr};
+  const ui::PickColours colours = ui::ListColours(p);
   ui::Screen& screen = w.v.screen;
   const bool explode = screen.explode;
   screen.explode = false;

@@ -90,8 +90,17 @@ std::string Cautioned(const std::string& caution, Transport& transport, const Fi
 
 bool AddressMissing(const fido::FidoAddress& a) { return a.Net == 0 && a.Node == 0; }
 
+std::string NothingRequested(int queued) {
+  if (queued == 0) return " Nothing to request: Space marks a file";
+  if (queued == 1) return " Nothing typed: G requests the marked file";
+  return " Nothing typed: G requests the " + std::to_string(queued) + " marked files";
+}
+
 void CreateRequest(RequestContext& c) {
-  if (c.requestLine.empty() && c.list.count == 0) return;
+  if (c.requestLine.empty() && c.list.count == 0) {
+    viewer::ShowNotice(c.v, NothingRequested(0));
+    return;
+  }
   if (AddressMissing(c.v.bbs.BbsAddress)) {
     // A request to 0:0/0 reaches nobody: the lines stay queued for G
     // once the address is typed in the request dialog.

@@ -59,6 +59,10 @@ bool AddressMissing(const fido::FidoAddress& a);
 // stay queued.
 void CreateRequest(RequestContext& c);
 
+// What the top row says when G or Done has nothing to request: with
+// `queued` lines marked, that G requests them.
+std::string NothingRequested(int queued);
+
 // The same through a given transport.
 void RunRequest(RequestContext& c, Transport& transport);
 

@@ -239,6 +239,12 @@ struct Reader {
   }
 };
 
+// A tar's first header (it says "ustar") that the tar reader refused: its
+// sum does not match, so the archive is damaged, not a text.
+bool BeginsAsTar(const char* bytes, std::size_t size) {
+  return size >= 262 && std::memcmp(bytes + 257, "ustar", 5) == 0;
+}
+
 std::string WithDetail(std::string text, const std::string& detail) {
   if (!detail.empty()) text += " (" + detail + ")";
   return text;
@@ -357,7 +363,12 @@ bool ArchiveFile::List() {
       break;
     }
     if (h < ARCHIVE_WARN) damaged();
-    if (entry == 0 && r.Raw() && !r.unpacker) return false;
+    if (entry == 0 && r.Raw() && !r.unpacker) {
+      std::array<char, 512> first{};
+      const ssize_t n = ::pread(fd_, first.data(), first.size(), 0);
+      if (n > 0 && BeginsAsTar(first.data(), static_cast<std::size_t>(n))) fail(kDamaged);
+      return false;
+    }
     if (r.l.entry_filetype(e) != AE_IFREG || r.l.entry_hardlink(e) != nullptr) continue;
 
     ArchiveMember m;
@@ -416,6 +427,7 @@ bool ArchiveFile::List() {
         if (sniff.size() == kSniffBytes && r.SkipIsCheap(e)) break;
         if (unpacked >= kListingBudget) break;
       }
+      if (entry == 0 && r.Raw() && BeginsAsTar(sniff.data(), sniff.size())) fail(kDamaged);
       m.text = m.problem.empty() && LooksLikeText(sniff.data(), sniff.size());
       if (m.size < 0 && whole) m.size = static_cast<std::int64_t>(bytes);
       if (keep && whole && m.text) {
@@ -482,9 +494,10 @@ void ArchiveFile::Read(const ArchiveMember& member, const std::function<void(con
     }
   }
   Reader& r = *reader;
-  bool failed = false;
+  bool failed = false, whole = false;
   const ReadBlock read = [&](char* buf, std::size_t cap) -> long {
     const la_ssize_t n = r.l.read_data(r.a, buf, cap);
+    if (n == 0) whole = true;
     if (n >= 0) return static_cast<long>(n);
     failed = true;
     errno = EIO;
@@ -497,6 +510,9 @@ void ArchiveFile::Read(const ArchiveMember& member, const std::function<void(con
     throw;
   }
   if (failed) fail(kDamaged);
+  // A text read to its end: what its compression holds after it is read
+  // too, so that the check at the end is made.
+  if (whole && !r.Drain(kListingBudget)) fail(kDamaged);
 }
 
 void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFound,

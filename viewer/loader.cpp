@@ -150,7 +150,7 @@ bool TextLoader::EndOpenLine() {
 }
 
 bool TextLoader::Block() {
-  if (const int sig = base::StopSignal()) throw base::Interrupted{sig};
+  base::ThrowIfStopped();
   const std::uint64_t bound = v_.view.TextLimit;
   if (total_ >= bound) {
     NoteCut(nullptr, nullptr, false, skipLf_);
@@ -161,7 +161,7 @@ bool TextLoader::Block() {
   while ((n = read_(block_.data(), cap)) < 0) {
     // A read blocked on a pipe returns on any signal; only a stop signal ends it.
     if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file"};
-    if (const int sig = base::StopSignal()) throw base::Interrupted{sig};
+    base::ThrowIfStopped();
   }
   if (n == 0) return EndOpenLine();
   total_ += static_cast<std::uint64_t>(n);

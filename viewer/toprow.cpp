@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "viewer/layout.h"
 
 namespace viewer {
+
+namespace {
+int Row(const Viewer& v) { return MainLayoutOf(v.screen).topRow; }
+}  // namespace
 
 std::string TotalText(const ViewState& view) {
   return std::to_string(view.LineCount) + (view.TextCut ? "+" : "");
@@ -34,26 +39,26 @@ void ShowEntryField(Viewer& v, std::string_view text) {
   if (v.view.NoticeUp && field.size() < static_cast<std::size_t>(f.entryWidth))
     field.resize(static_cast<std::size_t>(f.entryWidth), ' ');
   v.view.NoticeUp = false;
-  v.screen.WriteAt(TopRow::kEntryColumn, 1, field, v.palette.HeaderAttr);
+  v.screen.WriteAt(TopRow::kEntryColumn, Row(v), field, v.palette.HeaderAttr);
 }
 
 void ShowCursorLine(Viewer& v) {
   const TopRowFields f = TopRowOf(v.view);
-  v.screen.WriteAt(f.lineColumn, 1, "Col" + RightAligned(v.view.CurrentLine(), f.numberWidth),
+  v.screen.WriteAt(f.lineColumn, Row(v), "Col" + RightAligned(v.view.CurrentLine(), f.numberWidth),
                    v.palette.HeaderAttr);
 }
 
 void ShowTotal(Viewer& v) {
   const TopRowFields f = TopRowOf(v.view);
   const std::string total = base::PaddedLeftTo(TotalText(v.view), static_cast<std::size_t>(f.numberWidth));
-  v.screen.WriteAt(f.totalColumn, 1, " Total" + total, v.palette.HeaderAttr);
+  v.screen.WriteAt(f.totalColumn, Row(v), " Total" + total, v.palette.HeaderAttr);
 }
 
 void ShowNotice(Viewer& v, std::string_view text) {
   const std::size_t width = static_cast<std::size_t>(TopRowOf(v.view).entryWidth);
   std::string field(text.substr(0, width));
   field.resize(width, ' ');
-  v.screen.WriteAt(TopRow::kEntryColumn, 1, field, v.palette.HeaderAttr);
+  v.screen.WriteAt(TopRow::kEntryColumn, Row(v), field, v.palette.HeaderAttr);
   v.view.NoticeUp = true;
   v.view.NoticeFresh = true;
 }

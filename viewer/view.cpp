@@ -138,7 +138,7 @@ void ShowBottomLine(Viewer& v) {
   line += "  Address " + fido::FormatAddress(b.BbsAddress);
   if (b.FromList) line += "*";
   line.resize(80, ' ');
-  v.screen.WriteAt(1, v.screen.rows(), line, v.palette.HeaderAttr);
+  v.screen.WriteAt(1, MainLayoutOf(v.screen).bottomRow, line, v.palette.HeaderAttr);
 }
 
 }  // namespace viewer

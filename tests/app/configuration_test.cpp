@@ -121,7 +121,18 @@ TEST(ReadConfiguration, TheFirstPlaceHoldingAConfigurationIsTheProgramsDirectory
     EXPECT_TRUE(conf.bbs.FromList);
     // The default request log goes where the configuration is.
     EXPECT_EQ(conf.settings.BBSList, p.root / (std::string(c.read) + "/zembrik.frq"));
+    // F5 appends to the list that was read.
+    EXPECT_EQ(conf.settings.BbsListFile, p.root / (std::string(c.read) + "/zembrik.lst"));
   }
+}
+
+// Without a BBS list, F5 makes it beside the configuration.
+TEST(ReadConfiguration, TheBbsListToComeLiesBesideTheConfiguration) {
+  Places p;
+  p.root.Write("xdg/zembrik/zembrik.cfg", "Name Alone\r\n");
+  Configured conf;
+  ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", nullptr));
+  EXPECT_EQ(conf.settings.BbsListFile, p.root / "xdg/zembrik/zembrik.Lst");
 }
 
 TEST(ReadConfiguration, NamesMatchWithoutCaseInEveryPlace) {
@@ -162,21 +173,24 @@ TEST(ReadConfiguration, NoConfigurationNamesEveryPlaceLookedIn) {
 // puts its own in force before the list is matched.
 TEST(ReadConfiguration, MasksFoldByTheCodePageSetting) {
   struct Case {
+    int locale;  // the code page the locale put in force
     const char* setting;
     const char* mask;
     const char* viewed;
     bool matched;
   };
   const Case cases[] = {
-      {"CodePage 866\r\n", "\x94\x80\x89\x8B.TXT", "\xE4\xA0\xA9\xAB.txt", true},  // ФАЙЛ, файл
-      {"", "\x94\x80\x89\x8B.TXT", "\xE4\xA0\xA9\xAB.txt", false},
-      {"CodePage 866\r\n", "\x83.TXT", "\xA0.TXT", false},  // Г is no а
-      {"", "\x83.TXT", "\xA0.TXT", true},                   // both A by code page 437
-      {"CodePage 437\r\n", "\x83.TXT", "\xA0.TXT", true},
+      {437, "CodePage 866\r\n", "\x94\x80\x89\x8B.TXT", "\xE4\xA0\xA9\xAB.txt", true},  // ФАЙЛ, файл
+      {437, "", "\x94\x80\x89\x8B.TXT", "\xE4\xA0\xA9\xAB.txt", false},
+      {437, "CodePage 866\r\n", "\x83.TXT", "\xA0.TXT", false},  // Г is no а
+      {437, "", "\x83.TXT", "\xA0.TXT", true},                   // both A by code page 437
+      {437, "CodePage 437\r\n", "\x83.TXT", "\xA0.TXT", true},
+      {866, "", "\x94\x80\x89\x8B.TXT", "\xE4\xA0\xA9\xAB.txt", true},  // the locale's 866 stands
+      {866, "CodePage 437\r\n", "\x83.TXT", "\xA0.TXT", true},          // the setting's 437 wins
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
-    const testsupport::FoldingBy folding(437);
+    const testsupport::FoldingBy folding(c.locale);
     Places p;
     p.root.Write("prog/zembrik.cfg", std::string("Name Op\r\n") + c.setting);
     p.root.Write("prog/zembrik.lst", std::string(c.mask) + " Name Its SysOp Aka 2:5020/1\r\n");

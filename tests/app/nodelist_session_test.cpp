@@ -151,6 +151,30 @@ TEST_F(NodelistDialog, ItsLineSaysWhatTheNodelistKnowsOfTheAddressAsItIsTyped) {
   EXPECT_EQ(hint.substr(66), "F2 Find");
 }
 
+// Leaving the dialog, the bottom row shows the SysOp of the address it
+// leaves, never of the one before.
+TEST_F(NodelistDialog, TheBottomRowTakesTheSysOpOfTheAddressTypedInTheDialog) {
+  Start("A.ZIP 1\r\n");
+  struct Case {
+    const char* typed;
+    Key leave;
+    const char* shown;  // from column 12
+  };
+  const Case table[] = {
+      {"2:5020/400", kPgDn, "  To Boris Down (nodelist)     Address 2:5020/400.0"},
+      {"2:5020/1", kPgUp, "  To Ivan Petrov (nodelist)     Address 2:5020/1.0"},
+      {"2:5020/777", kPgDn, "  To SysOp...     Address 2:5020/777.0"},
+      {"2:5020/300", kPgUp, "  To Oleg Held (nodelist)     Address 2:5020/300.0"},
+      {"2:5020/1", kEsc, "  To Oleg Held (nodelist)     Address 2:5020/300.0"},  // Esc keeps the address
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.typed);
+    Run(Join({{kEnter, kDown}, Erase(20), Typed(c.typed), {c.leave}}));
+    const std::string shown = c.shown;
+    EXPECT_EQ(BottomRow(s.screen).substr(11, shown.size()), shown);
+  }
+}
+
 TEST_F(NodelistDialog, AMissingNodelistIsSaidOnTheLine) {
   s.settings.Nodelist = {dir / "nowhere/NODELIST"};
   Start("A.ZIP 1\r\n");

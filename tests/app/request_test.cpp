@@ -152,6 +152,42 @@ TEST_F(Request, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   EXPECT_EQ(s.screen.TextAt(1, 1, 40), " 1 message for 2:5020/1234 in NetMail   ");
 }
 
+// G or Done that finds nothing to request says so until the next key,
+// and what was marked stays marked.
+TEST_F(Request, GOrDoneWithNothingToRequestSaysSo) {
+  const struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    int queued;  // marked lines left
+    std::string notice;
+  } cases[] = {
+      {"G with nothing marked", {kG}, 0, " Nothing to request: Space marks a file"},
+      {"Done with a blank line and nothing marked",
+       {kEnter, kSpace, kDone},
+       0,
+       " Nothing to request: Space marks a file"},
+      {"Done with a blank line and one line marked",
+       {kSpace, kEnter, kDone},
+       1,
+       " Nothing typed: G requests the marked file"},
+      {"Done with a blank line and two lines marked",
+       {kSpace, kEnter, kDone},
+       2,
+       " Nothing typed: G requests the 2 marked files"},
+  };
+  Start(Entries(6));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(c.keys);
+    EXPECT_EQ(s.requestList.count, c.queued);
+    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+    Run({Key::Char('~')});
+    EXPECT_EQ(s.screen.TextAt(1, 1, 59).find("Nothing"), std::string::npos);
+  }
+  EXPECT_TRUE(MessageFiles().empty());
+  EXPECT_EQ(term.bells, 0);
+}
+
 TEST_F(Request, ALogThatCannotBeCreatedIsShownAndTheRequestGoesOn) {
   config::BindText(dir / "nodir/zembrik.frq", s.requestLog);
   Start(Entries(3));

@@ -270,6 +270,28 @@ TEST(ReadBbsListTest, AttribOfTheEntryAndARelativeLogBesideTheList) {
   EXPECT_EQ(settings.BbsListFile, list);
 }
 
+// Attrib ends the value before it, wherever it stands.
+TEST(ReadBbsListTest, AttribEndsTheValueBeforeIt) {
+  struct Case {
+    const char* entry;
+    const char* name;
+    const char* aka;
+    const char* attrib;
+  } cases[] = {
+      {"FSX*.TXT Name Olga Kim Aka 21:1/100@fsxnet Attrib Pvt Loc FReq Hold", "Olga Kim", "21:1/100@fsxnet",
+       "Pvt Loc FReq Hold"},
+      {"FSX*.TXT Aka 21:1/100 Name Olga Kim Attrib Crsh", "Olga Kim", "21:1/100", "Crsh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const ListResult r = ReadList(DosLines({c.entry}), "FSXFILES.TXT");
+    ASSERT_TRUE(r.bbs.FromList);
+    EXPECT_EQ(r.bbs.ToName, c.name);
+    EXPECT_EQ(r.bbs.BbsAddressText, c.aka);
+    EXPECT_EQ(r.bbs.Attrib, c.attrib);
+  }
+}
+
 TEST(ReadBbsListTest, MissingListWritesItsLineAndMatchesNothing) {
   TempDir tmp;
   const std::string name = tmp.path("Zembrik.Lst");

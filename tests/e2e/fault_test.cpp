@@ -208,6 +208,34 @@ TEST_F(Fault, ReadOnlyNetMailRefusesAndKeepsWhatItHolds) {
   EXPECT_FALSE(fs::exists(flag));
 }
 
+// An outbound we may not write in: G refuses with the cause, nothing is
+// made there, and the marks wait for the G that can write them.
+TEST_F(Fault, ReadOnlyOutboundRefusesAndKeepsTheMarks) {
+  const auto prefix = Unprivileged();
+  if (!prefix) GTEST_SKIP() << "root, and setpriv cannot drop the capabilities that pass permission bits";
+  const std::string outbound = dir / "outb";
+  fs::create_directory(outbound);
+  fs::permissions(outbound, fs::perms::owner_read | fs::perms::owner_exec);
+  Configure("Outbound " + outbound + "\r\n");
+  dir.Write("list.txt", FileList(5));
+  StartOn(Wrapped(*prefix + "./zembrik list.txt"));
+  tmux.Keys(kSession, {"Down", "Space", "Space"});
+  AtLine(4);
+  tmux.Keys(kSession, {"G"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " Permission denied: ")) << tmux.LastSeen();
+  EXPECT_TRUE(fs::is_empty(outbound));
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_FALSE(fs::exists(flag));
+  fs::permissions(outbound, fs::perms::owner_all);
+  tmux.Keys(kSession, {"G"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " 2 files requested from 2:5020/1234: outbound, normal"))
+      << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+  EXPECT_EQ(ReadAll(outbound + "/139c04d2.req"), "FILE1.ZIP\r\nFILE2.ZIP\r\n");
+  EXPECT_TRUE(fs::exists(log));
+}
+
 // A name holding control bytes (here a Binkd value that would clear the
 // screen, reset the terminal and ring the bell) is shown in the error line
 // with their PC glyphs; none reaches the terminal.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ TEST(Nodelist, APointIsFoundThroughItsBossUnlessAPointListHasIt) {
   lists.emplace_back(
       ";S points\r\nBoss,2:5020/100\r\n,7,Point_Seven,Moscow,Pavel_Point,-Unpublished-,300,\r\n"
       "Down,8,Point_Eight,Moscow,Gone,-Unpublished-,300,\r\n"
-      "Boss,2:5020/1\r\nPoint,7,Other_Seven,Moscow,Somebody,-Unpublished-,300,\r\n");
+      "Boss,2:5020/1\r\nPoint,7,Other_Seven,Moscow,Somebody,-Unpublished-,300,\r\n"
+      "Boss,5020/300\r\n,2,Point_Two,Tver,Without_Zone,-Unpublished-,300,\r\n");
   EXPECT_EQ(lists[1].skipped(), 0u);
   found = LookUpNode(lists, {2, 5020, 100, 7});
   ASSERT_TRUE(found.has_value());
@@ -99,6 +101,7 @@ TEST(Nodelist, APointIsFoundThroughItsBossUnlessAPointListHasIt) {
   EXPECT_EQ(found->entry.sysop, "Pavel Point");
   EXPECT_EQ(LookUpNode(lists, {2, 5020, 1, 7})->entry.system, "Other Seven");
   EXPECT_EQ(RequestCaution(lists, {2, 5020, 100, 8}), "Down in the nodelist");
+  EXPECT_EQ(LookUpNode(lists, {2, 5020, 300, 2})->entry.sysop, "Without Zone") << "a Boss of net/node";
   // A point list in the nodelist's own form: Point lines after their node.
   lists.emplace_back(
       "Zone,2,Z,Z,Z,-,300,CM\r\nHost,5020,H,H,H,-,300,CM\r\n,300,Held,Tver,Oleg,-,300,\r\n"
@@ -151,7 +154,9 @@ TEST(Nodelist, LinesOfAnyShapeAreSkippedAndCountedNeverAStop) {
       {"number too large", "Zone,2,Z,Z,Z,-,300\r\n,65536,X,X,X,-,300\r\n,65535,Y\r\n", 2, 1},
       {"missing fields are blanks", "Zone,2\r\nHost,5020,\r\nPvt,7\r\n", 3, 0},
       {"a point with no node before it", "Point,1,P,P,P,-,300\r\n", 0, 1},
-      {"a Boss line without an address", "Boss,somewhere\r\n,1,P\r\n", 1, 1},
+      {"a Boss line without an address: its points are no nodes", "Boss,somewhere\r\n,1,P\r\n", 0, 2},
+      {"the same after a net's nodes",
+       "Zone,2,Z\r\nHost,5020,H\r\nBoss,5020-100\r\n,1,P\r\nHost,5021,I\r\n,1,N\r\n", 4, 2},
       {"lone CR and lone LF end lines", "Zone,2,A\rHost,5020,B\n,1,C", 3, 0},
       {"Ctrl-Z ends the text", "Zone,2,A\r\n\x1A,1,Hidden\r\n", 1, 0},
       {"a field of any length", "Zone,2,A\r\n,1," + longName + ",L,S,-,300\r\n", 2, 0},
@@ -328,6 +333,43 @@ TEST(NodelistFiles, ABaseNameMeansItsNewestFileInItsDirectory) {
   EXPECT_EQ(ResolveNodelist(dir / "MISSING"), Names{});
   EXPECT_EQ(ResolveNodelist(dir / "nowhere/NODELIST"), Names{});
   EXPECT_EQ(ResolveNodelist(dir.path().string()), Names{}) << "a directory is no nodelist";
+}
+
+// The files' dates say which year each day is of: an old list left in the
+// directory is never taken for the newest, across the year's turn or not.
+TEST(NodelistFiles, AnOldListLeftBesideTheNewOnesStaysOlder) {
+  struct File {
+    const char* name;
+    int year, month, day;  // when written
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::vector<std::string> order;  // the newest first
+  };
+  const Case table[] = {
+      {"one left from April",
+       {{"NODELIST.100", 2026, 4, 10}, {"NODELIST.352", 2026, 12, 18}, {"NODELIST.359", 2026, 12, 25}},
+       {"NODELIST.359", "NODELIST.352", "NODELIST.100"}},
+      {"one left from April, across the year's turn",
+       {{"NODELIST.100", 2026, 4, 10}, {"NODELIST.359", 2026, 12, 25}, {"NODELIST.004", 2027, 1, 1}},
+       {"NODELIST.004", "NODELIST.359", "NODELIST.100"}},
+      {"one left from the year before",
+       {{"NODELIST.362", 2025, 12, 28}, {"NODELIST.100", 2026, 4, 10}, {"NODELIST.107", 2026, 4, 17}},
+       {"NODELIST.107", "NODELIST.100", "NODELIST.362"}},
+      {"issued before its day, copied after it",
+       {{"NODELIST.359", 2027, 1, 10}, {"NODELIST.004", 2026, 12, 30}, {"NODELIST.Z04", 2027, 1, 10}},
+       {"NODELIST.004", "NODELIST.Z04", "NODELIST.359"}},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    for (const File& f : c.files) WrittenOn(dir.Write(f.name, "x"), f.year, f.month, f.day);
+    std::vector<std::string> order;
+    for (const std::string& name : ResolveNodelist(dir / "NODELIST"))
+      order.push_back(std::filesystem::path(name).filename());
+    EXPECT_EQ(order, c.order);
+  }
 }
 
 }  // namespace

@@ -192,6 +192,46 @@ TEST(Install, IntoATemporaryPrefixAndRunFromThere) {
   EXPECT_EQ(beside, std::vector<std::string>{"zembrik"});
 }
 
+// A new user does what the program says at its first start: the bundled
+// examples copied to the user's configuration, a list opened in another
+// directory; G puts its message in the NetMail directory beside them.
+TEST(Install, TheWayToBeginWorksWhereverAListIsOpened) {
+  testsupport::TempDir root;
+  const std::string prefix = root / "usr";
+  ASSERT_EQ(
+      Shell(Quoted(ZEMBRIK_CMAKE) + " --install " + Quoted(ZEMBRIK_BUILD_DIR) + " --prefix " + Quoted(prefix))
+          .status,
+      0);
+  fs::create_directories(root / "work");
+  const std::string program = prefix + "/bin/zembrik";
+  const std::string env = "XDG_CONFIG_HOME=" + Quoted(root / "config");
+  const e2e::ProgramResult first =
+      Shell("cd " + Quoted(root / "work") + " && " + env + " " + Quoted(program) + " FILES.TXT </dev/null");
+  EXPECT_EQ(first.status, 1);
+  const std::size_t at = first.out.find("To begin: ");
+  ASSERT_NE(at, std::string::npos) << first.out;
+  const std::string begin = first.out.substr(at + 10, first.out.find('\n', at) - at - 10);
+  ASSERT_EQ(Shell(begin).status, 0) << begin;
+  fs::copy_file(prefix + "/share/doc/zembrik/examples/FILES.TXT", root / "work/FILES.TXT");
+
+  e2e::Tmux tmux;
+  ASSERT_TRUE(
+      tmux.Start("b", root / "work",
+                 env + " " + Quoted(program) + " FILES.TXT; echo EXIT=$?; echo END-MARK; exec sleep 60"));
+  ASSERT_TRUE(tmux.WaitForText("b", "Total")) << tmux.LastSeen();
+  for (int i = 0; i < 11; ++i) tmux.Keys("b", {"Down"});
+  ASSERT_TRUE(tmux.WaitForText("b", " ARJ260.EXE")) << tmux.LastSeen();
+  tmux.Keys("b", {"Space", "G"});
+  ASSERT_TRUE(tmux.WaitForText("b", " 1 message for 2:5020/1234 in NetMail")) << tmux.LastSeen();
+  tmux.Keys("b", {"Escape"});
+  const auto lines = tmux.WaitForLine("b", "END-MARK");
+  ASSERT_TRUE(lines.has_value()) << tmux.LastSeen();
+  EXPECT_NE(std::find(lines->begin(), lines->end(), "EXIT=0"), lines->end()) << tmux.LastSeen();
+  EXPECT_TRUE(fs::exists(root / "config/zembrik/netmail/2.msg"));
+  EXPECT_NE(ReadAll(root / "config/zembrik/zembrik.frq").find("ARJ260.EXE"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root / "work/netmail"));
+}
+
 TEST(Package, BuildsAndListsItsFiles) {
   if (!fs::exists(ZEMBRIK_CPACK) || !e2e::OnPath("dpkg-deb"))
     GTEST_SKIP() << "cpack or dpkg-deb is not installed (apt-get install cmake dpkg)";

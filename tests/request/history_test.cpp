@@ -88,6 +88,34 @@ TEST(History, ReportOfAllOrOneBbs) {
   EXPECT_NE(one.lines[0].find("\tA.ZIP\tsent\t"), std::string::npos) << one.lines[0];
 }
 
+// A file found come in the log goes into the journal once, for --requests
+// and the viewer alike, and is never printed as a request of its own.
+TEST(History, AFileFoundComeIsKeptInTheJournalOnce) {
+  testsupport::TempDir dir;
+  const std::string journal = dir / "requests";
+  const JournalEntry a = Made("A.ZIP", RequestState::Waiting).entry;
+  ASSERT_EQ(AppendJournal(journal, {a}), "");
+  MailerPlaces places;
+  places.log =
+      dir.Write("binkd.log", testsupport::RcvdLine(24, "Dec", "10:05:00", 5, "a.zip", "2:5020/1234@fidonet"));
+  testsupport::SetChanged(places.log, testsupport::Date(2026, 12, 24, 10, 6, 0));
+  History h;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const Report r = RequestReport(journal, places, "");
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_NE(r.lines[0].find("	A.ZIP	received	2026-12-24 10:05:00	"), std::string::npos)
+        << r.lines[0];
+    h.Load(journal, places, a.address);
+    ASSERT_EQ(h.requests().size(), 1u);
+    EXPECT_EQ(h.requests()[0].received, "a.zip");
+    const JournalRead read = ReadJournal(journal);
+    ASSERT_EQ(read.entries.size(), 2u);
+    EXPECT_EQ(read.entries[1].transport, kReceived);
+    EXPECT_EQ(read.entries[1].place, "a.zip");
+  }
+}
+
 // A journal past the bound read is read from its end; --requests and the
 // viewer say that older lines were left unread.
 TEST(History, AJournalTooLongToReadWholeIsSaid) {

@@ -57,6 +57,8 @@ TEST(JournalLine, DamagedLinesAreRefused) {
            "2026-12-24 09:05:07\t-\tA.ZIP\toutbound\t/o/x.req\t-\t-",
            "2026-12-24 09:05:07\t2:5020/1234.0\t-\toutbound\t/o/x.req\t-\t-",
            "2026-12-24 09:05:07\t2:5020/1234.0\tA.ZIP\tcarrier-pigeon\t/o/x.req\t-\t-",
+           // A file found come names the file.
+           "2026-12-24 09:05:07\t2:5020/1234.0\tA.ZIP\treceived\t-\t-\t-",
            "2026-12-24 09:05:07\tnot/addr\tA.ZIP\toutbound\t/o/x.req\t-\t-",
            // A name that, written again, would be another (its BEL a blank).
            "2026-12-24 09:05:07\t2:5020/1234.0\tA\aB.ZIP\toutbound\t/o/x.req\t-\t-",

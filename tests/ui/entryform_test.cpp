@@ -373,8 +373,8 @@ TEST(EntryForm, EditingKeysInAField) {
       {"overwrite", w, Keys{kIns, kHome} + T("AB"), "ABE TWO THREE"},
       {"Ins twice", w, Keys{kIns, kIns, kHome} + T("AB"), "ABONE TWO THREE"},
       {"keys a field does not use", w,
-       Keys{kF1, Key::Ext(scan::CtrlHome), Key::Ext(scan::CtrlEnd), C(0x01), C(chr::CtrlD), C(0x13),
-            C(0x19)} +
+       Keys{kF1, Key::Ext(scan::CtrlHome), Key::Ext(scan::CtrlEnd), C(chr::CtrlA), C(chr::CtrlD),
+            C(chr::CtrlS), C(chr::CtrlY)} +
            T("X"),
        "ONE TWO THREEX"},
       {"any bytes", "", T("\xE0\xFF\x80"), "\xE0\xFF\x80"},

@@ -345,6 +345,9 @@ TEST(Archive, EveryFormatsOwnCheckIsMade) {
   const std::string tzst = Compressed(Compressor::Zstd, tar);
   const std::string tlz4 = Compressed(Compressor::Lz4, tar);
   const std::string zip = ArchiveBytes(ArchiveKind::StoredZip, one);
+  const std::string xz = Compressed(Compressor::Xz, text);
+  const std::string bz = Compressed(Compressor::Bzip2, text);
+  const std::string lz4 = Compressed(Compressor::Lz4, text);
   struct Case {
     const char* what;
     const std::string& bytes;
@@ -361,6 +364,9 @@ TEST(Archive, EveryFormatsOwnCheckIsMade) {
       {"tar.zst: the checksum after the tar's end", tzst, tzst.size() - 2},
       {"tar.lz4: the checksum after the tar's end", tlz4, tlz4.size() - 2},
       {"zip: a byte of the stored text", zip, zip.find("FILE100.ZIP")},
+      {"a lone xz text: its CRC-64", xz, XzCheckAt(xz)},
+      {"a lone bzip2 text: its stream's CRC", bz, bz.size() - 3},
+      {"a lone lz4 text: its checksum", lz4, lz4.size() - 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -371,6 +377,49 @@ TEST(Archive, EveryFormatsOwnCheckIsMade) {
     std::string bytes = c.bytes;
     bytes[c.changed] = static_cast<char>(bytes[c.changed] ^ 0x10);
     const std::string file = testsupport::WriteBytes(dir / "FILES.ARC", bytes);
+    Viewed v(file);
+    EXPECT_EQ(v.fatal, file + ": the archive is damaged");
+  }
+}
+
+// A text too large to be kept from the listing, read again from the
+// archive with more after it: the gzip's check is still made to its end.
+TEST(Archive, ATextReadAgainIsCheckedToTheEndOfItsGzip) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; text.size() <= kListingBudget; ++i)
+    text += "FILE" + std::to_string(i) + ".ZIP  1K  a file\r\n";
+  std::string noise(2 << 20, '\0');
+  std::uint32_t x = 1;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  std::string tgz =
+      testsupport::Compressed(testsupport::Compressor::Gzip,
+                              ArchiveBytes(ArchiveKind::Tar, {{"FILES.TXT", text}, {"NOISE.BIN", noise}}));
+  tgz[tgz.size() - 8] = static_cast<char>(tgz[tgz.size() - 8] ^ 0x10);  // its CRC-32
+  const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", tgz);
+  Viewed v(file);
+  EXPECT_EQ(v.fatal, file + ": the archive is damaged");
+}
+
+// A tar whose first header fails its sum is no text to show: the tar
+// reader refuses it, and what is left must not read it as one.
+TEST(Archive, ATarWhoseHeaderSumFailsIsDamaged) {
+  TempDir dir;
+  using testsupport::Compressed;
+  using testsupport::Compressor;
+  std::string tar = ArchiveBytes(ArchiveKind::Tar, {{"FILES.TXT", kList}});
+  tar[100] = static_cast<char>(tar[100] ^ 0x01);  // a byte of the mode
+  const struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"tar", tar},
+      {"tar.gz", Compressed(Compressor::Gzip, tar)},
+      {"tar.xz", Compressed(Compressor::Xz, tar)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = testsupport::WriteBytes(dir / "FILES.ARC", c.bytes);
     Viewed v(file);
     EXPECT_EQ(v.fatal, file + ": the archive is damaged");
   }
