@@ -265,30 +265,36 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
       }
       if (t.state == RequestState::Received) continue;
     }
-    if (StillWaiting(e, dirs)) {
+    // The session that carried the node's request file after the request.
+    // A name in a request file sent since is in a later one: waiting is
+    // the later request's state, not this one's.
+    const LogEvent* carried = nullptr;
+    if (e.transport == kByOutbound)
+      for (const LogEvent& ev : log.events) {
+        if (ev.kind != LogEvent::Kind::Sent || ev.time < asked || !SameAddress(ev.address, a)) continue;
+        const std::string_view sentName = BaseName(ev.file);
+        if (sentName.size() >= 4 && base::SameWithoutCase(sentName.substr(sentName.size() - 4), ".req")) {
+          carried = &ev;
+          break;
+        }
+      }
+    if (carried == nullptr && StillWaiting(e, dirs)) {
       t.state = RequestState::Waiting;
       continue;
     }
     t.state = RequestState::Sent;
-    if (e.transport != kByOutbound) continue;
-    // The session that carried the node's request file, and how it ended.
-    for (const LogEvent& ev : log.events) {
-      if (ev.kind != LogEvent::Kind::Sent || ev.time < asked || !SameAddress(ev.address, a)) continue;
-      const std::string_view sentName = BaseName(ev.file);
-      if (sentName.size() < 4 || !base::SameWithoutCase(sentName.substr(sentName.size() - 4), ".req"))
-        continue;
-      t.since = ev.time;
-      for (const LogEvent& end : log.events) {
-        if (end.kind == LogEvent::Kind::Done && end.session == ev.session && end.time >= ev.time &&
-            SameAddress(end.address, a)) {
-          if (end.ok) {
-            t.state = RequestState::Missing;
-            t.since = end.time;
-          }
-          break;
+    if (carried == nullptr) continue;
+    // How that session ended.
+    t.since = carried->time;
+    for (const LogEvent& end : log.events) {
+      if (end.kind == LogEvent::Kind::Done && end.session == carried->session && end.time >= carried->time &&
+          SameAddress(end.address, a)) {
+        if (end.ok) {
+          t.state = RequestState::Missing;
+          t.since = end.time;
         }
+        break;
       }
-      break;
     }
   }
   std::stable_sort(out.requests.begin(), out.requests.end(),

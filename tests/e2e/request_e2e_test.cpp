@@ -1,6 +1,7 @@
 // The request writer in a real terminal: lines marked in tmux, G, and the
 // messages handed to a real tosser (crashmail, through crashmail-check).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,31 @@ TEST_F(RequestE2e, AWholeRequestThroughTheDialog) {
   const std::vector<std::string> lines = AfterTheProgram();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=0"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "MODES-KEPT"), lines.end());
+}
+
+// A request file of a sparse terabyte is read block by block under the
+// BBS's lock: a stop signal meanwhile ends the run in order with its own
+// exit code, and nothing of the request stays (no name, poll or lock).
+TEST_F(RequestE2e, AStopSignalWhileAHugeRequestFileIsReadEndsTheRun) {
+  const std::string outbound = dir / "outbound";
+  fs::create_directory(outbound);
+  const std::string req = outbound + "/139c04d2.req";
+  dir.Write("outbound/139c04d2.req", "");
+  fs::resize_file(req, std::uintmax_t{1} << 40);
+  Configure(netMail, "Outbound " + outbound + "\r\n");
+  StartAndMark();
+  const int pid = e2e::ProgramPid(tmux, kSession);
+  ASSERT_GT(pid, 0);
+  tmux.Keys(kSession, {"G"});
+  // The lock is taken before the request file is read.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(outbound + "/139c04d2.bsy"); })) << tmux.LastSeen();
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  const std::vector<std::string> lines = AfterTheProgram();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "EXIT=143"), lines.end()) << tmux.LastSeen();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "MODES-KEPT"), lines.end());
+  EXPECT_EQ(MessageFiles(outbound), std::vector<std::string>{"139c04d2.req"});
+  EXPECT_EQ(fs::file_size(req), std::uintmax_t{1} << 40);
+  EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
 }
 
 // G without its NetMail directory refuses with the cause on the top row;

@@ -81,7 +81,7 @@ TEST_F(States, FromTheOutboundTheLogAndTheInbound) {
 
   JournalEntry gone = Asked("GONE.ZIP", 10, 0);
   JournalEntry withdrawn = Asked("GONE.ZIP", 10, 1, kWithdrawn);
-  const auto s = Track({Asked("WAIT.ZIP", 10, 0), Asked("GOT.ZIP", 10, 0), Asked("NONE.ZIP", 10, 0),
+  const auto s = Track({Asked("WAIT.ZIP", 12, 30), Asked("GOT.ZIP", 10, 0), Asked("NONE.ZIP", 10, 0),
                         Asked("*.TXT", 10, 0), Asked("LATER.ZIP", 10, 0), Asked("OLD.ZIP", 10, 30),
                         Asked("OTHER.ZIP", 10, 0), gone, withdrawn,
                         Asked("MSG.ZIP", 10, 0, kByNetMail, dir / "netmail/2.msg"),
@@ -97,7 +97,8 @@ TEST_F(States, FromTheOutboundTheLogAndTheInbound) {
     std::string where;
   };
   const Case cases[] = {
-      {"WAIT.ZIP", RequestState::Waiting, At(10, 0, 0), "", ""},
+      // Asked after the last session: still in the request file.
+      {"WAIT.ZIP", RequestState::Waiting, At(12, 30, 0), "", ""},
       {"GOT.ZIP", RequestState::Received, At(10, 5, 1), "GOT.ZIP", dir / "inb/got.zip"},
       {"NONE.ZIP", RequestState::Missing, At(10, 5, 3), "", ""},
       {"*.TXT", RequestState::Received, At(10, 5, 1), "README.TXT", ""},
@@ -123,7 +124,41 @@ TEST_F(States, FromTheOutboundTheLogAndTheInbound) {
     EXPECT_EQ(t.where, c.where);
   }
   // Newest first.
-  EXPECT_EQ(tracking.requests.front().entry.name, "OLD.ZIP");
+  EXPECT_EQ(tracking.requests.front().entry.name, "WAIT.ZIP");
+}
+
+// A name asked again waits in the request file for its later request
+// only: the earlier one went in a session that ended well, and was
+// missing. A session that carried a request and has not ended is sent.
+TEST_F(States, ANameAskedAgainAndASessionNotEnded) {
+  const std::string other = "2:5020/99@fidonet";
+  places.log =
+      dir.Write("binkd.log", SentLine(25, "Dec", "10:05:00", 5, req, kBbs) +
+                                 DoneLine(25, "Dec", "10:05:03", 5, kBbs, true) +
+                                 SentLine(25, "Dec", "10:10:00", 6, dir / "outb/13a40063.req", other));
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 10, 10, 1));
+  dir.Write("outb/139c04d2.req", "AGAIN.ZIP\r\n");
+  JournalEntry open = Asked("OPEN.ZIP", 10, 1, kByOutbound, dir / "outb/13a40063.req");
+  open.address = "2:5020/99.0";
+  tracking = TrackRequests({Asked("AGAIN.ZIP", 10, 0), open, Asked("AGAIN.ZIP", 11, 0)}, places);
+  struct Case {
+    std::string name;
+    RequestState state;
+    std::int64_t since;
+  };
+  const Case cases[] = {
+      {"AGAIN.ZIP", RequestState::Waiting, At(11, 0, 0)},
+      {"OPEN.ZIP", RequestState::Sent, At(10, 10, 0)},
+      {"AGAIN.ZIP", RequestState::Missing, At(10, 5, 3)},
+  };
+  ASSERT_EQ(tracking.requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const TrackedRequest& t = tracking.requests[i];
+    EXPECT_EQ(t.entry.name, cases[i].name);
+    EXPECT_EQ(StateName(t.state), StateName(cases[i].state));
+    EXPECT_EQ(t.since, cases[i].since);
+  }
 }
 
 TEST_F(States, WithoutALogTheInboundAloneAndOneNotice) {
