@@ -316,6 +316,23 @@ TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
   EXPECT_EQ(s.screen.TextAt(1, 1, 52), " 2 files requested from 2:5020/1234: outbound, crash");
 }
 
+// A net's host (node 0) is a node of its own: binkd's node line for it
+// is the one that counts, not one for our node number in its net.
+TEST_F(Request, ANetsHostIsRequestedFromAsItself) {
+  const std::string outbound = dir / "outbound";
+  fs::create_directory(outbound);
+  s.settings.Outbound = outbound;
+  s.binkd = mailer::ReadBinkdConfig(
+      dir.Write("binkd.cfg", "domain fidonet " + outbound + " 2\naddress 2:5020/9999.1\nnode 2:5020/0 -\n"));
+  s.bbs.BbsAddressText = "2:5020/0";
+  s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
+  Start(Entries(3));
+  Run({kSpace, kG});
+  EXPECT_TRUE(fs::exists(outbound + "/139c0000.req"));
+  const std::string notice = " 1 file requested from 2:5020/0: outbound, normal";
+  EXPECT_EQ(s.screen.TextAt(1, 1, 58), notice + std::string(58 - notice.size(), ' '));
+}
+
 // A notice that would fill the entry field leaves a blank before Col: the
 // domain is left out, a place is cut at its start.
 TEST_F(Request, ANoticeLeavesABlankBeforeCol) {
