@@ -8,7 +8,7 @@ namespace request {
 
 namespace {
 
-// The entry line for `mask` (the first argument as typed) and the BBS.
+// The entry line for `mask` and the BBS.
 std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
   std::string line = base::PaddedTo(mask, 15) + " Name " + base::PaddedTo(bbs.ToName, 20) + " Aka " +
                      base::PaddedTo(bbs.BbsAddressText, 20) + " Cps " +
@@ -44,7 +44,8 @@ void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view
   // A list that could not be had has not saved the BBS: F5 may try again.
   if (list.result != 0 || list.fd < 0) return;
   config::WriteTextLine(list, ";");
-  config::WriteTextLine(list, BbsEntryLine(firstArgument, bbs));
+  // The file's own name: a mask without a path finds the list wherever it is opened from.
+  config::WriteTextLine(list, BbsEntryLine(base::OwnName(firstArgument), bbs));
   config::CloseText(list);
   bbs.FromList = true;
   viewer::ShowNotice(v, Fitting(" BBS saved to ", name, viewer::NoticeWidth(v.view)));

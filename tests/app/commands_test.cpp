@@ -378,8 +378,15 @@ TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
   s.bbs.BbsAddressText = "2:123/45.0";
   Run({Key::Ext(sc::F5)});
   const std::string list = testsupport::ReadAll(dir / "cfg/zembrik.lst");
-  EXPECT_TRUE(list.starts_with(";\r\nlists/FILES.TXT Name John Doe")) << list;
+  // The file's own name is the mask: the BBS is known wherever the list is opened from.
+  EXPECT_TRUE(list.starts_with(";\r\nFILES.TXT       Name John Doe")) << list;
   EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
+  config::CurrentBbs known;
+  config::Settings read;
+  bool found = false;
+  config::ReadBbsList(dir / "cfg/zembrik.lst", "/srv/other/files.txt", known, read, found, nullptr);
+  EXPECT_TRUE(known.FromList);
+  EXPECT_EQ(known.ToName, "John Doe");
   const std::string saved = " BBS saved to " + dir / "cfg/zembrik.lst";
   EXPECT_EQ(s.screen.TextAt(1, 1, 59), saved.size() <= 59
                                            ? saved + std::string(59 - saved.size(), ' ')
@@ -444,14 +451,14 @@ TEST_F(Commands, F5WritesANameWithLineBreaksAsOneLine) {
 }
 
 TEST_F(Commands, F5WithAnEmptyNameALongArgumentAndAnExistingList) {
-  const std::string arg = "lists/bbs/FILES.TXT.1";
+  const std::string arg = "lists/bbs/ALLFILES_2026.TXT";
   std::filesystem::create_directories(dir / "lists/bbs");
   dir.Write("zembrik.lst", "; mine\r\n");  // found whatever its letter case
   Start(Lines(3), arg);
   s.bbs.ToName = "";
   Run({Key::Ext(sc::F5)});
   EXPECT_EQ(testsupport::ReadAll(dir / "zembrik.lst"),
-            "; mine\r\n;\r\n" + arg + " Name " + std::string(20, ' ') + " Aka " + std::string(20, ' ') +
+            "; mine\r\n;\r\nALLFILES_2026.TXT Name " + std::string(20, ' ') + " Aka " + std::string(20, ' ') +
                 " Cps 230" + std::string(17, ' ') + "\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
 }
