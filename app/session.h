@@ -103,8 +103,7 @@ struct Session {
   request::RequestContext request() {
     request::RequestContext r{settings, viewer(), requestList, requestLine, requestLog, messages,
                               clock,    Version,  &serials,    &terminal,   busyWait};
-    r.caution =
-        fido::RequestCaution(nodelists.lists, fido::CompleteAddress(bbs.BbsAddress, settings.OwnAddress));
+    r.caution = fido::RequestCaution(nodelists.lists, config::CompletedBbsAddress(bbs.BbsAddress, settings));
     r.binkd = binkd ? &*binkd : nullptr;
     r.journalPath = journalPath;
     r.listName = viewedFileName.empty() ? firstArgument : viewedFileName;

@@ -148,7 +148,7 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   if (!s.settings.Nodelist.empty()) {
     s.nodelists = viewer::LoadNodelists(s.settings.Nodelist, s.cacheDir);
     s.bbs.NodelistSysOp =
-        fido::ListedSysOp(s.nodelists.lists, fido::CompleteAddress(s.bbs.BbsAddress, s.settings.OwnAddress));
+        fido::ListedSysOp(s.nodelists.lists, config::CompletedBbsAddress(s.bbs.BbsAddress, s.settings));
   }
   FollowEarlierRequests(s);
   ShowTopAndBottom(s);

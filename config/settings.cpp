@@ -125,7 +125,9 @@ void TakeSettings(const ConfigTable& table, std::string_view version, std::strin
 
 fido::FidoAddress CompletedBbsAddress(const fido::FidoAddress& a, const Settings& settings) {
   if (a.Net == 0 && a.Node == 0) return a;
-  return fido::CompleteAddress(a, settings.OwnAddress);
+  fido::FidoAddress r = fido::CompleteAddress(a, settings.OwnAddress);
+  if (a.Net != 0) r.Node = a.Node;  // node 0 of a net is its host, a node of its own
+  return r;
 }
 
 }  // namespace config

@@ -54,7 +54,8 @@ struct CurrentBbs {
 };
 
 // A 2D or 3D address of the BBS completed by our address (OwnAddress), as
-// the request dialog does; no address (net and node 0) stays none.
+// the request dialog does, except that a net's host (node 0) stays its
+// host; no address (net and node 0) stays none.
 fido::FidoAddress CompletedBbsAddress(const fido::FidoAddress& a, const Settings& settings);
 
 void ReadConfig(const std::string& fileName, ConfigTable& table, const MessageSink& sink);

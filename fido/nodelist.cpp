@@ -35,14 +35,17 @@ std::string_view TrimBlanks(std::string_view s) {
 // A nodelist's numbers are never signed or hex; blanks around are cut.
 std::optional<std::uint16_t> ReadNumber(std::string_view s) { return ParseDecimal(TrimBlanks(s)); }
 
-// "zone:net/node", each part strictly decimal.
+// "zone:net/node", each part strictly decimal; "net/node" is of any zone
+// (zone 0).
 std::optional<FidoAddress> ReadBoss(std::string_view s) {
   s = TrimBlanks(s);
   const std::size_t colon = s.find(':'), slash = s.find('/');
-  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon)
+  if (slash == std::string_view::npos || (colon != std::string_view::npos && slash < colon))
     return std::nullopt;
-  const auto z = ReadNumber(s.substr(0, colon));
-  const auto n = ReadNumber(s.substr(colon + 1, slash - colon - 1));
+  const std::size_t netAt = colon == std::string_view::npos ? 0 : colon + 1;
+  const auto z =
+      colon == std::string_view::npos ? std::optional<std::uint16_t>(0) : ReadNumber(s.substr(0, colon));
+  const auto n = ReadNumber(s.substr(netAt, slash - netAt));
   std::string_view f = s.substr(slash + 1);
   f = f.substr(0, f.find('@'));
   const auto node = ReadNumber(f);
@@ -99,6 +102,7 @@ void Nodelist::Index() {
   bool zoned = false;
   std::optional<FidoAddress> boss;  // while the points of a Boss line follow
   std::optional<FidoAddress> last;  // the node a Point line belongs to
+  bool bossUnread = false;          // the points of a Boss line that could not be read follow
   const char* const begin = text_.data();
   const char* const end = begin + text_.size();
   const char* p = begin;
@@ -120,7 +124,8 @@ void Nodelist::Index() {
     const std::string_view word = TrimBlanks(NextField(rest));
     if (base::SameWithoutCase(word, "Boss")) {
       boss = ReadBoss(NextField(rest));
-      if (!boss) ++skipped_;
+      bossUnread = !boss;
+      if (bossUnread) ++skipped_;
       continue;
     }
     const Keyword* kw = nullptr;
@@ -131,9 +136,16 @@ void Nodelist::Index() {
       ++skipped_;
       continue;
     }
+    NodeKind kind = kw->kind;
+    const bool startsNet = kind == NodeKind::Zone || kind == NodeKind::Region || kind == NodeKind::Host;
+    if (bossUnread && !startsNet) {
+      // Points of an unknown node: never taken for nodes of the net before.
+      ++skipped_;
+      continue;
+    }
+    bossUnread = false;
     FidoAddress a{zone, net, 0, 0};
     bool anyZone = !zoned;
-    NodeKind kind = kw->kind;
     switch (kind) {
       case NodeKind::Zone:
         zone = net = *number;

@@ -61,7 +61,7 @@ OutboundTransport::OutboundTransport(const config::Settings& settings, const con
   if (!settings.Outbound.empty()) {
     root_ = settings.Outbound;
     zone = settings.OwnAddress.Zone != 0 ? settings.OwnAddress.Zone : bbs.BbsAddress.Zone;
-    if (binkd != nullptr) called_ = binkd->Calls(fido::CompleteAddress(address_, settings.OwnAddress));
+    if (binkd != nullptr) called_ = binkd->Calls(config::CompletedBbsAddress(address_, settings));
   } else if (binkd != nullptr) {
     const mailer::BinkdPlace place = binkd->PlaceOf(bbs.BbsAddress);
     unknownDomain_ = place.unknownDomain;

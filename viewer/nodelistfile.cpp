@@ -219,7 +219,13 @@ Nodelists LoadNodelists(const std::vector<std::string>& settings, const std::str
   }
   std::stable_sort(read.begin(), read.end(),
                    [](const Read& a, const Read& b) { return a.written > b.written; });
-  for (Read& r : read) n.lists.emplace_back(std::move(r.text.text), r.name);
+  for (Read& r : read) {
+    n.lists.emplace_back(std::move(r.text.text), r.name);
+    // Said where the dialog finds no entry: one of these lines may have held it.
+    if (const std::size_t k = n.lists.back().skipped(); k > 0)
+      n.problems.push_back(r.name + ": skipped " + std::to_string(k) +
+                           (k == 1 ? " line that is no entry" : " lines that are no entries"));
+  }
   return n;
 }
 

@@ -22,7 +22,7 @@ NodelistText ReadNodelistFile(const std::string& fileName, const std::string& ca
 
 struct Nodelists {
   std::vector<fido::Nodelist> lists;  // the newest file first
-  std::vector<std::string> problems;  // "NAME: what went wrong", one a file
+  std::vector<std::string> problems;  // "NAME: what went wrong", one a file; then lines skipped
 };
 
 // Every Nodelist setting: a file, or a base name of which the newest file

@@ -100,5 +100,19 @@ TEST(SwitchOn, IsAPlainSubstringSearch) {
   EXPECT_EQ(CollectSwitches({"f", std::string(300, '/')}).size(), 255u);
 }
 
+// In both schemes a line requested before shows by its colour alone: its
+// colours differ from each other and from every other line's, on the
+// cursor line too.
+TEST(Palettes, EarlierRequestsHaveColoursOfTheirOwn) {
+  for (const ui::Palette& p : {DefaultPalette(), DnPalette()}) {
+    SCOPED_TRACE(static_cast<int>(p.TextAttr));
+    const std::set<int> plain = {p.TextAttr, p.QueuedAttr, p.RequestedAttr, p.WaitingAttr, p.ReceivedAttr};
+    const std::set<int> cursor = {p.CursorAttr, p.CursorQueuedAttr, p.CursorRequestedAttr,
+                                  p.CursorWaitingAttr, p.CursorReceivedAttr};
+    EXPECT_EQ(plain.size(), 5u);
+    EXPECT_EQ(cursor.size(), 5u);
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -206,13 +206,18 @@ TEST(ReadConfiguration, MasksFoldByTheCodePageSetting) {
 TEST(ReadConfiguration, A2DBbsAddressTakesTheZoneOfOurFirstAddress) {
   struct Case {
     const char* settings;
+    const char* aka;
     const char* own;
     const char* bbs;
   };
   const Case cases[] = {
-      {"Binkd binkd.cfg\r\n", "2:5020/9999.1", "2:5020/1234.0"},
-      {"Address 1:2/3\r\nBinkd binkd.cfg\r\n", "1:2/3.0", "1:5020/1234.0"},
-      {"", "0:0/0.0", "0:5020/1234.0"},
+      {"Binkd binkd.cfg\r\n", "5020/1234", "2:5020/9999.1", "2:5020/1234.0"},
+      {"Address 1:2/3\r\nBinkd binkd.cfg\r\n", "5020/1234", "1:2/3.0", "1:5020/1234.0"},
+      {"", "5020/1234", "0:0/0.0", "0:5020/1234.0"},
+      // A net host keeps its node 0: the request goes to the host, not to
+      // our own node number in its net.
+      {"Binkd binkd.cfg\r\n", "5020/0", "2:5020/9999.1", "2:5020/0.0"},
+      {"Binkd binkd.cfg\r\n", "2:5030/0", "2:5020/9999.1", "2:5030/0.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -220,7 +225,7 @@ TEST(ReadConfiguration, A2DBbsAddressTakesTheZoneOfOurFirstAddress) {
     p.root.Write("prog/binkd.cfg",
                  "domain fidonet " + (p.root / "outb") + " 2\naddress 2:5020/9999.1@fidonet\n");
     p.root.Write("prog/zembrik.cfg", std::string("Name Op\r\n") + c.settings);
-    p.root.Write("prog/zembrik.lst", "FILES.TXT Name Its SysOp Aka 5020/1234\r\n");
+    p.root.Write("prog/zembrik.lst", std::string("FILES.TXT Name Its SysOp Aka ") + c.aka + "\r\n");
     Configured conf;
     ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", nullptr));
     EXPECT_EQ(fido::FormatAddress(conf.settings.OwnAddress), c.own);

@@ -59,6 +59,8 @@ TEST(NodelistBottomRow, TheNodelistsSysOpStandsInWhenTheBbsListNamesNone) {
        "  To SysOp...     Address 2:5020/100.7"},
       {"completed from the own address", "SysOp...", false, "5020/1",
        "  To Ivan Petrov (nodelist)     Address 0:5020/1.0"},
+      {"a net's host", "SysOp...", false, "2:5020/0",
+       "  To Net Coordinator (nodelist)     Address 2:5020/0.0"},
   };
   for (const BottomCase& c : table) {
     SCOPED_TRACE(c.what);

@@ -283,6 +283,26 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
   EXPECT_TRUE(MessageFiles().empty());
 }
 
+// A BBS of a network binkd has no domain for: binkd would never find the
+// request, so G refuses and the marks wait.
+TEST_F(Request, ABbsOfADomainBinkdDoesNotKnowIsRefused) {
+  fs::create_directory(dir / "outb");
+  s.binkd = mailer::ReadBinkdConfig(dir.Write(
+      "binkd.cfg", "domain fidonet " + dir / "outb" + " 2\naddress 2:5020/9999.1\nnode 2:5020/1234 -\n"));
+  s.settings.Outbound.clear();
+  s.bbs.BbsAddressText = "2:5020/1234@othernet";
+  s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
+  Start(Entries(3));
+  Run({kSpace, kSpace, kG});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.screen.TextAt(1, 1, 59),
+            (" binkd has no domain othernet: see its domain lines" + std::string(59, ' ')).substr(0, 59));
+  EXPECT_EQ(s.requestList.count, 2);
+  EXPECT_TRUE(fs::is_empty(dir / "outb"));
+  EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
+  EXPECT_TRUE(MessageFiles().empty());
+}
+
 // An entry's Attrib is the BBS's own flavour.
 TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
   const std::string outbound = dir / "outbound";
@@ -294,6 +314,23 @@ TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
   EXPECT_TRUE(fs::exists(outbound + "/139c04d2.clo"));
   EXPECT_FALSE(fs::exists(outbound + "/139c04d2.flo"));
   EXPECT_EQ(s.screen.TextAt(1, 1, 52), " 2 files requested from 2:5020/1234: outbound, crash");
+}
+
+// A net's host (node 0) is a node of its own: binkd's node line for it
+// is the one that counts, not one for our node number in its net.
+TEST_F(Request, ANetsHostIsRequestedFromAsItself) {
+  const std::string outbound = dir / "outbound";
+  fs::create_directory(outbound);
+  s.settings.Outbound = outbound;
+  s.binkd = mailer::ReadBinkdConfig(
+      dir.Write("binkd.cfg", "domain fidonet " + outbound + " 2\naddress 2:5020/9999.1\nnode 2:5020/0 -\n"));
+  s.bbs.BbsAddressText = "2:5020/0";
+  s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
+  Start(Entries(3));
+  Run({kSpace, kG});
+  EXPECT_TRUE(fs::exists(outbound + "/139c0000.req"));
+  const std::string notice = " 1 file requested from 2:5020/0: outbound, normal";
+  EXPECT_EQ(s.screen.TextAt(1, 1, 58), notice + std::string(58 - notice.size(), ' '));
 }
 
 // A notice that would fill the entry field leaves a blank before Col: the

@@ -87,7 +87,11 @@ class JournalE2e : public testing::Test {
     ASSERT_TRUE(e2e::WaitUntil([p] { return e2e::Listening(p); })) << "the BBS's binkd did not start";
   }
 
-  std::string Requests() { return e2e::RunProgram({dir / "work/zembrik", "--requests"}).out; }
+  std::string Requests() {
+    const e2e::ProgramResult r = e2e::RunProgram({dir / "work/zembrik", "--requests"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out;
+  }
 
   testsupport::TempDir dir;
   e2e::Tmux tmux;

@@ -90,7 +90,8 @@ TEST(Nodelist, APointIsFoundThroughItsBossUnlessAPointListHasIt) {
   lists.emplace_back(
       ";S points\r\nBoss,2:5020/100\r\n,7,Point_Seven,Moscow,Pavel_Point,-Unpublished-,300,\r\n"
       "Down,8,Point_Eight,Moscow,Gone,-Unpublished-,300,\r\n"
-      "Boss,2:5020/1\r\nPoint,7,Other_Seven,Moscow,Somebody,-Unpublished-,300,\r\n");
+      "Boss,2:5020/1\r\nPoint,7,Other_Seven,Moscow,Somebody,-Unpublished-,300,\r\n"
+      "Boss,5020/300\r\n,2,Point_Two,Tver,Without_Zone,-Unpublished-,300,\r\n");
   EXPECT_EQ(lists[1].skipped(), 0u);
   found = LookUpNode(lists, {2, 5020, 100, 7});
   ASSERT_TRUE(found.has_value());
@@ -100,6 +101,7 @@ TEST(Nodelist, APointIsFoundThroughItsBossUnlessAPointListHasIt) {
   EXPECT_EQ(found->entry.sysop, "Pavel Point");
   EXPECT_EQ(LookUpNode(lists, {2, 5020, 1, 7})->entry.system, "Other Seven");
   EXPECT_EQ(RequestCaution(lists, {2, 5020, 100, 8}), "Down in the nodelist");
+  EXPECT_EQ(LookUpNode(lists, {2, 5020, 300, 2})->entry.sysop, "Without Zone") << "a Boss of net/node";
   // A point list in the nodelist's own form: Point lines after their node.
   lists.emplace_back(
       "Zone,2,Z,Z,Z,-,300,CM\r\nHost,5020,H,H,H,-,300,CM\r\n,300,Held,Tver,Oleg,-,300,\r\n"
@@ -152,7 +154,9 @@ TEST(Nodelist, LinesOfAnyShapeAreSkippedAndCountedNeverAStop) {
       {"number too large", "Zone,2,Z,Z,Z,-,300\r\n,65536,X,X,X,-,300\r\n,65535,Y\r\n", 2, 1},
       {"missing fields are blanks", "Zone,2\r\nHost,5020,\r\nPvt,7\r\n", 3, 0},
       {"a point with no node before it", "Point,1,P,P,P,-,300\r\n", 0, 1},
-      {"a Boss line without an address", "Boss,somewhere\r\n,1,P\r\n", 1, 1},
+      {"a Boss line without an address: its points are no nodes", "Boss,somewhere\r\n,1,P\r\n", 0, 2},
+      {"the same after a net's nodes",
+       "Zone,2,Z\r\nHost,5020,H\r\nBoss,5020-100\r\n,1,P\r\nHost,5021,I\r\n,1,N\r\n", 4, 2},
       {"lone CR and lone LF end lines", "Zone,2,A\rHost,5020,B\n,1,C", 3, 0},
       {"Ctrl-Z ends the text", "Zone,2,A\r\n\x1A,1,Hidden\r\n", 1, 0},
       {"a field of any length", "Zone,2,A\r\n,1," + longName + ",L,S,-,300\r\n", 2, 0},

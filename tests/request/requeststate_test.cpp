@@ -81,7 +81,7 @@ TEST_F(States, FromTheOutboundTheLogAndTheInbound) {
 
   JournalEntry gone = Asked("GONE.ZIP", 10, 0);
   JournalEntry withdrawn = Asked("GONE.ZIP", 10, 1, kWithdrawn);
-  const auto s = Track({Asked("WAIT.ZIP", 10, 0), Asked("GOT.ZIP", 10, 0), Asked("NONE.ZIP", 10, 0),
+  const auto s = Track({Asked("WAIT.ZIP", 12, 30), Asked("GOT.ZIP", 10, 0), Asked("NONE.ZIP", 10, 0),
                         Asked("*.TXT", 10, 0), Asked("LATER.ZIP", 10, 0), Asked("OLD.ZIP", 10, 30),
                         Asked("OTHER.ZIP", 10, 0), gone, withdrawn,
                         Asked("MSG.ZIP", 10, 0, kByNetMail, dir / "netmail/2.msg"),
@@ -97,7 +97,8 @@ TEST_F(States, FromTheOutboundTheLogAndTheInbound) {
     std::string where;
   };
   const Case cases[] = {
-      {"WAIT.ZIP", RequestState::Waiting, At(10, 0, 0), "", ""},
+      // Asked after the last session: still in the request file.
+      {"WAIT.ZIP", RequestState::Waiting, At(12, 30, 0), "", ""},
       {"GOT.ZIP", RequestState::Received, At(10, 5, 1), "GOT.ZIP", dir / "inb/got.zip"},
       {"NONE.ZIP", RequestState::Missing, At(10, 5, 3), "", ""},
       {"*.TXT", RequestState::Received, At(10, 5, 1), "README.TXT", ""},
@@ -123,7 +124,41 @@ TEST_F(States, FromTheOutboundTheLogAndTheInbound) {
     EXPECT_EQ(t.where, c.where);
   }
   // Newest first.
-  EXPECT_EQ(tracking.requests.front().entry.name, "OLD.ZIP");
+  EXPECT_EQ(tracking.requests.front().entry.name, "WAIT.ZIP");
+}
+
+// A name asked again waits in the request file for its later request
+// only: the earlier one went in a session that ended well, and was
+// missing. A session that carried a request and has not ended is sent.
+TEST_F(States, ANameAskedAgainAndASessionNotEnded) {
+  const std::string other = "2:5020/99@fidonet";
+  places.log =
+      dir.Write("binkd.log", SentLine(25, "Dec", "10:05:00", 5, req, kBbs) +
+                                 DoneLine(25, "Dec", "10:05:03", 5, kBbs, true) +
+                                 SentLine(25, "Dec", "10:10:00", 6, dir / "outb/13a40063.req", other));
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 10, 10, 1));
+  dir.Write("outb/139c04d2.req", "AGAIN.ZIP\r\n");
+  JournalEntry open = Asked("OPEN.ZIP", 10, 1, kByOutbound, dir / "outb/13a40063.req");
+  open.address = "2:5020/99.0";
+  tracking = TrackRequests({Asked("AGAIN.ZIP", 10, 0), open, Asked("AGAIN.ZIP", 11, 0)}, places);
+  struct Case {
+    std::string name;
+    RequestState state;
+    std::int64_t since;
+  };
+  const Case cases[] = {
+      {"AGAIN.ZIP", RequestState::Waiting, At(11, 0, 0)},
+      {"OPEN.ZIP", RequestState::Sent, At(10, 10, 0)},
+      {"AGAIN.ZIP", RequestState::Missing, At(10, 5, 3)},
+  };
+  ASSERT_EQ(tracking.requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const TrackedRequest& t = tracking.requests[i];
+    EXPECT_EQ(t.entry.name, cases[i].name);
+    EXPECT_EQ(StateName(t.state), StateName(cases[i].state));
+    EXPECT_EQ(t.since, cases[i].since);
+  }
 }
 
 TEST_F(States, WithoutALogTheInboundAloneAndOneNotice) {
@@ -143,10 +178,10 @@ TEST_F(States, WithoutALogTheInboundAloneAndOneNotice) {
   EXPECT_EQ(s.at("NONE.ZIP").state, RequestState::Sent);
 }
 
-// A file found come is kept in the journal: the request stays received
-// when its days have left binkd's logs, and the log is read back only as
-// far as the requests still open.
-TEST_F(States, AFileThatCameIsSettledAndItsDaysNeedNoLog) {
+// What the log told is kept in the journal: a request stays received or
+// missing when its days have left binkd's logs, and the log is read back
+// only as far as the requests still open.
+TEST_F(States, WhatTheLogToldIsSettledAndItsDaysNeedNoLog) {
   std::string text = SentLine(1, "Dec", "10:05:00", 5, req, kBbs) +
                      RcvdLine(1, "Dec", "10:05:01", 5, "OLD.ZIP", kBbs) +
                      DoneLine(1, "Dec", "10:05:02", 5, kBbs, true);
@@ -165,12 +200,14 @@ TEST_F(States, AFileThatCameIsSettledAndItsDaysNeedNoLog) {
   ASSERT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
   EXPECT_EQ(s.at("NEW.ZIP").state, RequestState::Missing);
   EXPECT_GT(tracking.logRead, text.size());
-  ASSERT_EQ(tracking.settled.size(), 1u);
+  ASSERT_EQ(tracking.settled.size(), 2u);
   EXPECT_EQ(tracking.settled[0].transport, kReceived);
   EXPECT_EQ(tracking.settled[0].place, "OLD.ZIP");
-  journal.push_back(tracking.settled[0]);
+  EXPECT_EQ(tracking.settled[1].transport, kMissing);
+  EXPECT_EQ(tracking.settled[1].name, "NEW.ZIP");
+  journal.insert(journal.end(), tracking.settled.begin(), tracking.settled.end());
 
-  // Read again with the settled line: only the open request's day.
+  // Read again with the settled lines: only the open request's day.
   s = Track(journal);
   EXPECT_EQ(s.size(), 2u);
   EXPECT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
@@ -180,13 +217,20 @@ TEST_F(States, AFileThatCameIsSettledAndItsDaysNeedNoLog) {
   EXPECT_LT(tracking.logRead, text.size() / 4);
   EXPECT_TRUE(tracking.settled.empty());
 
-  // Its days rotated out of the logs: still received, not sent again.
-  dir.Write("binkd.log", recent);
-  testsupport::SetChanged(places.log, Date(2026, 12, 25, 10, 6, 0));
+  // Their days rotated out of the logs: still received and missing, not
+  // sent again; a file that comes later still makes it received.
+  places.log = dir.Write("binkd.log", testsupport::BinkdLine(25, "Dec", "11:00:00", 7, "a line of chatter"));
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 11, 0, 1));
   s = Track(journal);
   EXPECT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
+  EXPECT_EQ(s.at("NEW.ZIP").state, RequestState::Missing);
+  EXPECT_EQ(s.at("NEW.ZIP").since, At(10, 5, 2));
+  places.log = dir.Write("binkd.log", RcvdLine(25, "Dec", "12:00:00", 8, "NEW.ZIP", kBbs));
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 12, 0, 1));
+  s = Track(journal);
+  EXPECT_EQ(s.at("NEW.ZIP").state, RequestState::Received);
   // No request left open: the log is not read at all.
-  journal.erase(journal.begin() + 1);
+  journal = {old, journal[2]};
   Track(journal);
   EXPECT_EQ(tracking.logRead, 0u);
   EXPECT_EQ(tracking.notice, "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/signal.h"
@@ -40,10 +41,11 @@ TEST(TerminalSignalsDeathTest, ASecondFaultSignalEndsTheProcessByIt) {
           InstallTerminalSignals();
           std::raise(sig);
           if (base::StopSignal() != sig) std::_Exit(2);  // the first one is noted
+          std::fputs("lived through the first\n", stderr);
           std::raise(sig);
           std::_Exit(0);
         },
-        testing::KilledBySignal(sig), "");
+        testing::KilledBySignal(sig), "lived through the first");
   }
 }
 

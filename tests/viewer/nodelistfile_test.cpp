@@ -166,6 +166,28 @@ TEST(NodelistFile, EverySettingGivesItsListTheNewestFirst) {
   EXPECT_EQ(n.problems[0], dir / "missing/NODELIST" + ": no nodelist of that name");
 }
 
+TEST(NodelistFile, LinesThatAreNoEntryAreSaidWithTheirCount) {
+  struct Case {
+    std::string text;
+    const char* said;  // after the name; empty: nothing
+  };
+  const Case table[] = {
+      {ListText(3), ""},
+      {"garbage\r\n" + ListText(3), ": skipped 1 line that is no entry"},
+      {"Zone,2,Z\r\n,x,Bad\r\nHost,5020,H\r\nhello\r\n,65536,Big\r\n",
+       ": skipped 3 lines that are no entries"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.said);
+    testsupport::TempDir dir;
+    const std::string name = dir.Write("NODELIST.359", c.text);
+    const Nodelists n = LoadNodelists({name}, "");
+    ASSERT_EQ(n.lists.size(), 1u);
+    EXPECT_EQ(n.problems,
+              *c.said == '\0' ? std::vector<std::string>{} : std::vector<std::string>{name + c.said});
+  }
+}
+
 TEST(NodelistFile, ANewestListThatCannotBeReadGivesWayToTheOneBefore) {
   testsupport::TempDir dir;
   SetWritten(dir.Write("NODELIST.352", ListText(4)), 1797000000);

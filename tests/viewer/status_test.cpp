@@ -67,5 +67,35 @@ TEST(ShowStatus, LongSizesAreNotCut) {
   EXPECT_EQ(s.TopRow(24), "A.ZIP       123456789012");
 }
 
+// The state of an earlier request stands beside the time where it fits,
+// in its place where it does not, and after the bare figures without one.
+TEST(ShowStatus, StateOfAnEarlierRequestBesideOrInPlaceOfTheTime) {
+  struct Case {
+    const char* line;
+    int cps;
+    std::string top;
+  };
+  const std::string state = "received 24.12.2026";
+  const Case cases[] = {
+      {"file.zip 1234 01-01-97 Text", 230, " FILE.ZIP        1234  Time 0:00:05 " + state},
+      // A size of many digits leaves no room for both.
+      {"file.zip 12345678901234 01-01-97 Text", 230, " FILE.ZIP    12345678901234 " + state},
+      {"file.zip 1234 01-01-97 Text", 0, "FILE.ZIP        1234 " + state},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Shown s(std::string(c.line) + "\r\n");
+    Viewer v = s.viewer();
+    const PastRequests past = [&state](std::string_view) {
+      return PastRequest{PastRequest::Shade::Received, state};
+    };
+    v.past = &past;
+    s.bbs.Cps = c.cps;
+    ShowStatus(v);
+    ASSERT_TRUE(s.entry.Valid);
+    EXPECT_EQ(s.TopRow(59), c.top + std::string(59 - c.top.size(), ' '));
+  }
+}
+
 }  // namespace
 }  // namespace viewer
