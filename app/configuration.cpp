@@ -159,6 +159,7 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   s.bbs.BbsAddressText.clear();
   s.bbs.ToName = "SysOp...";
   const ConfigPlace place = FindConfiguration(search);
+  s.configExists = place.found && HoldsFile(place.file);
   if (!place.found) {
     if (sink)
       for (const std::string& name : place.lookedIn) sink("\x04 Not open " + name);

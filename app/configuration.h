@@ -40,6 +40,8 @@ struct Configured {
   config::CurrentBbs bbs;
   bool addressFound = false;
   std::optional<mailer::BinkdConfig> binkd;  // read when the Binkd setting names it
+  // A configuration file is there, read or not: no way to begin is shown.
+  bool configExists = false;
 };
 
 struct ConfigSearch {

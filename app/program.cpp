@@ -149,7 +149,7 @@ bool Configure(const char* argv0, const std::string& first, const Console& conso
     if (ReadConfiguration(configured, search, first, [&console](std::string_view l) { console.Line(l); }))
       return true;
     // No configuration is a failure, with the way to a first one.
-    if (configured.settings.Binkd.empty()) console.Line(FirstStepsLine(ProgramDir(programPath), Env));
+    if (!configured.configExists) console.Line(FirstStepsLine(ProgramDir(programPath), Env));
     exitCode = 1;
   } catch (const base::IoErrorStop& e) {
     PrintConsoleLine(ErrorLine(e), console.cp, console.charset, stderr);

@@ -120,7 +120,7 @@ std::optional<JournalEntry> ParseJournalLine(std::string_view line) {
   e.list = std::string(Unfield(fields[6]));
   if (e.address.empty() || e.name.empty()) return std::nullopt;
   if (e.transport != kByOutbound && e.transport != kByNetMail && e.transport != kWithdrawn &&
-      e.transport != kReceived)
+      e.transport != kReceived && e.transport != kMissing)
     return std::nullopt;
   if (e.transport == kReceived && e.place.empty()) return std::nullopt;
   return e;

@@ -2,8 +2,9 @@
 // line each, kept across runs in $XDG_STATE_HOME/zembrik/requests. Lines
 // are appended under a lock with one write each, so two programs at once
 // lose nothing; a damaged line is skipped and counted. It never holds a
-// request password. A file found come in binkd's log is kept in it too:
-// that request is settled, and older logs need not be read for it again.
+// request password. What binkd's log told of a request is kept in it too
+// (a file come, a session that brought none), so that older logs need not
+// be read for it again and it is still known once they are gone.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -23,12 +24,15 @@ inline constexpr std::string_view kWithdrawn = "withdrawn";
 // A file that came for a request: its time, the name requested and, as
 // the place, the name of the file.
 inline constexpr std::string_view kReceived = "received";
+// A request that went in a session that ended well and brought nothing:
+// the time of that end and the name requested. Not final.
+inline constexpr std::string_view kMissing = "missing";
 
 struct JournalEntry {
   base::DateTime time;    // to the second
   std::string address;    // the BBS, zone:net/node.point
   std::string name;       // as requested, without a password
-  std::string transport;  // kByOutbound, kByNetMail, kWithdrawn or kReceived
+  std::string transport;  // kByOutbound, kByNetMail, kWithdrawn, kReceived or kMissing
   std::string place;      // the request file or the message written
   std::string poll;       // the empty flow file this request made, or empty
   std::string list;       // the file list it came from, or empty

@@ -172,8 +172,20 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
   std::vector<std::size_t> takenBack;
   // Files the journal already knows came: those requests need no log.
   std::vector<LogEvent> known;
+  // Requests the journal knows went in a session that brought nothing.
+  std::vector<JournalEntry> knownMissing;
+  const auto missingSince = [&knownMissing](const JournalEntry& e, std::int64_t asked,
+                                            const fido::FidoAddress& a) -> const JournalEntry* {
+    if (e.transport != kByOutbound) return nullptr;
+    for (const JournalEntry& m : knownMissing)
+      if (base::LocalSeconds(m.time) >= asked && base::SameWithoutCase(m.name, e.name) &&
+          SameAddress(fido::ParseAddress(m.address), a))
+        return &m;
+    return nullptr;
+  };
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].transport == kWithdrawn) takenBack.push_back(i);
+    if (entries[i].transport == kMissing) knownMissing.push_back(entries[i]);
     if (entries[i].transport != kReceived) continue;
     LogEvent ev;
     ev.kind = LogEvent::Kind::Received;
@@ -184,7 +196,7 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const JournalEntry& e = entries[i];
-    if (e.transport == kWithdrawn || e.transport == kReceived) continue;
+    if (e.transport == kWithdrawn || e.transport == kReceived || e.transport == kMissing) continue;
     // Taken back later: no longer followed.
     if (std::any_of(takenBack.begin(), takenBack.end(), [&](std::size_t k) {
           return k > i && base::SameWithoutCase(entries[k].name, e.name) &&
@@ -196,7 +208,9 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
     t.since = base::LocalSeconds(e.time);
     const fido::FidoAddress a = fido::ParseAddress(e.address);
     if (FirstAnswer(known, e, t.since, a) == nullptr) {
-      oldest = std::min(oldest, t.since);
+      // Known missing: only a file that comes after that is news.
+      const JournalEntry* m = missingSince(e, t.since, a);
+      oldest = std::min(oldest, m != nullptr ? base::LocalSeconds(m->time) : t.since);
       if (std::none_of(nodes.begin(), nodes.end(),
                        [&a](const fido::FidoAddress& n) { return SameAddress(n, a); }))
         nodes.push_back(a);
@@ -278,6 +292,13 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
           break;
         }
       }
+    // Its session's lines read before, perhaps gone from the logs since.
+    const JournalEntry* missing = carried == nullptr ? missingSince(e, asked, a) : nullptr;
+    if (missing != nullptr) {
+      t.state = RequestState::Missing;
+      t.since = base::LocalSeconds(missing->time);
+      continue;
+    }
     if (carried == nullptr && StillWaiting(e, dirs)) {
       t.state = RequestState::Waiting;
       continue;
@@ -292,6 +313,16 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
         if (end.ok) {
           t.state = RequestState::Missing;
           t.since = end.time;
+          if (missingSince(e, asked, a) == nullptr) {
+            JournalEntry kept;
+            kept.time = base::FromLocalSeconds(end.time);
+            kept.address = e.address;
+            kept.name = e.name;
+            kept.transport = std::string(kMissing);
+            kept.place = e.place;
+            knownMissing.push_back(kept);
+            out.settled.push_back(std::move(kept));
+          }
         }
         break;
       }

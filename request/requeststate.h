@@ -39,16 +39,17 @@ struct MailerPlaces {
 struct Tracking {
   std::vector<TrackedRequest> requests;  // newest first, without the withdrawn ones
   std::string notice;                    // one line when the log could not be read
-  // Files found come in the log and not yet in the journal: kReceived
-  // lines for it, so the log need not be read back for them again.
+  // What the log told and the journal did not know yet: kReceived and
+  // kMissing lines for it, so the log need not be read back for them again.
   std::vector<JournalEntry> settled;
   std::uint64_t logRead = 0;  // bytes of binkd's logs read
 };
 
 // The state of every request of `entries` (journal lines, oldest first).
 // binkd's log is read back from its end only as far as the oldest
-// request still open (one whose file the journal does not know came); a
-// log that cannot be read leaves the states at waiting or sent.
+// request still open (one whose file the journal does not know came; for
+// one known missing, back to that); a log that cannot be read leaves the
+// states at waiting or sent.
 Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPlaces& places);
 
 // A requested name or mask ("*" any run, "?" one character) and a file

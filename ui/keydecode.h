@@ -24,7 +24,7 @@ struct KeyDecode {
   enum class Rest {
     None,
     Sequence,  // up to and including a final byte (0x40-0x7E)
-    String,    // up to BEL or ESC \ (or CAN, SUB)
+    String,    // up to BEL or ESC \ (another ESC ends it too)
   };
   Status status = Status::NeedMore;
   std::size_t consumed = 0;

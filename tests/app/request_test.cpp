@@ -283,6 +283,26 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
   EXPECT_TRUE(MessageFiles().empty());
 }
 
+// A BBS of a network binkd has no domain for: binkd would never find the
+// request, so G refuses and the marks wait.
+TEST_F(Request, ABbsOfADomainBinkdDoesNotKnowIsRefused) {
+  fs::create_directory(dir / "outb");
+  s.binkd = mailer::ReadBinkdConfig(dir.Write(
+      "binkd.cfg", "domain fidonet " + dir / "outb" + " 2\naddress 2:5020/9999.1\nnode 2:5020/1234 -\n"));
+  s.settings.Outbound.clear();
+  s.bbs.BbsAddressText = "2:5020/1234@othernet";
+  s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
+  Start(Entries(3));
+  Run({kSpace, kSpace, kG});
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_EQ(s.screen.TextAt(1, 1, 59),
+            (" binkd has no domain othernet: see its domain lines" + std::string(59, ' ')).substr(0, 59));
+  EXPECT_EQ(s.requestList.count, 2);
+  EXPECT_TRUE(fs::is_empty(dir / "outb"));
+  EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
+  EXPECT_TRUE(MessageFiles().empty());
+}
+
 // An entry's Attrib is the BBS's own flavour.
 TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
   const std::string outbound = dir / "outbound";

@@ -208,6 +208,20 @@ TEST_F(Fault, ReadOnlyNetMailRefusesAndKeepsWhatItHolds) {
   EXPECT_FALSE(fs::exists(flag));
 }
 
+// A configuration that is there but cannot be opened is named; no way to
+// begin is offered, whose copy would put the examples in its place.
+TEST_F(Fault, AConfigurationThatCannotBeOpenedOffersNoWayToBegin) {
+  const auto prefix = Unprivileged();
+  if (!prefix) GTEST_SKIP() << "root, and setpriv cannot drop the capabilities that pass permission bits";
+  Configure();
+  fs::permissions(dir / "zembrik.cfg", fs::perms::owner_write);
+  dir.Write("list.txt", FileList(5));
+  const e2e::ProgramResult r =
+      e2e::RunProgram({"sh", "-c", *prefix + "./zembrik list.txt </dev/null"}, dir.path().string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "♦ Not open ./zembrik.cfg\n");
+}
+
 // An outbound we may not write in: G refuses with the cause, nothing is
 // made there, and the marks wait for the G that can write them.
 TEST_F(Fault, ReadOnlyOutboundRefusesAndKeepsTheMarks) {

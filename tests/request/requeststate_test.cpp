@@ -178,10 +178,10 @@ TEST_F(States, WithoutALogTheInboundAloneAndOneNotice) {
   EXPECT_EQ(s.at("NONE.ZIP").state, RequestState::Sent);
 }
 
-// A file found come is kept in the journal: the request stays received
-// when its days have left binkd's logs, and the log is read back only as
-// far as the requests still open.
-TEST_F(States, AFileThatCameIsSettledAndItsDaysNeedNoLog) {
+// What the log told is kept in the journal: a request stays received or
+// missing when its days have left binkd's logs, and the log is read back
+// only as far as the requests still open.
+TEST_F(States, WhatTheLogToldIsSettledAndItsDaysNeedNoLog) {
   std::string text = SentLine(1, "Dec", "10:05:00", 5, req, kBbs) +
                      RcvdLine(1, "Dec", "10:05:01", 5, "OLD.ZIP", kBbs) +
                      DoneLine(1, "Dec", "10:05:02", 5, kBbs, true);
@@ -200,12 +200,14 @@ TEST_F(States, AFileThatCameIsSettledAndItsDaysNeedNoLog) {
   ASSERT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
   EXPECT_EQ(s.at("NEW.ZIP").state, RequestState::Missing);
   EXPECT_GT(tracking.logRead, text.size());
-  ASSERT_EQ(tracking.settled.size(), 1u);
+  ASSERT_EQ(tracking.settled.size(), 2u);
   EXPECT_EQ(tracking.settled[0].transport, kReceived);
   EXPECT_EQ(tracking.settled[0].place, "OLD.ZIP");
-  journal.push_back(tracking.settled[0]);
+  EXPECT_EQ(tracking.settled[1].transport, kMissing);
+  EXPECT_EQ(tracking.settled[1].name, "NEW.ZIP");
+  journal.insert(journal.end(), tracking.settled.begin(), tracking.settled.end());
 
-  // Read again with the settled line: only the open request's day.
+  // Read again with the settled lines: only the open request's day.
   s = Track(journal);
   EXPECT_EQ(s.size(), 2u);
   EXPECT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
@@ -215,13 +217,20 @@ TEST_F(States, AFileThatCameIsSettledAndItsDaysNeedNoLog) {
   EXPECT_LT(tracking.logRead, text.size() / 4);
   EXPECT_TRUE(tracking.settled.empty());
 
-  // Its days rotated out of the logs: still received, not sent again.
-  dir.Write("binkd.log", recent);
-  testsupport::SetChanged(places.log, Date(2026, 12, 25, 10, 6, 0));
+  // Their days rotated out of the logs: still received and missing, not
+  // sent again; a file that comes later still makes it received.
+  places.log = dir.Write("binkd.log", testsupport::BinkdLine(25, "Dec", "11:00:00", 7, "a line of chatter"));
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 11, 0, 1));
   s = Track(journal);
   EXPECT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
+  EXPECT_EQ(s.at("NEW.ZIP").state, RequestState::Missing);
+  EXPECT_EQ(s.at("NEW.ZIP").since, At(10, 5, 2));
+  places.log = dir.Write("binkd.log", RcvdLine(25, "Dec", "12:00:00", 8, "NEW.ZIP", kBbs));
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 12, 0, 1));
+  s = Track(journal);
+  EXPECT_EQ(s.at("NEW.ZIP").state, RequestState::Received);
   // No request left open: the log is not read at all.
-  journal.erase(journal.begin() + 1);
+  journal = {old, journal[2]};
   Track(journal);
   EXPECT_EQ(tracking.logRead, 0u);
   EXPECT_EQ(tracking.notice, "");
