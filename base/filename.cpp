@@ -16,6 +16,8 @@ std::string FileExtension(std::string_view name) {
   return std::string(name.substr(dot + 1, 3));
 }
 
+std::string_view OwnName(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
 bool UsableName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
 std::string FindWithoutCase(std::string_view dir, std::string_view name) {

@@ -10,6 +10,9 @@ namespace base {
 std::string FileBaseName(std::string_view name);
 std::string FileExtension(std::string_view name);
 
+// The last part of a path: the file's own name.
+std::string_view OwnName(std::string_view path);
+
 // False for a name holding a NUL byte, which would silently name another
 // file.
 bool UsableName(std::string_view name);

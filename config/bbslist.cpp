@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/filename.h"
 #include "base/text.h"
 
 namespace config {
@@ -99,7 +100,7 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
   if (file.result == 0) {
     // A mask without a "/" names the file itself, wherever it lies.
     const std::string name = base::FoldUpper(viewedName);
-    const std::string ownName = name.substr(name.rfind('/') + 1);
+    const std::string_view ownName = base::OwnName(name);
     std::string line;
     while (!matched && ReadText(file, line)) {
       entry = line.substr(0, line.find(';'));

@@ -8,9 +8,19 @@ namespace request {
 
 namespace {
 
-// The entry line for `mask` (the first argument as typed) and the BBS.
-std::string BbsEntryLine(std::string_view mask, const config::CurrentBbs& bbs) {
-  std::string line = base::PaddedTo(mask, 15) + " Name " + base::PaddedTo(bbs.ToName, 20) + " Aka " +
+// A file's name as one word of the list: a blank, a control byte or ";"
+// would end the mask and read the rest of the name as the entry's own
+// keywords (a log of its choosing). Each becomes "?", which still matches it.
+std::string MaskOf(std::string_view name) {
+  std::string mask(name);
+  for (char& c : mask)
+    if (static_cast<unsigned char>(c) <= 32 || c == ';') c = '?';
+  return mask;
+}
+
+// The entry line for the viewed file's `name` and the BBS.
+std::string BbsEntryLine(std::string_view name, const config::CurrentBbs& bbs) {
+  std::string line = base::PaddedTo(MaskOf(name), 15) + " Name " + base::PaddedTo(bbs.ToName, 20) + " Aka " +
                      base::PaddedTo(bbs.BbsAddressText, 20) + " Cps " +
                      base::PaddedTo(std::to_string(bbs.Cps), 20);
   if (!bbs.Attrib.empty()) {
@@ -44,7 +54,8 @@ void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view
   // A list that could not be had has not saved the BBS: F5 may try again.
   if (list.result != 0 || list.fd < 0) return;
   config::WriteTextLine(list, ";");
-  config::WriteTextLine(list, BbsEntryLine(firstArgument, bbs));
+  // The file's own name: a mask without a path finds the list wherever it is opened from.
+  config::WriteTextLine(list, BbsEntryLine(base::OwnName(firstArgument), bbs));
   config::CloseText(list);
   bbs.FromList = true;
   viewer::ShowNotice(v, Fitting(" BBS saved to ", name, viewer::NoticeWidth(v.view)));

@@ -378,8 +378,15 @@ TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
   s.bbs.BbsAddressText = "2:123/45.0";
   Run({Key::Ext(sc::F5)});
   const std::string list = testsupport::ReadAll(dir / "cfg/zembrik.lst");
-  EXPECT_TRUE(list.starts_with(";\r\nlists/FILES.TXT Name John Doe")) << list;
+  // The file's own name is the mask: the BBS is known wherever the list is opened from.
+  EXPECT_TRUE(list.starts_with(";\r\nFILES.TXT       Name John Doe")) << list;
   EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
+  config::CurrentBbs known;
+  config::Settings read;
+  bool found = false;
+  config::ReadBbsList(dir / "cfg/zembrik.lst", "/srv/other/files.txt", known, read, found, nullptr);
+  EXPECT_TRUE(known.FromList);
+  EXPECT_EQ(known.ToName, "John Doe");
   const std::string saved = " BBS saved to " + dir / "cfg/zembrik.lst";
   EXPECT_EQ(s.screen.TextAt(1, 1, 59), saved.size() <= 59
                                            ? saved + std::string(59 - saved.size(), ' ')
@@ -424,34 +431,43 @@ TEST_F(Commands, F5SaysTheListsNameBesideAWideTotal) {
   EXPECT_TRUE(top.ends_with("/zembrik.lst ")) << top;
 }
 
-// A viewed file's name holding line breaks goes in as one line with
-// blanks: it adds no entry of its own that would match every file.
+// A viewed file's name holding line breaks, blanks or ";" goes in as one
+// word of one line: it adds no entry of its own that would match every
+// file, and no keywords (a log of its choosing) to its own entry.
 TEST_F(Commands, F5WritesANameWithLineBreaksAsOneLine) {
-  const std::string name = "X\n*  Name Evil  Cps 9 BBSList evil.log\r\nY";
+  const std::string name = "X\n*  Name Evil  Cps 9 BBSList evil.log;\r\nY";
   Start(Lines(3), name);
   s.bbs.ToName = "Jo\nhn";
   Run({Key::Ext(sc::F5)});
   const std::string list = testsupport::ReadAll(dir / "Zembrik.Lst");
   EXPECT_EQ(list.find_first_of("\r\n"), 1u);  // after ";"
   EXPECT_EQ(list.find_first_of("\r\n", 3), list.size() - 2) << list;
-  EXPECT_TRUE(list.starts_with(";\r\nX *  Name Evil  Cps 9 BBSList evil.log  Y")) << list;
-  // Read back, the entry's mask is "X": nothing else matches it.
-  config::CurrentBbs bbs;
-  config::Settings settings;
-  bool found = false;
-  config::ReadBbsList(dir / "Zembrik.Lst", "FILES.TXT", bbs, settings, found, nullptr);
-  EXPECT_FALSE(bbs.FromList);
+  EXPECT_TRUE(list.starts_with(";\r\nX?*??Name?Evil??Cps?9?BBSList?evil.log???Y Name Jo hn ")) << list;
+  // Read back, nothing else matches the entry, and the file itself takes
+  // only what F5 wrote.
+  for (const std::string& viewed : {std::string("FILES.TXT"), name}) {
+    config::CurrentBbs bbs;
+    config::Settings settings;
+    settings.BBSList = "default.frq";
+    bool found = false;
+    config::ReadBbsList(dir / "Zembrik.Lst", viewed, bbs, settings, found, nullptr);
+    EXPECT_EQ(bbs.FromList, viewed == name) << viewed;
+    EXPECT_EQ(settings.BBSList, "default.frq") << viewed;
+    if (bbs.FromList) {
+      EXPECT_EQ(bbs.Cps, 230);
+    }
+  }
 }
 
 TEST_F(Commands, F5WithAnEmptyNameALongArgumentAndAnExistingList) {
-  const std::string arg = "lists/bbs/FILES.TXT.1";
+  const std::string arg = "lists/bbs/ALLFILES_2026.TXT";
   std::filesystem::create_directories(dir / "lists/bbs");
   dir.Write("zembrik.lst", "; mine\r\n");  // found whatever its letter case
   Start(Lines(3), arg);
   s.bbs.ToName = "";
   Run({Key::Ext(sc::F5)});
   EXPECT_EQ(testsupport::ReadAll(dir / "zembrik.lst"),
-            "; mine\r\n;\r\n" + arg + " Name " + std::string(20, ' ') + " Aka " + std::string(20, ' ') +
+            "; mine\r\n;\r\nALLFILES_2026.TXT Name " + std::string(20, ' ') + " Aka " + std::string(20, ' ') +
                 " Cps 230" + std::string(17, ' ') + "\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
 }
