@@ -46,6 +46,9 @@ TEST(LogLine, ReadsTheThreeEventsAndSkipsTheRest) {
        Kind::Done, "", 1234, true, 18560},
       {"+ 05 Jan 00:00:09 [7] done (from 2:5020/77.3@fidonet, failed, S/R: 0/0 (0/0 bytes))", true, true,
        Kind::Done, "", 77, false, 7},
+      // A net's host (node 0) is a node.
+      {"+ 25 Dec 11:42:03 [9] rcvd: NET.ZIP (7, 7.00 CPS, 2:5020/0@fidonet)", true, true, Kind::Received,
+       "NET.ZIP", 0, false, 9},
       // A name with a blank in it: the address is the last of the brackets.
       {"+ 25 Dec 11:42:03 [1] rcvd: MY FILE.ZIP (7, 7.00 CPS, 2:5020/1234@fidonet)\r", true, true,
        Kind::Received, "MY FILE.ZIP", 1234, false, 1},

@@ -48,6 +48,8 @@ TEST(JournalLine, RoundTripInSevenTabbedFields) {
 TEST(JournalLine, DamagedLinesAreRefused) {
   const std::string good = "2026-12-24 09:05:07\t2:5020/1234.0\tA.ZIP\toutbound\t/o/x.req\t-\t-";
   ASSERT_TRUE(ParseJournalLine(good));
+  // A net's host (node 0) is a node.
+  EXPECT_TRUE(ParseJournalLine("2026-12-24 09:05:07\t2:5020/0.0\tA.ZIP\toutbound\t/o/x.req\t-\t-"));
   for (const std::string& bad : std::vector<std::string>{
            "",
            good.substr(0, 30),
