@@ -56,7 +56,8 @@ void ShowTotal(Viewer& v) {
 
 void ShowNotice(Viewer& v, std::string_view text) {
   const std::size_t width = static_cast<std::size_t>(TopRowOf(v.view).entryWidth);
-  std::string field(text.substr(0, width));
+  // A blank is always left before "Col".
+  std::string field(text.substr(0, width - 1));
   field.resize(width, ' ');
   v.screen.WriteAt(TopRow::kEntryColumn, Row(v), field, v.palette.HeaderAttr);
   v.view.NoticeUp = true;

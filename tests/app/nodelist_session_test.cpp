@@ -352,7 +352,9 @@ TEST_F(NodelistDialog, ACautionBeforeAnOutboundsSummaryKeepsWhatWentWhere) {
     s.bbs.BbsAddressText = c.address;
     s.bbs.BbsAddress = fido::ParseAddress(c.address);
     Run({kSpace, kG});
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+    // Cut, if at all, before the blank that stands before "Col".
+    EXPECT_EQ(s.screen.TextAt(1, 1, 59),
+              (std::string(c.notice).substr(0, 58) + std::string(59, ' ')).substr(0, 59));
   }
 }
 

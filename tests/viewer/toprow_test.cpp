@@ -41,7 +41,9 @@ TEST(TopRow, NumbersWiderThanFiveDigitsTakeTheRoomTheyNeed) {
     ShowTotal(v);
     ShowNotice(v, std::string(80, 'n'));
     EXPECT_EQ(TopRowOf(p.view).entryWidth, c.entryWidth);
-    EXPECT_EQ(p.screen.TextAt(1, 1, 80), std::string(static_cast<std::size_t>(c.entryWidth), 'n') + c.right);
+    // A notice leaves a blank before "Col".
+    EXPECT_EQ(p.screen.TextAt(1, 1, 80),
+              std::string(static_cast<std::size_t>(c.entryWidth - 1), 'n') + " " + c.right);
     // An entry as long as a stored line leaves a wide total alone.
     ShowEntryField(v, std::string(78, 'e'));
     if (c.entryWidth < TopRow::kEntryWidth) {
