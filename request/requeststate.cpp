@@ -197,10 +197,19 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const JournalEntry& e = entries[i];
     if (e.transport == kWithdrawn || e.transport == kReceived || e.transport == kMissing) continue;
-    // Taken back later: no longer followed.
+    // Taken back later: no longer followed, unless its file had come
+    // before (Del took back a later request of the same name).
+    const std::int64_t asked = base::LocalSeconds(e.time);
+    const fido::FidoAddress to = fido::ParseAddress(e.address);
+    const auto cameBy = [&](std::int64_t when) {
+      return std::any_of(known.begin(), known.end(), [&](const LogEvent& ev) {
+        return ev.time >= asked && ev.time <= when && SameAddress(ev.address, to) &&
+               MatchesRequest(e.name, ev.file);
+      });
+    };
     if (std::any_of(takenBack.begin(), takenBack.end(), [&](std::size_t k) {
           return k > i && base::SameWithoutCase(entries[k].name, e.name) &&
-                 SameNode(entries[k].address, e.address);
+                 SameNode(entries[k].address, e.address) && !cameBy(base::LocalSeconds(entries[k].time));
         }))
       continue;
     TrackedRequest t;

@@ -236,6 +236,22 @@ TEST_F(States, WhatTheLogToldIsSettledAndItsDaysNeedNoLog) {
   EXPECT_EQ(tracking.notice, "");
 }
 
+// Del takes back the request it acted on: a file asked for again and
+// taken back keeps what its earlier request brought.
+TEST_F(States, ATakenBackRequestLeavesTheOneThatCameBefore) {
+  JournalEntry old = Asked("OLD.ZIP", 10, 0);
+  old.time.day = 1;
+  JournalEntry came = old;
+  came.time = Date(2026, 12, 1, 10, 5, 1);
+  came.transport = std::string(kReceived);
+  came.place = "OLD.ZIP";
+  const auto s = Track({old, came, Asked("OLD.ZIP", 10, 0), Asked("OLD.ZIP", 10, 1, kWithdrawn)});
+  ASSERT_EQ(tracking.requests.size(), 1u);
+  EXPECT_EQ(tracking.requests[0].entry.time.day, 1);
+  EXPECT_EQ(s.at("OLD.ZIP").state, RequestState::Received);
+  EXPECT_EQ(s.at("OLD.ZIP").since, base::LocalSeconds(came.time));
+}
+
 TEST(RequestMask, DosLikeWithoutCase) {
   struct Case {
     const char* mask;
