@@ -306,8 +306,9 @@ TEST_F(NodelistDialog, ARequestToANodeDownOnHoldOrNotListedGoesWithANotice) {
       {"2:5020/777", " Not in the nodelist: 1 message for 2:5020/777 in NetMail"},
       {"2:5020/100.7", ""},
       {"2:5020/1", ""},
+      {"2:5020/0", ""},  // the net's host, listed on its Host line
   };
-  Start(Entries(5));
+  Start(Entries(6));
   int message = 0;
   for (const Case& c : table) {
     SCOPED_TRACE(c.address);
