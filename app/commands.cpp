@@ -86,6 +86,8 @@ After CreateRequest(Session& s) {
 }
 
 After ShowRequests(Session& s) {
+  // The mailer may have sent or fetched since the states were last read.
+  FollowEarlierRequests(s);
   request::RequestsWindow w{s.viewer(), s.terminal, s.history,  s.journalPath,
                             s.settings, s.clock,    s.busyWait, s.binkd ? s.binkd->killOldBsy : std::nullopt};
   request::ShowRequests(w);

@@ -93,7 +93,7 @@ int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp
   // A 2D address takes the zone of ours, as in the BBS list and the dialog.
   std::string wanted = address;
   if (!address.empty() && asked.Zone == 0)
-    wanted = fido::FormatAddress(fido::CompleteAddress(asked, configured.settings.OwnAddress));
+    wanted = fido::FormatAddress(config::CompletedBbsAddress(asked, configured.settings));
   const std::string journal = request::JournalPath(Env);
   const request::Report report = request::RequestReport(
       journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr),

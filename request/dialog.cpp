@@ -19,8 +19,12 @@ void ShowLine(DialogContext& d, std::string text) {
   d.screen.WriteAt(kLineCol, kLineRow, text, d.palette.TextAttr);
 }
 
+// The address typed, completed by ours: blank is ours, as ever; a net's
+// host (node 0) stays its host.
 fido::FidoAddress TypedAddress(const DialogContext& d) {
-  return fido::CompleteAddress(fido::ParseAddress(d.bbs.BbsAddressText), d.settings.OwnAddress);
+  const fido::FidoAddress a = fido::ParseAddress(d.bbs.BbsAddressText);
+  if (a.Net == 0 && a.Node == 0) return fido::CompleteAddress(a, d.settings.OwnAddress);
+  return config::CompletedBbsAddress(a, d.settings);
 }
 
 std::string Column(const std::string& s, std::size_t width) {
@@ -138,7 +142,7 @@ void RequestDialog(DialogContext& d) {
     exit = form.Run(d.screen, d.terminal);
   }
   // Every way out leaves the address complete and in its full form.
-  d.bbs.BbsAddress = fido::CompleteAddress(fido::ParseAddress(d.bbs.BbsAddressText), d.settings.OwnAddress);
+  d.bbs.BbsAddress = TypedAddress(d);
   d.bbs.BbsAddressText = fido::FormatAddress(d.bbs.BbsAddress);
   if (d.nodelists != nullptr) d.bbs.NodelistSysOp = fido::ListedSysOp(d.nodelists->lists, d.bbs.BbsAddress);
   if (exit != ui::FormExit::Done) return;

@@ -95,6 +95,9 @@ TEST_F(Dialog, EveryExitCompletesTheAddress) {
       {"2:123/45", {kEsc}, "2:123/45.0"},
       {"456", {kEsc}, "2:123/456.0"},
       {"3:0/0.5", {kEsc}, "3:123/45.5"},
+      // A net's host is a node of its own.
+      {"2:5020/0", {kEsc}, "2:5020/0.0"},
+      {"5020/0", {kEsc}, "2:5020/0.0"},
       {"2:5020/1234", Join({{kDown}, Erase(20), {kPgDn}}), "2:123/45.0"},
       {"garbage", {Key::Ext(sc::PgUp)}, "2:123/45.0"},
   };

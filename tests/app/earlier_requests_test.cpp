@@ -93,6 +93,22 @@ TEST_F(EarlierRequests, WindowSaysWhereAFileIsAndTakesAWaitingOneBack) {
   EXPECT_EQ(j.entries[2].transport, request::kWithdrawn);
 }
 
+// The mailer works while the program runs: R shows what it has done since
+// the start, not the states the program began with.
+TEST_F(EarlierRequests, TheWindowShowsWhatTheMailerDidSinceTheStart) {
+  std::filesystem::remove(req);
+  dir.Write("inb/WAIT.ZIP", "x");
+  testsupport::SetChanged(dir / "inb/WAIT.ZIP", testsupport::Date(2024, 3, 5, 11, 0, 0));
+  std::vector<std::string> rows;  // the window's first row at each key
+  term.onRead = [&rows](const ui::Screen& sc) { rows.push_back(sc.TextAt(5, 3, 60)); };
+  Run({Key::Char('R'), Key::Char(ui::chr::Esc)});
+  ASSERT_GE(rows.size(), 2u);
+  const std::string& row = rows[1];
+  EXPECT_NE(row.find("WAIT.ZIP       received 05.03.2024"), std::string::npos) << row;
+  // The line's own colour follows too.
+  EXPECT_EQ(RowAttr(1), s.palette.CursorReceivedAttr);
+}
+
 TEST_F(EarlierRequests, TakingBackKeepsTheOtherNamesAndAPollWithContent) {
   dir.Write("outb/139c04d2.req", "OTHER.ZIP !pw\r\nWAIT.ZIP\r\n");
   dir.Write("outb/139c04d2.flo", "^/tmp/file\r\n");
