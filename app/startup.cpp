@@ -120,7 +120,7 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   s.view.TextLimit = static_cast<std::uint64_t>(s.settings.MaxListSize) << 20;
   s.firstArgument = fileName;
 
-  auto created = viewer::LineStore::Create(s.swapNames(), s.storeBudget);
+  auto created = viewer::LineStore::Create(s.swapNames(), s.storeBudget, fileName);
   if (!created.store) {
     error = created.error;
     return false;

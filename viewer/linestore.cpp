@@ -19,7 +19,7 @@ constexpr int kMaxPages =
 
 // Opens the swap file for this program alone: never through a link, and
 // never one that another running program holds, which must keep its lines.
-int OpenSwapFile(const std::string& name) {
+int OpenSwapFile(const std::string& name, const std::string& keep) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
@@ -41,6 +41,14 @@ int OpenSwapFile(const std::string& name) {
       ::close(fd);
       return -1;
     }
+    // The viewed file by this name, or a link to it: its lines are read
+    // from it, so it must stay as it is.
+    struct stat viewed;
+    if (!keep.empty() && ::stat(keep.c_str(), &viewed) == 0 && viewed.st_dev == st.st_dev &&
+        viewed.st_ino == st.st_ino) {
+      ::close(fd);
+      return -1;
+    }
     if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
       ::close(fd);
       return -1;
@@ -51,7 +59,8 @@ int OpenSwapFile(const std::string& name) {
 }
 }  // namespace
 
-LineStore::Created LineStore::Create(const std::string& swapName, std::size_t budgetBytes) {
+LineStore::Created LineStore::Create(const std::string& swapName, std::size_t budgetBytes,
+                                     const std::string& keep) {
   Created r;
   const std::size_t pages = std::min<std::size_t>(budgetBytes / kPageBytes, kMaxPages);
   std::unique_ptr<LineStore> s(new LineStore());
@@ -63,7 +72,7 @@ LineStore::Created LineStore::Create(const std::string& swapName, std::size_t bu
     return r;
   }
   s->swapName_ = swapName;
-  s->fd_ = OpenSwapFile(swapName);
+  s->fd_ = OpenSwapFile(swapName, keep);
   if (s->fd_ < 0) {
     s->swapName_.clear();  // not ours: never delete it
     r.error = "File creation error";
@@ -77,10 +86,11 @@ LineStore::Created LineStore::Create(const std::string& swapName, std::size_t bu
   return r;
 }
 
-LineStore::Created LineStore::Create(const std::vector<std::string>& swapNames, std::size_t budgetBytes) {
+LineStore::Created LineStore::Create(const std::vector<std::string>& swapNames, std::size_t budgetBytes,
+                                     const std::string& keep) {
   Created r{nullptr, "File creation error"};
   for (const std::string& name : swapNames) {
-    r = Create(name, budgetBytes);
+    r = Create(name, budgetBytes, keep);
     // Only a place that cannot take the file sends it to the next one.
     if (r.store || r.error != "File creation error") break;
   }

@@ -43,9 +43,12 @@ class LineStore {
     std::unique_ptr<LineStore> store;
     std::string error;  // empty on success
   };
-  static Created Create(const std::string& swapName = kSwapName, std::size_t budgetBytes = kDefaultBudget);
+  // `keep` (the viewed file) is never taken for the swap file, whatever its name.
+  static Created Create(const std::string& swapName = kSwapName, std::size_t budgetBytes = kDefaultBudget,
+                        const std::string& keep = {});
   // The swap file under the first of `swapNames` that can take it.
-  static Created Create(const std::vector<std::string>& swapNames, std::size_t budgetBytes = kDefaultBudget);
+  static Created Create(const std::vector<std::string>& swapNames, std::size_t budgetBytes = kDefaultBudget,
+                        const std::string& keep = {});
 
   ~LineStore();  // closes and deletes the swap file
   LineStore(const LineStore&) = delete;

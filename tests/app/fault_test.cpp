@@ -203,5 +203,38 @@ TEST_F(Fault, SwapFileThatCannotGrowEndsThroughTheFatalLine) {
   EXPECT_FALSE(s.mainWindowOpen);
 }
 
+// The viewed list is the swap file's name (an earlier run's file, or one
+// of the user's called so), by that name or through a link: it is read,
+// never emptied for the swap file, which goes to the next place.
+TEST(ViewedSwapFile, TheListIsKeptAndTheSwapFileGoesElsewhere) {
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through a link" : "by its name");
+    testsupport::TempDir dir;
+    std::string bytes;
+    for (int i = 1; i <= 30; ++i) bytes += "F" + std::to_string(i) + ".ZIP 100 a file\r\n";
+    const std::string list = dir.Write("TmpView.$$$", bytes);
+    ::chmod(list.c_str(), 0600);
+    std::string viewed = list;
+    if (throughLink) {
+      viewed = dir / "FILES.TXT";
+      fs::create_symlink(list, viewed);
+    }
+    fs::create_directory(dir / "next");
+    ui::ScriptedTerminal t{25, 80};
+    Session x{t};
+    x.swapName = list;
+    x.swapFallbacks = {dir / "next/TmpView.$$$"};
+    std::string error;
+    ASSERT_TRUE(StartViewer(x, viewed, error)) << error;
+    EXPECT_EQ(x.view.LineCount, 30);
+    EXPECT_EQ(x.screen.TextAt(2, 2, 24), "F1.ZIP 100 a file       ");
+    EXPECT_TRUE(fs::exists(dir / "next/TmpView.$$$"));
+    EXPECT_EQ(ReadAll(list), bytes);
+    Shutdown(x);
+    EXPECT_EQ(ReadAll(list), bytes);
+    EXPECT_FALSE(fs::exists(dir / "next/TmpView.$$$"));
+  }
+}
+
 }  // namespace
 }  // namespace app
