@@ -160,23 +160,30 @@ std::string OutboundTransport::Summary(const FileRequest& r,
   const std::string files = Plural(count, "file");
   // A name already in the request file is not written again.
   const std::size_t waiting = count - std::min(count, written_);
-  // The domain is left out where the row has no room for it.
-  const auto text = [&](const fido::FidoAddress& a) {
-    if (!called_) return " " + files + " for " + ShortAddress(a) + " wait: binkd has no node line";
+  // The domain is left out where the row has no room for it, then the
+  // words the row can do without, so that it is never cut inside a word.
+  const auto text = [&](const fido::FidoAddress& a, bool brief) {
+    if (!called_)
+      return " " + files + " for " + ShortAddress(a) + (brief ? ": " : " wait: ") + "binkd has no node line";
     if (waiting == count) return " " + files + " already waiting for " + ShortAddress(a);
     if (waiting != 0) {
       // Built piece by piece: a concatenation here draws a false overlap warning in optimised builds.
       std::string t = " ";
-      t.append(Plural(count - waiting, "file")).append(" requested, ").append(std::to_string(waiting));
+      t.append(Plural(count - waiting, "file"))
+          .append(brief ? " new, " : " requested, ")
+          .append(std::to_string(waiting));
       return t.append(" already waiting for ").append(ShortAddress(a));
     }
-    return " " + files + " requested from " + ShortAddress(a) + ": outbound, " + FlavourWord(flavour_);
+    return " " + files + (brief ? " for " : " requested from ") + ShortAddress(a) + ": outbound, " +
+           FlavourWord(flavour_);
   };
-  std::string full = text(address_);
+  std::string full = text(address_, false);
   if (full.size() <= noticeRoom) return full;
   fido::FidoAddress bare = address_;
   bare.Domain.clear();
-  return text(bare);
+  full = text(bare, false);
+  if (full.size() <= noticeRoom) return full;
+  return text(bare, true);
 }
 
 }  // namespace request

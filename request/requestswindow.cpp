@@ -71,6 +71,8 @@ void ShowRequests(RequestsWindow& w) {
     if (c == ui::PickCommand::Select) {
       if (t.state != RequestState::Received) {
         w.terminal.Bell();
+        viewer::ShowNotice(w.v, " " + base::BlankControls(t.entry.name) + " has not come: it is " +
+                                    std::string(StateName(t.state)));
         continue;
       }
       viewer::ShowNotice(w.v, t.where.empty()
@@ -82,6 +84,11 @@ void ShowRequests(RequestsWindow& w) {
     // Del: only a name still waiting in the outbound goes back.
     if (t.state != RequestState::Waiting || t.entry.transport != kByOutbound) {
       w.terminal.Bell();
+      viewer::ShowNotice(
+          w.v, t.state != RequestState::Waiting
+                   ? " " + base::BlankControls(t.entry.name) + " is " + std::string(StateName(t.state)) +
+                         ": only a waiting one goes back"
+                   : " " + base::BlankControls(t.entry.name) + " went by NetMail: delete its message");
       continue;
     }
     JournalEntry e = t.entry;

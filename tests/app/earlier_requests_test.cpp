@@ -6,6 +6,7 @@
 #include "request/journal.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/logfiles.h"
+#include "viewer/toprow.h"
 
 namespace app {
 namespace {
@@ -75,9 +76,9 @@ TEST_F(EarlierRequests, SpaceOnAFileThatCameSaysSoOnceThenMarks) {
 
 TEST_F(EarlierRequests, WindowSaysWhereAFileIsAndTakesAWaitingOneBack) {
   // Newest first: WAIT.ZIP, then GOT.ZIP. Del on the received one rings.
-  Run({Key::Char('r'), Key::Ext(sc::Down), Key::Char(ui::chr::Enter), Key::Ext(sc::Del),
-       Key::Char(ui::chr::Esc)});
+  Run({Key::Char('r'), Key::Ext(sc::Down), Key::Char(ui::chr::Enter), Key::Char(ui::chr::Esc)});
   EXPECT_EQ(TopRow().substr(0, (dir / "inb/GOT.ZIP").size()), dir / "inb/GOT.ZIP");
+  Run({Key::Char('r'), Key::Ext(sc::Down), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
   EXPECT_EQ(term.bells, 1);
   EXPECT_TRUE(std::filesystem::exists(req));
 
@@ -107,6 +108,43 @@ TEST_F(EarlierRequests, TheWindowShowsWhatTheMailerDidSinceTheStart) {
   EXPECT_NE(row.find("WAIT.ZIP       received 05.03.2024"), std::string::npos) << row;
   // The line's own colour follows too.
   EXPECT_EQ(RowAttr(1), s.palette.CursorReceivedAttr);
+}
+
+// Enter or Del on a request they cannot act on rings and says why, in
+// place of the notice of an earlier key.
+TEST_F(EarlierRequests, WhatEnterAndDelCannotDoIsSaid) {
+  request::JournalEntry net = Asked("NET.ZIP", 6, 9);
+  net.transport = std::string(request::kByNetMail);
+  std::filesystem::create_directories(dir / "netmail");
+  net.place = dir.Write("netmail/5.msg", "x");
+  net.poll.clear();
+  ASSERT_EQ(request::AppendJournal(s.journalPath, {net}), "");
+  // Newest first: NET.ZIP, WAIT.ZIP, GOT.ZIP.
+  struct Case {
+    int downs;
+    Key key;
+    const char* said;
+  };
+  const Case cases[] = {
+      {0, Key::Ext(sc::Del), " NET.ZIP went by NetMail: delete its message"},
+      {2, Key::Ext(sc::Del), " GOT.ZIP is received: only a waiting one goes back"},
+      {1, Key::Char(ui::chr::Enter), " WAIT.ZIP has not come: it is waiting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    viewer::Viewer v = s.viewer();
+    viewer::ShowNotice(v, " an earlier notice");
+    const int bells = term.bells;
+    std::vector<Key> keys{Key::Char('R')};
+    keys.insert(keys.end(), c.downs, Key::Ext(sc::Down));
+    keys.push_back(c.key);
+    keys.push_back(Key::Char(ui::chr::Esc));
+    Run(keys);
+    EXPECT_EQ(term.bells, bells + 1);
+    EXPECT_EQ(TopRow().substr(0, std::string(c.said).size()), c.said) << TopRow();
+  }
+  EXPECT_EQ(testsupport::ReadAll(req), "WAIT.ZIP\r\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "netmail/5.msg"));
 }
 
 TEST_F(EarlierRequests, TakingBackKeepsTheOtherNamesAndAPollWithContent) {

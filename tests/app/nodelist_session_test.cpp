@@ -340,15 +340,21 @@ TEST_F(NodelistDialog, ACautionBeforeAnOutboundsSummaryKeepsWhatWentWhere) {
   s.settings.Outbound = outbound;
   const struct {
     const char* address;
+    bool nodeLine;  // binkd has one for the BBS
     const char* notice;
   } table[] = {
-      {"2:5020/400", " Down: 1 file requested from 2:5020/400: outbound, normal"},
-      {"2:5020/300", " Hold: 1 file requested from 2:5020/300: outbound, normal"},
-      {"2:5020/777", " Not listed: 1 file requested from 2:5020/777: outbound, normal"},
+      {"2:5020/400", true, " Down: 1 file requested from 2:5020/400: outbound, normal"},
+      {"2:5020/300", true, " Hold: 1 file requested from 2:5020/300: outbound, normal"},
+      // Where the word leaves no room, the summary's short form: never a word cut.
+      {"2:5020/777", true, " Not listed: 1 file for 2:5020/777: outbound, normal"},
+      {"2:5020/400", false, " Down: 1 file for 2:5020/400 wait: binkd has no node line"},
+      {"2:5020/778", false, " Not listed: 1 file for 2:5020/778: binkd has no node line"},
   };
   Start(Entries(5));
   for (const auto& c : table) {
     SCOPED_TRACE(c.address);
+    s.binkd.reset();
+    if (!c.nodeLine) s.binkd.emplace();
     s.bbs.BbsAddressText = c.address;
     s.bbs.BbsAddress = fido::ParseAddress(c.address);
     Run({kSpace, kG});
