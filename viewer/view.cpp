@@ -1,5 +1,7 @@
 #include "viewer/view.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "fido/address.h"
 #include "viewer/layout.h"
@@ -132,10 +134,18 @@ void ShowBottomLine(Viewer& v) {
     line.assign(11, ' ');
   }
   // A SysOp the BBS list does not name comes from the nodelist, marked so.
-  if ((b.ToName.empty() || b.ToName == "SysOp...") && !b.NodelistSysOp.empty())
-    line += "  To " + b.NodelistSysOp.substr(0, 35) + " (nodelist)   ";
-  else line += "  To " + b.ToName + "   ";
-  line += "  Address " + fido::FormatAddress(b.BbsAddress);
+  const std::string address = fido::FormatAddress(b.BbsAddress);
+  if ((b.ToName.empty() || b.ToName == "SysOp...") && !b.NodelistSysOp.empty()) {
+    // The mark's room comes from the name, never from the address.
+    const std::size_t used = line.size() + 5 + 11 + 3 + 10 + address.size() + (b.FromList ? 1 : 0);
+    const std::size_t room = std::min<std::size_t>(35, 80 - std::min<std::size_t>(80, used));
+    std::string name = b.NodelistSysOp.substr(0, room);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    line += "  To " + name + " (nodelist)   ";
+  } else {
+    line += "  To " + b.ToName + "   ";
+  }
+  line += "  Address " + address;
   if (b.FromList) line += "*";
   line.resize(80, ' ');
   v.screen.WriteAt(1, MainLayoutOf(v.screen).bottomRow, line, v.palette.HeaderAttr);

@@ -45,6 +45,7 @@ struct BottomCase {
   bool fromList;
   const char* address;
   const char* shown;  // from column 12
+  const char* moreNodes = "";
 };
 
 TEST(NodelistBottomRow, TheNodelistsSysOpStandsInWhenTheBbsListNamesNone) {
@@ -61,12 +62,16 @@ TEST(NodelistBottomRow, TheNodelistsSysOpStandsInWhenTheBbsListNamesNone) {
        "  To Ivan Petrov (nodelist)     Address 0:5020/1.0"},
       {"a net's host", "SysOp...", false, "2:5020/0",
        "  To Net Coordinator (nodelist)     Address 2:5020/0.0"},
+      {"a long name gives way to the address", "SysOp...", true, "2:5020/500",
+       "  To Konstantin Konstantinovich (nodelist)     Address 2:5020/500.0*",
+       ",500,Far_Station,Omsk,Konstantin_Konstantinovich_Zaharov,-Unpublished-,300,CM\r\n"},
   };
   for (const BottomCase& c : table) {
     SCOPED_TRACE(c.what);
     CaseSession cs;
     cs.s.settings.OwnAddress = fido::ParseAddress("2:5020/9999");
-    cs.s.settings.Nodelist = {cs.dir.Write("NODELIST.359", kNodelist)};
+    cs.s.settings.Nodelist = {
+        cs.dir.Write("NODELIST.359", kNodelist.substr(0, kNodelist.size() - 1) + c.moreNodes + "\x1A")};
     cs.s.bbs.ToName = c.toName;
     cs.s.bbs.FromList = c.fromList;
     cs.s.bbs.Cps = 0;
