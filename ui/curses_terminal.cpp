@@ -83,8 +83,9 @@ CursesTerminal::CursesTerminal(CodePage cp, Charset cs)
   // say them; switched off again on every way out.
   const char* term = std::getenv("TERM");
   if (term != nullptr && TakesModifiedKeys(term)) {
-    modesOn_ += "\033[>4;1m\033[>1u";
-    modesOff_ += "\033[<u\033[>4m";
+    // Pastes come marked, so that a paste's lines stay text (ui/keyinput).
+    modesOn_ += "\033[>4;1m\033[>1u\033[?2004h";
+    modesOff_ += "\033[?2004l\033[<u\033[>4m";
   }
   const char* kmous = tigetstr(const_cast<char*>("kmous"));
   if (kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && kmous[0] != '\0') {

@@ -46,9 +46,19 @@ std::optional<Key> KeyInput::Next(bool quiet) {
       if (d.status == KeyDecode::Status::NeedMore) d = {KeyDecode::Status::Ignored, pending.size(), {}};
     }
     const Clock::time_point at = pendingAt_.front();
-    Drop(std::max<std::size_t>(1, d.consumed));
+    const std::string_view unit = pending.substr(0, std::max<std::size_t>(1, d.consumed));
+    // The marks, also where a pasted Esc made one an Alt chord.
+    const bool pasteMark = unit.ends_with("\x1b[200~") || unit.ends_with("\x1b[201~");
+    if (pasteMark) pasting_ = unit[unit.size() - 2] == '0';
+    Drop(unit.size());
     rest_ = d.rest;
-    if (d.status == KeyDecode::Status::Key) return d.key.mouse() ? Clicked(d.key, at) : d.key;
+    if (pasteMark || d.status != KeyDecode::Status::Key) continue;
+    if (d.key.mouse()) return Clicked(d.key, at);
+    // A paste is text for the field it goes into: none of its bytes is a
+    // command (an Enter that searches, an Esc that closes).
+    if (pasting_ && d.key.extended()) continue;
+    if (pasting_ && (d.key.ch < chr::Space || d.key.ch == chr::CtrlBackspace)) return Key::Char(chr::Space);
+    return d.key;
   }
 }
 

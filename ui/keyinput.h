@@ -57,6 +57,7 @@ class KeyInput {
   std::size_t head_ = 0;                     // what is used, dropped in one go now and then
   std::deque<Clock::time_point> pendingAt_;  // when each byte not yet decoded came
   KeyDecode::Rest rest_ = KeyDecode::Rest::None;
+  bool pasting_ = false;  // between the terminal's marks of a paste
   Wait wait_ = Wait::Key;
   Clock::time_point lastPress_{};
   Pointer lastPointer_{};

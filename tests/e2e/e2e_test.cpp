@@ -406,6 +406,26 @@ TEST_F(E2e, APasteIntoTheFindWindowIsNotDrawnKeyByKey) {
   tmux.Keys(kSession, {"Escape"});
 }
 
+// A paste of lines into the find window stays in its field: the terminal
+// marks the paste (the program asks it to), and its line breaks are
+// blanks, so no Enter of it searches and no letter after that is a command.
+TEST_F(E2e, APasteOfLinesStaysInTheFindWindowsField) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  StartOn(Wrapped("./zembrik list.txt"));
+  tmux.Keys(kSession, {"F7"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " Find String ")) << tmux.LastSeen();
+  dir.Write("paste.txt", "Line\ngo on\n");
+  tmux.Run({"load-buffer", dir / "paste.txt"});
+  tmux.Run({"paste-buffer", "-p", "-t", kSession});
+  auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Columns(Row(r, 9), 7, 68) == "Line go on" + std::string(58, ' ');
+  });
+  ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+  EXPECT_NE(Row(*rows, 7).find(" Find String "), std::string::npos);
+  tmux.Keys(kSession, {"Escape"});
+}
+
 // --- ways out ---
 
 class E2eEndKey : public E2e, public testing::WithParamInterface<const char*> {};

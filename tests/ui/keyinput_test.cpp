@@ -109,6 +109,33 @@ TEST(KeyInputTest, SequencesAreAssembledAcrossReadsAndNeverTyped) {
   }
 }
 
+// A paste the terminal brackets stays text: its line breaks, tabs and
+// other control bytes are blanks and its keys of no character are
+// dropped, so it never leaves the field it goes into (an Enter of it
+// would search, a G after that request). Keys after it are keys again.
+TEST(KeyInputTest, ABracketedPasteIsTextOnly) {
+  const Case cases[] = {
+      {"lines of a paste",
+       {{"\x1b[200~ab\r\ncd\ne\x1b[201~\r"}},
+       {C('a'), C('b'), C(' '), C(' '), C('c'), C('d'), C(' '), C('e'), C(chr::Enter)}},
+      {"a tab and Ctrl-Y in a paste",
+       {{"\x1b[200~a\tb\x19"
+         "c\x1b[201~"}},
+       {C('a'), C(' '), C('b'), C(' '), C('c')}},
+      {"a paste that ends in an Esc still ends", {{"\x1b[200~a\x1b\x1b[201~\r"}}, {C('a'), C(chr::Enter)}},
+      {"an arrow's sequence in a paste",
+       {{"\x1b[200~a\x1b[Ab\x1b[201~\x1b[A"}},
+       {C('a'), C('b'), Key::Ext(scan::Up)}},
+      {"a paste over several reads",
+       {{"\x1b[20", 0}, {"0~g\r", 100}, {"o\x1b[2", 200}, {"01~\r", 300}},
+       {C('g'), C(' '), C('o'), C(chr::Enter)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(KeysOf(c.reads), c.keys);
+  }
+}
+
 // What the reader is asked to wait for: nothing in particular, the Esc
 // time after a lone ESC, or the rest of a sequence however long.
 TEST(KeyInputTest, SaysWhatToWaitFor) {
