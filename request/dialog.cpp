@@ -11,7 +11,8 @@ namespace request {
 
 namespace {
 
-constexpr int kLineRow = 14, kLineCol = 5, kLineWidth = 72;
+constexpr int kLineRow = 14, kLineCol = 5;
+constexpr std::size_t kLineWidth = 72;
 constexpr std::size_t kMaxMatches = 1000;
 
 void ShowLine(DialogContext& d, std::string text) {
@@ -25,6 +26,15 @@ fido::FidoAddress TypedAddress(const DialogContext& d) {
   const fido::FidoAddress a = fido::ParseAddress(d.bbs.BbsAddressText);
   if (a.Net == 0 && a.Node == 0) return fido::CompleteAddress(a, d.settings.OwnAddress);
   return config::CompletedBbsAddress(a, d.settings);
+}
+
+// `problem` between `before` and `after` on the line: a problem too long
+// is cut at its start, so the cause at its end is read.
+std::string Fitted(const std::string& before, const std::string& problem, const std::string& after) {
+  const std::size_t around = before.size() + after.size();
+  const std::size_t room = around < kLineWidth ? kLineWidth - around : 0;
+  if (problem.size() <= room || room < 4) return before + problem + after;
+  return before + "..." + problem.substr(problem.size() - (room - 3)) + after;
 }
 
 std::string Column(const std::string& s, std::size_t width) {
@@ -63,7 +73,7 @@ bool FindInNodelist(DialogContext& d) {
   if (matches.empty()) {
     d.terminal.Bell();
     if (lists.empty() && !d.nodelists->problems.empty())
-      ShowLine(d, "no nodelist read: " + d.nodelists->problems.front());
+      ShowLine(d, Fitted("no nodelist read: ", d.nodelists->problems.front(), ""));
     else ShowLine(d, "nothing in the nodelist holds \"" + part + "\"");
     return false;
   }
@@ -97,9 +107,9 @@ bool FindInNodelist(DialogContext& d) {
 
 std::string NodelistLine(const viewer::Nodelists& n, const fido::FidoAddress& a) {
   if (const auto found = fido::LookUpNode(n.lists, a)) return fido::DescribeNode(*found);
-  std::string line = fido::ShortAddress(a) + ": not in the nodelist";
-  if (!n.problems.empty()) line += " (" + n.problems.front() + ")";
-  return line;
+  const std::string line = fido::ShortAddress(a) + ": not in the nodelist";
+  if (n.problems.empty()) return line;
+  return Fitted(line + " (", n.problems.front(), ")");
 }
 
 void RequestDialog(DialogContext& d) {

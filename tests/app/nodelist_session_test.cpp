@@ -186,10 +186,19 @@ TEST_F(NodelistDialog, AMissingNodelistIsSaidOnTheLine) {
   Watch();
   Run(Join({{kEnter, kFind}, Typed("petr"), {kEnter, kEsc}}));
   ASSERT_FALSE(lines.empty());
+  // A long place gives way at its start: the cause is read to its end.
   const std::string problem = dir / "nowhere/NODELIST" + ": no nodelist of that name";
-  EXPECT_EQ(lines.front(), Padded("2:5020/1234: not in the nodelist (" + problem + ")").substr(0, 72));
+  const auto shown = [&problem](const std::string& before, const std::string& after) {
+    const std::size_t room = 72 - before.size() - after.size();
+    return Padded(problem.size() <= room
+                      ? before + problem + after
+                      : before + "..." + problem.substr(problem.size() - (room - 3)) + after);
+  };
+  EXPECT_EQ(lines.front(), shown("2:5020/1234: not in the nodelist (", ")"));
+  EXPECT_NE(lines.front().find("NODELIST: no nodelist of that name)"), std::string::npos) << lines.front();
   // F2 says why it finds nothing.
-  EXPECT_EQ(lines.back(), Padded("no nodelist read: " + problem).substr(0, 72));
+  EXPECT_EQ(lines.back(), shown("no nodelist read: ", ""));
+  EXPECT_NE(lines.back().find("NODELIST: no nodelist of that name"), std::string::npos) << lines.back();
   EXPECT_EQ(term.bells, 1);
 }
 
