@@ -34,6 +34,7 @@ class CursesTerminal : public Terminal {
   int Columns() const override;
   void Present(const Screen& screen) override;
   Key ReadKey(const Screen& screen) override;
+  bool Pasted() const override { return input_.pasting(); }
   void Bell() override;
   void Pause(const Screen& screen, int ms) override;
 

@@ -43,6 +43,8 @@ class KeyInput {
     Rest,     // a sequence has begun: its rest, however long it takes
   };
   Wait waiting() const { return wait_; }
+  // Whether the key Next gave last came in a paste.
+  bool pasting() const { return pasting_; }
 
  private:
   // A press at the cell of the one before, soon after it, is a double

@@ -24,7 +24,16 @@ class ScriptedTerminal : public Terminal {
   void Type(std::string_view chars) {
     for (char c : chars) keys_.push_back(Key::Char(static_cast<std::uint8_t>(c)));
   }
+  // Keys that come in a paste: text, never a command of the viewer.
+  void Paste(std::string_view chars) {
+    for (char c : chars) {
+      keys_.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+      pasted_.resize(keys_.size());
+      pasted_.back() = true;
+    }
+  }
   std::size_t pendingKeys() const { return keys_.size(); }
+  bool Pasted() const override { return lastPasted_; }
 
   int Rows() const override { return rows_; }
   int Columns() const override { return columns_; }
@@ -35,6 +44,8 @@ class ScriptedTerminal : public Terminal {
     if (keys_.empty()) throw ScriptExhausted();
     Key k = keys_.front();
     keys_.pop_front();
+    lastPasted_ = !pasted_.empty() && pasted_.front();
+    if (!pasted_.empty()) pasted_.pop_front();
     ++keysRead;
     return k;
   }
@@ -51,6 +62,8 @@ class ScriptedTerminal : public Terminal {
  private:
   int rows_, columns_;
   std::deque<Key> keys_;
+  std::deque<bool> pasted_;  // as long as keys_ where a paste was pushed
+  bool lastPasted_ = false;
 };
 
 }  // namespace ui

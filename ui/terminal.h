@@ -15,6 +15,8 @@ class Terminal {
   virtual void Present(const Screen& screen) = 0;
   // Shows `screen`, then waits for the next key.
   virtual Key ReadKey(const Screen& screen) = 0;
+  // Whether the key ReadKey gave last came in a paste the terminal marked.
+  virtual bool Pasted() const { return false; }
   virtual void Bell() = 0;
   // Shows `screen` and waits `ms` milliseconds (window animation).
   virtual void Pause(const Screen& screen, int ms) = 0;

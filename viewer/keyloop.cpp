@@ -19,6 +19,8 @@ const Command* KeyTable::Find(ui::Key k) const {
 void KeyLoop(ui::Terminal& terminal, const ui::Screen& screen, const KeyTable& table) {
   for (;;) {
     const ui::Key k = terminal.ReadKey(screen);
+    // A paste with no field open is text for nowhere, never a command.
+    if (terminal.Pasted()) continue;
     table.RunBefore();
     if (k.mouse()) {
       if (table.Mouse() && table.Mouse()(k.pointer) == After::EndLoop) return;

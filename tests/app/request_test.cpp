@@ -83,6 +83,27 @@ TEST_F(Request, GAndTheLettersOnItsKey) {
   }
 }
 
+// Keys of a paste with no field open are no commands: a pasted G writes
+// nothing, a blank marks nothing, a line break opens no dialog. In the
+// request dialog's field the same paste is text.
+TEST_F(Request, APasteIsNoCommandOfTheViewerButTextInAField) {
+  Start(Entries(5));
+  Run({kSpace});
+  ASSERT_EQ(s.requestList.count, 1);
+  term.Paste("G g  \xAF");
+  Run({});
+  EXPECT_TRUE(MessageFiles().empty());
+  EXPECT_EQ(s.requestList.count, 1);
+  EXPECT_EQ(s.view.CurrentLine(), 2);
+
+  term.Push(kEnter);
+  term.Paste("F9.ZIP G");
+  term.Push(Key::Ext(ui::scan::PgDn));
+  Run({});
+  EXPECT_EQ(s.requestLine, "F9.ZIP G");
+  EXPECT_TRUE(MessageFiles().empty());
+}
+
 TEST_F(Request, TheRequestLineGoesFirst) {
   Start(Entries(2));
   s.requestLine = "A.ZIP B.ZIP";

@@ -136,6 +136,16 @@ TEST(KeyInputTest, ABracketedPasteIsTextOnly) {
   }
 }
 
+// Each key says whether it came in a paste, for the viewer to drop.
+TEST(KeyInputTest, SaysWhichKeysCameInAPaste) {
+  KeyInput input{KeyDecoder()};
+  input.Add("\x1b[200~G\x1b[201~G", Clock::time_point{});
+  EXPECT_EQ(input.Next(true), C('G'));
+  EXPECT_TRUE(input.pasting());
+  EXPECT_EQ(input.Next(true), C('G'));
+  EXPECT_FALSE(input.pasting());
+}
+
 // What the reader is asked to wait for: nothing in particular, the Esc
 // time after a lone ESC, or the rest of a sequence however long.
 TEST(KeyInputTest, SaysWhatToWaitFor) {
