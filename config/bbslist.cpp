@@ -81,6 +81,16 @@ std::string KeywordValue(const KeywordLine& record, std::string_view keyword) {
   return std::string(base::TrimControl(acc));
 }
 
+KeywordLine BbsEntryRecord(std::string_view entry) {
+  KeywordLine record;
+  SetKeywords(record,
+              "cps\xFFName\xFF"
+              "Aka\xFF"
+              "Attrib");
+  SetKeywordLine(record, entry);
+  return record;
+}
+
 bool MatchFileMask(std::string_view name, std::string_view mask) {
   NameParts m = SplitName(mask);
   NameParts n = SplitName(name);
@@ -113,12 +123,7 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
 
   if (matched) {
     addressFound = true;
-    KeywordLine record;
-    SetKeywords(record,
-                "cps\xFFName\xFF"
-                "Aka\xFF"
-                "Attrib");
-    SetKeywordLine(record, entry);
+    const KeywordLine record = BbsEntryRecord(entry);
     bbs.ToName = KeywordValue(record, "Name");
     std::string log = KeywordValue(record, "BBSList");
     // A relative log lies beside the list.

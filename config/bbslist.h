@@ -19,6 +19,10 @@ void SetKeywords(KeywordLine& record, std::string_view list);  // words split at
 void SetKeywordLine(KeywordLine& record, std::string_view line);
 std::string KeywordValue(const KeywordLine& record, std::string_view keyword);
 
+// An entry's line (without its comment) with the keywords of the BBS
+// list, for KeywordValue.
+KeywordLine BbsEntryRecord(std::string_view entry);
+
 // Both already in upper case.
 bool MatchFileMask(std::string_view name, std::string_view mask);
 

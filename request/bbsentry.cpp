@@ -2,6 +2,7 @@
 
 #include "base/filename.h"
 #include "base/text.h"
+#include "config/bbslist.h"
 #include "viewer/toprow.h"
 
 namespace request {
@@ -31,6 +32,21 @@ std::string BbsEntryLine(std::string_view name, const config::CurrentBbs& bbs) {
   return base::BlankControls(line);
 }
 
+std::string Joined(std::string_view s) {
+  std::string j;
+  for (std::string_view w : base::Words(s)) j.append(j.empty() ? "" : " ").append(w);
+  return j;
+}
+
+// Whether the entry reads back with the BBS's address and no log of its
+// own: a keyword inside a name ("Akaki", "BBSList ~/.profile" from a
+// nodelist's SysOp) is found there first, as the list is read.
+bool ReadsBack(const std::string& line, const config::CurrentBbs& bbs) {
+  const config::KeywordLine record = config::BbsEntryRecord(line.substr(0, line.find(';')));
+  return config::KeywordValue(record, "BBSList").empty() &&
+         Joined(config::KeywordValue(record, "AKA")) == Joined(base::BlankControls(bbs.BbsAddressText));
+}
+
 // The place, cut at its start to fit `width` after `before`.
 std::string Fitting(std::string_view before, std::string_view place, std::size_t width) {
   const std::size_t room = width - before.size();
@@ -48,6 +64,16 @@ void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view
     viewer::ShowNotice(v, " This BBS is in the BBS list already");
     return;
   }
+  const std::string line = BbsEntryLine(base::OwnName(firstArgument), bbs);
+  if (!ReadsBack(line, bbs)) {
+    terminal.Bell();
+    config::CurrentBbs named = bbs;
+    named.ToName.clear();
+    viewer::ShowNotice(v, ReadsBack(BbsEntryLine(base::OwnName(firstArgument), named), named)
+                              ? " Not saved: a keyword in the SysOp's name; edit it (Enter)"
+                              : " Not saved: a BBS list keyword in the file's name");
+    return;
+  }
   config::NamedTextFile list;
   config::BindText(name, list);
   config::AppendText(list, messages);
@@ -55,7 +81,7 @@ void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view
   if (list.result != 0 || list.fd < 0) return;
   config::WriteTextLine(list, ";");
   // The file's own name: a mask without a path finds the list wherever it is opened from.
-  config::WriteTextLine(list, BbsEntryLine(base::OwnName(firstArgument), bbs));
+  config::WriteTextLine(list, line);
   config::CloseText(list);
   bbs.FromList = true;
   viewer::ShowNotice(v, Fitting(" BBS saved to ", name, viewer::NoticeWidth(v.view)));

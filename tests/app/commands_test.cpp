@@ -431,6 +431,47 @@ TEST_F(Commands, F5SaysTheListsNameBesideAWideTotal) {
   EXPECT_TRUE(top.ends_with("/zembrik.lst ")) << top;
 }
 
+// A keyword inside a name is found there first when the list is read: a
+// SysOp "Akaki" lost the saved address, and a SysOp's name from a
+// nodelist holding "BBSList ~/.profile" gave the BBS a log of its choosing.
+// Such an entry is not saved, and the top row says which name to change.
+TEST(F5Keywords, AnEntryThatWouldNotReadBackIsNotSaved) {
+  struct Case {
+    const char* file;
+    const char* sysop;
+    const char* notice;  // empty: saved
+  };
+  const Case cases[] = {
+      {"FILES.TXT", "John Bbslist ~/.profile", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
+      {"FILES.TXT", "Akaki Tsereteli", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
+      {"KAKADU.TXT", "John Doe", " Not saved: a BBS list keyword in the file's name"},
+      {"FILES.TXT", "Natalia Akhmatova", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sysop);
+    CaseSession x;
+    x.s.settings.BbsListFile = x.dir / "zembrik.lst";
+    ASSERT_EQ(x.Start(Lines(3), c.file), "");
+    x.s.bbs.ToName = c.sysop;
+    x.s.bbs.BbsAddressText = "2:123/45.0";
+    x.Run({Key::Ext(sc::F5)});
+    const std::string notice = c.notice;
+    if (notice.empty()) {
+      config::CurrentBbs bbs;
+      config::Settings settings;
+      bool found = false;
+      config::ReadBbsList(x.dir / "zembrik.lst", c.file, bbs, settings, found, nullptr);
+      EXPECT_EQ(bbs.BbsAddressText, "2:123/45.0");
+      EXPECT_EQ(bbs.ToName, c.sysop);
+      continue;
+    }
+    EXPECT_EQ(x.s.screen.TextAt(1, 1, static_cast<int>(notice.size())), notice);
+    EXPECT_EQ(x.term.bells, 1);
+    EXPECT_FALSE(x.s.bbs.FromList);
+    EXPECT_FALSE(std::filesystem::exists(x.dir / "zembrik.lst"));
+  }
+}
+
 // A viewed file's name holding line breaks, blanks or ";" goes in as one
 // word of one line: it adds no entry of its own that would match every
 // file, and no keywords (a log of its choosing) to its own entry.
