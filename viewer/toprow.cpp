@@ -71,8 +71,10 @@ std::string FitPlace(std::string_view text, std::size_t width) {
   if (text.size() <= width || first == std::string_view::npos || last == first) return std::string(text);
   std::size_t end = text.find(": ", last);
   if (end == std::string_view::npos) end = text.size();
-  // "..." stands for what is left out of the place.
-  const std::size_t cut = std::min(text.size() - width + 3, end - first);
+  // "..." stands for what is left out of the place; where even the whole
+  // place leaves too little room, the place is worth more than the end.
+  const std::size_t cut = text.size() - width + 3;
+  if (cut > end - first) return std::string(text);
   return std::string(text.substr(0, first)) + "..." + std::string(text.substr(first + cut));
 }
 
