@@ -84,11 +84,16 @@ void ShowRequests(RequestsWindow& w) {
     // Del: only a name still waiting in the outbound goes back.
     if (t.state != RequestState::Waiting || t.entry.transport != kByOutbound) {
       w.terminal.Bell();
-      viewer::ShowNotice(
-          w.v, t.state != RequestState::Waiting
-                   ? " " + base::BlankControls(t.entry.name) + " is " + std::string(StateName(t.state)) +
-                         ": only a waiting one goes back"
-                   : " " + base::BlankControls(t.entry.name) + " went by NetMail: delete its message");
+      if (t.state != RequestState::Waiting) {
+        viewer::ShowNotice(w.v, " " + base::BlankControls(t.entry.name) + " is " +
+                                    std::string(StateName(t.state)) + ": only a waiting one goes back");
+      } else {
+        // The message itself is named: deleting it takes the request back.
+        const std::string said = " " + base::BlankControls(t.entry.name) + " went by NetMail: delete ";
+        const std::size_t width = viewer::NoticeWidth(w.v.view);
+        viewer::ShowNotice(w.v, said + PathTail(base::BlankControls(t.entry.place),
+                                                width > said.size() ? width - said.size() : 0));
+      }
       continue;
     }
     JournalEntry e = t.entry;

@@ -124,9 +124,10 @@ TEST_F(EarlierRequests, WhatEnterAndDelCannotDoIsSaid) {
     int downs;
     Key key;
     const char* said;
+    const char* also = "";  // further on the row
   };
   const Case cases[] = {
-      {0, Key::Ext(sc::Del), " NET.ZIP went by NetMail: delete its message"},
+      {0, Key::Ext(sc::Del), " NET.ZIP went by NetMail: delete ...", "/netmail/5.msg "},
       {2, Key::Ext(sc::Del), " GOT.ZIP is received: only a waiting one goes back"},
       {1, Key::Char(ui::chr::Enter), " WAIT.ZIP has not come: it is waiting"},
   };
@@ -142,6 +143,7 @@ TEST_F(EarlierRequests, WhatEnterAndDelCannotDoIsSaid) {
     Run(keys);
     EXPECT_EQ(term.bells, bells + 1);
     EXPECT_EQ(TopRow().substr(0, std::string(c.said).size()), c.said) << TopRow();
+    EXPECT_NE(TopRow().find(c.also), std::string::npos) << TopRow();
   }
   EXPECT_EQ(testsupport::ReadAll(req), "WAIT.ZIP\r\n");
   EXPECT_TRUE(std::filesystem::exists(dir / "netmail/5.msg"));
