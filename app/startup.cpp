@@ -95,8 +95,9 @@ void ShowTopAndBottom(Session& s) {
   viewer::ShowBottomLine(v);
   // After the cut's notice, not in its place: the next key shows it.
   if (s.history.notice().empty()) return;
-  if (s.view.TextCut) s.view.NoticeAfter = s.history.notice();
-  else viewer::ShowNotice(v, s.history.notice());
+  const std::string notice = viewer::FitPlace(s.history.notice(), viewer::NoticeWidth(s.view));
+  if (s.view.TextCut) s.view.NoticeAfter = notice;
+  else viewer::ShowNotice(v, notice);
 }
 
 // The two steps of every end of the viewer, each done once.

@@ -144,7 +144,8 @@ void RunRequest(RequestContext& c, Transport& transport) {
   } else if (!c.caution.empty() && !delivered.empty()) {
     viewer::ShowNotice(c.v, Cautioned(c.caution, transport, r, delivered, viewer::NoticeWidth(c.v.view)));
   } else if (!journalProblem.empty()) {
-    viewer::ShowNotice(c.v, " Requested; not in the journal: " + journalProblem);
+    viewer::ShowNotice(c.v, viewer::FitPlace(" Requested; not in the journal: " + journalProblem,
+                                             viewer::NoticeWidth(c.v.view)));
   } else {
     viewer::ShowNotice(c.v, transport.Summary(r, delivered));
   }

@@ -64,6 +64,20 @@ void ShowNotice(Viewer& v, std::string_view text) {
   v.view.NoticeFresh = true;
 }
 
+std::string FitPlace(std::string_view text, std::size_t width) {
+  const std::size_t first = text.find('/');
+  const std::size_t last = text.rfind('/');
+  // One "/" alone is an address (2:5020/400), no place.
+  if (text.size() <= width || first == std::string_view::npos || last == first) return std::string(text);
+  std::size_t end = text.find(": ", last);
+  if (end == std::string_view::npos) end = text.size();
+  // "..." stands for what is left out of the place; where even the whole
+  // place leaves too little room, the place is worth more than the end.
+  const std::size_t cut = text.size() - width + 3;
+  if (cut > end - first) return std::string(text);
+  return std::string(text.substr(0, first)) + "..." + std::string(text.substr(first + cut));
+}
+
 void ShowCutNotice(Viewer& v) {
   const ViewState& s = v.view;
   if (!s.TextCut) return;

@@ -42,6 +42,10 @@ void ShowTotal(Viewer& v);
 // entry until the next key (or the status shown again), which leaves
 // nothing of it.
 void ShowNotice(Viewer& v, std::string_view text);
+// A notice naming a place (`Request journal /home/...: Permission
+// denied`) fitted to `width`: the place gives way at its start, so the
+// cause after it is read.
+std::string FitPlace(std::string_view text, std::size_t width);
 // The notice of a list cut short, when it was: how much was read and the
 // setting that reads more.
 void ShowCutNotice(Viewer& v);

@@ -292,6 +292,8 @@ TEST_F(EarlierRequests, AJournalThatCannotBeWrittenIsSaidAndTheRequestGoes) {
   Run({Key::Ext(sc::Down), Key::Ext(sc::Down), Key::Char(' '), Key::Char('G')});
   EXPECT_NE(testsupport::ReadAll(req).find("NEW.ZIP"), std::string::npos);
   EXPECT_NE(TopRow().find("not in the journal"), std::string::npos) << TopRow();
+  // However long the place, the cause is read at the notice's end.
+  EXPECT_NE(TopRow().find("quests: Not a directory "), std::string::npos) << TopRow();
   EXPECT_EQ(s.requestList.count, 0);
 }
 

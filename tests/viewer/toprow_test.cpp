@@ -53,6 +53,32 @@ TEST(TopRow, NumbersWiderThanFiveDigitsTakeTheRoomTheyNeed) {
   }
 }
 
+// A notice naming a place too long for the row keeps the cause after the
+// place: the place gives way at its start.
+TEST(TopRow, APlaceGivesWayAtItsStartSoTheCauseIsRead) {
+  struct Case {
+    std::string text;
+    std::size_t width;
+    std::string fitted;
+  };
+  const std::string journal = "Request journal /home/ivan/.local/state/zembrik/requests: Permission denied";
+  const Case cases[] = {
+      {journal, 200, journal},
+      {journal, 58, "Request journal ...ate/zembrik/requests: Permission denied"},
+      {journal, 40, "Request journal ...ts: Permission denied"},
+      // Where the place's going leaves too little room, it stays.
+      {journal, 30, journal},
+      // An address alone is no place.
+      {" 1 file for 2:5020/400 wait: binkd has no node line", 20,
+       " 1 file for 2:5020/400 wait: binkd has no node line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const std::string fitted = FitPlace(c.text, c.width);
+    EXPECT_EQ(fitted, c.fitted);
+  }
+}
+
 // A list cut short says so in the entry field, naming the setting.
 TEST(TopRow, ACutListIsTold) {
   struct Case {
