@@ -166,6 +166,37 @@ TEST(ReadBbsListTest, FirstMatchingEntryWins) {
   EXPECT_EQ(r.settings.BBSList, "/var/log/john.frq");
 }
 
+// The bundled example list is what a user copies and follows: every
+// value of its entries reads, the line speed too.
+TEST(ReadBbsListTest, TheBundledExampleListReadsWhole) {
+  struct Case {
+    const char* viewed;
+    const char* toName;
+    const char* address;
+    std::uint16_t cps;
+    const char* log;  // at the end of the log's place
+  };
+  const Case cases[] = {
+      {"FILES.TXT", "Sergey Volkov", "2:5020/1234", 1600, "/opt/fido/zembrik.frq"},
+      {"ALLFILES.ZIP", "Olga Kim", "2:463/77", 960, "/examples/olga.frq"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewed);
+    ListResult r;
+    r.bbs.Cps = 300;
+    r.settings.BBSList = "/opt/fido/zembrik.frq";
+    Messages messages;
+    ReadBbsList(ZEMBRIK_SOURCE_DIR "/examples/zembrik.lst", c.viewed, r.bbs, r.settings, r.addressFound,
+                messages.sink());
+    EXPECT_TRUE(messages.lines.empty());
+    EXPECT_TRUE(r.bbs.FromList);
+    EXPECT_EQ(r.bbs.ToName, c.toName);
+    EXPECT_EQ(r.bbs.BbsAddressText, c.address);
+    EXPECT_EQ(r.bbs.Cps, c.cps);
+    EXPECT_TRUE(r.settings.BBSList.ends_with(c.log)) << r.settings.BBSList;
+  }
+}
+
 TEST(ReadBbsListTest, EntryFieldsEvenWhenMissingOrUnreadable) {
   struct Case {
     const char* entry;
