@@ -444,6 +444,7 @@ TEST(F5Keywords, AnEntryThatWouldNotReadBackIsNotSaved) {
   const Case cases[] = {
       {"FILES.TXT", "John Bbslist ~/.profile", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
       {"FILES.TXT", "Akaki Tsereteli", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
+      {"FILES.TXT", "Jo Attrib Crsh", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
       {"KAKADU.TXT", "John Doe", " Not saved: a BBS list keyword in the file's name"},
       {"FILES.TXT", "Natalia Akhmatova", ""},
   };
