@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string address;
   viewer::LoadText(v, read, addressFound, address);
 
-  const std::vector<std::string> expected = fuzzsupport::ReferenceLines(bytes);
+  const std::vector<std::string> expected = fuzzsupport::ReferenceLines(bytes, /*lfEndsLine=*/true);
   FUZZ_CHECK(view.LineCount == static_cast<int>(expected.size()));
   std::string firstAddress;
   for (int n = 1; n <= view.LineCount; ++n) {

@@ -174,32 +174,46 @@ bool TextLoader::Block() {
   // Ctrl-Z ends the text: what lies after it is never looked at.
   const char* const z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(end - p)));
   const char* const limit = z != nullptr ? z : end;
+  // A line ends at CR (an LF right after it belongs to it) or, as Linux
+  // tools write lists, at a lone LF. Each is looked for once per block
+  // position, so a block without the one costs no rescan per line.
+  const char* cr = nullptr;
+  const char* lf = nullptr;
+  const auto next = [&](const char*& at, char c) {
+    if (at != nullptr && at >= p) return;
+    const void* found = std::memchr(p, c, static_cast<std::size_t>(limit - p));
+    at = found != nullptr ? static_cast<const char*>(found) : limit;
+  };
   for (;;) {
     if (p == limit) {
       if (z == nullptr) return true;
       return EndOpenLine();
     }
     inLine_ = true;
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
-    if (cr == nullptr) {
+    next(cr, '\r');
+    next(lf, '\n');
+    const char* eol = std::min(cr, lf);
+    if (eol == limit) {
       Carry(p, limit);
       p = limit;
       continue;
     }
     bool more;
     if (carry_.empty()) {
-      more = Take(p, static_cast<std::size_t>(cr - p));
+      more = Take(p, static_cast<std::size_t>(eol - p));
     } else {
-      Carry(p, cr);
+      Carry(p, eol);
       more = Take(carry_.data(), carry_.size());
       carry_.clear();
     }
     inLine_ = false;
-    p = cr + 1;
+    const bool byCr = eol == cr;
+    p = eol + 1;
     if (!more) {
-      NoteCut(p, limit, z != nullptr, true);
+      NoteCut(p, limit, z != nullptr, byCr);
       return false;
     }
+    if (!byCr) continue;
     if (p == end) {
       skipLf_ = true;
       return true;
