@@ -239,8 +239,9 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
     log = mailer::ReadLogBack(places.log, q);
     out.logRead = log.bytesRead;
     if (!log.readable)
-      out.notice = "binkd's log " + (log.problems.empty() ? places.log : log.problems.front()) +
-                   ": states stay waiting or sent";
+      // The place and its cause, short enough for the top row beside the
+      // totals; the states themselves say that they stay waiting or sent.
+      out.notice = "binkd's log " + (log.problems.empty() ? places.log + ": not read" : log.problems.front());
   }
 
   Directories dirs;

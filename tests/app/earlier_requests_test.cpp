@@ -333,5 +333,31 @@ TEST_F(EarlierRequests, TheJournalNamesThePlacesFromAnywhere) {
   }
 }
 
+// binkd's log that cannot be read is said at start with its cause, on the
+// row beside the totals, however long its place.
+TEST(EarlierRequestsStart, ALogNotReadIsSaidWithItsCause) {
+  CaseSession cs;
+  const std::string journal = cs.dir / "state/requests";
+  request::JournalEntry e;
+  e.time = testsupport::Date(2024, 3, 5, 10, 0, 0);
+  e.address = "2:5020/1234.0";
+  e.name = "WAIT.ZIP";
+  e.transport = std::string(request::kByOutbound);
+  e.place = cs.dir / "139c04d2.req";
+  ASSERT_EQ(request::AppendJournal(journal, {e}), "");
+  // A directory where the log should be: the deepest place a test can give.
+  const std::string log = cs.dir / "var/log/binkd/a/rather/long/way/down/to/binkd";
+  std::filesystem::create_directories(log);
+  cs.s.journalPath = journal;
+  cs.s.binkd.emplace();
+  cs.s.binkd->log = log;
+  cs.s.bbs.BbsAddressText = "2:5020/1234";
+  cs.s.bbs.BbsAddress = fido::ParseAddress("2:5020/1234");
+  ASSERT_EQ(cs.Start("WAIT.ZIP 1 d\r\n"), "");
+  const std::string top = cs.s.screen.TextAt(1, 1, 59);
+  EXPECT_TRUE(top.starts_with("binkd's log ")) << top;
+  EXPECT_NE(top.find("binkd: not a regular file "), std::string::npos) << top;
+}
+
 }  // namespace
 }  // namespace app
