@@ -160,12 +160,23 @@ TEST_P(FaultNoAddress, RefusesWithNothingWritten) {
             "F1.ZIP 100 [0] d1");
   EXPECT_EQ(s.requestLine, done ? "R.ZIP" : "");
 
-  // The address typed in the dialog, Done writes it all.
+  // The BBS's address typed in the dialog: without our own a message
+  // would go out that the BBS cannot answer, so NetMail still refuses.
   s.requestLine = "R.ZIP";
   Run(Join({{kEnter, Key::Ext(ui::scan::Down), Key::Ext(ui::scan::End)},
             std::vector<Key>(20, Key::Char(0x08)),
             Typed("2:5020/1234"),
             {kDone}}));
+  EXPECT_EQ(term.bells, 2);
+  EXPECT_EQ(s.screen.TextAt(1, 1, 50), " No own address: set Address in the configuration ");
+  EXPECT_TRUE(MessageFiles().empty());
+  EXPECT_EQ(s.requestList.count, 2);
+  EXPECT_EQ(s.requestLine, "R.ZIP");
+
+  // Our address set, Done writes it all.
+  s.settings.Address = "2:5020/9999";
+  s.settings.OwnAddress = fido::ParseAddress(s.settings.Address);
+  Run(Join({{kEnter}, {kDone}}));
   EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_EQ(Subject(2), "R.ZIP");
   EXPECT_EQ(Subject(3), "F1.ZIP F2.ZIP ");
