@@ -129,19 +129,10 @@ TEST_F(LongListStart, TheFirstPageIsShownBeforeTheRestIsIn) {
 // A stop signal once the first page shows ends the load there, in order:
 // the window stays for the orderly end, the rest is never read.
 TEST_F(LongListStart, AStopSignalAfterTheFirstPageEndsTheLoadInOrder) {
-  struct Reset {
-    ~Reset() { base::NoteStopSignal(0); }
-  } reset;
   term.onFrame = [this] {
     if (term.firstRow.back() == "Line 0000001") base::NoteStopSignal(SIGTERM);
   };
-  std::string error;
-  try {
-    StartViewer(x, list, error);
-    ADD_FAILURE() << "started";
-  } catch (const base::Interrupted& i) {
-    EXPECT_EQ(i.signal, SIGTERM);
-  }
+  EXPECT_EQ(SignalThatEndsTheStart(x, list), SIGTERM);
   EXPECT_TRUE(x.mainWindowOpen);
   EXPECT_GE(x.view.LineCount, x.view.PageRows);
   EXPECT_LT(x.view.LineCount, 1'000'000);

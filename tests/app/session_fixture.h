@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "base/signal.h"
 #include "fido/address.h"
 #include "tests/support/tempdir.h"
 #include "ui/key.h"
@@ -21,6 +22,20 @@
 #include "viewer/keyloop.h"
 
 namespace app {
+
+// Starts the viewer on `list`, which a stop signal noted on the way must
+// end: the signal it ended by, 0 when it started. The stop is cleared again.
+inline int SignalThatEndsTheStart(Session& x, const std::string& list) {
+  int signal = 0;
+  std::string error;
+  try {
+    StartViewer(x, list, error);
+  } catch (const base::Interrupted& i) {
+    signal = i.signal;
+  }
+  base::NoteStopSignal(0);
+  return signal;
+}
 
 class SessionTest : public testing::Test {
  protected:

@@ -355,9 +355,6 @@ TEST(StartViewer, LoadsWhileTheFrameOpensAndShowsTheSameScreen) {
 // A stop signal while the frame opens: the frame is finished, the load
 // goes no further, and the run ends in order.
 TEST(StartViewer, AStopSignalDuringTheOpeningEndsTheRunOnceTheFrameIsUp) {
-  struct Reset {
-    ~Reset() { base::NoteStopSignal(0); }
-  } reset;
   testsupport::TempDir dir;
   const std::string list = dir.Write("list.txt", NumberedLines(64000));
   FrameRecorder term(nullptr);
@@ -365,13 +362,7 @@ TEST(StartViewer, AStopSignalDuringTheOpeningEndsTheRunOnceTheFrameIsUp) {
   term.s = &x;
   x.swapName = dir / "TmpView.$$$";
   term.onFrame = [] { base::NoteStopSignal(SIGTERM); };
-  std::string error;
-  try {
-    StartViewer(x, list, error);
-    ADD_FAILURE() << "started";
-  } catch (const base::Interrupted& i) {
-    EXPECT_EQ(i.signal, SIGTERM);
-  }
+  EXPECT_EQ(SignalThatEndsTheStart(x, list), SIGTERM);
   EXPECT_EQ(x.screen.windowCount(), 1);
   EXPECT_TRUE(x.mainWindowOpen);
   EXPECT_EQ(x.view.LineCount, 0);

@@ -89,6 +89,22 @@ class Fault : public e2e::ProgramTest {
     dir.Write("zembrik.lst", "");
   }
 
+  // A configuration whose `keyword` names `place` (the request log beside
+  // it), an empty BBS list and a list of three files.
+  void ConfigureWithPlace(const std::string& keyword, const std::string& place) {
+    dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\n" + keyword + " " + place +
+                                 "\r\nBBSList " + log + "\r\n");
+    dir.Write("zembrik.lst", "");
+    dir.Write("list.txt", FileList(3));
+  }
+
+  // `command` in the wrapping shell, the pane's title set first: a test
+  // sees that nothing of the program changes it.
+  static constexpr const char* kTitle = "fault-test-title";
+  static std::string Titled(const std::string& command) {
+    return "printf '\\033]2;" + std::string(kTitle) + "\\033\\\\'; " + Wrapped(command);
+  }
+
   // Text expected at a row and column of the screen.
   struct Shown {
     int row, col;
@@ -257,17 +273,12 @@ TEST_F(Fault, ControlBytesInAnErrorLineShowAsGlyphs) {
   const std::string gone = dir /
                            "gone\x1b[2J\x07\x0e\x1b"
                            "c";
-  dir.Write("zembrik.cfg",
-            "Name Test Operator\r\nAddress 2:5020/9999.1\r\nBinkd " + gone + "\r\nBBSList " + log + "\r\n");
-  dir.Write("zembrik.lst", "");
-  dir.Write("list.txt", FileList(3));
-  const std::string title = "fault-test-title";
+  ConfigureWithPlace("Binkd", gone);
   // Refused before the screen is taken.
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
-                         "printf '\\033]2;" + title + "\\033\\\\'; " + Wrapped("./zembrik list.txt")));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Titled("./zembrik list.txt")));
   ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: Binkd " + dir / "gone←[2J•♫←c: No such file or directory",
                     "EXIT=1", "MODES-KEPT"});
-  EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), title);
+  EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), kTitle);
 }
 
 // The same in the notice of a refused request, on the screen.
@@ -275,19 +286,15 @@ TEST_F(Fault, ControlBytesInARefusalShowAsGlyphs) {
   const std::string gone = dir /
                            "g\x1b[2J\x07\x0e\x1b"
                            "c";
-  dir.Write("zembrik.cfg",
-            "Name Test Operator\r\nAddress 2:5020/9999.1\r\nNetMail " + gone + "\r\nBBSList " + log + "\r\n");
-  dir.Write("zembrik.lst", "");
-  dir.Write("list.txt", FileList(3));
-  const std::string title = "fault-test-title";
-  StartOn("printf '\\033]2;" + title + "\\033\\\\'; " + Wrapped("./zembrik list.txt"));
+  ConfigureWithPlace("NetMail", gone);
+  StartOn(Titled("./zembrik list.txt"));
   tmux.Keys(kSession, {"Down", "Space"});
   AtLine(3);
   tmux.Keys(kSession, {"G"});
   ASSERT_TRUE(tmux.WaitForText(kSession, "g←[2J•♫←c/2.msg")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
-  EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), title);
+  EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), kTitle);
 }
 
 // A file-size limit stands for a full disk. The shell leaves SIGXFSZ at
@@ -770,11 +777,9 @@ TEST_F(Fault, NulAndEscBytesShowAsGlyphsAndNeverReachTheTerminal) {
             "c\x0e"
             "D\x7f\x9b"
             "E\r\nsecond line\r\n"s);
-  const std::string title = "fault-test-title";
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
-                         "printf '\\033]2;" + title + "\\033\\\\'; " + Wrapped("./zembrik list.txt")));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Titled("./zembrik list.txt")));
   WaitToShow({{1, 69, " Total     2"}, {2, 2, "A B←[2J←]2;PWNED•C←c♫D⌂¢E"}, {3, 2, "second line"}});
-  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{pane_title}"), "1 " + title);
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on} #{pane_title}"), std::string("1 ") + kTitle);
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
 }

@@ -63,51 +63,21 @@ inline void Check(int r, struct archive* a) {
     throw std::runtime_error(std::string("libarchive writer: ") + (e ? e : "?"));
   }
 }
-}  // namespace detail
 
-// The bytes of an archive of `kind` holding `members`, padded with zeros
-// to a multiple of `blockBytes` when that is not 0 (as tar pads its blocks).
-inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& members, int blockBytes = 0) {
+// The bytes `members` make through the format and filters `setUp` gives the
+// writer, padded with zeros to a multiple of `blockBytes` when that is not 0.
+template <typename SetUp>
+std::string Written(SetUp setUp, const std::vector<Member>& members, int blockBytes) {
   struct archive* a = archive_write_new();
   std::string out;
   struct Free {
     struct archive* a;
     ~Free() { archive_write_free(a); }
   } guard{a};
-  switch (kind) {
-    case ArchiveKind::Zip: detail::Check(archive_write_set_format_zip(a), a); break;
-    case ArchiveKind::StoredZip:
-      detail::Check(archive_write_set_format_zip(a), a);
-      detail::Check(archive_write_set_options(a, "zip:compression=store"), a);
-      break;
-    case ArchiveKind::EncryptedZip:
-      detail::Check(archive_write_set_format_zip(a), a);
-      detail::Check(archive_write_set_options(a, "zip:encryption=zipcrypt"), a);
-      detail::Check(archive_write_set_passphrase(a, "secret"), a);
-      break;
-    case ArchiveKind::SevenZip: detail::Check(archive_write_set_format_7zip(a), a); break;
-    case ArchiveKind::TarXz:
-      detail::Check(archive_write_set_format_pax_restricted(a), a);
-      detail::Check(archive_write_add_filter_xz(a), a);
-      break;
-    case ArchiveKind::TarGz:
-      detail::Check(archive_write_set_format_pax_restricted(a), a);
-      detail::Check(archive_write_add_filter_gzip(a), a);
-      break;
-    case ArchiveKind::Tar: detail::Check(archive_write_set_format_pax_restricted(a), a); break;
-    case ArchiveKind::TarBz2Fast:  // blocks of 100 kB: "BZh1"
-      detail::Check(archive_write_set_format_pax_restricted(a), a);
-      detail::Check(archive_write_add_filter_bzip2(a), a);
-      detail::Check(archive_write_set_options(a, "bzip2:compression-level=1"), a);
-      break;
-    case ArchiveKind::Gzip:
-      detail::Check(archive_write_set_format_raw(a), a);
-      detail::Check(archive_write_add_filter_gzip(a), a);
-      break;
-  }
+  setUp(a);
   // No blocks unless asked: nothing is padded after the end.
   archive_write_set_bytes_per_block(a, blockBytes);
-  detail::Check(archive_write_open(a, &out, nullptr, detail::Append, nullptr), a);
+  Check(archive_write_open(a, &out, nullptr, Append, nullptr), a);
   for (const Member& m : members) {
     archive_entry* e = archive_entry_new();
     archive_entry_set_pathname(e, m.name.c_str());
@@ -115,18 +85,56 @@ inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& mem
     archive_entry_set_perm(e, m.directory ? 0755 : 0644);
     archive_entry_set_size(e, m.directory ? 0 : static_cast<la_int64_t>(m.bytes.size()));
     archive_entry_set_mtime(e, m.mtime, 0);
-    detail::Check(archive_write_header(a, e), a);
+    Check(archive_write_header(a, e), a);
     if (!m.directory && !m.bytes.empty())
-      detail::Check(static_cast<int>(archive_write_data(a, m.bytes.data(), m.bytes.size()) < 0 ? ARCHIVE_FATAL
-                                                                                               : ARCHIVE_OK),
-                    a);
+      Check(archive_write_data(a, m.bytes.data(), m.bytes.size()) < 0 ? ARCHIVE_FATAL : ARCHIVE_OK, a);
     archive_entry_free(e);
   }
-  detail::Check(archive_write_close(a), a);
+  Check(archive_write_close(a), a);
   return out;
 }
+}  // namespace detail
 
-// A gzip stream of `bytes` alone (one gzip member).
+// The bytes of an archive of `kind` holding `members`, padded with zeros
+// to a multiple of `blockBytes` when that is not 0 (as tar pads its blocks).
+inline std::string ArchiveBytes(ArchiveKind kind, const std::vector<Member>& members, int blockBytes = 0) {
+  return detail::Written(
+      [kind](struct archive* a) {
+        switch (kind) {
+          case ArchiveKind::Zip: detail::Check(archive_write_set_format_zip(a), a); break;
+          case ArchiveKind::StoredZip:
+            detail::Check(archive_write_set_format_zip(a), a);
+            detail::Check(archive_write_set_options(a, "zip:compression=store"), a);
+            break;
+          case ArchiveKind::EncryptedZip:
+            detail::Check(archive_write_set_format_zip(a), a);
+            detail::Check(archive_write_set_options(a, "zip:encryption=zipcrypt"), a);
+            detail::Check(archive_write_set_passphrase(a, "secret"), a);
+            break;
+          case ArchiveKind::SevenZip: detail::Check(archive_write_set_format_7zip(a), a); break;
+          case ArchiveKind::TarXz:
+            detail::Check(archive_write_set_format_pax_restricted(a), a);
+            detail::Check(archive_write_add_filter_xz(a), a);
+            break;
+          case ArchiveKind::TarGz:
+            detail::Check(archive_write_set_format_pax_restricted(a), a);
+            detail::Check(archive_write_add_filter_gzip(a), a);
+            break;
+          case ArchiveKind::Tar: detail::Check(archive_write_set_format_pax_restricted(a), a); break;
+          case ArchiveKind::TarBz2Fast:  // blocks of 100 kB: "BZh1"
+            detail::Check(archive_write_set_format_pax_restricted(a), a);
+            detail::Check(archive_write_add_filter_bzip2(a), a);
+            detail::Check(archive_write_set_options(a, "bzip2:compression-level=1"), a);
+            break;
+          case ArchiveKind::Gzip:
+            detail::Check(archive_write_set_format_raw(a), a);
+            detail::Check(archive_write_add_filter_gzip(a), a);
+            break;
+        }
+      },
+      members, blockBytes);
+}
+
 inline std::string Gzipped(const std::string& bytes) {
   return ArchiveBytes(ArchiveKind::Gzip, {Member{"data", bytes}});
 }
@@ -135,32 +143,18 @@ enum class Compressor { Gzip, Bzip2, Xz, Zstd, Lz4 };
 
 // `bytes` compressed as a whole, by libarchive's writer.
 inline std::string Compressed(Compressor c, const std::string& bytes) {
-  struct archive* a = archive_write_new();
-  std::string out;
-  struct Free {
-    struct archive* a;
-    ~Free() { archive_write_free(a); }
-  } guard{a};
-  detail::Check(archive_write_set_format_raw(a), a);
-  switch (c) {
-    case Compressor::Gzip: detail::Check(archive_write_add_filter_gzip(a), a); break;
-    case Compressor::Bzip2: detail::Check(archive_write_add_filter_bzip2(a), a); break;
-    case Compressor::Xz: detail::Check(archive_write_add_filter_xz(a), a); break;
-    case Compressor::Zstd: detail::Check(archive_write_add_filter_zstd(a), a); break;
-    case Compressor::Lz4: detail::Check(archive_write_add_filter_lz4(a), a); break;
-  }
-  archive_write_set_bytes_per_block(a, 0);
-  detail::Check(archive_write_open(a, &out, nullptr, detail::Append, nullptr), a);
-  archive_entry* e = archive_entry_new();
-  archive_entry_set_pathname(e, "data");
-  archive_entry_set_filetype(e, AE_IFREG);
-  archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
-  detail::Check(archive_write_header(a, e), a);
-  archive_entry_free(e);
-  if (!bytes.empty() && archive_write_data(a, bytes.data(), bytes.size()) < 0)
-    detail::Check(ARCHIVE_FATAL, a);
-  detail::Check(archive_write_close(a), a);
-  return out;
+  return detail::Written(
+      [c](struct archive* a) {
+        detail::Check(archive_write_set_format_raw(a), a);
+        switch (c) {
+          case Compressor::Gzip: detail::Check(archive_write_add_filter_gzip(a), a); break;
+          case Compressor::Bzip2: detail::Check(archive_write_add_filter_bzip2(a), a); break;
+          case Compressor::Xz: detail::Check(archive_write_add_filter_xz(a), a); break;
+          case Compressor::Zstd: detail::Check(archive_write_add_filter_zstd(a), a); break;
+          case Compressor::Lz4: detail::Check(archive_write_add_filter_lz4(a), a); break;
+        }
+      },
+      {Member{"data", bytes}}, 0);
 }
 
 inline std::uint16_t Crc16(const std::string& s) {
