@@ -3,6 +3,7 @@
 #include "base/filename.h"
 #include "base/text.h"
 #include "config/bbslist.h"
+#include "request/transport.h"
 #include "viewer/toprow.h"
 
 namespace request {
@@ -48,13 +49,6 @@ bool ReadsBack(const std::string& line, const config::CurrentBbs& bbs) {
          Joined(config::KeywordValue(record, "Attrib")) == Joined(base::BlankControls(bbs.Attrib));
 }
 
-// The place, cut at its start to fit `width` after `before`.
-std::string Fitting(std::string_view before, std::string_view place, std::size_t width) {
-  const std::size_t room = width - before.size();
-  if (place.size() <= room) return std::string(before) + std::string(place);
-  return std::string(before) + "..." + std::string(place.substr(place.size() - (room - 3)));
-}
-
 }  // namespace
 
 void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view firstArgument,
@@ -85,7 +79,8 @@ void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view
   config::WriteTextLine(list, line);
   config::CloseText(list);
   bbs.FromList = true;
-  viewer::ShowNotice(v, Fitting(" BBS saved to ", name, viewer::NoticeWidth(v.view)));
+  const std::string saved = " BBS saved to ";
+  viewer::ShowNotice(v, saved + PathTail(name, viewer::NoticeWidth(v.view) - saved.size()));
 }
 
 }  // namespace request

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "fido/address.h"
+#include "request/transport.h"
 #include "ui/entryform.h"
 #include "ui/lineeditor.h"
 #include "ui/picklist.h"
@@ -32,9 +33,7 @@ fido::FidoAddress TypedAddress(const DialogContext& d) {
 // is cut at its start, so the cause at its end is read.
 std::string Fitted(const std::string& before, const std::string& problem, const std::string& after) {
   const std::size_t around = before.size() + after.size();
-  const std::size_t room = around < kLineWidth ? kLineWidth - around : 0;
-  if (problem.size() <= room || room < 4) return before + problem + after;
-  return before + "..." + problem.substr(problem.size() - (room - 3)) + after;
+  return before + PathTail(problem, around < kLineWidth ? kLineWidth - around : 0) + after;
 }
 
 std::string Column(const std::string& s, std::size_t width) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <cstring>
-
 #include "base/stop.h"
 #include "base/text.h"
 #include "request/journal.h"
@@ -34,15 +32,6 @@ std::string Subject(const FileRequest& r, const std::vector<std::size_t>& files)
     subject += ' ';
   }
   return subject;
-}
-
-// What the top row says of a NetMail directory that cannot take a message.
-Refusal NotWritten(const base::IoErrorStop& e, std::size_t width) {
-  std::string cause = std::strerror(e.error);
-  std::string place = e.file;
-  const std::size_t room = width - 1 - std::min<std::size_t>(cause.size() + 2, 40);
-  if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
-  return Refusal{" " + cause + ": " + place};
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "base/signal.h"
 #include "base/stop.h"
@@ -14,15 +13,6 @@
 namespace request {
 
 namespace {
-
-// "cause: place", the place cut at its start to fit `width`.
-std::string Cause(const base::IoErrorStop& e, std::size_t width) {
-  std::string cause = std::strerror(e.error);
-  std::string place = e.file;
-  const std::size_t room = width - 1 - std::min<std::size_t>(cause.size() + 2, 40);
-  if (place.size() > room) place = "..." + place.substr(place.size() - (room - 3));
-  return " " + cause + ": " + place;
-}
 
 std::string FlavourWord(fido::Flavour f) {
   switch (f) {
@@ -96,12 +86,12 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
   // here, so that a wrong setting creates no outbound nobody reads.
   struct stat st;
   const int missing = ::stat(root_.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (missing != 0) throw Refusal{Cause(base::IoErrorStop{root_, missing}, noticeRoom)};
+  if (missing != 0) throw NotWritten(base::IoErrorStop{root_, missing}, noticeRoom);
   {
     try {
       fido::MakeDirectories(node_.dir, root_);
     } catch (const base::IoErrorStop& e) {
-      throw Refusal{Cause(e, noticeRoom)};
+      throw NotWritten(e, noticeRoom);
     }
     fido::LockHolder holder;
     fido::LockRules rules;
@@ -115,7 +105,7 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
         // A stop signal ends the wait, and the run in order.
         return fido::TakeNodeLock(node_, busyWait_, rules);
       } catch (const base::IoErrorStop& e) {
-        throw Refusal{Cause(e, noticeRoom)};
+        throw NotWritten(e, noticeRoom);
       }
     }();
     base::ThrowIfStopped();
@@ -134,7 +124,7 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
       if (madePoll) placed.poll = node_.stem + fido::FlowExtension(flavour_);
       written_ += placed.names.size();
     } catch (const base::IoErrorStop& e) {
-      throw Refusal{Cause(e, noticeRoom)};
+      throw NotWritten(e, noticeRoom);
     }
   }
   settle();

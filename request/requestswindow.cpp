@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "fido/address.h"
+#include "request/transport.h"
 #include "request/withdraw.h"
 #include "ui/picklist.h"
 #include "viewer/filelist.h"
@@ -20,11 +21,6 @@ std::string RequestRow(const TrackedRequest& t) {
   if (!t.received.empty() && !base::SameWithoutCase(t.received, t.entry.name))
     row.append(" ").append(base::BlankControls(t.received));
   return row;
-}
-
-std::string PathTail(const std::string& path, std::size_t width) {
-  if (path.size() <= width || width < 4) return path;
-  return "..." + path.substr(path.size() - (width - 3));
 }
 
 namespace {

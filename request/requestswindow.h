@@ -27,9 +27,6 @@ struct RequestsWindow {
 // One row: the date of the request, the name, the state and its date.
 std::string RequestRow(const TrackedRequest& t);
 
-// A path cut to `width` from its start: "..." and its end.
-std::string PathTail(const std::string& path, std::size_t width);
-
 void ShowRequests(RequestsWindow& w);
 
 }  // namespace request

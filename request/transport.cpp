@@ -1,5 +1,8 @@
 #include "request/transport.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/text.h"
 #include "request/netmail.h"
 #include "request/outbound.h"
@@ -49,6 +52,17 @@ std::vector<std::string> RequestLineNames(std::string_view requestLine) {
     }
   }
   return names;
+}
+
+std::string PathTail(const std::string& path, std::size_t width) {
+  if (path.size() <= width || width < 4) return path;
+  return "..." + path.substr(path.size() - (width - 3));
+}
+
+Refusal NotWritten(const base::IoErrorStop& e, std::size_t width) {
+  const std::string cause = std::strerror(e.error);
+  const std::size_t room = width - 1 - std::min<std::size_t>(cause.size() + 2, 40);
+  return Refusal{" " + cause + ": " + PathTail(e.file, room)};
 }
 
 const std::string& AttribFor(const config::Settings& settings, const config::CurrentBbs& bbs) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/stop.h"
 #include "config/settings.h"
 #include "fido/message.h"
 #include "mailer/binkdconfig.h"
@@ -87,6 +88,13 @@ class Transport {
   };
   Placed placed;
 };
+
+// A path cut to `width` from its start: "..." and its end.
+std::string PathTail(const std::string& path, std::size_t width);
+
+// The refusal of a place that cannot be written: " cause: place", the
+// place cut at its start to fit `width`.
+Refusal NotWritten(const base::IoErrorStop& e, std::size_t width);
 
 // The BBS's flavour and attributes: its entry's `Attrib`, else the setting.
 const std::string& AttribFor(const config::Settings& settings, const config::CurrentBbs& bbs);

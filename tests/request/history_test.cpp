@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "request/requestswindow.h"
+#include "request/transport.h"
 #include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
 #include "viewer/toprow.h"
