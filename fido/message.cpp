@@ -234,37 +234,34 @@ void PendingMessage::Discard() {
   tempName_.clear();
 }
 
+void PendingMessage::Stop(int number, int error) {
+  Discard();
+  throw base::IoErrorStop{MessageName(prefix_, number), error};
+}
+
 std::string PendingMessage::Finish(std::string_view bytes) {
   Write(bytes);
   return Place();
 }
 
 void PendingMessage::Write(std::string_view bytes) {
-  auto stop = [this](int number, int error) {
-    Discard();
-    throw base::IoErrorStop{MessageName(prefix_, number), error};
-  };
-  if (fd_ < 0) stop(number_, EBADF);
-  if (!base::WriteAll(fd_, bytes)) stop(number_, errno);
+  if (fd_ < 0) Stop(number_, EBADF);
+  if (!base::WriteAll(fd_, bytes)) Stop(number_, errno);
   // On the disk before it has a name the tosser reads.
-  if (::fsync(fd_) != 0 && errno != EINVAL) stop(number_, errno);
+  if (::fsync(fd_) != 0 && errno != EINVAL) Stop(number_, errno);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) stop(number_, errno);
+  if (::close(fd) != 0 && errno != EINTR) Stop(number_, errno);
 }
 
 std::string PendingMessage::Place() {
-  auto stop = [this](int number, int error) {
-    Discard();
-    throw base::IoErrorStop{MessageName(prefix_, number), error};
-  };
-  if (tempName_.empty()) stop(number_, EBADF);
+  if (tempName_.empty()) Stop(number_, EBADF);
   for (int number = number_;; ++number) {
-    if (number > kMaxMsgNumber) stop(number, EOVERFLOW);
+    if (number > kMaxMsgNumber) Stop(number, EOVERFLOW);
     std::string name = MessageName(prefix_, number);
     const int error = PlaceWithoutReplacing(tempName_, name);
     if (error == EEXIST) continue;
-    if (error != 0) stop(number, error);
+    if (error != 0) Stop(number, error);
     tempName_.clear();
     return name;
   }

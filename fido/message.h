@@ -99,6 +99,8 @@ class PendingMessage {
  private:
   PendingMessage() = default;
   void Discard();
+  // Discards the hidden file and stops the run, naming message `number`.
+  [[noreturn]] void Stop(int number, int error);
 
   std::string prefix_;
   std::string tempName_;

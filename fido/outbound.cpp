@@ -49,8 +49,8 @@ std::string ParentOf(const std::string& path) {
 
 // Opens a file we create, with the mode the umask allows, in the group of
 // its directory.
-int CreateExclusive(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+int CreateExclusive(const std::string& name, int access = O_WRONLY) {
+  const int fd = ::open(name.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd >= 0) TakeGroupOf(ParentOf(name), fd, name);
   return fd;
 }
@@ -298,11 +298,8 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
   bool made = false;
   int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd >= 0) {
-      made = true;
-      TakeGroupOf(ParentOf(name), fd, name);
-    }
+    fd = CreateExclusive(name, O_RDWR | O_NONBLOCK);
+    made = fd >= 0;
   }
   if (fd < 0) throw base::IoErrorStop{name, errno};
   struct Closer {
