@@ -8,7 +8,6 @@
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
 #include "request/requestswindow.h"
-#include "request/run.h"
 #include "viewer/help.h"
 #include "viewer/search.h"
 #include "viewer/status.h"
@@ -79,9 +78,8 @@ After AppendBbsEntry(Session& s) {
 }
 
 After CreateRequest(Session& s) {
-  request::RequestContext r = s.request();
-  request::CreateRequest(r);
-  FollowEarlierRequests(s);
+  // The same writer the dialog's Done runs.
+  if (s.createRequest) s.createRequest();
   return After::Continue;
 }
 

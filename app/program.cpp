@@ -74,14 +74,23 @@ const char* Env(const char* name) { return std::getenv(name); }
 // The program's own path, from which the configuration is looked for.
 std::string ThisProgram(const char* argv0) { return ProgramPath(argv0, Env("PATH")); }
 
+// How console lines go out: through the code page and the terminal's
+// character set; errors on standard error after "zembrik: ".
+struct Console {
+  ui::CodePage cp;
+  ui::Charset charset;
+  void Line(std::string_view bytes) const { PrintConsoleLine(bytes, cp, charset); }
+  void Error(std::string_view text) const {
+    PrintConsoleLine("zembrik: " + std::string(text), cp, charset, stderr);
+  }
+};
+
 // The journal with the state of every request, a line each; the fields
 // keep their tabs, each shown through the code page.
-int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp,
-                  const ui::Charset& charset) {
+int PrintRequests(const char* argv0, const std::string& address, const Console& console) {
   const fido::FidoAddress asked = fido::ParseAddress(address);
   if (!address.empty() && asked.Net == 0 && asked.Node == 0) {
-    PrintConsoleLine("zembrik: " + address + " is no FidoNet address (zone:net/node.point)", cp, charset,
-                     stderr);
+    console.Error(address + " is no FidoNet address (zone:net/node.point)");
     return 1;
   }
   Configured configured;
@@ -98,13 +107,13 @@ int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp
   const request::Report report = request::RequestReport(
       journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr),
       wanted);
-  for (const std::string& n : report.notices) PrintConsoleLine("zembrik: " + n, cp, charset, stderr);
+  for (const std::string& n : report.notices) console.Error(n);
   for (const std::string& l : report.lines) {
     std::string out;
     std::string_view rest = l;
     for (;;) {
       const std::size_t tab = rest.find('\t');
-      out += ui::ConsoleText(rest.substr(0, tab), cp, charset);
+      out += ui::ConsoleText(rest.substr(0, tab), console.cp, console.charset);
       if (tab == std::string_view::npos) break;
       out += '\t';
       rest.remove_prefix(tab + 1);
@@ -114,17 +123,6 @@ int PrintRequests(const char* argv0, const std::string& address, ui::CodePage cp
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
-
-// How console lines go out: through the code page and the terminal's
-// character set; errors on standard error after "zembrik: ".
-struct Console {
-  ui::CodePage cp;
-  ui::Charset charset;
-  void Line(std::string_view bytes) const { PrintConsoleLine(bytes, cp, charset); }
-  void Error(std::string_view text) const {
-    PrintConsoleLine("zembrik: " + std::string(text), cp, charset, stderr);
-  }
-};
 
 // The exit code of a run that would end with `code`: a stop signal that
 // arrived meanwhile (or cut a step short) decides.
@@ -257,14 +255,14 @@ int Run(int argc, char** argv) {
   switch (line.action) {
     case Action::Usage:
       if (!line.problem.empty()) {
-        PrintConsoleLine("zembrik: " + line.problem, console.cp, console.charset, stderr);
+        console.Error(line.problem);
         return 1;
       }
       for (const std::string& l : UsageLines()) console.Line(l);
       return 1;
     case Action::Help: return PrintText(HelpText());
     case Action::Version: return PrintText(VersionText());
-    case Action::Requests: return PrintRequests(argv0, line.address, console.cp, console.charset);
+    case Action::Requests: return PrintRequests(argv0, line.address, console);
     case Action::View: break;
   }
   return View(line, argv0, console);

@@ -220,19 +220,31 @@ struct Viewing {
   app::Session s{term};
 };
 
-void BM_LoadFile(benchmark::State& state) {
-  const Workspace& files = Files();
+// Each iteration a fresh start-up, only `load` timed; `loaded` judges
+// what it loaded, `error` tells when it did not.
+template <typename Load, typename Loaded>
+void FreshLoads(benchmark::State& state, Load load, Loaded loaded, const char* error) {
   for (auto _ : state) {
     state.PauseTiming();
     auto viewing = std::make_unique<Viewing>();
     state.ResumeTiming();
-    viewing->Load();
-    benchmark::DoNotOptimize(viewing->s.view.LineCount);
+    load(*viewing);
     state.PauseTiming();
-    if (viewing->s.view.LineCount != kLines) state.SkipWithError("not every line was loaded");
+    if (!loaded(viewing->s.view)) state.SkipWithError(error);
     viewing.reset();
     state.ResumeTiming();
   }
+}
+
+void BM_LoadFile(benchmark::State& state) {
+  const Workspace& files = Files();
+  FreshLoads(
+      state,
+      [](Viewing& v) {
+        v.Load();
+        benchmark::DoNotOptimize(v.s.view.LineCount);
+      },
+      [](const viewer::ViewState& view) { return view.LineCount == kLines; }, "not every line was loaded");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.size));
   state.counters["file_MB"] = static_cast<double>(files.size) / 1e6;
   state.counters["lines"] = kLines;
@@ -253,16 +265,9 @@ const std::string& MillionLines() {
 // records written, the swap file taking what the memory budget does not.
 void BM_LoadMillion(benchmark::State& state) {
   const std::string& list = MillionLines();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto viewing = std::make_unique<Viewing>();
-    state.ResumeTiming();
-    viewing->Load(list);
-    state.PauseTiming();
-    if (viewing->s.view.LineCount != 1'000'000) state.SkipWithError("not every line was loaded");
-    viewing.reset();
-    state.ResumeTiming();
-  }
+  FreshLoads(
+      state, [&list](Viewing& v) { v.Load(list); },
+      [](const viewer::ViewState& view) { return view.LineCount == 1'000'000; }, "not every line was loaded");
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(list)) / 1e6;
 }
 
@@ -270,16 +275,9 @@ void BM_LoadMillion(benchmark::State& state) {
 // and a small text beside it: listing, then reading the text.
 void BM_LoadArchived(benchmark::State& state) {
   const std::string& file = Files().archives.at(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto viewing = std::make_unique<Viewing>();
-    state.ResumeTiming();
-    viewing->LoadViewed(file);
-    state.PauseTiming();
-    if (viewing->s.view.LineCount != kLines) state.SkipWithError("not every line was loaded");
-    viewing.reset();
-    state.ResumeTiming();
-  }
+  FreshLoads(
+      state, [&file](Viewing& v) { v.LoadViewed(file); },
+      [](const viewer::ViewState& view) { return view.LineCount == kLines; }, "not every line was loaded");
   state.counters["archive_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
 }
 
@@ -309,18 +307,12 @@ void BM_UnpackAlone(benchmark::State& state) {
 // A tar.gz that unpacks to 1 GiB of lines: it stops at the byte cap of
 // 256 MiB, its lines of 33 bytes cut there.
 void BM_LoadBomb(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto viewing = std::make_unique<Viewing>();
-    state.ResumeTiming();
-    viewing->LoadViewed(Files().bomb);
-    state.PauseTiming();
-    if (viewing->s.view.LineCount != static_cast<int>((viewer::kMaxTextBytes + 32) / 33) ||
-        !viewing->s.view.TextCut)
-      state.SkipWithError("the bomb did not stop at the cap");
-    viewing.reset();
-    state.ResumeTiming();
-  }
+  FreshLoads(
+      state, [](Viewing& v) { v.LoadViewed(Files().bomb); },
+      [](const viewer::ViewState& view) {
+        return view.LineCount == static_cast<int>((viewer::kMaxTextBytes + 32) / 33) && view.TextCut;
+      },
+      "the bomb did not stop at the cap");
   state.counters["archive_MB"] = static_cast<double>(std::filesystem::file_size(Files().bomb)) / 1e6;
   state.counters["unpacks_to_MB"] = static_cast<double>(std::uint64_t{1} << 30) / 1e6;
 }

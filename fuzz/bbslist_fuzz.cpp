@@ -3,10 +3,7 @@
 // read as the list file.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -78,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string* s : {&bbs.ToName, &bbs.BbsAddressText})
     FUZZ_CHECK(s->size() <= 255 && !fuzzsupport::HasControlEnds(*s));
   // A log's place may be beside the list or under HOME.
-  const char* home = std::getenv("HOME");
-  const std::size_t prefix = std::max(file.name().size(), home != nullptr ? std::strlen(home) : 0);
+  const std::size_t prefix = fuzzsupport::PlacePrefix(file.name().size());
   FUZZ_CHECK(settings.BBSList.size() <= prefix + 255 && !fuzzsupport::HasControlEnds(settings.BBSList));
   return 0;
 }

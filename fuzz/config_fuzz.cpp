@@ -1,8 +1,5 @@
 // A whole configuration file: read into the table, then the settings taken.
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -50,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!separatorInText) FUZZ_CHECK(!fuzzsupport::HasControlEnds(*s));
   }
   // A place may be relative to the configuration's directory, or to HOME.
-  const char* home = std::getenv("HOME");
-  const std::size_t prefix = std::max(kProgramDir.size(), home != nullptr ? std::strlen(home) : 0);
+  const std::size_t prefix = fuzzsupport::PlacePrefix(kProgramDir.size());
   for (const std::string* s :
        {&settings.BBSList, &settings.Flag, &settings.Outbound, &settings.Binkd, &settings.Inbound}) {
     FUZZ_CHECK(s->size() <= prefix + 255);

@@ -4,8 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -107,6 +109,13 @@ inline std::vector<std::string> ReferenceLines(std::string_view b, bool lfEndsLi
 inline bool HasControlEnds(std::string_view s) {
   return !s.empty() &&
          (static_cast<unsigned char>(s.front()) <= 32 || static_cast<unsigned char>(s.back()) <= 32);
+}
+
+// The most a relative place may gain in front when resolved: a directory
+// of `dirSize` bytes, or HOME for one under "~/".
+inline std::size_t PlacePrefix(std::size_t dirSize) {
+  const char* home = std::getenv("HOME");
+  return std::max(dirSize, home != nullptr ? std::strlen(home) : 0);
 }
 
 }  // namespace fuzzsupport
