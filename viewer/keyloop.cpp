@@ -24,10 +24,7 @@ void KeyLoop(ui::Terminal& terminal, const ui::Screen& screen, const KeyTable& t
     table.RunBefore();
     if (k.mouse()) {
       if (table.Mouse() && table.Mouse()(k.pointer) == After::EndLoop) return;
-      table.RunAfter();
-      continue;
-    }
-    if (const Command* c = table.Find(k)) {
+    } else if (const Command* c = table.Find(k)) {
       if ((*c)() == After::EndLoop) return;
     }
     table.RunAfter();

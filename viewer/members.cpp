@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/filename.h"
 #include "ui/picklist.h"
 #include "viewer/view.h"
 
@@ -59,7 +60,7 @@ int PickMember(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive) {
   const ui::Rect frame = ui::ListFrame(count);
   const int width = frame.x2 - frame.x1 - 1;
   // The name after the last "/", in a header that fits the frame.
-  std::string name = archive.name().substr(archive.name().rfind('/') + 1);
+  std::string name(base::OwnName(archive.name()));
   if (name.size() > 40) name.resize(40);
   const std::string header = " " + name + " ( Show - Enter) ";
   int choice = LargestText(members) + 1;

@@ -35,11 +35,9 @@ void DrawRow(Viewer& v, int r) {
   std::uint8_t attr;
   if (marker == Marker::Queued) attr = cursor ? p.CursorQueuedAttr : p.QueuedAttr;
   else if (marker == Marker::Requested) attr = cursor ? p.CursorRequestedAttr : p.RequestedAttr;
+  else if (shade == PastRequest::Shade::Open) attr = cursor ? p.CursorWaitingAttr : p.WaitingAttr;
+  else if (shade == PastRequest::Shade::Received) attr = cursor ? p.CursorReceivedAttr : p.ReceivedAttr;
   else attr = cursor ? p.CursorAttr : p.TextAttr;
-  if (marker == Marker::None && shade != PastRequest::Shade::None) {
-    if (shade == PastRequest::Shade::Open) attr = cursor ? p.CursorWaitingAttr : p.WaitingAttr;
-    else attr = cursor ? p.CursorReceivedAttr : p.ReceivedAttr;
-  }
   const MainLayout layout = MainLayoutOf(v.screen);
   text.resize(static_cast<std::size_t>(layout.text.width()), ' ');
   v.screen.WriteAt(layout.text.x1, layout.ScreenRowOf(r), text, attr);
