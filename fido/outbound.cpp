@@ -215,18 +215,21 @@ BusyLock::~BusyLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::string RequestName(std::string_view line) {
+  const std::size_t b = line.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  line.remove_prefix(b);
+  return std::string(line.substr(0, line.find_first_of(" \t")));
+}
+
 std::vector<std::string> RequestFileNames(std::string_view text) {
   std::vector<std::string> names;
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t end = text.find_first_of("\r\n", i);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(i, end - i);
-    const std::size_t b = line.find_first_not_of(" \t");
-    if (b != std::string_view::npos) {
-      line.remove_prefix(b);
-      names.emplace_back(line.substr(0, line.find_first_of(" \t")));
-    }
+    if (std::string name = RequestName(text.substr(i, end - i)); !name.empty())
+      names.push_back(std::move(name));
     i = end + 1;
   }
   return names;
@@ -284,13 +287,6 @@ class WaitingScan {
   bool done_ = false;
 };
 
-std::string FirstWord(std::string_view line) {
-  const std::size_t b = line.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  line.remove_prefix(b);
-  return std::string(line.substr(0, line.find_first_of(" \t")));
-}
-
 }  // namespace
 
 std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vector<std::string>& lines) {
@@ -315,7 +311,7 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
   if (!S_ISREG(st.st_mode)) fail(EINVAL);
 
   std::vector<std::string> wanted;
-  for (const std::string& l : lines) wanted.push_back(FirstWord(l));
+  for (const std::string& l : lines) wanted.push_back(RequestName(l));
   WaitingScan scan(wanted);
   off_t length = 0;
   char last[2] = {0, 0};  // the last two bytes

@@ -100,6 +100,10 @@ class BusyLock {
 // a stop signal ends the wait. `rules.others` is set here.
 std::optional<BusyLock> TakeNodeLock(const NodeFiles& node, std::chrono::milliseconds wait, LockRules rules);
 
+// The name a line of a request file asks for: its first word; empty for
+// a blank line.
+std::string RequestName(std::string_view line);
+
 // The names waiting in a request file: the first word of each line.
 std::vector<std::string> RequestFileNames(std::string_view text);
 

@@ -36,10 +36,8 @@ std::string Fitted(const std::string& before, const std::string& problem, const 
   return before + PathTail(problem, around < kLineWidth ? kLineWidth - around : 0) + after;
 }
 
-std::string Column(const std::string& s, std::size_t width) {
-  std::string c = s.substr(0, width);
-  c.resize(width, ' ');
-  return c;
+std::string Column(std::string_view s, std::size_t width) {
+  return base::PaddedTo(s.substr(0, width), width);
 }
 
 // The part of a name asked for, the matches of every list (the newest

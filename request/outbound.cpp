@@ -135,11 +135,11 @@ std::string OutboundTransport::Summary(const FileRequest& r,
   // Each name once, as the request file takes it.
   std::vector<std::string> names;
   const auto add = [&names](const std::string& line) {
-    const std::vector<std::string_view> words = base::Words(line);
-    if (words.empty()) return;
+    std::string name = fido::RequestName(line);
+    if (name.empty()) return;
     for (const std::string& n : names)
-      if (base::SameWithoutCase(n, words[0])) return;
-    names.emplace_back(words[0]);
+      if (base::SameWithoutCase(n, name)) return;
+    names.push_back(std::move(name));
   };
   for (const Parcel* p : delivered) {
     if (p->requestLine)

@@ -97,6 +97,18 @@ const LogEvent* FirstAnswer(const std::vector<LogEvent>& events, const JournalEn
   return nullptr;
 }
 
+// The journal line for what binkd's log told of request `e` at `when`.
+JournalEntry Learned(const JournalEntry& e, std::int64_t when, std::string_view transport,
+                     const std::string& place) {
+  JournalEntry kept;
+  kept.time = base::FromLocalSeconds(when);
+  kept.address = e.address;
+  kept.name = e.name;
+  kept.transport = std::string(transport);
+  kept.place = place;
+  return kept;
+}
+
 std::string Directory(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash));
@@ -256,13 +268,7 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
     } else if (const LogEvent* inLog = FirstAnswer(log.events, e, asked, a)) {
       came = *inLog;
       known.push_back(*came);
-      JournalEntry kept;
-      kept.time = base::FromLocalSeconds(came->time);
-      kept.address = e.address;
-      kept.name = e.name;
-      kept.transport = std::string(kReceived);
-      kept.place = came->file;
-      out.settled.push_back(std::move(kept));
+      out.settled.push_back(Learned(e, came->time, kReceived, came->file));
     }
     if (came) {
       t.state = RequestState::Received;
@@ -324,14 +330,8 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
           t.state = RequestState::Missing;
           t.since = end.time;
           if (missingSince(e, asked, a) == nullptr) {
-            JournalEntry kept;
-            kept.time = base::FromLocalSeconds(end.time);
-            kept.address = e.address;
-            kept.name = e.name;
-            kept.transport = std::string(kMissing);
-            kept.place = e.place;
-            knownMissing.push_back(kept);
-            out.settled.push_back(std::move(kept));
+            knownMissing.push_back(Learned(e, end.time, kMissing, e.place));
+            out.settled.push_back(knownMissing.back());
           }
         }
         break;

@@ -17,11 +17,6 @@ namespace request {
 
 namespace {
 
-std::string FirstWord(std::string_view line) {
-  const std::vector<std::string_view> words = base::Words(line);
-  return words.empty() ? std::string() : std::string(words[0]);
-}
-
 // The request file without the lines of `name`: written beside it and
 // renamed over it, so the mailer sees the old file or the new one.
 std::string Rewrite(const std::string& file, const std::string& name, bool& empty, bool& found) {
@@ -35,7 +30,7 @@ std::string Rewrite(const std::string& file, const std::string& name, bool& empt
     end = end == std::string_view::npos ? rest.size() : end + 1;
     const std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end);
-    if (base::SameWithoutCase(FirstWord(base::BlankControls(line)), name)) found = true;
+    if (base::SameWithoutCase(fido::RequestName(base::BlankControls(line)), name)) found = true;
     else kept += line;
   }
   empty = base::Words(base::BlankControls(kept)).empty();
