@@ -214,11 +214,11 @@ def peak_rss_kb(pid):
 
 
 LESS = "LESS= LESSOPEN= LESSCLOSE= LESSCHARSET=dos exec less "
-def top_field(label, text, lines, cut=False):
+def top_field(label, lines, cut=False):
     """A field of the top row as the program shows it: up to five digits in
     six cells, a wider total (with "+" when cut) in one blank and its digits."""
     total = "%d%s" % (lines, "+" if cut else "")
-    return label + text.rjust(max(6, len(total) + 1))
+    return label + total.rjust(max(6, len(total) + 1))
 
 
 # The bomb's lines of 33 bytes up to the byte cap of 256 MiB, the last one cut.
@@ -258,7 +258,7 @@ class Runs:
 
     def total(self, file, lines, cut=False):
         """Launch to " Total N" (with "+" for a list cut short); peak memory then."""
-        total = top_field("Total", "%d%s" % (lines, "+" if cut else ""), lines, cut)
+        total = top_field("Total", lines, cut)
         shown, _, rss = self.measure("t", "exec ./zembrik " + file, total)
         return shown, rss
 
@@ -319,7 +319,7 @@ class LongRuns:
     def last_page(self):
         """Launch, the first page, End typed at once, the last page; peak memory then."""
         _, last, rss = self.r.measure("y", "exec ./zembrik " + self.file, "Black Cat", ["End"],
-                                      (top_field("Col", str(self.lines), self.lines), "End of list"))
+                                      (top_field("Col", self.lines), "End of list"))
         return last, rss
 
     def less_last(self):
@@ -328,7 +328,7 @@ class LongRuns:
     def search(self):
         """Launch to a search hit on the last line, the keys typed once the first page shows."""
         return self.r.measure("s", "exec ./zembrik " + self.file, "Black Cat", ["F7", "end of list", "Enter"],
-                              top_field("Col", str(self.lines), self.lines))[1]
+                              top_field("Col", self.lines))[1]
 
     def less_search(self):
         return self.r.measure("g", LESS + "-I " + self.file, "Black Cat", ["/qzxjv", "Enter"], "Pattern not found",
