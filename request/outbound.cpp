@@ -36,6 +36,14 @@ std::string Plural(std::size_t n, const char* one) {
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
 
+// The lines a parcel writes: its names of the request line, then its files.
+std::vector<std::string> ParcelLines(const FileRequest& r, const Parcel& parcel) {
+  std::vector<std::string> lines;
+  if (parcel.requestLine) lines = RequestLineNames(r.requestLine);
+  for (std::size_t i : parcel.files) lines.push_back(base::BlankControls(r.files[i].entry.FileName));
+  return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> RequestedNames(const FileRequest& r) {
@@ -73,9 +81,7 @@ std::vector<Parcel> OutboundTransport::Plan(const FileRequest& r) {
 
 void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
                                 const std::function<void()>& settle) {
-  std::vector<std::string> lines;
-  if (parcel.requestLine) lines = RequestLineNames(r.requestLine);
-  for (std::size_t i : parcel.files) lines.push_back(base::BlankControls(r.files[i].entry.FileName));
+  const std::vector<std::string> lines = ParcelLines(r, parcel);
   if (lines.empty()) {
     settle();
     return;
@@ -141,11 +147,8 @@ std::string OutboundTransport::Summary(const FileRequest& r,
       if (base::SameWithoutCase(n, name)) return;
     names.push_back(std::move(name));
   };
-  for (const Parcel* p : delivered) {
-    if (p->requestLine)
-      for (const std::string& n : RequestLineNames(r.requestLine)) add(n);
-    for (std::size_t i : p->files) add(base::BlankControls(r.files[i].entry.FileName));
-  }
+  for (const Parcel* p : delivered)
+    for (const std::string& line : ParcelLines(r, *p)) add(line);
   const std::size_t count = names.size();
   const std::string files = Plural(count, "file");
   // A name already in the request file is not written again.

@@ -226,15 +226,14 @@ Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPla
       continue;
     TrackedRequest t;
     t.entry = e;
-    t.since = base::LocalSeconds(e.time);
-    const fido::FidoAddress a = fido::ParseAddress(e.address);
-    if (FirstAnswer(known, e, t.since, a) == nullptr) {
+    t.since = asked;
+    if (FirstAnswer(known, e, asked, to) == nullptr) {
       // Known missing: only a file that comes after that is news.
-      const JournalEntry* m = missingSince(e, t.since, a);
-      oldest = std::min(oldest, m != nullptr ? base::LocalSeconds(m->time) : t.since);
+      const JournalEntry* m = missingSince(e, asked, to);
+      oldest = std::min(oldest, m != nullptr ? base::LocalSeconds(m->time) : asked);
       if (std::none_of(nodes.begin(), nodes.end(),
-                       [&a](const fido::FidoAddress& n) { return SameAddress(n, a); }))
-        nodes.push_back(a);
+                       [&to](const fido::FidoAddress& n) { return SameAddress(n, to); }))
+        nodes.push_back(to);
     }
     out.requests.push_back(std::move(t));
   }
