@@ -123,16 +123,17 @@ void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afte
   }
   bool more = from < to;
   if (!more && !ended) {
-    // A byte or two more from the source say whether the text went on.
-    char probe[2];
-    long n;
-    while ((n = read_(probe, afterCr ? 2 : 1)) < 0 && errno == EINTR) base::ThrowIfStopped();
-    int at = afterCr && n > 0 && probe[0] == '\n' ? 1 : 0;
-    if (n == 1 && at == 1) {
-      while ((n = read_(probe, 1)) < 0 && errno == EINTR) base::ThrowIfStopped();
-      at = 0;
-    }
-    more = n > at && probe[at] != 0x1A;
+    // A byte more from the source, past the LF of the last line's CR,
+    // says whether the text went on.
+    char c = 0;
+    const auto readOne = [&] {
+      long n;
+      while ((n = read_(&c, 1)) < 0 && errno == EINTR) base::ThrowIfStopped();
+      return n;
+    };
+    long n = readOne();
+    if (afterCr && n == 1 && c == '\n') n = readOne();
+    more = n > 0 && c != 0x1A;
   }
   v_.view.TextCut = more;
 }
