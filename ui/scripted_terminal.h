@@ -19,18 +19,16 @@ class ScriptedTerminal : public Terminal {
  public:
   ScriptedTerminal(int rows = 25, int columns = 80) : rows_(rows), columns_(columns) {}
 
-  void Push(Key k) { keys_.push_back(k); }
-  void Push(std::initializer_list<Key> ks) { keys_.insert(keys_.end(), ks); }
+  void Push(Key k) { keys_.push_back({k}); }
+  void Push(std::initializer_list<Key> ks) {
+    for (Key k : ks) keys_.push_back({k});
+  }
   void Type(std::string_view chars) {
-    for (char c : chars) keys_.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+    for (char c : chars) keys_.push_back({Key::Char(static_cast<std::uint8_t>(c))});
   }
   // Keys that come in a paste: text, never a command of the viewer.
   void Paste(std::string_view chars) {
-    for (char c : chars) {
-      keys_.push_back(Key::Char(static_cast<std::uint8_t>(c)));
-      pasted_.resize(keys_.size());
-      pasted_.back() = true;
-    }
+    for (char c : chars) keys_.push_back({Key::Char(static_cast<std::uint8_t>(c)), true});
   }
   std::size_t pendingKeys() const { return keys_.size(); }
   bool Pasted() const override { return lastPasted_; }
@@ -42,12 +40,11 @@ class ScriptedTerminal : public Terminal {
     ++presents;
     if (onRead) onRead(screen);
     if (keys_.empty()) throw ScriptExhausted();
-    Key k = keys_.front();
+    const Scripted s = keys_.front();
     keys_.pop_front();
-    lastPasted_ = !pasted_.empty() && pasted_.front();
-    if (!pasted_.empty()) pasted_.pop_front();
+    lastPasted_ = s.pasted;
     ++keysRead;
-    return k;
+    return s.key;
   }
   void Bell() override { ++bells; }
   void Pause(const Screen&, int ms) override {
@@ -61,8 +58,11 @@ class ScriptedTerminal : public Terminal {
 
  private:
   int rows_, columns_;
-  std::deque<Key> keys_;
-  std::deque<bool> pasted_;  // as long as keys_ where a paste was pushed
+  struct Scripted {
+    Key key;
+    bool pasted = false;  // it came in a paste
+  };
+  std::deque<Scripted> keys_;
   bool lastPasted_ = false;
 };
 
