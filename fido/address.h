@@ -39,6 +39,10 @@ FidoAddress ParseAddress(std::string_view text);
 // address has one.
 std::string FormatAddress(const FidoAddress& a);
 
+// An address that names no node (net and node 0): a request to it
+// reaches nobody.
+inline bool AddressMissing(const FidoAddress& a) { return a.Net == 0 && a.Node == 0; }
+
 // The address as the top row shows it: the point and the domain only
 // when there are.
 std::string ShortAddress(const FidoAddress& a);

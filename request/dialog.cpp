@@ -25,7 +25,7 @@ void ShowLine(DialogContext& d, std::string text) {
 // host (node 0) stays its host.
 fido::FidoAddress TypedAddress(const DialogContext& d) {
   const fido::FidoAddress a = fido::ParseAddress(d.bbs.BbsAddressText);
-  if (a.Net == 0 && a.Node == 0) return fido::CompleteAddress(a, d.settings.OwnAddress);
+  if (fido::AddressMissing(a)) return fido::CompleteAddress(a, d.settings.OwnAddress);
   return config::CompletedBbsAddress(a, d.settings);
 }
 

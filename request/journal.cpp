@@ -108,8 +108,7 @@ std::optional<JournalEntry> ParseJournalLine(std::string_view line) {
   for (std::string_view f : fields)
     for (char ch : f)
       if (static_cast<unsigned char>(ch) < 0x20) return std::nullopt;
-  const fido::FidoAddress node = fido::ParseAddress(Unfield(fields[1]));
-  if (node.Net == 0 && node.Node == 0) return std::nullopt;
+  if (fido::AddressMissing(fido::ParseAddress(Unfield(fields[1])))) return std::nullopt;
   JournalEntry e;
   if (!ReadTime(fields[0], e.time)) return std::nullopt;
   e.address = std::string(Unfield(fields[1]));

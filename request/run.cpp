@@ -88,8 +88,6 @@ std::string Cautioned(const std::string& caution, Transport& transport, const Fi
 
 }  // namespace
 
-bool AddressMissing(const fido::FidoAddress& a) { return a.Net == 0 && a.Node == 0; }
-
 std::string NothingRequested(int queued) {
   if (queued == 0) return " Nothing to request: Space marks a file";
   if (queued == 1) return " Nothing typed: G requests the marked file";

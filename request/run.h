@@ -46,8 +46,7 @@ struct RequestContext {
   std::string listName = {};
 };
 
-// An address that names no node: a request to it reaches nobody.
-bool AddressMissing(const fido::FidoAddress& a);
+using fido::AddressMissing;
 
 // The request through the transport the settings choose. After each
 // delivered parcel its lines become requested, each file gets its log
