@@ -410,9 +410,11 @@ bool ArchiveFile::List() {
         const char* data = static_cast<const char*>(buf);
         const std::size_t take = std::min(size, kSniffBytes - sniff.size());
         sniff.insert(sniff.end(), data, data + take);
-        // Sparse files leave holes between blocks.
+        // Sparse files leave holes between blocks; a file that is no text
+        // is not kept once its first bytes tell it.
         if (keep && offset >= 0 && static_cast<std::uint64_t>(offset) == bytes &&
-            keptBytes + kept.size() + size <= kKeptBytes) {
+            keptBytes + kept.size() + size <= kKeptBytes &&
+            (sniff.size() < kSniffBytes || LooksLikeText(sniff.data(), sniff.size()))) {
           kept.Add(data, size);
         } else {
           keep = false;
@@ -420,10 +422,6 @@ bool ArchiveFile::List() {
         }
         bytes += size;
         unpacked += size;
-        if (keep && sniff.size() == kSniffBytes && !LooksLikeText(sniff.data(), sniff.size())) {
-          keep = false;
-          kept.chunks.clear();
-        }
         if (sniff.size() == kSniffBytes && r.SkipIsCheap(e)) break;
         if (unpacked >= kListingBudget) break;
       }
