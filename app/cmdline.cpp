@@ -23,6 +23,28 @@ bool SwitchOn(std::string_view switchText, std::string_view name, bool def) {
 
 ui::Palette DefaultPalette() { return ui::Palette{}; }
 
+// In the attributes of the PC's monochrome screen: 0x07 plain, 0x70
+// reverse, bit 3 bold, 0x01 underlined.
+ui::Palette MonoPalette() {
+  ui::Palette p;
+  p.TextAttr = 0x07;
+  p.FrameAttr = p.HeaderAttr = 0x70;
+  p.QueuedAttr = 0x0F;
+  p.RequestedAttr = 0x01;
+  p.CursorAttr = 0x70;
+  p.CursorQueuedAttr = 0x78;
+  p.CursorRequestedAttr = 0x71;
+  p.WaitingAttr = 0x01;
+  p.ReceivedAttr = 0x09;
+  p.CursorWaitingAttr = 0x71;
+  p.CursorReceivedAttr = 0x79;
+  p.EntryPromptAttr = 0x07;
+  p.EntryFieldAttr = 0x70;
+  p.EntryEditAttr = 0x78;
+  p.ShadowAttr = 0x07;
+  return p;
+}
+
 ui::Palette DnPalette() {
   ui::Palette p;
   p.TextAttr = 0x8F;

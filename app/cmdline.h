@@ -34,5 +34,8 @@ bool SwitchOn(std::string_view switchText, std::string_view name, bool def);
 
 ui::Palette DefaultPalette();
 ui::Palette DnPalette();
+// Without colours: the cursor line in reverse video, marked lines bold,
+// requested ones underlined, the frame, top and bottom rows in reverse.
+ui::Palette MonoPalette();
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "request/requestlist.h"
 #include "request/requestswindow.h"
 #include "viewer/help.h"
+#include "viewer/layout.h"
 #include "viewer/search.h"
 #include "viewer/status.h"
 #include "viewer/view.h"
@@ -39,6 +41,15 @@ template <void (*op)(viewer::Viewer&, ui::Terminal&, viewer::SearchState&)>
 After Find(Session& s) {
   viewer::Viewer v = s.viewer();
   op(v, s.terminal, s.search);
+  return After::Continue;
+}
+
+// The list sideways by a step of 8 columns, or by half the text area.
+template <int direction, bool half>
+After Sideways(Session& s) {
+  viewer::Viewer v = s.viewer();
+  const int step = half ? std::max(1, viewer::MainLayoutOf(s.screen).text.width() / 2) : 8;
+  viewer::ScrollSideways(v, direction * step);
   return After::Continue;
 }
 
@@ -135,6 +146,11 @@ const std::vector<NamedCommand>& Table() {
        Move<viewer::GoBottom>,
        6,
        " Bottom of file   <^PgDn>     <End>             "},
+      // Lines wider than the text area: the whole list sideways.
+      {"ScrollLeft", {Key::Ext(sc::Left)}, Sideways<-1, false>, 0, ""},
+      {"ScrollRight", {Key::Ext(sc::Right)}, Sideways<1, false>, 0, ""},
+      {"HalfPageLeft", {Key::Ext(sc::CtrlLeft)}, Sideways<-1, true>, 0, ""},
+      {"HalfPageRight", {Key::Ext(sc::CtrlRight)}, Sideways<1, true>, 0, ""},
       {"FindDialog", KeysOf({Key::Ext(sc::F7)}, "F"), Find<viewer::FindDialog>, 7,
        " Find string      <F7>        <F>               "},
       {"FindNext", KeysOf({Key::Ext(sc::ShiftF7)}, "N"), Find<viewer::FindNext>, 8,

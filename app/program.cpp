@@ -47,13 +47,12 @@ void PrintConsoleLine(std::string_view bytes, ui::CodePage cp, const ui::Charset
   std::fflush(to);
 }
 
-// The terminal's size before it is taken; false when there is none.
-bool TerminalSize(int& rows, int& cols) {
+// The terminal's size before it is taken; 0 x 0 when there is none.
+ui::TerminalSize SizeBeforeStart() {
   struct winsize ws = {};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
-  rows = ws.ws_row;
-  cols = ws.ws_col;
-  return true;
+  const bool reported = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0;
+  return ui::TerminalSizeOf(reported ? ws.ws_row : 0, reported ? ws.ws_col : 0, std::getenv("LINES"),
+                            std::getenv("COLUMNS"));
 }
 
 std::string ErrorLine(const base::IoErrorStop& e) {
@@ -171,14 +170,13 @@ bool TerminalUsable(const Console& console) {
     console.Error(*problem);
     return false;
   }
-  int rows = 0, cols = 0;
-  if (!TerminalSize(rows, cols)) {
-    console.Error("needs a terminal of at least 80 columns and 25 rows");
+  const ui::TerminalSize size = SizeBeforeStart();
+  if (!size.known()) {
+    console.Error("the terminal tells no size; at least 80 columns and 24 rows are needed");
     return false;
   }
-  if (rows < 25 || cols < 80) {
-    console.Error("the terminal has " + std::to_string(cols) + " columns and " + std::to_string(rows) +
-                  " rows; at least 80 columns and 25 rows are needed");
+  if (!ui::UsableSize(size.rows, size.columns)) {
+    console.Error(ui::TooSmallLine(size.rows, size.columns));
     return false;
   }
   return true;
@@ -231,6 +229,7 @@ int View(const CommandLine& line, const char* argv0, Console console) {
   s.codePage = console.cp;
   s.switchText = line.switchText;
   s.palette = SwitchOn(line.switchText, "dn", false) ? DnPalette() : DefaultPalette();
+  if (!terminal.HasColours()) s.palette = MonoPalette();
   TakeConfiguration(s, std::move(configured));
   s.journalPath = request::JournalPath(Env);
   s.cacheDir = CacheDir(Env);

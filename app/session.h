@@ -1,6 +1,7 @@
 // Everything one run of the program shares, created by the program entry
 // (or by a test) and handed on by reference.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -30,7 +31,10 @@ namespace app {
 inline constexpr const char* Version = "1.08/Test";
 
 struct Session {
-  explicit Session(ui::Terminal& t) : terminal(t), screen(t.Rows(), t.Columns() < 80 ? 80 : t.Columns()) {
+  explicit Session(ui::Terminal& t)
+      : terminal(t),
+        screen(std::clamp(t.Rows(), ui::kMinRows, ui::kMaxRows),
+               std::clamp(t.Columns(), ui::kMinColumns, ui::kMaxColumns)) {
     // Once the screen is ours, the text-file routines write their lines
     // at the cursor of the current window.
     messages = [this](std::string_view line) { screen.WriteLine(line); };

@@ -46,6 +46,10 @@ void SetUpWindows(Session& s) {
   scr.busyStep = [&t = s.terminal](const ui::Screen& screen, const std::function<void()>& work) {
     Pace(t, screen, [&work](auto) { work(); });
   };
+  // A new size lays out every window again, the main window first.
+  s.terminal.resized = [&scr](int rows, int columns) {
+    scr.Resize(ui::BoundedRows(rows), ui::BoundedColumns(columns));
+  };
 }
 
 // What the request keys start: the dialog, and the writer its Done runs.
@@ -80,8 +84,16 @@ void OpenMainWindow(Session& s, viewer::ViewedFile& viewed) {
       Pace(t, screen, [&viewed](auto until) { viewed.Step(until); });
     };
   const viewer::MainLayout layout = viewer::MainLayoutOf(scr);
+  s.view.PageRows = layout.text.height();
+  s.view.Columns = scr.columns();
   scr.OpenWindow(
       ui::WindowLayout{layout.frame, "", s.palette.FrameAttr, s.palette.HeaderAttr, s.palette.TextAttr}, 2);
+  scr.OnResize({[](int rows, int columns) { return viewer::MainLayoutOf(rows, columns).frame; },
+                [&s] {
+                  if (!s.store) return;
+                  viewer::Viewer v = s.viewer();
+                  viewer::LayOutAgain(v);
+                }});
   s.mainWindowOpen = true;
   scr.animationStep = pacer;
 }
@@ -118,6 +130,7 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
   SetUpWindows(s);
   SetUpRequests(s);
   s.view.PageRows = viewer::MainLayoutOf(s.screen).text.height();
+  s.view.Columns = s.screen.columns();
   s.view.TextLimit = static_cast<std::uint64_t>(s.settings.MaxListSize) << 20;
   s.firstArgument = fileName;
 

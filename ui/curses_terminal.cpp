@@ -10,8 +10,11 @@
 #include <utility>
 
 #include <curses.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "base/fileio.h"
 #include "base/signal.h"
@@ -37,6 +40,30 @@ void AddCapability(std::string& text, const char* name) {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+bool HasCapability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s != nullptr && s != reinterpret_cast<char*>(-1) && *s != '\0';
+}
+
+// curses takes the size the system reports, and LINES and COLUMNS only
+// where there is none; whatever they hold, no more than the program draws.
+void SizeCursesByTheSystem() {
+  struct winsize ws = {};
+  const bool reported = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row != 0 && ws.ws_col != 0;
+  const TerminalSize size = TerminalSizeOf(reported ? ws.ws_row : 0, reported ? ws.ws_col : 0,
+                                           std::getenv("LINES"), std::getenv("COLUMNS"));
+  const bool bounded = reported && (size.rows != ws.ws_row || size.columns != ws.ws_col);
+  if (size.known() && (!reported || bounded)) {
+    ::setenv("LINES", std::to_string(size.rows).c_str(), 1);
+    ::setenv("COLUMNS", std::to_string(size.columns).c_str(), 1);
+    use_tioctl(FALSE);
+  } else {
+    ::unsetenv("LINES");
+    ::unsetenv("COLUMNS");
+    use_tioctl(TRUE);
+  }
+}
+
 long NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -51,6 +78,7 @@ CursesTerminal::CursesTerminal(CodePage cp, Charset cs)
     : cp_(cp), charset_(std::move(cs)), input_(KeyDecoder(cp, charset_)) {
   termios shell{};
   const bool haveModes = ::tcgetattr(STDOUT_FILENO, &shell) == 0;
+  SizeCursesByTheSystem();
   initscr();
   open_ = true;
   raw();
@@ -65,11 +93,18 @@ CursesTerminal::CursesTerminal(CodePage cp, Charset cs)
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   curs_set(0);
-  if (has_colors()) {
+  if (has_colors() && !NoColourAsked(std::getenv("NO_COLOR"))) {
     start_color();
     coloursOn_ = true;
     colours16_ = COLORS >= 16 && COLOR_PAIRS >= 257;
+  } else {
+    // What the terminal has of bold and underline, each standing in for
+    // the other.
+    const bool bold = HasCapability("bold"), underline = HasCapability("smul");
+    monoBold_ = bold ? A_BOLD : underline ? A_UNDERLINE : 0;
+    monoUnderline_ = underline ? A_UNDERLINE : bold ? A_BOLD : 0;
   }
+  tooSmall_ = !UsableSize(LINES, COLS);
   AddTerminfoKeys();
   // The glyphs the terminal's set lacks are drawn from its line-drawing set.
   std::string lineDrawing;
@@ -165,14 +200,17 @@ void CursesTerminal::AddTerminfoKeys() {
   }
 }
 
-int CursesTerminal::Rows() const { return LINES; }
-int CursesTerminal::Columns() const { return COLS; }
+int CursesTerminal::Rows() const { return BoundedRows(LINES); }
+int CursesTerminal::Columns() const { return BoundedColumns(COLS); }
 
 short CursesTerminal::PairOf(unsigned attr, unsigned& extra) {
   extra = 0;
   if (!coloursOn_) {
-    // No colours: reverse video for light backgrounds keeps bars visible.
-    if ((attr >> 4) & 0x7) extra = A_REVERSE;
+    // No colours: a background is reverse video, a bright foreground
+    // bold, blue on black underlined (as on the PC's monochrome screen).
+    if ((attr >> 4) & 0x7) extra |= A_REVERSE;
+    if (attr & 0x08) extra |= monoBold_;
+    if ((attr & 0x07) == 0x01) extra |= monoUnderline_;
     return 0;
   }
   unsigned fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
@@ -198,6 +236,14 @@ short CursesTerminal::PairOf(unsigned attr, unsigned& extra) {
 
 void CursesTerminal::Present(const Screen& screen) {
   if (!open_) return;
+  if (tooSmall_) {
+    werase(stdscr);
+    const std::string line = TooSmallNotice(LINES, COLS);
+    mvwaddnstr(stdscr, 0, 0, line.c_str(), std::max(0, COLS));
+    curs_set(0);
+    wrefresh(stdscr);
+    return;
+  }
   const int rows = std::min(screen.rows(), LINES);
   const int cols = std::min(screen.columns(), COLS);
   for (int y = 1; y <= rows; ++y) {
@@ -239,7 +285,10 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
       shown = true;
       continue;
     }
-    if (std::optional<Key> k = input_.Next(quiet)) return *k;
+    if (std::optional<Key> k = input_.Next(quiet)) {
+      if (tooSmall_ && !ActsWhileTooSmall(*k)) continue;
+      return *k;
+    }
     quiet = false;
     // Drawn once no key is waiting: keys that came together (a paste) are
     // handled without a frame for each.
@@ -267,7 +316,7 @@ Key CursesTerminal::ReadKey(const Screen& screen) {
     }
     quickErrors = 0;
     if (ch == KEY_RESIZE) {
-      Redraw(screen);
+      TakeSize(screen);
       continue;
     }
     Take(ch);
@@ -302,6 +351,12 @@ bool CursesTerminal::TakesModifiedKeys(std::string_view term) {
                                   "contour", "ghostty", "st-", "vte", "gnome", "konsole", "mintty", "iterm"})
     if (term.starts_with(family)) return true;
   return false;
+}
+
+void CursesTerminal::TakeSize(const Screen& screen) {
+  tooSmall_ = !UsableSize(LINES, COLS);
+  if (!tooSmall_ && resized) resized(Rows(), Columns());
+  Redraw(screen);
 }
 
 void CursesTerminal::Redraw(const Screen& screen) {

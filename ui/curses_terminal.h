@@ -32,6 +32,9 @@ class CursesTerminal : public Terminal {
 
   int Rows() const override;
   int Columns() const override;
+  // False on a terminal without colours, or with NO_COLOR set: the
+  // program then draws with the monochrome attributes.
+  bool HasColours() const { return coloursOn_; }
   void Present(const Screen& screen) override;
   Key ReadKey(const Screen& screen) override;
   bool Pasted() const override { return input_.pasting(); }
@@ -52,6 +55,9 @@ class CursesTerminal : public Terminal {
 
  private:
   short PairOf(unsigned attr, unsigned& extra);
+  // A new size from curses: the screen laid out again, or the one line
+  // of a terminal too small.
+  void TakeSize(const Screen& screen);
   // Draws the whole screen again, as after a resize or a stop.
   void Redraw(const Screen& screen);
   void AddTerminfoKeys();
@@ -68,6 +74,9 @@ class CursesTerminal : public Terminal {
   bool open_ = false;
   bool colours16_ = false;
   bool coloursOn_ = false;
+  bool tooSmall_ = false;
+  // What stands for bold and underline on a terminal without colours.
+  unsigned monoBold_ = 0, monoUnderline_ = 0;
   bool pairMade_[257] = {};
 };
 

@@ -168,8 +168,21 @@ PickCommand PickWindow(Screen& screen, Terminal& terminal, const PickList& list,
   if (choice < 1 || choice > list.count) choice = 1;
   View view{list.count, std::clamp(list.frame.y2 - list.frame.y1 - 1, 1, list.count), choice};
   view.Follow();
-  const Rect win = OpenPick(screen, list, view.rows);
+  Rect win = OpenPick(screen, list, view.rows);
   WindowGuard guard{screen};
+  if (list.place)
+    screen.OnResize({[&](int rows, int columns) {
+                       Rect f = list.place(rows, columns);
+                       view.rows = std::clamp(f.y2 - f.y1 - 1, 1, list.count);
+                       f.y2 = f.y1 + view.rows + 1;
+                       return f;
+                     },
+                     [&] {
+                       const Rect in = screen.Interior();
+                       win = Rect{in.x1 - 1, in.y1 - 1, in.x2 + 1, in.y2 + 1};
+                       view.Follow();
+                       Draw(screen, list, view, win);
+                     }});
   bool afterCtrlQ = false;
   for (;;) {
     Draw(screen, list, view, win);

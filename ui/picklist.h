@@ -30,6 +30,9 @@ struct PickList {
   PickColours colours;
   std::string_view header;
   bool deletes = false;  // Del ends it too (Delete)
+  // The frame at a new size of the screen; without it the window keeps
+  // its place.
+  std::function<Rect(int rows, int columns)> place = {};
 };
 
 // The program's own pick lists (the request list, an archive's files):

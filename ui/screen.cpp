@@ -142,6 +142,64 @@ void Screen::CloseWindow(const std::function<void()>& work) {
   if (work) work();
 }
 
+// `r` moved up and left as far as it must to be on a screen of `rows` x
+// `columns`, never past its top left corner.
+static Rect Fitted(Rect r, int rows, int columns) {
+  const int dx = std::min(std::max(0, r.x2 - columns), r.x1 - 1);
+  const int dy = std::min(std::max(0, r.y2 - rows), r.y1 - 1);
+  return Rect{r.x1 - dx, r.y1 - dy, r.x2 - dx, r.y2 - dy};
+}
+
+void Screen::OnResize(Relayout r) {
+  if (!windows_.empty()) windows_.back().relayout = std::move(r);
+}
+
+void Screen::Resize(int rows, int columns) {
+  if (rows == rows_ && columns == columns_) return;
+  ++resizes_;
+  // The stack taken down, each window's own cells kept, to the screen
+  // beneath every window.
+  std::vector<Window> stack = std::move(windows_);
+  windows_.clear();
+  std::vector<std::vector<Cell>> own(stack.size());
+  for (std::size_t i = stack.size(); i-- > 0;) {
+    own[i] = Save(stack[i].layout.frame);
+    Restore(stack[i].saved, stack[i].beneath);
+  }
+  std::vector<Cell> cells(static_cast<std::size_t>(rows) * columns);
+  for (int y = 1; y <= std::min(rows, rows_); ++y)
+    for (int x = 1; x <= std::min(columns, columns_); ++x)
+      cells[static_cast<std::size_t>(y - 1) * columns + (x - 1)] = at(x, y);
+  cells_ = std::move(cells);
+  rows_ = rows;
+  columns_ = columns;
+  const Cursor before = cursor;
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    Window w = std::move(stack[i]);
+    const Rect old = w.layout.frame;
+    const Rect f = w.relayout.place ? w.relayout.place(rows, columns) : Fitted(old, rows, columns);
+    w.layout.frame = f;
+    w.saved = f;
+    const bool shadow = HasShadow(f);
+    if (shadow) {
+      w.saved.x2 += 2;
+      w.saved.y2 += 1;
+    }
+    w.beneath = Save(w.saved);
+    if (!w.relayout.redraw && f.width() == old.width() && f.height() == old.height()) Restore(f, own[i]);
+    else DrawFrame(f, w.layout, true);
+    if (shadow) DrawShadow(f);
+    if (before.col >= old.x1 && before.col <= old.x2 && before.row >= old.y1 && before.row <= old.y2) {
+      cursor.col = before.col + f.x1 - old.x1;
+      cursor.row = before.row + f.y1 - old.y1;
+    }
+    windows_.push_back(std::move(w));
+    if (windows_.back().relayout.redraw) windows_.back().relayout.redraw();
+  }
+  cursor.col = std::clamp(cursor.col, 1, columns_);
+  cursor.row = std::clamp(cursor.row, 1, rows_);
+}
+
 Rect Screen::Interior() const {
   if (windows_.empty()) return Rect{1, 1, columns_, rows_};
   const Rect& f = windows_.back().layout.frame;

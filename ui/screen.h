@@ -35,6 +35,15 @@ struct WindowLayout {
   std::uint8_t interiorAttr = 0x1B;
 };
 
+// What a window does at a new size of the screen.
+struct Relayout {
+  // Where it goes; without it the window keeps its place, moved up and
+  // left only as far as it must.
+  std::function<Rect(int rows, int columns)> place;
+  // Draws the interior again; without it the window's cells are kept.
+  std::function<void()> redraw;
+};
+
 class Screen {
  public:
   Screen(int rows, int columns);
@@ -46,6 +55,13 @@ class Screen {
   bool Contains(int col, int row) const { return col >= 1 && col <= columns_ && row >= 1 && row <= rows_; }
   // The text of `count` cells from (col, row), for tests and messages.
   std::string TextAt(int col, int row, int count) const;
+
+  // How the current window is laid out again at a new size.
+  void OnResize(Relayout r);
+  // Takes a new size: each window is laid out again in its order (see
+  // Relayout), the cursor moved with the window it is in.
+  void Resize(int rows, int columns);
+  int resizes() const { return resizes_; }
 
   // Absolute write; cut at the screen's edge; the cursor does not move.
   void WriteAt(int col, int row, std::string_view text, std::uint8_t attr);
@@ -105,6 +121,7 @@ class Screen {
     std::vector<Cell> beneath;
     int textCol = 1, textRow = 1;  // console cursor, relative to the interior
     int steps = 0;
+    Relayout relayout;
   };
 
   std::size_t Index(int col, int row) const {
@@ -118,6 +135,7 @@ class Screen {
   void Animate(const Window& w, bool opening);
 
   int rows_, columns_;
+  int resizes_ = 0;
   std::vector<Cell> cells_;
   std::vector<Window> windows_;
   int baseTextCol_ = 1, baseTextRow_ = 1;  // console cursor with no window

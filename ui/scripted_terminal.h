@@ -30,6 +30,9 @@ class ScriptedTerminal : public Terminal {
   void Paste(std::string_view chars) {
     for (char c : chars) keys_.push_back({Key::Char(static_cast<std::uint8_t>(c)), true});
   }
+  // The terminal takes a new size when the script comes to it.
+  void Resize(int rows, int columns) { keys_.push_back({Key{}, false, rows, columns}); }
+  bool tooSmall() const { return tooSmall_; }
   std::size_t pendingKeys() const { return keys_.size(); }
   bool Pasted() const override { return lastPasted_; }
 
@@ -37,14 +40,24 @@ class ScriptedTerminal : public Terminal {
   int Columns() const override { return columns_; }
   void Present(const Screen&) override { ++presents; }
   Key ReadKey(const Screen& screen) override {
-    ++presents;
-    if (onRead) onRead(screen);
-    if (keys_.empty()) throw ScriptExhausted();
-    const Scripted s = keys_.front();
-    keys_.pop_front();
-    lastPasted_ = s.pasted;
-    ++keysRead;
-    return s.key;
+    for (;;) {
+      ++presents;
+      if (onRead) onRead(screen);
+      if (keys_.empty()) throw ScriptExhausted();
+      const Scripted s = keys_.front();
+      keys_.pop_front();
+      if (s.rows != 0) {
+        rows_ = s.rows;
+        columns_ = s.columns;
+        tooSmall_ = !UsableSize(rows_, columns_);
+        if (!tooSmall_ && resized) resized(rows_, columns_);
+        continue;
+      }
+      ++keysRead;
+      if (tooSmall_ && !ActsWhileTooSmall(s.key)) continue;
+      lastPasted_ = s.pasted;
+      return s.key;
+    }
   }
   void Bell() override { ++bells; }
   void Pause(const Screen&, int ms) override {
@@ -61,9 +74,11 @@ class ScriptedTerminal : public Terminal {
   struct Scripted {
     Key key;
     bool pasted = false;  // it came in a paste
+    int rows = 0, columns = 0;  // a new size, no key
   };
   std::deque<Scripted> keys_;
   bool lastPasted_ = false;
+  bool tooSmall_ = false;
 };
 
 }  // namespace ui

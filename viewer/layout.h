@@ -19,14 +19,14 @@ struct MainLayout {
   }
 };
 
-// For a screen of `rows` rows: the frame is 80 columns wide.
-inline MainLayout MainLayoutOf(int rows) {
+// For a screen of `rows` x `columns`: the frame takes all of it.
+inline MainLayout MainLayoutOf(int rows, int columns = 80) {
   MainLayout l;
-  l.frame = ui::Rect{1, 1, 80, rows};
-  l.text = ui::Rect{2, 2, 79, rows - 1};
+  l.frame = ui::Rect{1, 1, columns, rows};
+  l.text = ui::Rect{2, 2, columns - 1, rows - 1};
   l.bottomRow = rows;
   return l;
 }
-inline MainLayout MainLayoutOf(const ui::Screen& screen) { return MainLayoutOf(screen.rows()); }
+inline MainLayout MainLayoutOf(const ui::Screen& screen) { return MainLayoutOf(screen.rows(), screen.columns()); }
 
 }  // namespace viewer

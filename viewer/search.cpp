@@ -6,6 +6,7 @@
 #include "base/stop.h"
 #include "base/text.h"
 #include "ui/lineeditor.h"
+#include "viewer/layout.h"
 #include "viewer/popup.h"
 #include "viewer/status.h"
 
@@ -108,7 +109,9 @@ void ShowHit(Viewer& v, SearchState& s, const Hit& found) {
   const int p = static_cast<int>(hit) + 1;
   if (n >= view.TopLine + view.PageRows) view.TopLine = n - 2;
   const int w = static_cast<int>(s.SearchText.size()) + p + 2;
-  if (w - (view.LeftColumn - 1) > v.screen.columns()) view.LeftColumn = w - v.screen.columns();
+  // The interior and its frame: 80 on a screen of 80 columns.
+  const int room = MainLayoutOf(v.screen).text.width() + 2;
+  if (w - (view.LeftColumn - 1) > room) view.LeftColumn = w - room;
   if (p - 2 < view.LeftColumn) view.LeftColumn = p - 2;
   view.CursorRow = n - view.TopLine + 1;
   s.LastMatch = view.TopLine + view.CursorRow;

@@ -1,5 +1,7 @@
 #include "viewer/status.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "viewer/toprow.h"
 
@@ -25,6 +27,7 @@ void ShowStatus(Viewer& v) {
   FileEntry& e = v.currentEntry;
   ParseEntry(line, e);
   std::string text;
+  const int extra = std::max(0, v.view.Columns - 80);
   if (e.Valid) {
     text = base::FoldUpper(e.FileName);
     text = base::PaddedTo(text, 12) + RightAligned(e.SizeBytes, 8);
@@ -36,7 +39,7 @@ void ShowStatus(Viewer& v) {
     // in its place; the field is cleared after it, and once more at the
     // next status, so no state of another line stays.
     const std::string state = v.past != nullptr && *v.past ? (*v.past)(e.FileName).text : std::string();
-    const std::size_t width = TopRow::kEntryWidth;
+    const std::size_t width = static_cast<std::size_t>(TopRow::kEntryWidth + extra);
     if (!state.empty() && text.size() + 1 + state.size() > width && v.bbs.Cps != 0 && text.size() >= 14)
       text.resize(text.size() - 14);
     if (!state.empty()) text += " " + state;
@@ -44,7 +47,7 @@ void ShowStatus(Viewer& v) {
     v.view.StateShown = !state.empty();
   } else {
     v.view.StateShown = false;
-    text.assign(59, ' ');
+    text.assign(static_cast<std::size_t>(TopRow::kEntryWidth + extra), ' ');
   }
   ShowEntryField(v, text);
 }

@@ -19,9 +19,11 @@ TopRowFields TopRowOf(const ViewState& view) {
   TopRowFields f;
   f.numberWidth = std::max(6, static_cast<int>(TotalText(view).size()) + 1);
   const int wider = f.numberWidth - 6;
-  f.totalColumn -= wider;
-  f.lineColumn -= 2 * wider;
-  f.entryWidth -= 2 * wider;
+  // A wider screen: the numbers keep to its right end.
+  const int extra = std::max(0, view.Columns - 80);
+  f.totalColumn += extra - wider;
+  f.lineColumn += extra - 2 * wider;
+  f.entryWidth += extra - 2 * wider;
   return f;
 }
 
@@ -33,7 +35,9 @@ void ShowEntryField(Viewer& v, std::string_view text) {
   // Up to 78 as ever beside totals of five digits; beside a wider one no
   // further than the field.
   const TopRowFields f = TopRowOf(v.view);
-  const std::size_t most = f.entryWidth == TopRow::kEntryWidth ? 78 : static_cast<std::size_t>(f.entryWidth);
+  const int extra = std::max(0, v.view.Columns - 80);
+  const std::size_t most = static_cast<std::size_t>(f.entryWidth == TopRow::kEntryWidth + extra ? 78 + extra
+                                                                                                  : f.entryWidth);
   std::string field(text.substr(0, most));
   // After a notice nothing of it is left beside a short entry.
   if (v.view.NoticeUp && field.size() < static_cast<std::size_t>(f.entryWidth))
@@ -60,6 +64,7 @@ void ShowNotice(Viewer& v, std::string_view text) {
   std::string field(text.substr(0, width - 1));
   field.resize(width, ' ');
   v.screen.WriteAt(TopRow::kEntryColumn, Row(v), field, v.palette.HeaderAttr);
+  v.view.Notice = text;
   v.view.NoticeUp = true;
   v.view.NoticeFresh = true;
 }

@@ -39,7 +39,10 @@ void DrawRow(Viewer& v, int r) {
   else if (shade == PastRequest::Shade::Received) attr = cursor ? p.CursorReceivedAttr : p.ReceivedAttr;
   else attr = cursor ? p.CursorAttr : p.TextAttr;
   const MainLayout layout = MainLayoutOf(v.screen);
-  text.resize(static_cast<std::size_t>(layout.text.width()), ' ');
+  const std::size_t width = static_cast<std::size_t>(layout.text.width());
+  const bool more = text.size() > width;
+  text.resize(width, ' ');
+  if (more) text.back() = kMoreMark;
   v.screen.WriteAt(layout.text.x1, layout.ScreenRowOf(r), text, attr);
   ShowCursorLine(v);
 }
@@ -122,6 +125,44 @@ void GoBottom(Viewer& v) {
   ShowStatus(v);
 }
 
+void ScrollSideways(Viewer& v, int columns) {
+  ViewState& s = v.view;
+  const int width = MainLayoutOf(v.screen).text.width();
+  std::size_t longest = 0;
+  for (int n = s.TopLine; n < s.TopLine + s.PageRows && n <= s.LineCount; ++n)
+    longest = std::max(longest, WithoutMarker(ReadStoredLine(v.store, n)).size());
+  // Far enough right that the longest line ends at the edge.
+  const int most = std::max(1, static_cast<int>(std::min<std::size_t>(longest, 1u << 30)) - width + 1);
+  const int left = std::clamp(s.LeftColumn + columns, 1, std::max(most, s.LeftColumn));
+  if (left == s.LeftColumn) return;
+  s.LeftColumn = left;
+  RedrawPage(v);
+}
+
+void LayOutAgain(Viewer& v) {
+  ViewState& s = v.view;
+  const int line = s.CurrentLine();
+  s.PageRows = MainLayoutOf(v.screen).text.height();
+  s.Columns = v.screen.columns();
+  // The page stays full where lines above it can fill it.
+  const int last = std::max(1, s.LineCount - s.PageRows + 1);
+  if (s.TopLine > last) s.TopLine = last;
+  if (line - s.TopLine + 1 > s.PageRows) s.TopLine = line - s.PageRows + 1;
+  s.CursorRow = line - s.TopLine + 1;
+  RedrawPage(v);
+  // A notice stays in the field until the next key.
+  if (s.NoticeUp) {
+    const bool fresh = s.NoticeFresh;
+    ShowNotice(v, std::string(s.Notice));
+    s.NoticeFresh = fresh;
+  } else {
+    ShowStatus(v);
+  }
+  ShowCursorLine(v);
+  ShowTotal(v);
+  ShowBottomLine(v);
+}
+
 void ShowBottomLine(Viewer& v) {
   const config::CurrentBbs& b = v.bbs;
   std::string line;
@@ -145,7 +186,7 @@ void ShowBottomLine(Viewer& v) {
   }
   line += "  Address " + address;
   if (b.FromList) line += "*";
-  line.resize(80, ' ');
+  line.resize(static_cast<std::size_t>(std::max(80, v.screen.columns())), ' ');
   v.screen.WriteAt(1, MainLayoutOf(v.screen).bottomRow, line, v.palette.HeaderAttr);
 }
 

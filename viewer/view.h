@@ -24,6 +24,8 @@ struct ViewState {
   int LeftColumn = 1;
   int LineCount = 0;
   int PageRows = 23;
+  // The width of the screen the top and bottom rows span.
+  int Columns = 80;
   // The most of a text the load reads (the setting MaxListSize), and
   // whether it stopped there (or at the store's last line) with more left.
   std::uint64_t TextLimit = kMaxTextBytes;
@@ -32,6 +34,7 @@ struct ViewState {
   // NoticeFresh while it was shown by the key being handled.
   bool NoticeUp = false;
   bool NoticeFresh = false;
+  std::string Notice;  // the one up, to draw it again
   // A notice that waits for the one standing: the next key shows it.
   std::string NoticeAfter;
   // The top row shows the state of an earlier request: the next status
@@ -60,10 +63,21 @@ void PageUp(Viewer& v);
 void PageDown(Viewer& v);
 void GoTop(Viewer& v);
 void GoBottom(Viewer& v);
+// The whole list sideways by `columns` (left when negative), no further
+// left than its start and no further right than the longest line on the
+// page needs.
+void ScrollSideways(Viewer& v, int columns);
+// After a new size of the screen: the page takes the text area's rows,
+// the cursor stays on its line, which is on the page, and everything is
+// drawn again; a notice standing is kept.
+void LayOutAgain(Viewer& v);
 
 void ShowBottomLine(Viewer& v);
 
 // The decimal text of `value` right-aligned in `width` (never cut).
 std::string RightAligned(long long value, int width);
+
+// The mark in a row's last column that the line goes on past the edge.
+inline constexpr char kMoreMark = 0x10;
 
 }  // namespace viewer
