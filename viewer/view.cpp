@@ -14,6 +14,16 @@ std::string RightAligned(long long value, int width) {
   return base::PaddedLeftTo(std::to_string(value), width < 0 ? 0 : static_cast<std::size_t>(width));
 }
 
+std::string VisibleText(std::string_view line, int leftColumn, int width) {
+  const std::size_t from = static_cast<std::size_t>(std::max(1, leftColumn) - 1);
+  const std::size_t room = static_cast<std::size_t>(std::max(0, width));
+  std::string text(from < line.size() ? line.substr(from, room) : std::string_view());
+  const bool more = from < line.size() && line.size() - from > room;
+  text.resize(room, ' ');
+  if (more && room > 0) text.back() = kMoreMark;
+  return text;
+}
+
 void DrawRow(Viewer& v, int r) {
   const ViewState& s = v.view;
   const int n = s.TopLine + r - 1;
@@ -28,8 +38,6 @@ void DrawRow(Viewer& v, int r) {
     ParseEntry(text, e);
     if (e.Valid) shade = (*v.past)(e.FileName).shade;
   }
-  if (static_cast<int>(text.size()) < s.LeftColumn) text.clear();
-  else text.erase(0, s.LeftColumn - 1);
   const bool cursor = r == s.CursorRow;
   const ui::Palette& p = v.palette;
   std::uint8_t attr;
@@ -39,11 +47,8 @@ void DrawRow(Viewer& v, int r) {
   else if (shade == PastRequest::Shade::Received) attr = cursor ? p.CursorReceivedAttr : p.ReceivedAttr;
   else attr = cursor ? p.CursorAttr : p.TextAttr;
   const MainLayout layout = MainLayoutOf(v.screen);
-  const std::size_t width = static_cast<std::size_t>(layout.text.width());
-  const bool more = text.size() > width;
-  text.resize(width, ' ');
-  if (more) text.back() = kMoreMark;
-  v.screen.WriteAt(layout.text.x1, layout.ScreenRowOf(r), text, attr);
+  v.screen.WriteAt(layout.text.x1, layout.ScreenRowOf(r), VisibleText(text, s.LeftColumn, layout.text.width()),
+                   attr);
   ShowCursorLine(v);
 }
 

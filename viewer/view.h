@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "config/settings.h"
 #include "ui/palette.h"
@@ -55,6 +56,9 @@ struct Viewer {
   const PastRequests* past = nullptr;
 };
 
+// What a text row shows of `line` from `leftColumn`: `width` cells, the
+// last one the mark that more follows where the line goes on past it.
+std::string VisibleText(std::string_view line, int leftColumn, int width);
 void DrawRow(Viewer& v, int r);
 void RedrawPage(Viewer& v);
 void LineUp(Viewer& v);

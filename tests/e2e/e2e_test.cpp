@@ -700,14 +700,14 @@ TEST_P(E2eSmallTerminal, GetsOneLineOnTheNormalScreenAndCodeOne) {
   ASSERT_EQ(lines.size(), 4u) << tmux.LastSeen();
   EXPECT_EQ(lines[0], "BEFORE-MARK");
   EXPECT_NE(lines[1].find("80"), std::string::npos) << lines[1];
-  EXPECT_NE(lines[1].find("25"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("24 rows are needed"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2], "EXIT=1");
   EXPECT_EQ(lines[3], "MODES-KEPT");
   EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
   EXPECT_FALSE(SwapExists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 25}, Size{80, 24}),
+INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 24}, Size{80, 23}),
                          [](const testing::TestParamInfo<Size>& i) {
                            return std::string(i.index == 0 ? "Narrow" : "Short");
                          });

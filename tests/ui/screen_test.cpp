@@ -223,5 +223,77 @@ TEST(Screen, AbsoluteWritesAreCutAtTheEdge) {
   EXPECT_EQ(s.at(2, 1).ch, ' ');
 }
 
+// --- a new size ---
+
+// A screen with a main window over all of it, which fills its interior
+// with `fill` each time it is laid out, and a window above it.
+struct Stacked {
+  Screen s{25, 80};
+  int redraws = 0;
+  explicit Stacked(const Rect& popup) {
+    s.OpenWindow(WindowLayout{Rect{1, 1, 80, 25}, "", 0x30, 0x30, 0x1B});
+    s.OnResize({[](int rows, int columns) { return Rect{1, 1, columns, rows}; }, [this] {
+                  ++redraws;
+                  const Rect in = s.Interior();
+                  for (int y = 1; y <= in.height(); ++y)
+                    s.WriteInWindow(1, y, std::string(static_cast<std::size_t>(in.width()), 'M'), 0x1B);
+                }});
+    s.OpenWindow(WindowLayout{popup, "pop", 0x30, 0x30, 0x1E});
+    s.WriteInWindow(1, 1, "typed", 0x1E);
+    s.cursor = Screen::Cursor{popup.x1 + 6, popup.y1 + 1, true};
+  }
+};
+
+TEST(Resize, LaysOutTheMainWindowAndKeepsOrMovesTheOneAbove) {
+  const struct Case {
+    Rect popup;
+    int rows, columns;
+    Rect at;  // where the popup is after the resize
+  } cases[] = {
+      {{5, 7, 76, 11}, 60, 200, {5, 7, 76, 11}},     // grown: in its place
+      {{5, 7, 76, 11}, 24, 80, {5, 7, 76, 11}},      // shrunk, still on the screen
+      {{5, 16, 76, 25}, 24, 80, {5, 15, 76, 24}},    // up as far as it must
+      {{10, 7, 76, 11}, 24, 72, {6, 7, 72, 11}},     // and left
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << "x" << c.columns << " from y1 " << c.popup.y1);
+    Stacked t{c.popup};
+    t.s.Resize(c.rows, c.columns);
+    EXPECT_EQ(t.s.rows(), c.rows);
+    EXPECT_EQ(t.s.columns(), c.columns);
+    EXPECT_EQ(t.redraws, 1);
+    // The main frame spans the new size.
+    EXPECT_EQ(t.s.at(c.columns, 2).ch, kFrame[3]);
+    EXPECT_EQ(t.s.at(c.columns, c.rows).ch, kFrame[5]);
+    // The popup's own cells, frame and typed text, at its new place; the
+    // cursor went with it.
+    EXPECT_EQ(t.s.at(c.at.x1, c.at.y1).ch, kFrame[0]);
+    EXPECT_EQ(t.s.at(c.at.x2, c.at.y2).ch, kFrame[5]);
+    EXPECT_EQ(t.s.TextAt(c.at.x1 + 1, c.at.y1 + 1, 5), "typed");
+    EXPECT_EQ(t.s.cursor.col, c.at.x1 + 6);
+    EXPECT_EQ(t.s.cursor.row, c.at.y1 + 1);
+    // Closed, it leaves the main window as laid out at the new size.
+    t.s.CloseWindow();
+    EXPECT_EQ(t.s.TextAt(c.at.x1 + 1, c.at.y1 + 1, 5), "MMMMM");
+    if (t.s.Contains(c.at.x1 + 2, c.at.y2 + 1)) EXPECT_EQ(t.s.at(c.at.x1 + 2, c.at.y2 + 1).attr, 0x1B) << "no shadow left";
+  }
+}
+
+TEST(Resize, AWindowThatFollowsTheSizeIsDrawnAgainAtItsNewFrame) {
+  Screen s(25, 80);
+  std::vector<Rect> drawnIn;
+  s.OpenWindow(WindowLayout{Rect{3, 2, 77, 24}, "list", 0x30, 0x30, 0x1B});
+  s.OnResize({[](int rows, int) { return Rect{3, 2, 77, rows - 1}; }, [&] { drawnIn.push_back(s.Interior()); }});
+  s.Resize(60, 132);
+  s.Resize(24, 80);
+  ASSERT_EQ(drawnIn.size(), 2u);
+  EXPECT_EQ(drawnIn[0], (Rect{4, 3, 76, 58}));
+  EXPECT_EQ(drawnIn[1], (Rect{4, 3, 76, 22}));
+  EXPECT_EQ(s.at(3, 23).ch, kFrame[4]);
+  EXPECT_EQ(s.TextAt(38, 2, 4), "list");
+  s.CloseWindow();
+  EXPECT_EQ(s.at(3, 23), Cell{});
+}
+
 }  // namespace
 }  // namespace ui
