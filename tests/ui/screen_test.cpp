@@ -275,7 +275,9 @@ TEST(Resize, LaysOutTheMainWindowAndKeepsOrMovesTheOneAbove) {
     // Closed, it leaves the main window as laid out at the new size.
     t.s.CloseWindow();
     EXPECT_EQ(t.s.TextAt(c.at.x1 + 1, c.at.y1 + 1, 5), "MMMMM");
-    if (t.s.Contains(c.at.x1 + 2, c.at.y2 + 1)) EXPECT_EQ(t.s.at(c.at.x1 + 2, c.at.y2 + 1).attr, 0x1B) << "no shadow left";
+    if (t.s.Contains(c.at.x1 + 2, c.at.y2 + 1)) {
+      EXPECT_EQ(t.s.at(c.at.x1 + 2, c.at.y2 + 1).attr, 0x1B) << "no shadow left";
+    }
   }
 }
 
