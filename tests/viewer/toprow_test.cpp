@@ -53,6 +53,59 @@ TEST(TopRow, NumbersWiderThanFiveDigitsTakeTheRoomTheyNeed) {
   }
 }
 
+// On a wider screen the numbers keep to its right end and the entry field
+// and a notice take the room left of them.
+TEST(TopRow, OnAWideScreenTheNumbersKeepToTheRightEnd) {
+  const struct Case {
+    int columns, lines, entryWidth;
+    std::string right;
+  } cases[] = {
+      {132, 100, 111, "Col     1 Total   100"},
+      {132, 1000000, 107, "Col       1 Total 1000000"},
+      {1000, 5, 979, "Col     1 Total     5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " " << c.lines);
+    testsupport::ViewerParts p;
+    p.screen = ui::Screen(25, c.columns);
+    p.view.Columns = c.columns;
+    p.view.LineCount = c.lines;
+    Viewer v = p.viewer();
+    ShowCursorLine(v);
+    ShowTotal(v);
+    ShowNotice(v, std::string(2000, 'n'));
+    EXPECT_EQ(TopRowOf(p.view).entryWidth, c.entryWidth);
+    EXPECT_EQ(p.screen.TextAt(1, 1, c.columns),
+              std::string(static_cast<std::size_t>(c.entryWidth - 1), 'n') + " " + c.right);
+  }
+}
+
+// What a text row shows of a line of any length from the left column: the
+// last cell marks a line that goes on past the edge.
+TEST(TextRow, ShowsUpToTheEdgeAndMarksWhatGoesOn) {
+  const std::string more(1, kMoreMark);
+  const struct Case {
+    std::string line;
+    int left, width;
+    std::string shown;
+  } cases[] = {
+      {"short", 1, 8, "short   "},
+      {"12345678", 1, 8, "12345678"},  // exactly the width: nothing follows
+      {"123456789", 1, 8, "1234567" + more},
+      {"123456789", 2, 8, "23456789"},
+      {"123456789abcdefghij", 9, 8, "9abcdef" + more},
+      {"123456789", 9, 8, "9       "},
+      {"123456789", 10, 8, "        "},
+      {"123456789", 50, 8, "        "},
+      {std::string(5000, 'x') + "END", 4996, 8, "xxxxxEND"},
+      {"", 1, 3, "   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.line.substr(0, 20) << " from " << c.left);
+    EXPECT_EQ(VisibleText(c.line, c.left, c.width), c.shown);
+  }
+}
+
 // A notice naming a place too long for the row keeps the cause after the
 // place: the place gives way at its start.
 TEST(TopRow, APlaceGivesWayAtItsStartSoTheCauseIsRead) {
