@@ -60,13 +60,7 @@ void ShowRequests(RequestsWindow& w) {
     ui::Rect frame{3, 2, 77, screen.rows() - 1};
     const std::string header = " Requests to " + address + " (Enter where - Del take back) ";
     ui::PickList pick{
-        [&list](int item) { return RequestRow(list[item - 1]); },
-        count,
-        frame,
-        true,
-        colours,
-        header,
-        true,
+        [&list](int item) { return RequestRow(list[item - 1]); },  count, frame, true, colours, header, true,
         [](int rows, int) { return ui::Rect{3, 2, 77, rows - 1}; }};
     const ui::PickCommand c = ui::PickWindow(screen, w.terminal, pick, choice);
     if (c == ui::PickCommand::Quit) break;

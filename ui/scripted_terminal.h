@@ -73,7 +73,7 @@ class ScriptedTerminal : public Terminal {
   int rows_, columns_;
   struct Scripted {
     Key key;
-    bool pasted = false;  // it came in a paste
+    bool pasted = false;        // it came in a paste
     int rows = 0, columns = 0;  // a new size, no key
   };
   std::deque<Scripted> keys_;

@@ -15,7 +15,9 @@ inline constexpr int kMinRows = 24, kMinColumns = 80;
 inline constexpr int kMaxRows = 500, kMaxColumns = 1000;
 inline bool UsableSize(int rows, int columns) { return rows >= kMinRows && columns >= kMinColumns; }
 inline int BoundedRows(int rows) { return rows < 0 ? 0 : rows > kMaxRows ? kMaxRows : rows; }
-inline int BoundedColumns(int columns) { return columns < 0 ? 0 : columns > kMaxColumns ? kMaxColumns : columns; }
+inline int BoundedColumns(int columns) {
+  return columns < 0 ? 0 : columns > kMaxColumns ? kMaxColumns : columns;
+}
 // A terminal's size as the program takes it: what the system reports (0 x
 // 0 for none), else LINES and COLUMNS where both are numbers; bounded.
 struct TerminalSize {
@@ -31,7 +33,8 @@ inline int SizeNumber(const char* text) {
   }
   return static_cast<int>(n);
 }
-inline TerminalSize TerminalSizeOf(int reportedRows, int reportedColumns, const char* lines, const char* columns) {
+inline TerminalSize TerminalSizeOf(int reportedRows, int reportedColumns, const char* lines,
+                                   const char* columns) {
   TerminalSize t{reportedRows, reportedColumns};
   if (!t.known()) t = TerminalSize{SizeNumber(lines), SizeNumber(columns)};
   if (!t.known()) return TerminalSize{};

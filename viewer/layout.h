@@ -27,6 +27,8 @@ inline MainLayout MainLayoutOf(int rows, int columns = 80) {
   l.bottomRow = rows;
   return l;
 }
-inline MainLayout MainLayoutOf(const ui::Screen& screen) { return MainLayoutOf(screen.rows(), screen.columns()); }
+inline MainLayout MainLayoutOf(const ui::Screen& screen) {
+  return MainLayoutOf(screen.rows(), screen.columns());
+}
 
 }  // namespace viewer

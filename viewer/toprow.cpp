@@ -36,8 +36,8 @@ void ShowEntryField(Viewer& v, std::string_view text) {
   // further than the field.
   const TopRowFields f = TopRowOf(v.view);
   const int extra = std::max(0, v.view.Columns - 80);
-  const std::size_t most = static_cast<std::size_t>(f.entryWidth == TopRow::kEntryWidth + extra ? 78 + extra
-                                                                                                  : f.entryWidth);
+  const std::size_t most =
+      static_cast<std::size_t>(f.entryWidth == TopRow::kEntryWidth + extra ? 78 + extra : f.entryWidth);
   std::string field(text.substr(0, most));
   // After a notice nothing of it is left beside a short entry.
   if (v.view.NoticeUp && field.size() < static_cast<std::size_t>(f.entryWidth))

@@ -47,8 +47,8 @@ void DrawRow(Viewer& v, int r) {
   else if (shade == PastRequest::Shade::Received) attr = cursor ? p.CursorReceivedAttr : p.ReceivedAttr;
   else attr = cursor ? p.CursorAttr : p.TextAttr;
   const MainLayout layout = MainLayoutOf(v.screen);
-  v.screen.WriteAt(layout.text.x1, layout.ScreenRowOf(r), VisibleText(text, s.LeftColumn, layout.text.width()),
-                   attr);
+  v.screen.WriteAt(layout.text.x1, layout.ScreenRowOf(r),
+                   VisibleText(text, s.LeftColumn, layout.text.width()), attr);
   ShowCursorLine(v);
 }
 

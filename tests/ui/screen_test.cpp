@@ -232,7 +232,10 @@ struct Stacked {
   int redraws = 0;
   explicit Stacked(const Rect& popup) {
     s.OpenWindow(WindowLayout{Rect{1, 1, 80, 25}, "", 0x30, 0x30, 0x1B});
-    s.OnResize({[](int rows, int columns) { return Rect{1, 1, columns, rows}; }, [this] {
+    s.OnResize({[](int rows, int columns) {
+                  return Rect{1, 1, columns, rows};
+                },
+                [this] {
                   ++redraws;
                   const Rect in = s.Interior();
                   for (int y = 1; y <= in.height(); ++y)
@@ -250,10 +253,10 @@ TEST(Resize, LaysOutTheMainWindowAndKeepsOrMovesTheOneAbove) {
     int rows, columns;
     Rect at;  // where the popup is after the resize
   } cases[] = {
-      {{5, 7, 76, 11}, 60, 200, {5, 7, 76, 11}},     // grown: in its place
-      {{5, 7, 76, 11}, 24, 80, {5, 7, 76, 11}},      // shrunk, still on the screen
-      {{5, 16, 76, 25}, 24, 80, {5, 15, 76, 24}},    // up as far as it must
-      {{10, 7, 76, 11}, 24, 72, {6, 7, 72, 11}},     // and left
+      {{5, 7, 76, 11}, 60, 200, {5, 7, 76, 11}},   // grown: in its place
+      {{5, 7, 76, 11}, 24, 80, {5, 7, 76, 11}},    // shrunk, still on the screen
+      {{5, 16, 76, 25}, 24, 80, {5, 15, 76, 24}},  // up as far as it must
+      {{10, 7, 76, 11}, 24, 72, {6, 7, 72, 11}},   // and left
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << "x" << c.columns << " from y1 " << c.popup.y1);
@@ -285,7 +288,10 @@ TEST(Resize, AWindowThatFollowsTheSizeIsDrawnAgainAtItsNewFrame) {
   Screen s(25, 80);
   std::vector<Rect> drawnIn;
   s.OpenWindow(WindowLayout{Rect{3, 2, 77, 24}, "list", 0x30, 0x30, 0x1B});
-  s.OnResize({[](int rows, int) { return Rect{3, 2, 77, rows - 1}; }, [&] { drawnIn.push_back(s.Interior()); }});
+  s.OnResize({[](int rows, int) {
+                return Rect{3, 2, 77, rows - 1};
+              },
+              [&] { drawnIn.push_back(s.Interior()); }});
   s.Resize(60, 132);
   s.Resize(24, 80);
   ASSERT_EQ(drawnIn.size(), 2u);

@@ -7,7 +7,7 @@ namespace {
 
 TEST(TerminalSize, TheReportedSizeElseTheVariablesAndNeverMoreThanIsDrawn) {
   const struct Case {
-    int rows, columns;            // what the system reports
+    int rows, columns;               // what the system reports
     const char *lines, *columnsVar;  // LINES, COLUMNS
     int wantRows, wantColumns;
   } cases[] = {
@@ -43,7 +43,8 @@ TEST(TerminalSize, UsableFrom80By24AndOnlyEscAndF10ActWhenTooSmall) {
   for (Key k : {Key::Char(chr::Space), Key::Ext(scan::Down), Key::Ext(scan::Ins), Key::Char('q'),
                 Key::Mouse(Pointer{Pointer::Act::Press, 1, 5, 5})})
     EXPECT_FALSE(ActsWhileTooSmall(k));
-  EXPECT_EQ(TooSmallLine(23, 80), "the terminal has 80 columns and 23 rows; at least 80 columns and 24 rows are needed");
+  EXPECT_EQ(TooSmallLine(23, 80),
+            "the terminal has 80 columns and 23 rows; at least 80 columns and 24 rows are needed");
 }
 
 TEST(TerminalSize, NoColorAsksForNoColoursUnlessEmpty) {
