@@ -94,6 +94,41 @@ TEST_F(EarlierRequests, WindowSaysWhereAFileIsAndTakesAWaitingOneBack) {
   EXPECT_EQ(j.entries[2].transport, request::kWithdrawn);
 }
 
+// The window of requests takes the rows the terminal has, at each size.
+TEST_F(EarlierRequests, TheWindowFollowsTheTerminalsRowsWhenResized) {
+  std::vector<request::JournalEntry> more;
+  for (int i = 1; i <= 28; ++i) more.push_back(Asked("N" + std::to_string(100 + i) + ".ZIP", 1, 1));
+  ASSERT_EQ(request::AppendJournal(s.journalPath, more), "");
+  struct Seen {
+    int bottom;          // the row of the window's lower left corner
+    std::string lowest;  // the item on its last row
+    std::uint8_t attr;   // of that row
+  };
+  std::vector<Seen> seen;
+  int last = 0;
+  term.onRead = [&](const ui::Screen& sc) {
+    if (sc.windowCount() < 2 || (sc.resizes() == last && !seen.empty())) return;
+    last = sc.resizes();
+    int bottom = 3;
+    while (bottom < sc.rows() && sc.at(3, bottom).ch != ui::kFrame[4]) ++bottom;
+    seen.push_back({bottom, sc.TextAt(4, bottom - 1, 30), sc.at(10, bottom - 1).attr});
+  };
+  term.Push(Key::Char('R'));
+  term.Resize(60, 132);
+  term.Resize(24, 80);
+  for (int i = 0; i < 29; ++i) term.Push(Key::Ext(sc::Down));
+  term.Resize(25, 80);
+  Run({Key::Char(ui::chr::Esc)});
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].bottom, 24);  // 22 of the 30 at 80 x 25
+  EXPECT_EQ(seen[1].bottom, 33);  // all 30
+  EXPECT_EQ(seen[2].bottom, 23);  // 20 at 80 x 24
+  // Moved to the last, which stays on view at the next size.
+  EXPECT_EQ(seen[3].bottom, 24);
+  EXPECT_EQ(seen[3].attr, s.palette.HeaderAttr) << seen[3].lowest;
+  EXPECT_EQ(s.screen.windowCount(), 1);
+}
+
 // The mailer works while the program runs: R shows what it has done since
 // the start, not the states the program began with.
 TEST_F(EarlierRequests, TheWindowShowsWhatTheMailerDidSinceTheStart) {
