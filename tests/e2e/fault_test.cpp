@@ -128,8 +128,18 @@ class Fault : public e2e::ProgramTest {
   // The normal screen once the wrapping shell has had its say, without
   // its last line. A resize may have pushed blank rows of the normal
   // screen into its history: they are dropped.
+  // tmux also keeps rows of the program's screen that a shrink took off,
+  // and joins the first line after them: the transcript starts at the
+  // wrapping shell's first word.
   std::vector<std::string> WaitForExitLine() {
     std::vector<std::string> lines = ProgramTest::WaitForExitLine();
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.size() >= 11 && l.compare(l.size() - 11, 11, "BEFORE-MARK") == 0;
+    });
+    if (first != lines.end()) {
+      lines.erase(lines.begin(), first);
+      lines.front() = "BEFORE-MARK";
+    }
     while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
     return lines;
   }
@@ -583,42 +593,42 @@ TEST_F(FaultInRequest, ALogReaderThatGoesAwayStopsWithItsErrorNumber) {
 
 // --- a resize ---
 
-TEST_F(Fault, ResizeShowsTheScreenAgainAndTheProgramKeepsWorking) {
+// Every resize lays the screen out again at once, both ways; the cursor
+// line stays on the screen, so Space after a shrink marks the line shown;
+// too small, one line says what is needed and keys wait.
+TEST_F(Fault, ResizeBothWaysLaysTheScreenOutAgainAndMarksTheLineShown) {
   Configure();
-  dir.Write("list.txt", NumberedLines(40));
+  dir.Write("list.txt", FileList(40));
   StartOn(Wrapped("./zembrik list.txt"));
-  const std::vector<std::string> before =
-      WaitToShow({{1, 60, ColText(1)}, {24, 2, "Line 023"}, {25, 14, "To SysOp..."}});
-  ASSERT_EQ(before.size(), 25u);
-
   auto resize = [&](int cols, int rows) {
     tmux.Run({"resize-window", "-t", kSession, "-x", std::to_string(cols), "-y", std::to_string(rows)});
   };
-  // Larger: the same 25 rows of 80 columns, nothing beside or below.
-  resize(100, 30);
-  std::vector<std::string> expected = before;
-  expected.resize(30);
-  auto rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == expected; });
-  EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
-  tmux.Keys(kSession, {"Down"});
-  const std::vector<std::string> moved = AtLine(2);
-  ASSERT_GE(moved.size(), 25u);
+  resize(120, 40);
+  WaitToShow({{1, 100, ColText(1)}, {2, 120, "│"}, {39, 2, "FILE37.ZIP"}, {40, 120, " "}});
+  tmux.Keys(kSession, {"End"});
+  WaitToShow({{1, 100, ColText(41)}, {39, 2, "FILE40.ZIP"}});
 
-  // Below 80 × 25: the part that fits; back again: all of it.
+  resize(80, 24);
+  WaitToShow({{1, 60, ColText(41)}, {2, 80, "│"}, {22, 2, "FILE39.ZIP"}, {23, 2, "FILE40.ZIP"}});
+  tmux.Keys(kSession, {"Up", "Space", "G"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !NetMailFiles().empty(); })) << tmux.LastSeen();
+  const std::string message = ReadAll(netMail + "/" + NetMailFiles().front());
+  EXPECT_NE(message.find("FILE39.ZIP"), std::string::npos);
+  EXPECT_EQ(message.find("FILE40.ZIP"), std::string::npos);
+
   resize(70, 20);
-  expected.clear();
-  for (int r = 1; r <= 20; ++r) expected.push_back(e2e::TrimRight(Columns(Row(moved, r), 1, 70)));
-  rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == expected; });
-  EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
-  resize(80, 25);
-  expected.assign(moved.begin(), moved.begin() + 25);
-  rows = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == expected; });
-  EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
-
-  tmux.Keys(kSession, {"Down"});
-  AtLine(3);
+  auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Row(r, 1) == "Needs at least 80 x 24 (now 70 x 20)";
+  });
+  ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+  EXPECT_TRUE(Row(*rows, 2).empty());
+  tmux.Keys(kSession, {"Home", "Space"});
+  resize(100, 30);
+  // The keys of the small terminal did nothing: the cursor is where it was.
+  WaitToShow({{1, 80, ColText(41)}, {2, 100, "│"}, {28, 2, "FILE39.ZIP"}, {29, 2, "FILE40.ZIP"}});
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
+  EXPECT_EQ(NetMailFiles().size(), 1u);
 }
 
 // --- the viewed file ---
@@ -675,9 +685,10 @@ TEST_F(Fault, ViewedFifoLoadsWhatItsWriterWrites) {
   const std::string text = NumberedLines(30);
   ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ::close(writer);
-  WaitToShow({{1, 69, " Total    30"}, {2, 2, "Line 001"}, {24, 2, "Line 023"}});
+  // Drawn at the size it now has.
+  WaitToShow({{1, 79, " Total    30"}, {2, 2, "Line 001"}, {25, 2, "Line 024"}});
   tmux.Keys(kSession, {"End"});
-  WaitToShow({{1, 60, ColText(30)}, {2, 2, "Line 008"}, {24, 2, "Line 030"}});
+  WaitToShow({{1, 70, ColText(30)}, {2, 2, "Line 007"}, {25, 2, "Line 030"}});
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   EXPECT_TRUE(fs::is_fifo(fifo));
