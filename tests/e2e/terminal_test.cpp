@@ -97,6 +97,71 @@ class TerminalE2e : public e2e::ProgramTest {
   std::string settings;
 };
 
+// --- without colours ---
+
+struct MonoCase {
+  const char* name;
+  const char* env;  // before the program on its command line
+};
+
+void PrintTo(const MonoCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalMono : public TerminalE2e, public testing::WithParamInterface<MonoCase> {
+ protected:
+  TerminalMono() {
+    fs::create_directory(dir / "netmail");
+    settings = "NetMail " + (dir / "netmail") + "\r\n";
+  }
+};
+
+// The cursor line in reverse video, a marked line bold, a requested one
+// underlined, the top row in reverse; no colour anywhere.
+TEST_P(TerminalMono, CursorMarkedAndRequestedLinesEachHaveTheirAttribute) {
+  dir.Write("list.txt", FileList(6));
+  StartOn(Wrapped(std::string(GetParam().env) + " ./zembrik list.txt"));
+  tmux.Keys(kSession, {"Down", "Space", "G"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !fs::is_empty(dir / "netmail"); })) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Space"});
+  AtLine(4);
+  std::vector<std::vector<e2e::ColouredCell>> rows;
+  auto at = [&](int row, int col) -> const e2e::ColouredCell& {
+    return rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
+  };
+  const bool drawn = e2e::WaitUntil([&] {
+    rows = tmux.ColouredScreen(kSession);
+    return rows.size() >= 25 && rows[4].size() > 10 && at(5, 5).reverse;
+  });
+  ASSERT_TRUE(drawn) << tmux.LastSeen();
+  const struct Expected {
+    int row;
+    const char* what;
+    bool bold, underline, reverse;
+  } expected[] = {
+      {1, "top row", false, false, true}, {3, "requested", false, true, false},
+      {4, "marked", true, false, false},  {5, "cursor", false, false, true},
+      {6, "plain", false, false, false},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.what);
+    const e2e::ColouredCell& c = at(e.row, 5);
+    EXPECT_EQ(c.bold, e.bold);
+    EXPECT_EQ(c.underline, e.underline);
+    EXPECT_EQ(c.reverse, e.reverse);
+  }
+  for (const auto& row : rows)
+    for (const e2e::ColouredCell& c : row) ASSERT_TRUE(c.fg == -1 && c.bg == -1) << "a colour: " << c.glyph;
+  tmux.Keys(kSession, {"Escape"});
+  // A vt100 has no alternate screen: the program's rows stay, blanked.
+  std::vector<std::string> lines = WaitForExitLine();
+  std::erase(lines, std::string());
+  EXPECT_EQ(lines, (std::vector<std::string>{"BEFORE-MARK", "EXIT=0", "MODES-KEPT"}));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kSwap)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalMono,
+                         testing::Values(MonoCase{"Vt100", "TERM=vt100"}, MonoCase{"NoColor", "NO_COLOR=1"}),
+                         [](const testing::TestParamInfo<MonoCase>& i) { return std::string(i.param.name); });
+
 // --- the C locale ---
 
 struct CLocaleCase {

@@ -190,12 +190,14 @@ inline std::string Columns(std::string_view line, int col, int count) {
 struct ColouredCell {
   std::string glyph;
   int fg = -1, bg = -1;
+  bool bold = false, underline = false, reverse = false;
 };
 
 // Rows of cells from `capture-pane -e`; colours carry from row to row.
 inline std::vector<std::vector<ColouredCell>> ColouredRows(const std::vector<std::string>& lines) {
   std::vector<std::vector<ColouredCell>> rows;
   int fg = -1, bg = -1;
+  bool bold = false, underline = false, reverse = false;
   for (const std::string& line : lines) {
     std::vector<ColouredCell> row;
     for (std::size_t i = 0; i < line.size();) {
@@ -215,7 +217,15 @@ inline std::vector<std::vector<ColouredCell>> ColouredRows(const std::vector<std
           }
           for (std::size_t k = 0; k < p.size(); ++k) {
             const int v = p[k];
-            if (v == 0) fg = bg = -1;
+            if (v == 0) {
+              fg = bg = -1;
+              bold = underline = reverse = false;
+            } else if (v == 1) bold = true;
+            else if (v == 4) underline = true;
+            else if (v == 7) reverse = true;
+            else if (v == 22) bold = false;
+            else if (v == 24) underline = false;
+            else if (v == 27) reverse = false;
             else if (v >= 30 && v <= 37) fg = v - 30;
             else if (v >= 90 && v <= 97) fg = v - 90 + 8;
             else if (v == 39) fg = -1;
@@ -234,7 +244,7 @@ inline std::vector<std::vector<ColouredCell>> ColouredRows(const std::vector<std
       const auto lead = static_cast<unsigned char>(line[i]);
       std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
       if (i + len > line.size()) len = line.size() - i;
-      row.push_back(ColouredCell{line.substr(i, len), fg, bg});
+      row.push_back(ColouredCell{line.substr(i, len), fg, bg, bold, underline, reverse});
       i += len;
     }
     rows.push_back(std::move(row));
