@@ -712,6 +712,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 24}, 
                            return std::string(i.index == 0 ? "Narrow" : "Short");
                          });
 
+// xterm's 80 x 24 is enough, whatever LINES and COLUMNS say: the terminal's
+// own size is the one drawn.
+TEST_F(E2e, StartsAt80By24WithWhateverLinesAndColumnsSay) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  for (const char* env : {"", "LINES=100000 COLUMNS=100000", "LINES=abc COLUMNS=x1", "LINES=0 COLUMNS=0"}) {
+    SCOPED_TRACE(env);
+    const std::string session = "s" + std::to_string(std::string(env).size());
+    ASSERT_TRUE(
+        tmux.Start(session, dir.path().string(), Wrapped(std::string(env) + " ./zembrik list.txt"), 80, 24));
+    auto rows = tmux.WaitForScreen(session, [](const std::vector<std::string>& r) {
+      return r.size() == 24 && Columns(Row(r, 1), 60, 9) == ColText(1) &&
+             Row(r, 24).find("To ") != std::string::npos;
+    });
+    ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+    EXPECT_EQ(Columns(Row(*rows, 23), 2, 8), "Line 022");
+    EXPECT_EQ(Columns(Row(*rows, 23), 80, 1), "│");
+    tmux.Keys(session, {"Escape"});
+    EXPECT_EQ(WaitForExitLine(session), (std::vector<std::string>{"BEFORE-MARK", "EXIT=0", "MODES-KEPT"}));
+  }
+}
+
 // Standard input or output that is no terminal: one line saying which,
 // exit code 1, the screen never taken.
 TEST_F(E2e, InputOrOutputThatIsNoTerminalGetsOneLineAndCodeOne) {
