@@ -2,6 +2,7 @@
 // inside archives), an archive bomb, and drawing a page from the loaded
 // store, on a session with a scripted terminal.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "app/startup.h"
 #include "tests/support/archives.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
@@ -364,8 +366,45 @@ void BM_SearchForwardAbsent(benchmark::State& state) {
   state.counters["lines"] = kLines;
 }
 
+long PeakKilobytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A resize of 200 x 60 to 80 x 24 and back with a million lines open, the
+// Find window's size of window over the main one: each timed on its own.
+void BM_Resize(benchmark::State& state) {
+  static const std::string& list = MillionLines();
+  ui::ScriptedTerminal term{60, 200};
+  app::Session s{term};
+  s.swapName = Files().dir + "/TmpViewResize.$$$";
+  std::string error;
+  if (!app::StartViewer(s, list, error) || s.view.LineCount != 1'000'000) {
+    state.SkipWithError("the list did not load");
+    return;
+  }
+  s.screen.explode = false;
+  s.view.TopLine = 500'000;
+  s.view.CursorRow = 30;
+  s.screen.OpenWindow(ui::WindowLayout{ui::Rect{5, 7, 76, 11}, " Find String ", 0x30, 0x30, 0x1B});
+  const long before = PeakKilobytes();
+  bool small = false;
+  for (auto _ : state) {
+    small = !small;
+    if (small) term.resized(24, 80);
+    else term.resized(60, 200);
+  }
+  if (s.view.CurrentLine() != 500'029) state.SkipWithError("the cursor left its line");
+  state.counters["peak_growth_kB"] = static_cast<double>(PeakKilobytes() - before);
+  state.counters["cells_200x60_kB"] = 200.0 * 60 * sizeof(ui::Cell) / 1024;
+  s.screen.CloseWindow();
+  if (s.store) s.store->Dispose();
+}
+
 }  // namespace
 
+BENCHMARK(BM_Resize)->Name("Resize/200x60_80x24_1M")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchForwardAbsent)->Name("SearchForward/absent")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFile)->Name("LoadFile")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMillion)->Name("LoadFile/1M")->Unit(benchmark::kMillisecond);
