@@ -5,7 +5,8 @@
 // Input: a byte of settings (bits 0-1 the list, 2-3 the terminal size, 4-5
 // the log template, 6 a BBS from the BBS list, 7 no BBS address), then the
 // keys: a byte is a character key, a 0 takes the next byte as the scan code
-// of an extended key (0xFF: a mouse event, from the two bytes after it).
+// of an extended key (0xFF: a mouse event, from the two bytes after it;
+// 0xFE: a new size of the terminal, picked by the byte after it).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 #include "viewer/linestore.h"
+#include "viewer/toprow.h"
 #include "viewer/view.h"
 
 namespace fs = std::filesystem;
@@ -142,9 +144,13 @@ NO_COVERAGE void CheckScreen(app::Session& s) {
   if (s.screen.windowCount() != 1) return;  // a dialog is open
   const viewer::ViewState& v = s.view;
   const ui::Palette& p = s.palette;
-  const std::string indicator = "Col" + viewer::RightAligned(v.CurrentLine(), 6);
-  for (int x = 60; x <= 68; ++x)
-    FUZZ_CHECK(s.screen.at(x, 1).ch == static_cast<std::uint8_t>(indicator[x - 60]));
+  // The indicator keeps to the right end of the row, whatever its width.
+  const viewer::TopRowFields fields = viewer::TopRowOf(v);
+  const std::string indicator = "Col" + viewer::RightAligned(v.CurrentLine(), fields.numberWidth);
+  for (std::size_t i = 0; i < indicator.size(); ++i)
+    FUZZ_CHECK(s.screen.at(fields.lineColumn + static_cast<int>(i), 1).ch ==
+               static_cast<std::uint8_t>(indicator[i]));
+  const int columns = s.screen.columns();
   std::string line;
   for (int r = 1; r <= v.PageRows; ++r) {
     const int n = v.TopLine + r - 1;
@@ -156,13 +162,13 @@ NO_COVERAGE void CheckScreen(app::Session& s) {
       line.erase(0, 1);
     }
     line.erase(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(v.LeftColumn - 1)));
-    line.resize(viewer::LineStore::kMaxText, ' ');
+    line.resize(static_cast<std::size_t>(columns - 2), ' ');
     const bool cursor = r == v.CursorRow;
     const std::uint8_t attr = marker == viewer::MarkQueued ? (cursor ? p.CursorQueuedAttr : p.QueuedAttr)
                               : marker == viewer::MarkRequested
                                   ? (cursor ? p.CursorRequestedAttr : p.RequestedAttr)
                                   : (cursor ? p.CursorAttr : p.TextAttr);
-    for (int x = 2; x <= 79; ++x)
+    for (int x = 2; x <= columns - 1; ++x)
       FUZZ_CHECK(s.screen.at(x, r + 1) == (ui::Cell{static_cast<std::uint8_t>(line[x - 2]), attr}));
   }
 }
@@ -264,6 +270,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+// 0 and this byte: no key but a resize, to the size the next byte picks.
+constexpr std::uint8_t kResize = 0xFE;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t flags = data[0];
@@ -310,6 +319,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p.col = static_cast<std::uint16_t>(data[i + 3] % 82);
         term.Push(ui::Key::Mouse(p));
         i += 3;
+      } else if (data[i] == 0 && i + 2 < size && data[i + 1] == kResize) {
+        // A new size of the terminal, too small for the program among them.
+        static const int kNewSizes[][2] = {{24, 80}, {25, 80}, {43, 132}, {60, 200}, {20, 60}, {23, 80}};
+        const auto& n = kNewSizes[data[i + 2] % 6];
+        term.Resize(n[0], n[1]);
+        i += 2;
       } else if (data[i] == 0 && i + 1 < size) {
         term.Push(ui::Key::Ext(data[++i]));
       } else {
