@@ -202,6 +202,12 @@ struct ErrorCase {
 TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
   TempDir dir;
   dir.Write("loop.cfg", "include loop.cfg\n");
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "include " + dir.Write("many" + std::to_string(i), "\n") + "\n";
+  std::string big;
+  for (int i = 0; i < 5; ++i)
+    big += "include " + dir.Write("big" + std::to_string(i), std::string(1000000, '#')) + "\n";
+  const std::string longWord(100000, 'x');
   const ErrorCase cases[] = {
       {"domain without a zone", "domain fidonet /var/spool/ftn/outb\n", "line 1: domain NAME DIR ZONE"},
       {"domain of zone 0", "domain fidonet /var/spool/ftn/outb 0\n", "line 1: domain NAME DIR ZONE"},
@@ -213,6 +219,17 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
       {"stale time that does not read", "kill-old-bsy soon\n", "line 1: kill-old-bsy TIME"},
       {"include that is missing", "include nowhere.cfg\n", "nowhere.cfg: No such file or directory"},
       {"include that loops", "include loop.cfg\n", "includes itself"},
+      {"stale time of nothing", "kill-old-bsy 0\n", "line 1: kill-old-bsy TIME"},
+      {"stale time past any range", "kill-old-bsy 3000000000w3000000000w3000000000w\n",
+       "line 1: kill-old-bsy TIME"},
+      {"relative outbound", "domain fidonet outb 2\n", "line 1: domain \"outb\" is relative"},
+      {"relative inbound", "\ninbound inb\n", "line 2: inbound \"inb\" is relative"},
+      {"relative log", "LOG ../binkd.log\n", "line 1: LOG \"../binkd.log\" is relative"},
+      {"too many includes", many, "line 256: include " + dir / "many255: more than 256 files"},
+      {"too many bytes", big, "line 5: include " + dir / "big4: more than 4 MiB"},
+      {"a long word", "address " + longWord + "\n",
+       "line 1: \"" + longWord.substr(0, 64) + "...\" is no address"},
+      {"a long include", "include " + longWord + "\n", "File name too long"},
   };
   for (const ErrorCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -221,8 +238,9 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
       ReadBinkdConfig(file);
       ADD_FAILURE() << "read without an error";
     } catch (const BinkdConfigError& e) {
-      EXPECT_NE(e.message.find(k.says), std::string::npos) << e.message;
+      EXPECT_NE(e.message.find(k.says), std::string::npos) << e.message.substr(0, 300);
       EXPECT_EQ(e.message.find('\n'), std::string::npos);
+      EXPECT_LT(e.message.size(), 400u);
     }
   }
   EXPECT_THROW(ReadBinkdConfig(dir / "missing.cfg"), BinkdConfigError);
@@ -238,6 +256,22 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
       EXPECT_EQ(e.message, name + " is not a regular file");
     }
   }
+}
+
+// A tree of includes, each file naming the next ten times, is read once
+// a file: 13 files, not ten to the twelfth.
+TEST(BinkdConfigTest, AFileIncludedAgainIsReadOnce) {
+  TempDir dir;
+  for (int i = 0; i < 13; ++i) {
+    std::string text = "node 2:5020/" + std::to_string(100 + i) + " -\n";
+    if (i < 12)
+      for (int k = 0; k < 10; ++k)
+        text += "include " + std::string(k % 2 ? "./" : "") + "f" + std::to_string(i + 1) + "\n";
+    dir.Write("f" + std::to_string(i), text);
+  }
+  const BinkdConfig c = ReadBinkdConfig(dir / "f0");
+  EXPECT_EQ(c.files.size(), 13u);
+  EXPECT_EQ(c.nodes.size(), 13u);
 }
 
 // Debian's binkd.inc holds the session passwords and is binkd's alone
@@ -298,6 +332,9 @@ TEST(BinkdConfigTest, ReadsBinkdsTimes) {
       {"12x", std::nullopt},
       {"-5", std::nullopt},
       {"99999999999999999999", std::nullopt},
+      {"5214w", std::chrono::hours(5214 * 168)},
+      {"5215w", std::nullopt},
+      {"3000000000w3000000000w", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
