@@ -751,11 +751,11 @@ TEST_F(E2e, SecondProgramLeavesTheFirstOnesSwapFileAlone) {
                          Wrapped("XDG_RUNTIME_DIR=" + run.string() + " ./zembrik list.txt")));
   ASSERT_TRUE(tmux.WaitForScreen(
       "b", [](const std::vector<std::string>& r) { return Row(r, 1).find("Total") != std::string::npos; }));
-  EXPECT_TRUE(fs::exists(run / kSwap));
+  EXPECT_EQ(e2e::SwapFilesIn(run).size(), 1u);
   EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
   tmux.Keys("b", {"Escape"});
   EXPECT_EQ(WaitForExitLine("b"), (std::vector<std::string>{"BEFORE-MARK", "EXIT=0", "MODES-KEPT"}));
-  EXPECT_FALSE(fs::exists(run / kSwap));
+  EXPECT_TRUE(e2e::SwapFilesIn(run).empty());
   EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
 
   // The first program still reads its paged lines back.
