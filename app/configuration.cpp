@@ -172,7 +172,7 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   // The list's masks fold by the code page in force; a setting wins over
   // the locale's, which the caller has set.
   if (s.settings.CodePage != 0) base::FoldByCodePage(s.settings.CodePage);
-  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs, s.settings,
+  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".lst"), viewedName, s.bbs, s.settings,
                       s.addressFound, sink);
   config::FreeConfig(table);
   s.binkd.reset();

@@ -132,7 +132,7 @@ TEST(ReadConfiguration, TheBbsListToComeLiesBesideTheConfiguration) {
   p.root.Write("xdg/zembrik/zembrik.cfg", "Name Alone\r\n");
   Configured conf;
   ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", nullptr));
-  EXPECT_EQ(conf.settings.BbsListFile, p.root / "xdg/zembrik/zembrik.Lst");
+  EXPECT_EQ(conf.settings.BbsListFile, p.root / "xdg/zembrik/zembrik.lst");
 }
 
 TEST(ReadConfiguration, NamesMatchWithoutCaseInEveryPlace) {
