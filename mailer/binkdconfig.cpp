@@ -19,8 +19,8 @@ constexpr int kMaxFiles = 256;
 constexpr std::size_t kMaxBytes = 4u << 20;
 // A word of the file quoted in an error line, cut where it is long.
 constexpr std::size_t kMaxQuoted = 64;
-// No time binkd would take is longer.
-constexpr long long kMaxSeconds = 100LL * 365 * 86400;
+// binkd keeps a time in an int of seconds and refuses one past it.
+constexpr long long kMaxSeconds = 2147483647;
 
 std::string Quoted(std::string_view word) {
   if (word.size() <= kMaxQuoted) return std::string(word);

@@ -84,8 +84,8 @@ struct BinkdConfigError {
 BinkdConfig ReadBinkdConfig(const std::string& fileName);
 
 // binkd's time values: a number of seconds, or numbers each followed by
-// s, m, h, d or w ("12h", "1h30m"), in all at most 100 years. Nothing
-// when it does not read.
+// s, m, h, d or w ("12h", "1h30m"), in all at most 2^31 - 1 seconds as
+// binkd takes them. Nothing when it does not read.
 std::optional<std::chrono::seconds> ParseBinkdTime(std::string_view text);
 
 }  // namespace mailer

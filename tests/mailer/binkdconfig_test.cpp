@@ -332,13 +332,40 @@ TEST(BinkdConfigTest, ReadsBinkdsTimes) {
       {"12x", std::nullopt},
       {"-5", std::nullopt},
       {"99999999999999999999", std::nullopt},
-      {"5214w", std::chrono::hours(5214 * 168)},
-      {"5215w", std::nullopt},
+      {"2147483647", std::chrono::seconds(2147483647)},
+      {"2147483648", std::nullopt},
+      {"3550w", std::chrono::hours(3550 * 168)},
+      {"3551w", std::nullopt},
       {"3000000000w3000000000w", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ParseBinkdTime(text), expected);
+  }
+}
+
+// The stale time we take is the one binkd takes: binkd refuses 0 and a
+// time past its range ("incorrect value"), and so do we at start.
+TEST(BinkdConfigTest, TakesTheStaleTimesBinkdTakes) {
+  if (std::system("binkd -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "binkd is not installed";
+  TempDir dir;
+  for (const char* time : {"12h", "1h30m", "90", "2147483647", "3550w", "0", "2147483648", "3551w",
+                           "3000000000w3000000000w3000000000w", "12x"}) {
+    SCOPED_TRACE(time);
+    std::filesystem::create_directories(dir / "outb");
+    std::filesystem::create_directories(dir / "inb");
+    const std::string file = dir.Write("binkd.cfg", std::string(kBinkdNeeds) + "domain fidonet " +
+                                                        dir / "outb" + " 2\naddress 2:5020/9999.1\ninbound " +
+                                                        dir / "inb" + "\nkill-old-bsy " + time + "\n");
+    bool ours = true;
+    try {
+      ReadBinkdConfig(file);
+    } catch (const BinkdConfigError&) {
+      ours = false;
+    }
+    const std::string command = "binkd -d '" + file + "' >/dev/null 2>&1";
+    const bool binkds = std::system(command.c_str()) == 0;
+    EXPECT_EQ(ours, binkds);
   }
 }
 
