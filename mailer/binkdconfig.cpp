@@ -17,15 +17,18 @@ constexpr int kMaxIncludeDepth = 16;
 // a few KiB; a tree of includes never reads without end.
 constexpr int kMaxFiles = 256;
 constexpr std::size_t kMaxBytes = 4u << 20;
-// A word of the file quoted in an error line, cut where it is long.
+// A word of the file quoted in an error line, and a place named there,
+// cut where they are long: the error stays one line of sane length.
 constexpr std::size_t kMaxQuoted = 64;
+constexpr std::size_t kMaxShown = 256;
 // binkd keeps a time in an int of seconds and refuses one past it.
 constexpr long long kMaxSeconds = 2147483647;
 
-std::string Quoted(std::string_view word) {
-  if (word.size() <= kMaxQuoted) return std::string(word);
-  return std::string(word.substr(0, kMaxQuoted)) + "...";
+std::string Quoted(std::string_view word, std::size_t most = kMaxQuoted) {
+  if (word.size() <= most) return std::string(word);
+  return std::string(word.substr(0, most)) + "...";
 }
+std::string Shown(std::string_view place) { return Quoted(place, kMaxShown); }
 
 // binkd takes a relative place from its own current directory, which we
 // cannot know.
@@ -37,7 +40,7 @@ base::OwnFile ReadWhole(const std::string& name) {
   base::OwnFile f = base::ReadOwnFile(name);
   const bool denied = f.status == base::OwnFile::Status::NotOpen && f.error == EACCES;
   if (f.status != base::OwnFile::Status::Read && !denied)
-    throw BinkdConfigError{base::OwnFileProblem(name, f)};
+    throw BinkdConfigError{base::OwnFileProblem(Shown(name), f)};
   return f;
 }
 
@@ -118,7 +121,7 @@ struct Reader {
   std::size_t bytes = 0;
 
   [[noreturn]] static void Fail(const std::string& file, int line, const std::string& what) {
-    throw BinkdConfigError{file + ": line " + std::to_string(line) + ": " + what};
+    throw BinkdConfigError{Shown(file) + ": line " + std::to_string(line) + ": " + what};
   }
 
   static std::string Resolve(const std::string& from, const std::string& name) {
@@ -129,20 +132,20 @@ struct Reader {
 
   void File(const std::string& name, const std::string& from, int fromLine) {
     for (const std::string& r : reading)
-      if (r == name) Fail(from, fromLine, "include " + Quoted(name) + " includes itself");
+      if (r == name) Fail(from, fromLine, "include " + Shown(name) + " includes itself");
     if (static_cast<int>(reading.size()) >= kMaxIncludeDepth)
       Fail(from, fromLine, "includes nested too deep");
     const std::string same = std::filesystem::path(name).lexically_normal().string();
     for (const std::string& d : done)
       if (d == same) return;
     if (static_cast<int>(done.size()) >= kMaxFiles)
-      Fail(from, fromLine,
-           "include " + Quoted(name) + ": more than " + std::to_string(kMaxFiles) +
-               " files with the includes");
+      Fail(
+          from, fromLine,
+          "include " + Shown(name) + ": more than " + std::to_string(kMaxFiles) + " files with the includes");
     done.push_back(same);
     base::OwnFile f = ReadWhole(name);
     if (f.status != base::OwnFile::Status::Read) {
-      if (reading.empty()) throw BinkdConfigError{base::OwnFileProblem(name, f)};
+      if (reading.empty()) throw BinkdConfigError{base::OwnFileProblem(Shown(name), f)};
       c.unread.push_back(name);
       return;
     }
@@ -150,7 +153,7 @@ struct Reader {
     bytes += text.size();
     if (bytes > kMaxBytes)
       Fail(from, fromLine,
-           "include " + Quoted(name) + ": more than " + std::to_string(kMaxBytes >> 20) +
+           "include " + Shown(name) + ": more than " + std::to_string(kMaxBytes >> 20) +
                " MiB with the includes");
     c.files.push_back(name);
     reading.push_back(name);
@@ -208,9 +211,9 @@ struct Reader {
   static std::string Whole(const std::string& file, int number, const std::string& key,
                            const std::string& place) {
     if (Relative(place))
-      Fail(file, number,
-           key + " \"" + Quoted(place) +
-               "\" is relative to binkd's current directory: write it whole, from /");
+      Fail(
+          file, number,
+          key + " \"" + Shown(place) + "\" is relative to binkd's current directory: write it whole, from /");
     return place;
   }
 

@@ -208,6 +208,8 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
   for (int i = 0; i < 5; ++i)
     big += "include " + dir.Write("big" + std::to_string(i), std::string(1000000, '#')) + "\n";
   const std::string longWord(100000, 'x');
+  std::string deep;
+  for (int i = 0; i < 20; ++i) deep += "/" + std::string(150, 'd');
   const ErrorCase cases[] = {
       {"domain without a zone", "domain fidonet /var/spool/ftn/outb\n", "line 1: domain NAME DIR ZONE"},
       {"domain of zone 0", "domain fidonet /var/spool/ftn/outb 0\n", "line 1: domain NAME DIR ZONE"},
@@ -230,6 +232,7 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
       {"a long word", "address " + longWord + "\n",
        "line 1: \"" + longWord.substr(0, 64) + "...\" is no address"},
       {"a long include", "include " + longWord + "\n", "File name too long"},
+      {"a long place", "include " + deep + "\n", "dd...: No such file or directory"},
   };
   for (const ErrorCase& k : cases) {
     SCOPED_TRACE(k.name);
