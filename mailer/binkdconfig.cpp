@@ -230,7 +230,9 @@ struct Reader {
     }
     auto zone = fido::ParseDecimal(w[3]);
     if (!zone || *zone == 0 || w[2].empty()) Fail(file, number, usage);
-    std::string dir = Whole(file, number, w[0], w[2]);
+    // A relative one is kept (Debian's own binkd.cfg has one, a DOS place
+    // of a network hardly anyone is in); a request to it is refused.
+    std::string dir = w[2];
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     c.domains.push_back(BinkdDomain{w[1], dir, *zone});
   }

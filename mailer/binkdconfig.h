@@ -80,7 +80,7 @@ struct BinkdConfigError {
 // BinkdConfigError for a file that cannot be read, an include that loops,
 // more than 256 files or 4 MiB in all, a `domain`, `address`, `node` or
 // `kill-old-bsy` line that does not read, or a relative place of
-// `domain`, `inbound` or `log`.
+// `inbound` or `log` (binkd takes it from its own current directory).
 BinkdConfig ReadBinkdConfig(const std::string& fileName);
 
 // binkd's time values: a number of seconds, or numbers each followed by

@@ -46,7 +46,9 @@ std::string Config(const TempDir& dir) {
          "include inc.cfg\n"
          "node 1:2/3@fido -\n"
          "node -md 3:4/5 host.example.org secret\n"
-         "\tnode 5020/1234 -\n";
+         "\tnode 5020/1234 -\n"
+         // As Debian's binkd.cfg has it: a DOS place, relative on Linux.
+         "domain pascalnet d:\\\\fido\\\\outbound\\\\pascalne 115\n";
 }
 
 std::string Include() {
@@ -63,7 +65,8 @@ TEST(BinkdConfigTest, ReadsDomainsAddressesNodesAndIncludes) {
 
   ASSERT_EQ(c.files.size(), 2u);
   EXPECT_EQ(c.files[1], dir / "inc.cfg");
-  ASSERT_EQ(c.domains.size(), 2u);
+  ASSERT_EQ(c.domains.size(), 3u);
+  EXPECT_EQ(c.domains[2].dir, "d:\\\\fido\\\\outbound\\\\pascalne");
   EXPECT_EQ(c.domains[0].name, "fidonet");
   EXPECT_EQ(c.domains[0].dir, dir / "outb");
   EXPECT_EQ(c.domains[0].zone, 2);
@@ -224,7 +227,6 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
       {"stale time of nothing", "kill-old-bsy 0\n", "line 1: kill-old-bsy TIME"},
       {"stale time past any range", "kill-old-bsy 3000000000w3000000000w3000000000w\n",
        "line 1: kill-old-bsy TIME"},
-      {"relative outbound", "domain fidonet outb 2\n", "line 1: domain \"outb\" is relative"},
       {"relative inbound", "\ninbound inb\n", "line 2: inbound \"inb\" is relative"},
       {"relative log", "LOG ../binkd.log\n", "line 1: LOG \"../binkd.log\" is relative"},
       {"too many includes", many, "line 256: include " + dir / "many255: more than 256 files"},
