@@ -118,8 +118,14 @@ TEST_F(EarlierRequests, WhatEnterAndDelCannotDoIsSaid) {
   std::filesystem::create_directories(dir / "netmail");
   net.place = dir.Write("netmail/5.msg", "x");
   net.poll.clear();
-  ASSERT_EQ(request::AppendJournal(s.journalPath, {net}), "");
-  // Newest first: NET.ZIP, WAIT.ZIP, GOT.ZIP.
+  // Older ones the mailer has sent: one in a session that ended well.
+  request::JournalEntry sent = Asked("SENT.ZIP", 3, 9), miss = Asked("MISS.ZIP", 2, 9);
+  sent.place = miss.place = dir / "outb/gone.req";
+  request::JournalEntry none = miss;
+  none.time.hour = 10;
+  none.transport = std::string(request::kMissing);
+  ASSERT_EQ(request::AppendJournal(s.journalPath, {net, sent, miss, none}), "");
+  // Newest first: NET.ZIP, WAIT.ZIP, GOT.ZIP, SENT.ZIP, MISS.ZIP.
   struct Case {
     int downs;
     Key key;
@@ -130,6 +136,8 @@ TEST_F(EarlierRequests, WhatEnterAndDelCannotDoIsSaid) {
       {0, Key::Ext(sc::Del), " NET.ZIP went by NetMail: delete ...", "/netmail/5.msg "},
       {2, Key::Ext(sc::Del), " GOT.ZIP is received: only a waiting one goes back"},
       {1, Key::Char(ui::chr::Enter), " WAIT.ZIP has not come: it is waiting"},
+      {3, Key::Char(ui::chr::Enter), " SENT.ZIP has not come: it is sent"},
+      {4, Key::Char(ui::chr::Enter), " MISS.ZIP has not come: it is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
