@@ -47,6 +47,7 @@ std::string Config(const TempDir& dir) {
          "node 1:2/3@fido -\n"
          "node -md 3:4/5 host.example.org secret\n"
          "\tnode 5020/1234 -\n"
+         "node 4321 -\n"
          // As Debian's binkd.cfg has it: a DOS place, relative on Linux.
          "domain pascalnet d:\\\\fido\\\\outbound\\\\pascalne 115\n";
 }
@@ -78,11 +79,9 @@ TEST(BinkdConfigTest, ReadsDomainsAddressesNodesAndIncludes) {
 
   const std::vector<FidoAddress> addresses = {{2, 5020, 9999, 1, "fidonet"}, {21, 1, 999, 0, "fsxnet"}};
   EXPECT_EQ(c.addresses, addresses);
-  const std::vector<FidoAddress> nodes = {{21, 1, 100, 0, "fsxnet"},
-                                          {2, 5020, 77, 5, "fidonet"},
-                                          {1, 2, 3, 0, "fidonet"},
-                                          {3, 4, 5, 0, "fidonet"},
-                                          {2, 5020, 1234, 0, "fidonet"}};
+  const std::vector<FidoAddress> nodes = {{21, 1, 100, 0, "fsxnet"},     {2, 5020, 77, 5, "fidonet"},
+                                          {1, 2, 3, 0, "fidonet"},       {3, 4, 5, 0, "fidonet"},
+                                          {2, 5020, 1234, 0, "fidonet"}, {2, 5020, 4321, 0, "fidonet"}};
   EXPECT_EQ(c.nodes, nodes);
   EXPECT_FALSE(c.defnode);
   EXPECT_EQ(c.killOldBsy, std::chrono::hours(12));

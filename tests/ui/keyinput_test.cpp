@@ -122,6 +122,11 @@ TEST(KeyInputTest, ABracketedPasteIsTextOnly) {
        {{"\x1b[200~a\tb\x19"
          "c\x1b[201~"}},
        {C('a'), C(' '), C('b'), C(' '), C('c')}},
+      {"a DEL and a Ctrl-H in a paste",
+       {{"\x1b[200~ab\x7f"
+         "c\x08"
+         "d\x1b[201~"}},
+       {C('a'), C('b'), C(' '), C('c'), C(' '), C('d')}},
       {"a paste that ends in an Esc still ends", {{"\x1b[200~a\x1b\x1b[201~\r"}}, {C('a'), C(chr::Enter)}},
       {"an arrow's sequence in a paste",
        {{"\x1b[200~a\x1b[Ab\x1b[201~\x1b[A"}},
