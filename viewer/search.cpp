@@ -109,8 +109,10 @@ void ShowHit(Viewer& v, SearchState& s, const Hit& found) {
   const int p = static_cast<int>(hit) + 1;
   if (n >= view.TopLine + view.PageRows) view.TopLine = n - 2;
   const int w = static_cast<int>(s.SearchText.size()) + p + 2;
-  // The interior and its frame: 80 on a screen of 80 columns.
-  const int room = MainLayoutOf(v.screen).text.width() + 2;
+  // The interior and its frame: 80 on a screen of 80 columns; one less
+  // where the line goes on past the hit, whose mark takes the last column.
+  int room = MainLayoutOf(v.screen).text.width() + 2;
+  if (WithoutMarker(ReadStoredLine(v.store, n)).size() > static_cast<std::size_t>(w - 3)) --room;
   if (w - (view.LeftColumn - 1) > room) view.LeftColumn = w - room;
   if (p - 2 < view.LeftColumn) view.LeftColumn = p - 2;
   view.CursorRow = n - view.TopLine + 1;

@@ -6,6 +6,7 @@
 
 #include "tests/support/viewer_parts.h"
 #include "viewer/layout.h"
+#include "viewer/search.h"
 #include "viewer/view.h"
 
 namespace viewer {
@@ -19,7 +20,9 @@ struct Narrow : testsupport::ViewerParts {
     view.Columns = 40;
     for (int n = 1; n <= 40; ++n) {
       std::string line;
-      for (int c = 0; c < (n == 3 ? 70 : 10 + n % 5); ++c) line += static_cast<char>('a' + (c + n) % 26);
+      for (int c = 0; c < (n == 3 ? 60 : 10 + n % 5); ++c) line += static_cast<char>('a' + (c + n) % 26);
+      if (n == 3) line += "QWERTYUIOP";
+      if (n == 9) line = "ZZZZ" + line;
       WriteStoredLine(*store, n, line);
     }
     view.LineCount = 40;
@@ -64,6 +67,26 @@ TEST(Sideways, APageOfShortLinesDoesNotScroll) {
   Viewer v = p.viewer();
   RedrawPage(v);
   ScrollSideways(v, 8);
+  EXPECT_EQ(p.view.LeftColumn, 1);
+}
+
+// A hit past the right edge brings the list sideways until it shows; one
+// on a short line further down brings it back.
+TEST(Sideways, ASearchHitPastTheRightEdgeScrollsToIt) {
+  Narrow p;
+  Viewer v = p.viewer();
+  RedrawPage(v);
+  const std::string third = ReadStoredLine(*p.store, 3);
+  SearchState s;
+  s.SearchText = "RTYUI";
+  SearchForward(v, s);
+  EXPECT_EQ(p.view.CurrentLine(), 3);
+  ASSERT_GT(p.view.LeftColumn, 1);
+  EXPECT_NE(p.Row(3).find(s.SearchText), std::string::npos) << p.Row(3);
+
+  s.SearchText = "ZZZZ";
+  SearchForward(v, s);
+  EXPECT_EQ(p.view.CurrentLine(), 9);
   EXPECT_EQ(p.view.LeftColumn, 1);
 }
 
