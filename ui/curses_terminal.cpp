@@ -240,7 +240,6 @@ void CursesTerminal::Present(const Screen& screen) {
     werase(stdscr);
     const std::string line = TooSmallNotice(LINES, COLS);
     mvwaddnstr(stdscr, 0, 0, line.c_str(), std::max(0, COLS));
-    wmove(stdscr, 0, 0);
     curs_set(0);
     wrefresh(stdscr);
     return;
@@ -270,9 +269,6 @@ void CursesTerminal::Present(const Screen& screen) {
     wmove(stdscr, screen.cursor.row - 1, screen.cursor.col - 1);
     curs_set(1);
   } else {
-    // The hidden cursor waits at the top: a terminal that shrinks keeps
-    // the rows above its cursor, and pushes none into its history.
-    wmove(stdscr, 0, 0);
     curs_set(0);
   }
   wrefresh(stdscr);
