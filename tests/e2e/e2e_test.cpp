@@ -757,6 +757,21 @@ TEST_F(E2e, StartsAt80By24WithWhateverLinesAndColumnsSay) {
   }
 }
 
+// A terminal that tells no size (0 x 0) is refused as a small one is,
+// unless LINES and COLUMNS give one.
+TEST_F(E2e, ATerminalOfNoSizeGetsOneLineAndCodeOne) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(5, 3));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("stty rows 0 cols 0; ./zembrik list.txt")));
+  EXPECT_EQ(
+      WaitForExitLine(),
+      (std::vector<std::string>{
+          "BEFORE-MARK", "zembrik: the terminal tells no size; at least 80 columns and 24 rows are needed",
+          "EXIT=1", "MODES-KEPT"}));
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
+  EXPECT_FALSE(SwapExists());
+}
+
 // Standard input or output that is no terminal: one line saying which,
 // exit code 1, the screen never taken.
 TEST_F(E2e, InputOrOutputThatIsNoTerminalGetsOneLineAndCodeOne) {
