@@ -196,6 +196,9 @@ void ShowFatal(Session& s, const std::string& message) {
   std::string line = message + ". Press any key to return to DOS.";
   if (line.size() > 255) line.resize(255);
   s.screen.WriteLine(line);
+  // The line stays as it is through a resize: nothing is laid out again
+  // from a store that may be what failed.
+  s.terminal.resized = nullptr;
   try {
     s.terminal.ReadKey(s.screen);
   } catch (const base::Interrupted&) {

@@ -259,5 +259,17 @@ TEST(Sideways, LinesThatFitTheTextAreaDoNotScroll) {
   EXPECT_EQ(testsupport::AllCells(x.s.screen), start);
 }
 
+// The fatal line waits for its key through a resize, as it stands.
+TEST(Resizes, TheFatalLineStaysThroughAResize) {
+  Sized x{Size{25, 80}};
+  x.term.Resize(43, 132);
+  x.term.Push(Key::Char(' '));
+  std::string seen;
+  x.term.onRead = [&](const ui::Screen& scr) { seen = scr.TextAt(2, 2, 67); };
+  ShowFatal(x.s, "Error while reading from swap file");
+  EXPECT_EQ(seen, "Error while reading from swap file. Press any key to return to DOS.");
+  EXPECT_EQ(x.term.pendingKeys(), 0u);
+}
+
 }  // namespace
 }  // namespace app
