@@ -240,6 +240,11 @@ int main(int argc, char** argv) {
       }
     }
     if (given < keys && broken.empty()) {
+      // Now and then the terminal takes another size for a hundred keys,
+      // one too small among them; memory is sampled at the first size.
+      static constexpr int kSizes[][2] = {{24, 80}, {43, 132}, {60, 200}, {20, 60}};
+      if (given % 5000 == 2500) term.Resize(kSizes[given / 5000 % 4][0], kSizes[given / 5000 % 4][1]);
+      if (given % 5000 == 2600) term.Resize(25, 80);
       term.Push(source.Next());
       ++given;
     }
