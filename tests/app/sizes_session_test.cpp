@@ -57,8 +57,7 @@ struct Sized {
     const std::string text = s.screen.TextAt(2, row, 20);
     return text.substr(0, text.find(' '));
   }
-  // The entry the cursor line shows, read off the screen: the row in the
-  // cursor's colour.
+  // The screen row of the cursor line, read off the screen by its colour.
   int CursorRowOnScreen() const {
     for (int y = 2; y < s.screen.rows(); ++y)
       if (s.screen.at(2, y).attr == s.palette.CursorAttr ||
