@@ -61,6 +61,22 @@ TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::strin
   s.TopLine = 1;
   s.LineCount = 0;
   s.TextCut = false;
+  if (!v_.store.Clear()) throw base::FatalCondition{"Error while writing to swap file"};
+}
+
+TextLoader::TextLoader(Viewer& v, int fd, bool& addressFound, std::string& foundAddressText)
+    : v_(v),
+      fd_(fd),
+      addressFound_(addressFound),
+      foundAddressText_(foundAddressText),
+      lookForAddress_(!v.bbs.FromList),
+      block_(kBlockBytes) {
+  ViewState& s = v_.view;
+  s.LeftColumn = 1;
+  s.TopLine = 1;
+  s.LineCount = 0;
+  s.TextCut = false;
+  if (!v_.store.ReadFrom(fd)) throw base::FatalCondition{"Error while trying to read file"};
 }
 
 bool TextLoader::Step(std::chrono::steady_clock::time_point until) {
@@ -82,38 +98,39 @@ void TextLoader::Finish() {
   RedrawPage(v_);
 }
 
-bool TextLoader::Take(const char* text, std::size_t size) {
-  ViewState& s = v_.view;
-  std::uint8_t* rec = v_.store.WritableRecord(s.LineCount + 1);
-  if (rec == nullptr) throw base::FatalCondition{"Error while writing to swap file"};
-  // Each byte shows as at least one character, so the 78 stored ones come
-  // from the first 78 bytes at most.
-  const std::size_t n = std::min<std::size_t>(size, LineStore::kMaxText);
-  char* out = reinterpret_cast<char*>(rec + 1);
-  std::size_t len = n;
-  if (std::memchr(text, '\t', n) == nullptr) {
-    std::memcpy(out, text, n);
+long TextLoader::ReadSome(char* buf, std::size_t cap) {
+  if (fd_ < 0) return read_(buf, cap);
+  return static_cast<long>(::pread(fd_, buf, cap, static_cast<off_t>(total_)));
+}
+
+bool TextLoader::EndLine(const char* from, const char* to, std::uint64_t next) {
+  std::string_view bytes;
+  if (!inLine_ || !Carrying()) {
+    bytes = std::string_view(from, static_cast<std::size_t>(to - from));
+    if (!Carrying() && inLine_) bytes = {};
   } else {
-    // Tabs every 8.
-    len = 0;
-    for (std::size_t i = 0; i < n && len < LineStore::kMaxText; ++i) {
-      if (text[i] != '\t') {
-        out[len++] = text[i];
-        continue;
-      }
-      const std::size_t next = std::min<std::size_t>((len / 8 + 1) * 8, LineStore::kMaxText);
-      std::memset(out + len, ' ', next - len);
-      len = next;
-    }
+    if (from != to) Carry(from, to);
+    bytes = carry_;
   }
-  rec[0] = static_cast<std::uint8_t>(len);
-  if (lookForAddress_ && !addressFound_) {
-    if (auto found = DetectAddress(std::string_view(out, len))) {
+  if (fd_ < 0) {
+    if (!v_.store.AppendLine(bytes)) throw base::FatalCondition{"Error while writing to swap file"};
+  } else {
+    v_.store.AddFileLine(lineStart_, next);
+    lineStart_ = next;
+  }
+  if (lookForAddress_ && !addressFound_ && !bytes.empty() &&
+      std::memchr(bytes.data(), ':', bytes.size()) != nullptr) {
+    // The line as it is shown: tabs every 8, cut to a line's length.
+    const std::string shown = base::ExpandTabs(bytes.substr(0, LineStore::kMaxText), 8, LineStore::kMaxText);
+    if (auto found = DetectAddress(shown)) {
       foundAddressText_ = *found;
       addressFound_ = true;
     }
   }
-  return ++s.LineCount < LineStore::kMaxLines;
+  carry_.clear();
+  inLine_ = false;
+  ViewState& s = v_.view;
+  return ++s.LineCount < std::min(s.LineCap, LineStore::kMaxLines);
 }
 
 void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afterCr) {
@@ -128,7 +145,8 @@ void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afte
     char c = 0;
     const auto readOne = [&] {
       long n;
-      while ((n = read_(&c, 1)) < 0 && errno == EINTR) base::ThrowIfStopped();
+      while ((n = ReadSome(&c, 1)) < 0 && errno == EINTR) base::ThrowIfStopped();
+      if (n > 0) total_ += static_cast<std::uint64_t>(n);
       return n;
     };
     long n = readOne();
@@ -139,88 +157,95 @@ void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afte
 }
 
 void TextLoader::Carry(const char* from, const char* to) {
-  if (carry_.size() < LineStore::kMaxText)
-    carry_.append(from, std::min<std::size_t>(static_cast<std::size_t>(to - from),
-                                              LineStore::kMaxText - carry_.size()));
+  constexpr std::size_t kKeep = LineStore::kMaxText + 1;
+  if (carry_.size() < kKeep)
+    carry_.append(from, std::min<std::size_t>(static_cast<std::size_t>(to - from), kKeep - carry_.size()));
 }
 
 bool TextLoader::EndOpenLine() {
-  if (inLine_) Take(carry_.data(), carry_.size());
+  if (inLine_) EndLine(nullptr, nullptr, total_);
+  if (fd_ >= 0) v_.store.SetFileEnd(total_);
   inLine_ = false;
   return false;
 }
 
 bool TextLoader::Block() {
   base::ThrowIfStopped();
-  const std::uint64_t bound = v_.view.TextLimit;
+  const std::uint64_t bound = fd_ < 0 ? v_.view.TextLimit : ~std::uint64_t{0};
   if (total_ >= bound) {
     NoteCut(nullptr, nullptr, false, skipLf_);
     return EndOpenLine();
   }
   const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), bound - total_));
   long n;
-  while ((n = read_(block_.data(), cap)) < 0) {
+  while ((n = ReadSome(block_.data(), cap)) < 0) {
     // A read blocked on a pipe returns on any signal; only a stop signal ends it.
     if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file"};
     base::ThrowIfStopped();
   }
   if (n == 0) return EndOpenLine();
+  blockAt_ = total_;
   total_ += static_cast<std::uint64_t>(n);
-  const char* p = block_.data();
+  const char* const begin = block_.data();
+  const char* p = begin;
   const char* const end = p + n;
+  const auto at = [&](const char* q) { return blockAt_ + static_cast<std::uint64_t>(q - begin); };
   if (skipLf_) {
     skipLf_ = false;
-    if (*p == '\n') ++p;
+    if (*p == '\n') {
+      ++p;
+      if (fd_ >= 0) {
+        lineStart_ = at(p);
+        v_.store.ExtendLastLine(lineStart_);
+      }
+    }
   }
-  // Ctrl-Z ends the text: what lies after it is never looked at.
-  const char* const z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(end - p)));
-  const char* const limit = z != nullptr ? z : end;
-  // A line ends at CR (an LF right after it belongs to it) or, as Linux
-  // tools write lists, at a lone LF. Each is looked for once per block
-  // position, so a block without the one costs no rescan per line.
-  const char* cr = nullptr;
-  const char* lf = nullptr;
-  const auto next = [&](const char*& at, char c) {
-    if (at != nullptr && at >= p) return;
-    const void* found = std::memchr(p, c, static_cast<std::size_t>(limit - p));
-    at = found != nullptr ? static_cast<const char*>(found) : limit;
-  };
+  bool found = false;
   for (;;) {
-    if (p == limit) {
-      if (z == nullptr) return true;
-      return EndOpenLine();
+    const char* q = FindLineEnd(p, end);
+    if (q == end) {
+      if (p < end) {
+        if (Carrying()) Carry(p, end);
+        inLine_ = true;
+      }
+      break;
     }
-    inLine_ = true;
-    next(cr, '\r');
-    next(lf, '\n');
-    const char* eol = std::min(cr, lf);
-    if (eol == limit) {
-      Carry(p, limit);
-      p = limit;
-      continue;
-    }
-    bool more;
-    if (carry_.empty()) {
-      more = Take(p, static_cast<std::size_t>(eol - p));
-    } else {
-      Carry(p, eol);
-      more = Take(carry_.data(), carry_.size());
-      carry_.clear();
-    }
-    inLine_ = false;
-    const bool byCr = eol == cr;
-    p = eol + 1;
-    if (!more) {
-      NoteCut(p, limit, z != nullptr, byCr);
+    found = true;
+    if (*q == 0x1A) {
+      // Ctrl-Z ends the text: what lies after it is never looked at.
+      if (inLine_ || q > p) EndLine(p, q, at(q));
+      if (fd_ >= 0) v_.store.SetFileEnd(at(q));
       return false;
     }
-    if (!byCr) continue;
-    if (p == end) {
-      skipLf_ = true;
-      return true;
+    const bool byCr = *q == '\r';
+    const char* next = q + 1;
+    const bool lfToCome = byCr && next == end;
+    if (byCr && next < end && *next == '\n') ++next;
+    if (!EndLine(p, q, at(next))) {
+      NoteCut(next, end, false, lfToCome);
+      if (fd_ >= 0) v_.store.SetFileEnd(at(next));
+      return false;
     }
-    if (*p == '\n') ++p;
+    p = next;
+    if (lfToCome) {
+      skipLf_ = true;
+      break;
+    }
   }
+  if (fd_ >= 0) {
+    v_.store.SetFileEnd(total_);
+    // A block of one line's middle: a hole after it holds no line end.
+    if (!found && inLine_) {
+      const off_t data = ::lseek(fd_, static_cast<off_t>(total_), SEEK_DATA);
+      if (data > static_cast<off_t>(total_)) total_ = static_cast<std::uint64_t>(data);
+      else if (data < 0 && errno == ENXIO) {
+        struct stat st;
+        if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > total_)
+          total_ = static_cast<std::uint64_t>(st.st_size);
+      }
+    }
+  }
+  return true;
 }
 
 void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText) {
@@ -228,11 +253,15 @@ void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string&
   loader.Finish();
 }
 
-EarlyFileLoad::EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText)
-    : fd_(fd),
-      loader_(
-          v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); },
-          addressFound, foundAddressText) {}
+EarlyFileLoad::EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText) : fd_(fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    loader_ = std::make_unique<TextLoader>(v, fd, addressFound, foundAddressText);
+  else
+    loader_ = std::make_unique<TextLoader>(
+        v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); }, addressFound,
+        foundAddressText);
+}
 
 EarlyFileLoad::~EarlyFileLoad() {
   if (fd_ >= 0) ::close(fd_);
@@ -257,7 +286,7 @@ std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Begin(Viewer& v, const std::string
 }
 
 void EarlyFileLoad::Finish() {
-  loader_.Finish();
+  loader_->Finish();
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};

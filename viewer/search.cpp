@@ -43,49 +43,21 @@ struct Hit {
   std::size_t at = 0;
 };
 
-// The first hit in records first..last of one page's bytes.
-Hit FindInPage(const FoldedPattern& pattern, const std::uint8_t* page, int pageIndex, int first, int last) {
-  const int base = pageIndex * LineStore::kRecordsPerPage;
-  for (int n = std::max(first, base + 1); n <= std::min(last, base + LineStore::kRecordsPerPage); ++n) {
-    const std::uint8_t* rec = page + static_cast<std::size_t>(n - base - 1) * LineStore::kRecordSize;
-    const std::size_t len = std::min<std::size_t>(rec[0], LineStore::kMaxText);
-    const std::size_t at = pattern.Find(std::string_view(reinterpret_cast<const char*>(rec + 1), len));
+// The first hit in lines first..last. A line the scan finds is read
+// again as it is shown, so that a hit is only where the viewer shows it.
+Hit FindInLines(LineStore& store, const FoldedPattern& pattern, int first, int last) {
+  while (first <= last) {
+    bool ok = true;
+    const int n = store.Scan(
+        first, last, [&](int, std::string_view text) { return pattern.Find(text) != std::string_view::npos; },
+        ok);
+    if (!ok) throw base::FatalCondition{"Error while reading from swap file"};
+    if (n == 0) return Hit{};
+    const std::size_t at = pattern.Find(ReadStoredLine(store, n));
     if (at != std::string_view::npos) return Hit{n, at};
+    first = n + 1;
   }
   return Hit{};
-}
-
-// The first hit in lines first..last: the pages in memory first, which
-// bound the search; then the pages before that bound that are not in
-// memory, read from the swap file in large reads.
-Hit FindInLines(LineStore& store, const FoldedPattern& pattern, int first, int last) {
-  if (first > last) return Hit{};
-  const int firstPage = (first - 1) / LineStore::kRecordsPerPage;
-  int lastPage = (last - 1) / LineStore::kRecordsPerPage;
-  Hit found;
-  for (int p = firstPage; p <= lastPage && found.line == 0; ++p)
-    if (const std::uint8_t* page = store.PageInMemory(p)) found = FindInPage(pattern, page, p, first, last);
-  if (found.line != 0) lastPage = (found.line - 1) / LineStore::kRecordsPerPage - 1;
-  constexpr int kRunPages = 32;
-  std::vector<std::uint8_t> run;
-  for (int p = firstPage; p <= lastPage;) {
-    if (store.PageInMemory(p) != nullptr) {
-      ++p;
-      continue;
-    }
-    int count = 1;
-    while (count < kRunPages && p + count <= lastPage && store.PageInMemory(p + count) == nullptr) ++count;
-    run.resize(static_cast<std::size_t>(count) * LineStore::kPageBytes);
-    if (!store.ReadPagesFromFile(p, count, run.data()))
-      throw base::FatalCondition{"Error while reading from swap file"};
-    for (int i = 0; i < count; ++i) {
-      const Hit h = FindInPage(pattern, run.data() + static_cast<std::size_t>(i) * LineStore::kPageBytes,
-                               p + i, first, last);
-      if (h.line != 0) return h;
-    }
-    p += count;
-  }
-  return found;
 }
 
 // Looks for the next hit and notes where the search stopped; the screen

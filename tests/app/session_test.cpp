@@ -186,9 +186,11 @@ TEST_F(ViewerSession, DnSchemeColours) {
   EXPECT_EQ(s.screen.at(70, 1).attr, 0x70);
 }
 
+// A plain list is read where it lies: its swap file is given up as soon as
+// the list is known to be one.
 TEST_F(ViewerSession, F10EndsTheLoopAndShutdownRemovesTheSwapFile) {
   Start(NumberedLines(3));
-  EXPECT_TRUE(std::filesystem::exists(s.swapName));
+  EXPECT_FALSE(std::filesystem::exists(s.swapName));
   term.Push(Key::Ext(sc::F10));
   term.Push(Key::Char('x'));  // never read
   viewer::KeyLoop(term, s.screen, BuildKeyTable(s));

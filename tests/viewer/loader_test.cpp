@@ -52,12 +52,16 @@ TEST(DetectAddress, FindsTheFirstAcceptableCandidate) {
 }
 
 // The reference the loader's fuzz target holds the loader to.
-TEST(StoredLineOf, ExpandsTabsEveryEightAndCutsTo78) {
+TEST(StoredLineOf, ExpandsTabsEveryEightAndCutsToALinesLength) {
   using testsupport::StoredLineOf;
+  constexpr std::size_t kMax = LineStore::kMaxText;
   EXPECT_EQ(StoredLineOf("ab\tc"), "ab      c");
   EXPECT_EQ(StoredLineOf("\tx"), std::string(8, ' ') + "x");
-  EXPECT_EQ(StoredLineOf(std::string(100, 'y')), std::string(78, 'y'));
-  EXPECT_EQ(StoredLineOf(std::string(40, '\t')), std::string(78, ' '));
+  EXPECT_EQ(StoredLineOf(std::string(100, 'y')), std::string(100, 'y'));
+  EXPECT_EQ(StoredLineOf(std::string(kMax + 1, 'y')), std::string(kMax, 'y'));
+  EXPECT_EQ(StoredLineOf(std::string(40, '\t')), std::string(320, ' '));
+  EXPECT_EQ(StoredLineOf(std::string(kMax - 2, 'a') + "\tb"), std::string(kMax - 2, 'a') + "  ");
+  EXPECT_EQ(StoredLineOf(std::string(600, '\t')), std::string(kMax, ' '));
   EXPECT_EQ(StoredLineOf(""), "");
 }
 
@@ -93,12 +97,21 @@ std::vector<LineCase> LineRuleCases() {
       // Lists passed through Linux tools end their lines in LF alone.
       {"a lone LF ends a line", "a\nb\nc\n", {"a", "b", "c"}},
       {"LF only, long",
-       std::string(300, 'x') + "\n" + std::string(10, 'y'),
-       {std::string(78, 'x'), std::string(10, 'y')}},
+       std::string(5000, 'x') + "\n" + std::string(10, 'y'),
+       {std::string(LineStore::kMaxText, 'x'), std::string(10, 'y')}},
       {"CR LF then a lone LF is an empty line", "a\r\n\nb\n\rc", {"a", "", "b", "", "c"}},
       {"Ctrl-Z ends the current line", "one\r\ntw\x1Ao\r\nthree", {"one", "tw"}},
       {"tab", "ab\tc\r\n", {"ab      c"}},
-      {"long line", std::string(100, 'z') + "\r\n", {std::string(78, 'z')}},
+      // Lines at the old bound of 78 and at the line's length are whole.
+      {"lines of 78 and 79",
+       std::string(78, 'z') + "\r\n" + std::string(79, 'z') + "\r\n",
+       {std::string(78, 'z'), std::string(79, 'z')}},
+      {"a line of the line's length",
+       std::string(LineStore::kMaxText, 'w') + "\r\nx",
+       {std::string(LineStore::kMaxText, 'w'), "x"}},
+      {"a line past it is cut",
+       std::string(LineStore::kMaxText + 1, 'v') + "\r\nx",
+       {std::string(LineStore::kMaxText, 'v'), "x"}},
       {"control bytes kept", std::string("\0\x1B\xFF", 3) + "\r\n", {std::string("\0\x1B\xFF", 3)}},
       {"CR LF split over blocks", "one\r\ntwo\r\n\r\nthree\r", {"one", "two", "", "three"}},
       {"CR at the end, LF first of the next", std::string(7, 'a') + "\r\nb", {std::string(7, 'a'), "b"}},
@@ -106,8 +119,14 @@ std::vector<LineCase> LineRuleCases() {
        "one\r\x1A"
        "two",
        {"one"}},
-      {"tab past column 78 does not count", std::string(80, 'a') + "\tb\r\n", {std::string(78, 'a')}},
-      {"long line over blocks", std::string(600, 'q') + "\r\nnext", {std::string(78, 'q'), "next"}},
+      {"a tab at the cut fills it",
+       std::string(LineStore::kMaxText - 2, 'a') + "\tb\r\n",
+       {std::string(LineStore::kMaxText - 2, 'a') + "  "}},
+      {"tabs", "\t\tx\t\r\n", {std::string(16, ' ') + "x" + std::string(7, ' ')}},
+      {"long line over blocks", std::string(600, 'q') + "\r\nnext", {std::string(600, 'q'), "next"}},
+      {"very long line over blocks",
+       std::string(70000, 'q') + "\rnext",
+       {std::string(LineStore::kMaxText, 'q'), "next"}},
   };
 }
 
@@ -197,7 +216,7 @@ TEST(LoadText, AnEndlessLineEndsAtTheByteCap) {
   // went on past the cap.
   EXPECT_EQ(zero.served, std::uint64_t{256} * 1024 * 1024 + 1);
   EXPECT_TRUE(t.view.TextCut);
-  EXPECT_EQ(t.Lines(), std::vector<std::string>{std::string(78, '\0')});
+  EXPECT_EQ(t.Lines(), std::vector<std::string>{std::string(LineStore::kMaxText, '\0')});
 }
 
 // Endless lines stop at the byte cap too, and the cut is noted: a list
@@ -326,7 +345,7 @@ TEST(LoadText, FiveMillionLinesWithTheCapRaised) {
   EXPECT_TRUE(t.view.TextCut);
   EXPECT_EQ(ReadStoredLine(*t.store, kCount), std::string(70, 'x'));
   EXPECT_LE(static_cast<double>(std::filesystem::file_size(t.dir / "swap")),
-            1.1 * kCount * LineStore::kRecordSize);
+            1.05 * static_cast<double>(t.view.TextLimit));
 }
 
 TEST(LoadFile, TakesOnlyTheFirstAddressAndNoneForAListedBbs) {
@@ -337,9 +356,11 @@ TEST(LoadFile, TakesOnlyTheFirstAddressAndNoneForAListedBbs) {
   Loaded listed(text, /*fromList=*/true);
   EXPECT_FALSE(listed.addressFound);
   EXPECT_EQ(listed.foundText, "");
-  // Beyond column 78 nothing is searched.
-  Loaded far(std::string(76, ' ') + "2:463/1234\r\n");
+  // Beyond a line's length nothing is searched; before it, all of the line.
+  Loaded far(std::string(LineStore::kMaxText - 2, ' ') + "2:463/1234\r\n");
   EXPECT_FALSE(far.addressFound);
+  Loaded wide(std::string(200, ' ') + "2:463/1234\r\n");
+  EXPECT_EQ(wide.foundText, "2:463/1234");
 }
 
 TEST(LoadFile, DrawsTheFirstPage) {
