@@ -92,10 +92,10 @@ bool TextLoader::Step(std::chrono::steady_clock::time_point until) {
   return done_;
 }
 
-void TextLoader::Finish() {
+void TextLoader::Finish(bool draw) {
   while (!done_) done_ = !Block();
   if (kept_) std::rethrow_exception(kept_);
-  RedrawPage(v_);
+  if (draw) RedrawPage(v_);
 }
 
 long TextLoader::ReadSome(char* buf, std::size_t cap) {

@@ -47,8 +47,9 @@ class TextLoader {
   bool Step(std::chrono::steady_clock::time_point until);
   // True once there is nothing left to read (the end, or a kept error).
   bool Loaded() const { return done_; }
-  // Loads what is left and draws the page, or throws what a step kept.
-  void Finish();
+  // Loads what is left and draws the page (unless not to `draw`), or
+  // throws what a step kept.
+  void Finish(bool draw = true);
 
  private:
   bool Block();  // false once the text has ended

@@ -297,11 +297,59 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
   EXPECT_NE(LoadArchiveLib(&why), nullptr) << why;
 }
 
+// A text too large for the listing to keep is loaded while it is
+// unpacked, and shown as it came; a second text after it brings the pick
+// list back, and the text picked there gives the address.
+TEST(Archive, ATextTooLargeToKeepIsLoadedWhileItIsListed) {
+  TempDir dir;
+  std::string big = "Files of BIG, 2:5020/1111\r\n";
+  int lines = 1;
+  while (big.size() <= kKeptBytes + 4096) {
+    big += "F" + std::to_string(++lines) + ".ZIP 100 a file\r\n";
+  }
+  const std::string small = "Files of SMALL, 2:5020/2222\r\nS.ZIP 1 s\r\n";
+  const ui::Key enter = ui::Key::Char(ui::chr::Enter);
+  struct Case {
+    const char* what;
+    std::vector<Member> members;
+    std::vector<ui::Key> keys;
+    int lineCount;
+    std::string last, address;
+  };
+  const Case cases[] = {
+      {"beside a picture", {{"BIG.TXT", big}, {"LOGO.GIF", kBinary}}, {}, lines,
+       "F" + std::to_string(lines) + ".ZIP 100 a file", "2:5020/1111"},
+      {"a second text, the first picked", {{"BIG.TXT", big}, {"SMALL.TXT", small}}, {enter}, lines,
+       "F" + std::to_string(lines) + ".ZIP 100 a file", "2:5020/1111"},
+      {"a second text, the second picked",
+       {{"BIG.TXT", big}, {"SMALL.TXT", small}},
+       {ui::Key::Ext(ui::scan::Down), enter},
+       2,
+       "S.ZIP 1 s",
+       "2:5020/2222"},
+  };
+  for (const ArchiveKind kind : {ArchiveKind::TarGz, ArchiveKind::TarXz}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(KindName(kind)) + ", " + c.what);
+      const std::string file = testsupport::WriteBytes(dir / "FILES.ARC", ArchiveBytes(kind, c.members));
+      Viewed v(file, c.keys);
+      ASSERT_EQ(v.fatal, "");
+      EXPECT_TRUE(v.shown);
+      EXPECT_EQ(v.terminal.pendingKeys(), 0u);
+      EXPECT_EQ(v.view.LineCount, c.lineCount);
+      EXPECT_FALSE(v.view.TextCut);
+      EXPECT_EQ(ReadStoredLine(*v.store, c.lineCount), c.last);
+      EXPECT_EQ(v.foundText, c.address);
+    }
+  }
+}
+
 TEST(Archive, ABombStopsAtTheByteCap) {
   TempDir dir;
-  // 16 MiB of lines in a few kilobytes, read up to a cap of 2 MiB: kept
-  // from the listing; and 24 MiB, past what the listing keeps, read again.
-  for (int mib : {16, 24}) {
+  // 3 MiB of lines in a few kilobytes, read up to a cap of 2 MiB: kept
+  // from the listing; and 24 MiB, past what the listing keeps, loaded
+  // while it is listed.
+  for (int mib : {3, 24}) {
     SCOPED_TRACE(mib);
     const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", testsupport::TarGzBomb(mib));
     Viewed v(file, {}, std::uint64_t{2} << 20);
