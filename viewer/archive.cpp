@@ -323,7 +323,8 @@ std::string NameInCodePage(std::string_view utf8, ui::CodePage cp) {
 
 std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::CodePage names,
                                                const std::function<void(const ReadBlock&)>& early) {
-  return Open(fileName, names, [](std::string& why) { return LoadArchiveLib(&why); }, early);
+  return Open(
+      fileName, names, [](std::string& why) { return LoadArchiveLib(&why); }, early);
 }
 
 std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::CodePage names,
@@ -470,7 +471,8 @@ bool ArchiveFile::List() {
         if (keep && inOrder && keptBytes + kept.size() + size <= kKeptBytes && textSoFar) {
           kept.Add(data, size);
         } else if (keep && inOrder && textSoFar && early_ && loadedEntry_ < 0 && keptBytes == 0 &&
-                   std::none_of(members_.begin(), members_.end(), [](const ArchiveMember& o) { return o.text; })) {
+                   std::none_of(members_.begin(), members_.end(),
+                                [](const ArchiveMember& o) { return o.text; })) {
           // The first text, too large to keep: loaded now, as it is unpacked.
           bool failed = false;
           try {

@@ -317,10 +317,18 @@ TEST(Archive, ATextTooLargeToKeepIsLoadedWhileItIsListed) {
     std::string last, address;
   };
   const Case cases[] = {
-      {"beside a picture", {{"BIG.TXT", big}, {"LOGO.GIF", kBinary}}, {}, lines,
-       "F" + std::to_string(lines) + ".ZIP 100 a file", "2:5020/1111"},
-      {"a second text, the first picked", {{"BIG.TXT", big}, {"SMALL.TXT", small}}, {enter}, lines,
-       "F" + std::to_string(lines) + ".ZIP 100 a file", "2:5020/1111"},
+      {"beside a picture",
+       {{"BIG.TXT", big}, {"LOGO.GIF", kBinary}},
+       {},
+       lines,
+       "F" + std::to_string(lines) + ".ZIP 100 a file",
+       "2:5020/1111"},
+      {"a second text, the first picked",
+       {{"BIG.TXT", big}, {"SMALL.TXT", small}},
+       {enter},
+       lines,
+       "F" + std::to_string(lines) + ".ZIP 100 a file",
+       "2:5020/1111"},
       {"a second text, the second picked",
        {{"BIG.TXT", big}, {"SMALL.TXT", small}},
        {ui::Key::Ext(ui::scan::Down), enter},
