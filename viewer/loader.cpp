@@ -138,8 +138,9 @@ void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afte
     ++from;
     afterCr = false;
   }
-  bool more = from < to;
-  if (!more && !ended) {
+  // A Ctrl-Z right there ends the text as the cap does.
+  bool more = from < to && *from != 0x1A;
+  if (from == to && !ended) {
     // A byte more from the source, past the LF of the last line's CR,
     // says whether the text went on.
     char c = 0;

@@ -18,6 +18,8 @@
 #include "tests/support/viewer_parts.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
+#include "viewer/status.h"
+#include "viewer/toprow.h"
 
 namespace viewer {
 namespace {
@@ -67,8 +69,9 @@ TEST(StoredLineOf, ExpandsTabsEveryEightAndCutsToALinesLength) {
 
 // A list loaded from a file.
 struct Loaded : testsupport::ViewerParts {
-  explicit Loaded(const std::string& bytes, bool fromList = false) {
+  explicit Loaded(const std::string& bytes, bool fromList = false, int lineCap = LineStore::kMaxLines) {
     bbs.FromList = fromList;
+    view.LineCap = lineCap;
     const std::string file = dir.Write("list.txt", bytes);
     Viewer v = viewer();
     LoadFile(v, file, addressFound, foundText, viewedName);
@@ -361,6 +364,109 @@ TEST(LoadFile, TakesOnlyTheFirstAddressAndNoneForAListedBbs) {
   EXPECT_FALSE(far.addressFound);
   Loaded wide(std::string(200, ' ') + "2:463/1234\r\n");
   EXPECT_EQ(wide.foundText, "2:463/1234");
+}
+
+// A list read where it lies that grows, is cut, is rewritten with its
+// lines moved or is replaced while viewed: what can still be read is its
+// own text, what cannot shows empty and is told once, never as another
+// line's text.
+TEST(LoadFile, AListChangedWhileViewedNeverShowsOneLineAsAnother) {
+  constexpr int kCount = 3000;
+  const auto lineOf = [](int n) {
+    std::string l = "L" + std::to_string(n);
+    l.resize(12, ' ');
+    return l + "some text";
+  };
+  std::string bytes;
+  for (int n = 1; n <= kCount; ++n) bytes += lineOf(n) + "\r\n";
+  enum class Change { Grown, Cut, Moved, Replaced };
+  struct Case {
+    const char* what;
+    Change change;
+    int lastReadable;  // lines past it read empty
+    bool told;
+  };
+  const Case cases[] = {
+      {"grown", Change::Grown, kCount, false},
+      {"cut", Change::Cut, (kCount / 2) / LineStore::kLinesPerPage * LineStore::kLinesPerPage, true},
+      {"lines moved", Change::Moved, 0, true},
+      {"replaced", Change::Replaced, kCount, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l(bytes);
+    ASSERT_EQ(l.view.LineCount, kCount);
+    const std::string file = l.dir / "list.txt";
+    switch (c.change) {
+      case Change::Grown: l.dir.Write("list.txt", bytes + bytes); break;
+      case Change::Cut: std::filesystem::resize_file(file, bytes.size() / 2); break;
+      case Change::Moved: l.dir.Write("list.txt", "X" + bytes); break;
+      case Change::Replaced: {
+        l.dir.Write("new.txt", "other\r\n");
+        std::filesystem::rename(l.dir / "new.txt", file);
+        break;
+      }
+    }
+    // From the end, so that the page drawn first is read again too.
+    for (int n = kCount; n >= 1; --n) {
+      const std::string text = ReadStoredLine(*l.store, n);
+      if (n <= c.lastReadable) EXPECT_EQ(text, lineOf(n)) << n;
+      else EXPECT_EQ(text, "") << n;
+    }
+    EXPECT_EQ(l.store->TakeChanged(), c.told);
+    EXPECT_FALSE(l.store->TakeChanged());
+    // A search past what can be read finds nothing there.
+    bool ok = false;
+    const int hit = l.store->Scan(
+        1, kCount, [&](int, std::string_view t) { return t == lineOf(kCount); }, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(hit, c.lastReadable == kCount ? kCount : 0);
+  }
+}
+
+// The top row tells, once, that the list changed on disk.
+TEST(LoadFile, AChangedListIsToldOnTheTopRow) {
+  std::string bytes;
+  for (int n = 1; n <= 1000; ++n) bytes += "F" + std::to_string(n) + ".ZIP 100 a file\r\n";
+  Loaded l(bytes);
+  std::filesystem::resize_file(l.dir / "list.txt", 100);
+  Viewer v = l.viewer();
+  l.view.TopLine = 900;
+  ShowStatus(v);
+  EXPECT_EQ(l.screen.TextAt(1, 1, 40), "The list changed on disk: what moved sho");
+  ShowStatus(v);
+  EXPECT_EQ(l.screen.TextAt(1, 1, 40), std::string(40, ' '));
+}
+
+// At the line cap the list ends, and is told as cut only when text
+// follows: in the block, or after it.
+TEST(LoadFile, TheLineCapCutsTheListExactlyThere) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int lines;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"one line fewer", "1\r\n2\r\n3\r\n4\r\n", 4, false},
+      {"as many lines", "1\r\n2\r\n3\r\n4\r\n5\r\n", 5, false},
+      {"as many, the last without its end", "1\r\n2\r\n3\r\n4\r\n5", 5, false},
+      {"as many, then Ctrl-Z",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n\x1A"
+       "6\r\n",
+       5, false},
+      {"one line more", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", 5, true},
+      {"one line more, lone LFs", "1\n2\n3\n4\n5\n6", 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l(c.bytes, false, 5);
+    EXPECT_EQ(l.view.LineCount, c.lines);
+    EXPECT_EQ(l.view.TextCut, c.cut);
+    Viewer v = l.viewer();
+    ShowCutNotice(v);
+    EXPECT_EQ(l.screen.TextAt(1, 1, 34), c.cut ? "Only the first 5 lines are shown  " : std::string(34, ' '));
+  }
 }
 
 TEST(LoadFile, DrawsTheFirstPage) {
