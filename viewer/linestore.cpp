@@ -349,7 +349,11 @@ bool LineStore::Fill(int page, int count, Page& into) {
   into.at.assign(1, 0);
   into.cut.assign(static_cast<std::size_t>(count), false);
   if (file_ < 0 && !pending_.empty() && !Flush()) return false;
-  Reader r(Source(), pageStart_[static_cast<std::size_t>(page)], End(), 64 * 1024);
+  // A page read whole ends where the next begins: a byte past that is
+  // enough to tell lines that moved.
+  const bool whole = count == std::min(kLinesPerPage, lines_ - page * kLinesPerPage);
+  const std::uint64_t limit = whole ? std::min(End(), NextPageStart(page) + 1) : End();
+  Reader r(Source(), pageStart_[static_cast<std::size_t>(page)], limit, 64 * 1024);
   bool bad = false;
   for (int i = 0; i < count && !bad; ++i) {
     std::string_view text;
@@ -363,7 +367,6 @@ bool LineStore::Fill(int page, int count, Page& into) {
     into.cut[static_cast<std::size_t>(i)] = cut;
   }
   // A page read whole ends where the next begins; else the lines moved.
-  const bool whole = count == std::min(kLinesPerPage, lines_ - page * kLinesPerPage);
   if (!bad && whole && r.pos() != NextPageStart(page)) bad = true;
   if (!bad) return true;
   if (file_ < 0) return false;
@@ -504,6 +507,23 @@ int LineStore::Scan(int first, int last, const std::function<bool(int, std::stri
   for (const auto& [k, t] : texts_)
     if (k >= n && k <= last && use(k, t)) return k;
   return 0;
+}
+
+long LineStore::ReadText(std::uint64_t at, char* into, std::size_t size) {
+  if (Disposed() || (file_ < 0 && !pending_.empty() && !Flush())) return -1;
+  if (at >= End()) return 0;
+  size = static_cast<std::size_t>(std::min<std::uint64_t>(size, End() - at));
+  ssize_t n;
+  do n = ::pread(Source(), into, size, static_cast<off_t>(at));
+  while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+std::vector<int> LineStore::WrittenLines(int first, int last) const {
+  std::vector<int> lines;
+  for (auto t = texts_.lower_bound(first); t != texts_.end() && t->first <= last; ++t)
+    lines.push_back(t->first);
+  return lines;
 }
 
 bool LineStore::TakeChanged() {

@@ -95,6 +95,16 @@ class LineStore {
   // returns true: the number of that line, else 0. False in `ok` when the
   // swap file fails.
   int Scan(int first, int last, const std::function<bool(int, std::string_view)>& use, bool& ok);
+  // The text's bytes as they lie (the viewed file's, or the swap file's):
+  // up to `size` from `at` into `into`; the count, -1 on an error.
+  long ReadText(std::uint64_t at, char* into, std::size_t size);
+  // Where the page of lines `page` (from 0) begins in the text, and where
+  // the page after it does (after the last page: where its last line ends).
+  std::uint64_t PageStart(int page) const { return pageStart_[static_cast<std::size_t>(page)]; }
+  std::uint64_t NextPageStart(int page) const;
+  // The lines written beside the text, first..last, in order.
+  std::vector<int> WrittenLines(int first, int last) const;
+
   // The file changed under the store: lines that are no longer where the
   // index has them read as empty. True once, the first time it is asked
   // after that happened.
@@ -129,8 +139,6 @@ class LineStore {
   int Source() const { return file_ >= 0 ? file_ : fd_; }
   bool Disposed() const { return fd_ < 0 && file_ < 0; }
   std::uint64_t End() const { return file_ >= 0 ? end_ : swapEnd_; }
-  // The index's offset where line n's page begins, and where the page after it does.
-  std::uint64_t NextPageStart(int page) const;
 
   std::string swapName_;
   int fd_ = -1;    // the swap file

@@ -1,6 +1,7 @@
 #include "viewer/search.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/stop.h"
@@ -43,9 +44,10 @@ struct Hit {
   std::size_t at = 0;
 };
 
-// The first hit in lines first..last. A line the scan finds is read
-// again as it is shown, so that a hit is only where the viewer shows it.
-Hit FindInLines(LineStore& store, const FoldedPattern& pattern, int first, int last) {
+// The first hit in lines first..last, line by line. A line the scan finds
+// is read again as it is shown, so that a hit is only where the viewer
+// shows it.
+Hit FindLineByLine(LineStore& store, const FoldedPattern& pattern, int first, int last) {
   while (first <= last) {
     bool ok = true;
     const int n = store.Scan(
@@ -60,13 +62,89 @@ Hit FindInLines(LineStore& store, const FoldedPattern& pattern, int first, int l
   return Hit{};
 }
 
+// Whether a hit in the text's bytes as they lie is a hit in the lines as
+// shown, but for tabs: no line end, Ctrl-Z, tab or marker among the text.
+bool FoundInBytes(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (c == '\r' || c == '\n' || c == '\t' || c == 0x1A || b == MarkQueued || b == MarkRequested)
+      return false;
+  }
+  return !text.empty();
+}
+
+// The first hit in lines first..last, found in the text's bytes, read
+// many pages at a time: a page whose bytes hold the text, or a tab when the
+// text holds a blank (a tab shows as blanks), is looked at line by line as
+// it is shown.
+Hit FindInText(LineStore& store, const FoldedPattern& pattern, std::string_view text, int first, int last) {
+  const bool blank = text.find(' ') != std::string_view::npos;
+  constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+  constexpr int kPage = LineStore::kLinesPerPage;
+  std::vector<char> chunk;
+  const auto inLines = [&](int page) {
+    for (int n = std::max(first, page * kPage + 1); n <= std::min(last, (page + 1) * kPage); ++n) {
+      const std::size_t at = pattern.Find(ReadStoredLine(store, n));
+      if (at != std::string_view::npos) return Hit{n, at};
+    }
+    return Hit{};
+  };
+  const int lastPage = (last - 1) / kPage;
+  for (int p = (first - 1) / kPage; p <= lastPage;) {
+    const std::uint64_t start = store.PageStart(p);
+    int q = p;
+    while (q <= lastPage && store.NextPageStart(q) - start <= kChunk) ++q;
+    if (q == p) {
+      // A page larger than a read: line by line.
+      if (const Hit h = inLines(p); h.line != 0) return h;
+      ++p;
+      continue;
+    }
+    chunk.resize(static_cast<std::size_t>(store.NextPageStart(q - 1) - start));
+    const long got = store.ReadText(start, chunk.data(), chunk.size());
+    if (got < 0) throw base::FatalCondition{"Error while reading from swap file"};
+    chunk.resize(static_cast<std::size_t>(got));
+    for (int k = p; k < q; ++k) {
+      const std::uint64_t from = std::min<std::uint64_t>(store.PageStart(k) - start, chunk.size());
+      const std::uint64_t to = std::min<std::uint64_t>(store.NextPageStart(k) - start, chunk.size());
+      const std::string_view bytes(chunk.data() + from, static_cast<std::size_t>(to - from));
+      // What is no longer there (the file cut) is looked at as it is shown.
+      const bool short_ = to - from < store.NextPageStart(k) - store.PageStart(k);
+      if (short_ || pattern.Find(bytes) != std::string_view::npos ||
+          (blank && std::memchr(bytes.data(), '\t', bytes.size()) != nullptr))
+        if (const Hit h = inLines(k); h.line != 0) return h;
+    }
+    p = q;
+  }
+  return Hit{};
+}
+
+// The first hit in lines first..last: in the text's bytes where that finds
+// what the lines show, else line by line; lines written beside the text
+// are looked at on their own.
+Hit FindInLines(LineStore& store, const FoldedPattern& pattern, std::string_view text, int first, int last) {
+  if (first > last) return Hit{};
+  if (!FoundInBytes(text)) return FindLineByLine(store, pattern, first, last);
+  Hit written;
+  for (const int n : store.WrittenLines(first, last)) {
+    const std::size_t at = pattern.Find(ReadStoredLine(store, n));
+    if (at != std::string_view::npos) {
+      written = Hit{n, at};
+      break;
+    }
+  }
+  const int upTo = std::min(written.line != 0 ? written.line - 1 : last, store.lines());
+  const Hit found = first <= upTo ? FindInText(store, pattern, text, first, upTo) : Hit{};
+  return found.line != 0 ? found : written;
+}
+
 // Looks for the next hit and notes where the search stopped; the screen
 // and the view are left as they are.
 Hit LookForward(Viewer& v, SearchState& s) {
   const ViewState& view = v.view;
   const FoldedPattern pattern(s.SearchText);
   if (view.TopLine + view.CursorRow != s.LastMatch) s.SearchLine = view.CurrentLine();
-  const Hit found = FindInLines(v.store, pattern, s.SearchLine + 1, view.LineCount);
+  const Hit found = FindInLines(v.store, pattern, s.SearchText, s.SearchLine + 1, view.LineCount);
   s.SearchLine = found.line != 0 ? found.line : std::max(s.SearchLine, view.LineCount);
   return found;
 }
