@@ -172,6 +172,12 @@ class LineStore::Reader {
   std::string raw_, line_;
 };
 
+namespace {
+// What a scan reads at a time: a few pages of lines, and not much more
+// than a page when only one is scanned.
+constexpr std::size_t kScanChunk = 64 * 1024;
+}  // namespace
+
 const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), z = _mm_set1_epi8(0x1A);
@@ -300,13 +306,6 @@ void LineStore::ExtendLastLine(std::uint64_t next) {
   end_ = std::max(end_, next);
 }
 
-void LineStore::AddFileLine(std::uint64_t start, std::uint64_t next) {
-  if (lines_ % kLinesPerPage == 0) pageStart_.push_back(start);
-  ++lines_;
-  lastNext_ = next;
-  end_ = std::max(end_, next);
-}
-
 bool LineStore::AppendLine(std::string_view bytes) {
   if (fd_ < 0 || lines_ >= kMaxLines) return false;
   bytes = bytes.substr(0, static_cast<std::size_t>(kMaxText) + 1);
@@ -381,10 +380,13 @@ bool LineStore::Fill(int page, int count, Page& into) {
 
 const LineStore::Page* LineStore::PageOf(int page, int need) {
   Page* found = nullptr;
-  for (Page& p : pages_)
-    if (p.page == page) found = &p;
+  // The page of the line before, most often.
+  if (lastPage_ < pages_.size() && pages_[lastPage_].page == page) found = &pages_[lastPage_];
+  for (std::size_t i = 0; found == nullptr && i < pages_.size(); ++i)
+    if (pages_[i].page == page) found = &pages_[i];
   if (found != nullptr && found->count >= need) {
     found->used = ++clock_;
+    lastPage_ = static_cast<std::size_t>(found - pages_.data());
     return found;
   }
   const int count = std::min(kLinesPerPage, lines_ - page * kLinesPerPage);
@@ -409,6 +411,7 @@ const LineStore::Page* LineStore::PageOf(int page, int need) {
   found->text.shrink_to_fit();
   pageMemory_ += found->text.capacity() + kPageBytes / 4;
   found->used = ++clock_;
+  lastPage_ = static_cast<std::size_t>(found - pages_.data());
   return found;
 }
 
@@ -468,7 +471,7 @@ int LineStore::Scan(int first, int last, const std::function<bool(int, std::stri
       return 0;
     }
     const int firstPage = (n - 1) / kLinesPerPage;
-    Reader r(Source(), pageStart_[static_cast<std::size_t>(firstPage)], End(), std::size_t{1} << 20);
+    Reader r(Source(), pageStart_[static_cast<std::size_t>(firstPage)], End(), kScanChunk);
     std::string override;
     for (int k = firstPage * kLinesPerPage + 1; k <= lastText; ++k) {
       std::string_view text;
@@ -478,7 +481,7 @@ int LineStore::Scan(int first, int last, const std::function<bool(int, std::stri
       if ((k - 1) % kLinesPerPage == 0 &&
           r.pos() != pageStart_[static_cast<std::size_t>((k - 1) / kLinesPerPage)])
         r = Reader(Source(), pageStart_[static_cast<std::size_t>((k - 1) / kLinesPerPage)], End(),
-                   std::size_t{1} << 20);
+                   kScanChunk);
       const auto got = r.Next(text, cut);
       if (got != Reader::kLine) {
         if (file_ < 0) {

@@ -73,7 +73,11 @@ class LineStore {
   bool ReadFrom(int fd);
   bool readsFile() const { return file_ >= 0; }
   // A line of the file: its text begins at `start`, the next line at `next`.
-  void AddFileLine(std::uint64_t start, std::uint64_t next);
+  void AddFileLine(std::uint64_t start, std::uint64_t next) {
+    if (lines_ % kLinesPerPage == 0) pageStart_.push_back(start);
+    ++lines_;
+    lastNext_ = next;
+  }
   // The last line's end goes on to `next` (the LF of its CR came later).
   void ExtendLastLine(std::uint64_t next);
   // The file's lines end at `end` at the latest (a Ctrl-Z, or the end).
@@ -152,6 +156,7 @@ class LineStore {
   std::string pending_;
   std::uint64_t swapEnd_ = 0, written_ = 0;
   std::vector<Page> pages_;
+  std::size_t lastPage_ = 0;  // where the last page asked for is in pages_
   std::size_t pageMemory_ = 0;
   std::uint64_t clock_ = 0;
   std::unordered_map<int, Marker> marks_;

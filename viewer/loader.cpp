@@ -61,6 +61,7 @@ TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::strin
   s.TopLine = 1;
   s.LineCount = 0;
   s.TextCut = false;
+  cap_ = std::min(s.LineCap, LineStore::kMaxLines);
   if (!v_.store.Clear()) throw base::FatalCondition{"Error while writing to swap file"};
 }
 
@@ -76,6 +77,7 @@ TextLoader::TextLoader(Viewer& v, int fd, bool& addressFound, std::string& found
   s.TopLine = 1;
   s.LineCount = 0;
   s.TextCut = false;
+  cap_ = std::min(s.LineCap, LineStore::kMaxLines);
   if (!v_.store.ReadFrom(fd)) throw base::FatalCondition{"Error while trying to read file"};
 }
 
@@ -103,7 +105,7 @@ long TextLoader::ReadSome(char* buf, std::size_t cap) {
   return static_cast<long>(::pread(fd_, buf, cap, static_cast<off_t>(total_)));
 }
 
-bool TextLoader::EndLine(const char* from, const char* to, std::uint64_t next) {
+bool TextLoader::EndLine(const char* from, const char* to, std::uint64_t next, bool colon) {
   std::string_view bytes;
   if (!inLine_ || !Carrying()) {
     bytes = std::string_view(from, static_cast<std::size_t>(to - from));
@@ -118,7 +120,7 @@ bool TextLoader::EndLine(const char* from, const char* to, std::uint64_t next) {
     v_.store.AddFileLine(lineStart_, next);
     lineStart_ = next;
   }
-  if (lookForAddress_ && !addressFound_ && !bytes.empty() &&
+  if (colon && lookForAddress_ && !addressFound_ && !bytes.empty() &&
       std::memchr(bytes.data(), ':', bytes.size()) != nullptr) {
     // The line as it is shown: tabs every 8, cut to a line's length.
     const std::string shown = base::ExpandTabs(bytes.substr(0, LineStore::kMaxText), 8, LineStore::kMaxText);
@@ -129,8 +131,7 @@ bool TextLoader::EndLine(const char* from, const char* to, std::uint64_t next) {
   }
   carry_.clear();
   inLine_ = false;
-  ViewState& s = v_.view;
-  return ++s.LineCount < std::min(s.LineCap, LineStore::kMaxLines);
+  return ++v_.view.LineCount < cap_;
 }
 
 void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afterCr) {
@@ -164,7 +165,7 @@ void TextLoader::Carry(const char* from, const char* to) {
 }
 
 bool TextLoader::EndOpenLine() {
-  if (inLine_) EndLine(nullptr, nullptr, total_);
+  if (inLine_) EndLine(nullptr, nullptr, total_, true);
   if (fd_ >= 0) v_.store.SetFileEnd(total_);
   inLine_ = false;
   return false;
@@ -202,6 +203,17 @@ bool TextLoader::Block() {
     }
   }
   bool found = false;
+  // Where the next colon lies, looked for once per place: only a line with
+  // one can hold an address.
+  const bool looking = lookForAddress_ && !addressFound_;
+  const char* colon = looking ? nullptr : end;
+  const auto colonBefore = [&](const char* from, const char* to) {
+    if (colon == nullptr || (colon < from && colon != end)) {
+      const void* c = std::memchr(from, ':', static_cast<std::size_t>(end - from));
+      colon = c != nullptr ? static_cast<const char*>(c) : end;
+    }
+    return colon < to || (inLine_ && carry_.find(':') != std::string::npos);
+  };
   for (;;) {
     const char* q = FindLineEnd(p, end);
     if (q == end) {
@@ -214,7 +226,7 @@ bool TextLoader::Block() {
     found = true;
     if (*q == 0x1A) {
       // Ctrl-Z ends the text: what lies after it is never looked at.
-      if (inLine_ || q > p) EndLine(p, q, at(q));
+      if (inLine_ || q > p) EndLine(p, q, at(q), looking && colonBefore(p, q));
       if (fd_ >= 0) v_.store.SetFileEnd(at(q));
       return false;
     }
@@ -222,7 +234,7 @@ bool TextLoader::Block() {
     const char* next = q + 1;
     const bool lfToCome = byCr && next == end;
     if (byCr && next < end && *next == '\n') ++next;
-    if (!EndLine(p, q, at(next))) {
+    if (!EndLine(p, q, at(next), looking && !addressFound_ && colonBefore(p, q))) {
       NoteCut(next, end, false, lfToCome);
       if (fd_ >= 0) v_.store.SetFileEnd(at(next));
       return false;

@@ -57,7 +57,8 @@ class TextLoader {
   // The line that ends at `to` of the block (begun at `from`, or earlier
   // when carried); the next begins at block offset `next`. False once the
   // line cap is reached.
-  bool EndLine(const char* from, const char* to, std::uint64_t next);
+  // `colon`: the line may hold one, so an address.
+  bool EndLine(const char* from, const char* to, std::uint64_t next, bool colon);
   // Notes whether text follows a stop at a bound: `from`..`to` of the
   // block, else (unless the text `ended` there) the source; `afterCr`: an
   // LF first is the end of the last line.
@@ -80,6 +81,7 @@ class TextLoader {
   std::uint64_t total_ = 0;      // bytes read
   std::uint64_t blockAt_ = 0;    // the file offset of the block
   std::uint64_t lineStart_ = 0;  // the file offset of the open line
+  int cap_ = 0;                  // the lines loaded at most
   std::exception_ptr kept_;
 };
 

@@ -73,6 +73,69 @@ bool FoundInBytes(std::string_view text) {
   return !text.empty();
 }
 
+// A line's bytes as it is shown: tabs every 8, cut to a line's length.
+std::string Shown(std::string_view bytes) {
+  const std::size_t max = LineStore::kMaxText;
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size() && line.size() < max; ++i) {
+    if (bytes[i] != '\t') line.push_back(bytes[i]);
+    else line.append(std::min((line.size() / 8 + 1) * 8, max) - line.size(), ' ');
+  }
+  return line;
+}
+
+// The first hit among the lines of one page's bytes (its first line
+// `number`): a place the bytes hold the text, or a line with a tab whose
+// blanks may, is checked on the line as the store shows it.
+Hit InPage(LineStore& store, const FoldedPattern& pattern, std::string_view bytes, bool blank, int number,
+           int first, int last) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* counted = begin;  // the line `number` begins here
+  std::size_t pos = 0;
+  // The next place the bytes hold the text, looked for again only once passed.
+  std::size_t match = 0;
+  bool looked = false;
+  while (pos < bytes.size()) {
+    if (!looked || (match != std::string_view::npos && match < pos)) {
+      match = pattern.Find(bytes.substr(pos));
+      if (match != std::string_view::npos) match += pos;
+      looked = true;
+    }
+    std::size_t at = match;
+    bool tab = false;
+    if (blank) {
+      const void* t = std::memchr(begin + pos, '\t', std::min(at, bytes.size()) - pos);
+      if (t != nullptr) {
+        at = static_cast<std::size_t>(static_cast<const char*>(t) - begin);
+        tab = true;
+      }
+    }
+    if (at == std::string_view::npos) return Hit{};
+    // The line around it, and its number.
+    const char* lineStart = begin + at;
+    while (lineStart > counted && lineStart[-1] != '\r' && lineStart[-1] != '\n') --lineStart;
+    for (const char* c = counted; c < lineStart;) {
+      const char* e = FindLineEnd(c, lineStart);
+      if (e == lineStart) break;
+      ++number;
+      c = e + 1;
+      if (*e == '\r' && c < lineStart && *c == '\n') ++c;
+    }
+    counted = lineStart;
+    const char* lineEnd = FindLineEnd(begin + at, end);
+    if (number > last) return Hit{};
+    if (number >= first &&
+        (!tab || pattern.Find(Shown(std::string_view(
+                     lineStart, static_cast<std::size_t>(lineEnd - lineStart)))) != std::string_view::npos)) {
+      const std::size_t hit = pattern.Find(ReadStoredLine(store, number));
+      if (hit != std::string_view::npos) return Hit{number, hit};
+    }
+    pos = static_cast<std::size_t>(lineEnd - begin) + 1;
+  }
+  return Hit{};
+}
+
 // The first hit in lines first..last, found in the text's bytes, read
 // many pages at a time: a page whose bytes hold the text, or a tab when the
 // text holds a blank (a tab shows as blanks), is looked at line by line as
@@ -83,11 +146,8 @@ Hit FindInText(LineStore& store, const FoldedPattern& pattern, std::string_view 
   constexpr int kPage = LineStore::kLinesPerPage;
   std::vector<char> chunk;
   const auto inLines = [&](int page) {
-    for (int n = std::max(first, page * kPage + 1); n <= std::min(last, (page + 1) * kPage); ++n) {
-      const std::size_t at = pattern.Find(ReadStoredLine(store, n));
-      if (at != std::string_view::npos) return Hit{n, at};
-    }
-    return Hit{};
+    return FindLineByLine(store, pattern, std::max(first, page * kPage + 1),
+                          std::min(last, (page + 1) * kPage));
   };
   const int lastPage = (last - 1) / kPage;
   for (int p = (first - 1) / kPage; p <= lastPage;) {
@@ -109,10 +169,12 @@ Hit FindInText(LineStore& store, const FoldedPattern& pattern, std::string_view 
       const std::uint64_t to = std::min<std::uint64_t>(store.NextPageStart(k) - start, chunk.size());
       const std::string_view bytes(chunk.data() + from, static_cast<std::size_t>(to - from));
       // What is no longer there (the file cut) is looked at as it is shown.
-      const bool short_ = to - from < store.NextPageStart(k) - store.PageStart(k);
-      if (short_ || pattern.Find(bytes) != std::string_view::npos ||
-          (blank && std::memchr(bytes.data(), '\t', bytes.size()) != nullptr))
+      if (to - from < store.NextPageStart(k) - store.PageStart(k)) {
         if (const Hit h = inLines(k); h.line != 0) return h;
+        continue;
+      }
+      if (const Hit h = InPage(store, pattern, bytes, blank, k * kPage + 1, first, last); h.line != 0)
+        return h;
     }
     p = q;
   }
