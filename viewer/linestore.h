@@ -78,6 +78,13 @@ class LineStore {
     ++lines_;
     lastNext_ = next;
   }
+  // Lines of the file counted elsewhere: `count` more, the pages that
+  // begin among them at `pageStarts`, the line after the last at `next`.
+  void AddFileLines(int count, const std::vector<std::uint64_t>& pageStarts, std::uint64_t next) {
+    pageStart_.insert(pageStart_.end(), pageStarts.begin(), pageStarts.end());
+    lines_ += count;
+    lastNext_ = next;
+  }
   // The last line's end goes on to `next` (the LF of its CR came later).
   void ExtendLastLine(std::uint64_t next);
   // The file's lines end at `end` at the latest (a Ctrl-Z, or the end).

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/signal.h"
@@ -95,6 +97,16 @@ bool TextLoader::Step(std::chrono::steady_clock::time_point until) {
 }
 
 void TextLoader::Finish(bool draw) {
+  // A CR at a block's end is settled first: its LF, if any, is its line's.
+  while (!done_ && skipLf_) done_ = !Block();
+  if (!done_ && !kept_) {
+    try {
+      done_ = CountRest();
+    } catch (...) {
+      kept_ = std::current_exception();
+      done_ = true;
+    }
+  }
   while (!done_) done_ = !Block();
   if (kept_) std::rethrow_exception(kept_);
   if (draw) RedrawPage(v_);
@@ -132,6 +144,186 @@ bool TextLoader::EndLine(const char* from, const char* to, std::uint64_t next, b
   carry_.clear();
   inLine_ = false;
   return ++v_.view.LineCount < cap_;
+}
+
+namespace {
+
+// One thread's part of a file: bytes from..to, and the byte before them.
+// A line ends at CR, or at an LF with no CR before it; a Ctrl-Z ends the
+// text.
+struct Part {
+  std::uint64_t from = 0, to = 0;
+  std::uint64_t ends = 0;                   // line ends before the text's end
+  std::uint64_t ctrlZ = ~std::uint64_t{0};  // the first Ctrl-Z, if any
+  std::uint64_t firstLine = 0;              // the number of the line its first end ends, from 0
+  std::vector<std::uint64_t> pageStarts;
+  std::uint64_t lastNext = 0;  // where the line after its last end begins
+  bool failed = false;
+  std::string address;  // the first one in a line that begins in it
+};
+
+// The first address in the line that begins at `start` as it is shown
+// (tabs every 8, cut to a line's length), its bytes up to `end` at most.
+std::optional<std::string> AddressAt(int fd, std::uint64_t start, std::uint64_t end) {
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(end - start, LineStore::kMaxText)),
+                    '\0');
+  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(start));
+  if (n <= 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(n));
+  bytes.resize(
+      static_cast<std::size_t>(FindLineEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data()));
+  if (bytes.find(':') == std::string::npos) return std::nullopt;
+  return DetectAddress(base::ExpandTabs(bytes, 8, LineStore::kMaxText));
+}
+
+// Reads the part in blocks; `line` is called for each line end at `at`,
+// `next` the place the next line begins (an LF after a CR skipped), until
+// it returns false, with the block (read from `blockAt`) it lies in.
+// `limit`: the text's end.
+template <typename Line>
+bool ScanPart(int fd, Part& part, std::uint64_t limit, Line line) {
+  constexpr std::size_t kBytes = 256 * 1024;
+  std::vector<char> block(kBytes + 2);
+  char before = 0;
+  if (part.from > 0 && ::pread(fd, &before, 1, static_cast<off_t>(part.from - 1)) != 1) return false;
+  const std::uint64_t to = std::min(part.to, limit);
+  for (std::uint64_t at = part.from; at < to;) {
+    if (base::StopSignal() != 0) return false;
+    // A byte more than the block, to see an LF after a CR at its end.
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBytes, to - at)) + 1;
+    const ssize_t n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
+    if (n < 0) return false;
+    if (n == 0) {
+      // Cut since it was looked at: the text ends here.
+      part.ctrlZ = at;
+      return true;
+    }
+    std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(n), want - 1);
+    const std::size_t extra = static_cast<std::size_t>(n) > size ? 1 : 0;
+    const char* p = block.data();
+    const char* const end = p + size;
+    while (p < end) {
+      const char* q = FindLineEnd(p, end);
+      if (q == end) break;
+      const std::uint64_t here = at + static_cast<std::uint64_t>(q - block.data());
+      const char prev = q > block.data() ? q[-1] : before;
+      if (*q == 0x1A) {
+        part.ctrlZ = here;
+        return true;
+      }
+      p = q + 1;
+      if (*q == '\n' && prev == '\r') continue;  // the end of a CR LF, counted at the CR
+      std::uint64_t next = here + 1;
+      const bool lfNext = *q == '\r' && (q + 1 < end ? q[1] == '\n' : extra == 1 && q[1] == '\n');
+      if (lfNext && next < limit) ++next;
+      if (!line(here, next, block.data(), at)) return true;
+    }
+    before = size > 0 ? block[size - 1] : before;
+    at += size;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TextLoader::CountRest() {
+  constexpr std::uint64_t kWorth = std::uint64_t{16} << 20;
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (size < total_ + kWorth) return false;
+  const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<Part> parts(threads);
+  const std::uint64_t share = (size - total_) / threads + 1;
+  for (unsigned i = 0; i < threads; ++i) {
+    parts[i].from = std::min(size, total_ + i * share);
+    parts[i].to = std::min(size, parts[i].from + share);
+  }
+  const auto inParallel = [&](const std::function<void(Part&)>& work) {
+    std::vector<std::thread> running;
+    for (Part& part : parts) running.emplace_back([&work, &part] { work(part); });
+    for (std::thread& t : running) t.join();
+    base::ThrowIfStopped();
+    for (const Part& part : parts)
+      if (part.failed) throw base::FatalCondition{"Error while trying to read file"};
+  };
+  // First the line ends of each part, and where a Ctrl-Z ends the text.
+  inParallel([&](Part& part) {
+    part.failed = !ScanPart(fd_, part, size, [&](std::uint64_t, std::uint64_t, const char*, std::uint64_t) {
+      ++part.ends;
+      return true;
+    });
+  });
+  std::uint64_t limit = size, lines = static_cast<std::uint64_t>(v_.view.LineCount);
+  for (Part& part : parts) {
+    part.firstLine = lines;
+    if (part.ctrlZ != ~std::uint64_t{0}) {
+      limit = part.ctrlZ;
+      lines += part.ends;
+      break;
+    }
+    lines += part.ends;
+  }
+  // Near the line cap, the lines are counted one block at a time.
+  if (lines + 1 >= static_cast<std::uint64_t>(cap_)) return false;
+  // Then where each page of lines begins.
+  // Each part looks for the first address in the lines that begin in it
+  // (the first part: from the line open where it begins).
+  const bool looking = lookForAddress_ && !addressFound_;
+  inParallel([&](Part& part) {
+    if (part.from >= limit) return;
+    part.ends = 0;
+    const bool first = &part == &parts[0];
+    std::uint64_t start = first ? lineStart_ : ~std::uint64_t{0};
+    part.failed = !ScanPart(
+        fd_, part, limit,
+        [&](std::uint64_t here, std::uint64_t next, const char* block, std::uint64_t blockAt) {
+          const std::uint64_t ended = part.firstLine + ++part.ends;  // the number of the line that ended
+          if (ended % LineStore::kLinesPerPage == 0 && next < limit) part.pageStarts.push_back(next);
+          part.lastNext = next;
+          if (looking && part.address.empty() && start != ~std::uint64_t{0}) {
+            const bool inBlock = start >= blockAt;
+            if (!inBlock || std::memchr(block + (start - blockAt), ':',
+                                        static_cast<std::size_t>(here - start)) != nullptr)
+              if (auto a = AddressAt(fd_, start, here)) part.address = *a;
+          }
+          start = next;
+          return true;
+        });
+    // The line that begins in it last and ends after it.
+    const std::uint64_t last = part.ends > 0 ? part.lastNext : start;
+    if (looking && !part.failed && part.address.empty() && last != ~std::uint64_t{0} && last < limit &&
+        (part.ends > 0 || first))
+      if (auto a = AddressAt(fd_, last, limit)) part.address = *a;
+  });
+  for (const Part& part : parts)
+    if (looking && !part.address.empty() && part.from < limit) {
+      foundAddressText_ = part.address;
+      addressFound_ = true;
+      break;
+    }
+  // The page of the line open where the parts begin.
+  const int count = v_.view.LineCount;
+  std::vector<std::uint64_t> starts;
+  std::uint64_t next = lineStart_;
+  if (count % LineStore::kLinesPerPage == 0 && limit > lineStart_) starts.push_back(lineStart_);
+  for (const Part& part : parts) {
+    if (part.from >= limit) break;
+    starts.insert(starts.end(), part.pageStarts.begin(), part.pageStarts.end());
+    if (part.ends > 0) next = part.lastNext;
+  }
+  std::uint64_t total = lines - static_cast<std::uint64_t>(count);
+  // A last line without its end ends with the text.
+  if (limit > next) {
+    ++total;
+    next = limit;
+  }
+  v_.view.LineCount = count + static_cast<int>(total);
+  v_.store.AddFileLines(static_cast<int>(total), starts, next);
+  v_.store.SetFileEnd(limit);
+  total_ = limit;
+  inLine_ = false;
+  return true;
 }
 
 void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afterCr) {

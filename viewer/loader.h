@@ -53,6 +53,10 @@ class TextLoader {
 
  private:
   bool Block();  // false once the text has ended
+  // The rest of a large regular file counted by several threads at once,
+  // where no address is looked for and the line cap is far; false when it
+  // is left to Block.
+  bool CountRest();
   long ReadSome(char* buf, std::size_t cap);
   // The line that ends at `to` of the block (begun at `from`, or earlier
   // when carried); the next begins at block offset `next`. False once the

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -466,6 +467,67 @@ TEST(LoadFile, TheLineCapCutsTheListExactlyThere) {
     Viewer v = l.viewer();
     ShowCutNotice(v);
     EXPECT_EQ(l.screen.TextAt(1, 1, 34), c.cut ? "Only the first 5 lines are shown  " : std::string(34, ' '));
+  }
+}
+
+// A large list is counted by several threads at once: the same lines, the
+// same address and the same cut as when it is read a block at a time.
+TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
+  std::mt19937 random(7);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const char* const ends[] = {"\r\n", "\r", "\n"};
+  std::string bytes;
+  while (bytes.size() < (std::size_t{17} << 20)) {
+    std::string line(static_cast<std::size_t>(pick(0, 60)), 'a');
+    for (char& c : line) c = pick(0, 20) == 0 ? '\t' : static_cast<char>('a' + pick(0, 25));
+    bytes += line + ends[pick(0, 2)];
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int lineCap;
+  };
+  const std::string address = "Call 2:5020/77 now";
+  const Case cases[] = {
+      {"an address near the end", bytes + address + "\r\nlast", LineStore::kMaxLines},
+      {"no address, a last line without its end", bytes + "last", LineStore::kMaxLines},
+      {"a Ctrl-Z inside", bytes.substr(0, bytes.size() / 2) + "\x1A" + address + "\r\n" + bytes,
+       LineStore::kMaxLines},
+      {"the line cap inside", bytes, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded file(c.bytes, false, c.lineCap);
+    Target blocks;
+    blocks.view.LineCap = c.lineCap;
+    std::size_t at = 0;
+    blocks.Load([&](char* buf, std::size_t cap) -> long {
+      const std::size_t n = std::min(cap, c.bytes.size() - at);
+      std::memcpy(buf, c.bytes.data() + at, n);
+      at += n;
+      return static_cast<long>(n);
+    });
+    ASSERT_TRUE(file.store->readsFile());
+    EXPECT_EQ(file.view.LineCount, blocks.view.LineCount);
+    EXPECT_EQ(file.view.TextCut, blocks.view.TextCut);
+    EXPECT_EQ(file.foundText, blocks.foundText);
+    const auto digest = [](LineStore& store, int count) {
+      std::uint64_t h = 1469598103934665603u;
+      bool ok = false;
+      store.Scan(
+          1, count,
+          [&](int n, std::string_view t) {
+            for (const char ch : t) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211u;
+            h = (h ^ static_cast<std::uint64_t>(n)) * 1099511628211u;
+            return false;
+          },
+          ok);
+      EXPECT_TRUE(ok);
+      return h;
+    };
+    EXPECT_EQ(digest(*file.store, file.view.LineCount), digest(*blocks.store, blocks.view.LineCount));
+    EXPECT_EQ(ReadStoredLine(*file.store, file.view.LineCount),
+              ReadStoredLine(*blocks.store, blocks.view.LineCount));
   }
 }
 
