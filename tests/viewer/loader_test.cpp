@@ -488,7 +488,12 @@ TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
     int lineCap;
   };
   const std::string address = "Call 2:5020/77 now";
+  // The CR of line 76800, the last of a page, as the last byte of the first
+  // 256 KiB read, its LF the first of the next.
+  std::string across = std::string(262146 - 384 * 600, 'h') + "\r\n";
+  while (across.size() < (std::size_t{17} << 20)) across += "x\r\n";
   const Case cases[] = {
+      {"a CR LF across a read's end", across, LineStore::kMaxLines},
       {"an address near the end", bytes + address + "\r\nlast", LineStore::kMaxLines},
       {"no address, a last line without its end", bytes + "last", LineStore::kMaxLines},
       {"a Ctrl-Z inside", bytes.substr(0, bytes.size() / 2) + "\x1A" + address + "\r\n" + bytes,
