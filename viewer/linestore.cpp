@@ -76,13 +76,21 @@ int OpenSwapFile(std::string& name, const std::string& keep) {
 }
 }  // namespace
 
+namespace {
+// What a reading of lines takes at a time: a few pages of them.
+constexpr std::size_t kReadBytes = 64 * 1024;
+}  // namespace
+
 // Reads lines by the text rules from an offset on, up to a limit: a line
 // ends at CR (an LF right after it is part of the end) or a lone LF.
 class LineStore::Reader {
  public:
   enum Result { kLine, kEnd, kBad };
-  Reader(int fd, std::uint64_t from, std::uint64_t limit, std::size_t chunk)
-      : fd_(fd), pos_(from), limit_(limit), buf_(chunk) {}
+  // `buf`: the store's own, kept from one reading to the next.
+  Reader(int fd, std::uint64_t from, std::uint64_t limit, std::vector<char>& buf)
+      : fd_(fd), pos_(from), limit_(limit), buf_(&buf) {
+    if (buf_->size() < kReadBytes) buf_->resize(kReadBytes);
+  }
 
   // The next line, tabs expanded and cut to kMaxText; valid until the next
   // call. kBad when the bytes are not there, or a Ctrl-Z stands inside the
@@ -98,8 +106,8 @@ class LineStore::Reader {
         if (pos_ >= limit_) break;
         if (!Load()) return kBad;
       }
-      const char* b = buf_.data() + (pos_ - bufAt_);
-      const char* e = buf_.data() + bufLen_;
+      const char* b = buf_->data() + (pos_ - bufAt_);
+      const char* e = buf_->data() + bufLen_;
       const char* q = FindLineEnd(b, e);
       const std::size_t piece = static_cast<std::size_t>(q - b);
       if (q < e && length == 0 && piece <= static_cast<std::size_t>(kMaxText) &&
@@ -138,14 +146,14 @@ class LineStore::Reader {
     ++pos_;
     if (c != '\r' || pos_ >= limit_) return true;
     if (!Buffered() && !Load()) return false;
-    if (buf_[pos_ - bufAt_] == '\n') ++pos_;
+    if ((*buf_)[pos_ - bufAt_] == '\n') ++pos_;
     return true;
   }
   bool Buffered() const { return pos_ >= bufAt_ && pos_ < bufAt_ + bufLen_; }
   bool Load() {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf_.size(), limit_ - pos_));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf_->size(), limit_ - pos_));
     ssize_t n;
-    do n = ::pread(fd_, buf_.data(), want, static_cast<off_t>(pos_));
+    do n = ::pread(fd_, buf_->data(), want, static_cast<off_t>(pos_));
     while (n < 0 && errno == EINTR);
     if (n <= 0) return false;
     bufAt_ = pos_;
@@ -180,17 +188,11 @@ class LineStore::Reader {
 
   int fd_;
   std::uint64_t pos_, limit_;
-  std::vector<char> buf_;
+  std::vector<char>* buf_;
   std::uint64_t bufAt_ = 0;
   std::size_t bufLen_ = 0;
   std::string raw_, line_;
 };
-
-namespace {
-// What a scan reads at a time: a few pages of lines, and not much more
-// than a page when only one is scanned.
-constexpr std::size_t kScanChunk = 64 * 1024;
-}  // namespace
 
 const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
@@ -366,7 +368,7 @@ bool LineStore::Fill(int page, int count, Page& into) {
   // enough to tell lines that moved.
   const bool whole = count == std::min(kLinesPerPage, lines_ - page * kLinesPerPage);
   const std::uint64_t limit = whole ? std::min(End(), NextPageStart(page) + 1) : End();
-  Reader r(Source(), pageStart_[static_cast<std::size_t>(page)], limit, 64 * 1024);
+  Reader r(Source(), pageStart_[static_cast<std::size_t>(page)], limit, fillBuffer_);
   bool bad = false;
   for (int i = 0; i < count && !bad; ++i) {
     std::string_view text;
@@ -405,25 +407,33 @@ const LineStore::Page* LineStore::PageOf(int page, int need) {
   }
   const int count = std::min(kLinesPerPage, lines_ - page * kLinesPerPage);
   if (found == nullptr) {
-    // The least recently used pages make room, within the budget.
-    while (!pages_.empty() && (pageMemory_ + kPageBytes > budget_ || pages_.size() == pages_.capacity())) {
-      auto lru = std::min_element(pages_.begin(), pages_.end(),
-                                  [](const Page& a, const Page& b) { return a.used < b.used; });
-      pageMemory_ -= std::min(pageMemory_, lru->text.capacity() + kPageBytes / 4);
-      *lru = std::move(pages_.back());
+    // The least recently used pages make room, within the budget; the last
+    // of them takes the new page in the memory it had.
+    const auto lru = [this] {
+      return std::min_element(pages_.begin(), pages_.end(),
+                              [](const Page& a, const Page& b) { return a.used < b.used; });
+    };
+    while (pages_.size() > 1 && pageMemory_ + kPageBytes > budget_ + PageMemory(*lru())) {
+      auto gone = lru();
+      pageMemory_ -= std::min(pageMemory_, PageMemory(*gone));
+      *gone = std::move(pages_.back());
       pages_.pop_back();
     }
-    pages_.emplace_back();
-    found = &pages_.back();
+    if (!pages_.empty() && (pageMemory_ + kPageBytes > budget_ || pages_.size() == pages_.capacity())) {
+      found = &*lru();
+      pageMemory_ -= std::min(pageMemory_, PageMemory(*found));
+    } else {
+      pages_.emplace_back();
+      found = &pages_.back();
+    }
   } else {
-    pageMemory_ -= std::min(pageMemory_, found->text.capacity() + kPageBytes / 4);
+    pageMemory_ -= std::min(pageMemory_, PageMemory(*found));
   }
   if (!Fill(page, count, *found)) {
     found->page = -1;
     return nullptr;
   }
-  found->text.shrink_to_fit();
-  pageMemory_ += found->text.capacity() + kPageBytes / 4;
+  pageMemory_ += PageMemory(*found);
   found->used = ++clock_;
   lastPage_ = static_cast<std::size_t>(found - pages_.data());
   return found;
@@ -485,7 +495,7 @@ int LineStore::Scan(int first, int last, const std::function<bool(int, std::stri
       return 0;
     }
     const int firstPage = (n - 1) / kLinesPerPage;
-    Reader r(Source(), pageStart_[static_cast<std::size_t>(firstPage)], End(), kScanChunk);
+    Reader r(Source(), pageStart_[static_cast<std::size_t>(firstPage)], End(), scanBuffer_);
     std::string override;
     for (int k = firstPage * kLinesPerPage + 1; k <= lastText; ++k) {
       std::string_view text;
@@ -495,7 +505,7 @@ int LineStore::Scan(int first, int last, const std::function<bool(int, std::stri
       if ((k - 1) % kLinesPerPage == 0 &&
           r.pos() != pageStart_[static_cast<std::size_t>((k - 1) / kLinesPerPage)])
         r = Reader(Source(), pageStart_[static_cast<std::size_t>((k - 1) / kLinesPerPage)], End(),
-                   kScanChunk);
+                   scanBuffer_);
       const auto got = r.Next(text, cut);
       if (got != Reader::kLine) {
         if (file_ < 0) {

@@ -146,6 +146,8 @@ class LineStore {
     std::uint64_t used = 0;
   };
   class Reader;
+  // What a page takes of the budget: its text and what is kept beside it.
+  static std::size_t PageMemory(const Page& p) { return p.text.capacity() + kPageBytes / 4; }
   // Page p read with at least `need` lines; null when the swap file fails.
   const Page* PageOf(int page, int need);
   bool Fill(int page, int count, Page& into);
@@ -165,6 +167,8 @@ class LineStore {
   // The swap file's bytes not yet written, after those it holds.
   std::string pending_;
   std::uint64_t swapEnd_ = 0, written_ = 0;
+  // What the readings of lines read into: one for a page, one for a scan.
+  std::vector<char> fillBuffer_, scanBuffer_;
   std::vector<Page> pages_;
   std::size_t lastPage_ = 0;  // where the last page asked for is in pages_
   std::size_t pageMemory_ = 0;

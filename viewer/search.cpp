@@ -73,10 +73,11 @@ bool FoundInBytes(std::string_view text) {
   return !text.empty();
 }
 
-// A line's bytes as it is shown: tabs every 8, cut to a line's length.
-std::string Shown(std::string_view bytes) {
+// A line's bytes as it is shown, into `line`: tabs every 8, cut to a
+// line's length.
+const std::string& Shown(std::string_view bytes, std::string& line) {
   const std::size_t max = LineStore::kMaxText;
-  std::string line;
+  line.clear();
   for (std::size_t i = 0; i < bytes.size() && line.size() < max; ++i) {
     if (bytes[i] != '\t') line.push_back(bytes[i]);
     else line.append(std::min((line.size() / 8 + 1) * 8, max) - line.size(), ' ');
@@ -92,6 +93,7 @@ Hit InPage(LineStore& store, const FoldedPattern& pattern, std::string_view byte
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
   const char* counted = begin;  // the line `number` begins here
+  std::string shown;
   std::size_t pos = 0;
   // The next place the bytes hold the text, looked for again only once passed.
   std::size_t match = 0;
@@ -125,9 +127,8 @@ Hit InPage(LineStore& store, const FoldedPattern& pattern, std::string_view byte
     counted = lineStart;
     const char* lineEnd = FindLineEnd(begin + at, end);
     if (number > last) return Hit{};
-    if (number >= first &&
-        (!tab || pattern.Find(Shown(std::string_view(
-                     lineStart, static_cast<std::size_t>(lineEnd - lineStart)))) != std::string_view::npos)) {
+    const std::string_view line(lineStart, static_cast<std::size_t>(lineEnd - lineStart));
+    if (number >= first && (!tab || pattern.Find(Shown(line, shown)) != std::string_view::npos)) {
       const std::size_t hit = pattern.Find(ReadStoredLine(store, number));
       if (hit != std::string_view::npos) return Hit{number, hit};
     }
