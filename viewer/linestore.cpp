@@ -222,6 +222,9 @@ LineStore::Created LineStore::Create(const std::string& swapName, std::size_t bu
   std::unique_ptr<LineStore> s(new LineStore());
   s->budget_ = budgetBytes;
   try {
+    // Made once: what the readings of lines take does not come and go.
+    s->fillBuffer_.resize(kReadBytes);
+    s->scanBuffer_.resize(kReadBytes);
     s->pages_.reserve(std::max<std::size_t>(1, std::min<std::size_t>(budgetBytes / kPageBytes, 4096)));
   } catch (const std::bad_alloc&) {
     r.error = "Insufficient memory to allocate array";
@@ -544,6 +547,14 @@ long LineStore::ReadText(std::uint64_t at, char* into, std::size_t size) {
   do n = ::pread(Source(), into, size, static_cast<off_t>(at));
   while (n < 0 && errno == EINTR);
   return static_cast<long>(n);
+}
+
+bool LineStore::ReadText(std::uint64_t at, std::size_t size, std::string_view& bytes) {
+  if (textBuffer_.size() < size) textBuffer_.resize(size);
+  const long got = ReadText(at, textBuffer_.data(), size);
+  if (got < 0) return false;
+  bytes = std::string_view(textBuffer_.data(), static_cast<std::size_t>(got));
+  return true;
 }
 
 std::vector<int> LineStore::WrittenLines(int first, int last) const {

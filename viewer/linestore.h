@@ -112,6 +112,9 @@ class LineStore {
   // The text's bytes as they lie (the viewed file's, or the swap file's):
   // up to `size` from `at` into `into`; the count, -1 on an error.
   long ReadText(std::uint64_t at, char* into, std::size_t size);
+  // The same into a buffer of the store's own, kept for the next call;
+  // false on an error.
+  bool ReadText(std::uint64_t at, std::size_t size, std::string_view& bytes);
   // Where the page of lines `page` (from 0) begins in the text, and where
   // the page after it does (after the last page: where its last line ends).
   std::uint64_t PageStart(int page) const { return pageStart_[static_cast<std::size_t>(page)]; }
@@ -168,7 +171,7 @@ class LineStore {
   std::string pending_;
   std::uint64_t swapEnd_ = 0, written_ = 0;
   // What the readings of lines read into: one for a page, one for a scan.
-  std::vector<char> fillBuffer_, scanBuffer_;
+  std::vector<char> fillBuffer_, scanBuffer_, textBuffer_;
   std::vector<Page> pages_;
   std::size_t lastPage_ = 0;  // where the last page asked for is in pages_
   std::size_t pageMemory_ = 0;

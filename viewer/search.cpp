@@ -145,7 +145,6 @@ Hit FindInText(LineStore& store, const FoldedPattern& pattern, std::string_view 
   const bool blank = text.find(' ') != std::string_view::npos;
   constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
   constexpr int kPage = LineStore::kLinesPerPage;
-  std::vector<char> chunk;
   const auto inLines = [&](int page) {
     return FindLineByLine(store, pattern, std::max(first, page * kPage + 1),
                           std::min(last, (page + 1) * kPage));
@@ -161,10 +160,9 @@ Hit FindInText(LineStore& store, const FoldedPattern& pattern, std::string_view 
       ++p;
       continue;
     }
-    chunk.resize(static_cast<std::size_t>(store.NextPageStart(q - 1) - start));
-    const long got = store.ReadText(start, chunk.data(), chunk.size());
-    if (got < 0) throw base::FatalCondition{"Error while reading from swap file"};
-    chunk.resize(static_cast<std::size_t>(got));
+    std::string_view chunk;
+    if (!store.ReadText(start, static_cast<std::size_t>(store.NextPageStart(q - 1) - start), chunk))
+      throw base::FatalCondition{"Error while reading from swap file"};
     for (int k = p; k < q; ++k) {
       const std::uint64_t from = std::min<std::uint64_t>(store.PageStart(k) - start, chunk.size());
       const std::uint64_t to = std::min<std::uint64_t>(store.NextPageStart(k) - start, chunk.size());
