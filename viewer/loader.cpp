@@ -231,7 +231,9 @@ bool TextLoader::CountRest() {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-  if (size < total_ + kWorth) return false;
+  // A file with holes is read a block at a time, which passes over them.
+  const bool holes = static_cast<std::uint64_t>(st.st_blocks) * 512 < size;
+  if (size < total_ + kWorth || holes) return false;
   const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
   std::vector<Part> parts(threads);
   const std::uint64_t share = (size - total_) / threads + 1;

@@ -536,6 +536,25 @@ TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
   }
 }
 
+// A list that goes on in a terabyte of holes: its lines, and the holes as
+// one line cut short, at once.
+TEST(LoadFile, AListFollowedByHolesIsReadAtOnce) {
+  std::string bytes;
+  for (int n = 1; n <= 30; ++n) bytes += "F" + std::to_string(n) + ".ZIP 100 a file\r\n";
+  Loaded l("");
+  const std::string file = l.dir.Write("holes.txt", bytes);
+  std::filesystem::resize_file(file, std::uintmax_t{1} << 40);
+  Viewer v = l.viewer();
+  bool found = false;
+  std::string address, name;
+  LoadFile(v, file, found, address, name);
+  EXPECT_EQ(l.view.LineCount, 31);
+  EXPECT_FALSE(l.view.TextCut);
+  EXPECT_EQ(ReadStoredLine(*l.store, 30), "F30.ZIP 100 a file");
+  EXPECT_EQ(ReadStoredLine(*l.store, 31), std::string(LineStore::kMaxText, '\0'));
+  EXPECT_TRUE(l.store->Cut(31));
+}
+
 TEST(LoadFile, DrawsTheFirstPage) {
   Loaded l("first\r\n\xFEgot it\r\n");
   EXPECT_EQ(l.screen.TextAt(2, 2, 6), "first ");
