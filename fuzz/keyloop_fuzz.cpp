@@ -162,7 +162,11 @@ NO_COVERAGE void CheckScreen(app::Session& s) {
       line.erase(0, 1);
     }
     line.erase(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(v.LeftColumn - 1)));
-    line.resize(static_cast<std::size_t>(columns - 2), ' ');
+    // A line that goes on past the edge has the mark in the last column.
+    const std::size_t width = static_cast<std::size_t>(columns - 2);
+    const bool more = line.size() > width;
+    line.resize(width, ' ');
+    if (more) line.back() = viewer::kMoreMark;
     const bool cursor = r == v.CursorRow;
     const std::uint8_t attr = marker == viewer::MarkQueued ? (cursor ? p.CursorQueuedAttr : p.QueuedAttr)
                               : marker == viewer::MarkRequested
@@ -283,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ui::ScriptedTerminal term(kSizes[(flags >> 2) & 3][0], kSizes[(flags >> 2) & 3][1]);
   {
     app::Session s{term};
-    s.storeBudget = 2 * viewer::LineStore::kRecordsPerPage * viewer::LineStore::kRecordSize;
+    s.storeBudget = 2 * viewer::LineStore::kPageBytes;
     s.settings.Name = "Ivan Petrov";
     s.settings.Address = "2:5020/9999.1";
     s.settings.OwnAddress = fido::ParseAddress(s.settings.Address);
