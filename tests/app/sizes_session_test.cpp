@@ -14,6 +14,7 @@
 #include "viewer/keyloop.h"
 #include "viewer/layout.h"
 #include "viewer/linestore.h"
+#include "viewer/view.h"
 
 namespace app {
 namespace {
@@ -268,6 +269,53 @@ TEST(Resizes, TheFatalLineStaysThroughAResize) {
   ShowFatal(x.s, "Error while reading from swap file");
   EXPECT_EQ(seen, "Error while reading from swap file. Press any key to return to DOS.");
   EXPECT_EQ(x.term.pendingKeys(), 0u);
+}
+
+// A line longer than the text area, through the keys: Right and Left by 8,
+// Ctrl-Right and Ctrl-Left by half the area, no further than the line's
+// end at the edge; a search hit past the edge brings it into view.
+TEST(Sideways, LongLinesScrollWithTheKeysAndToASearchHit) {
+  std::string longLine = "LONG.ZIP 100 [0] ";
+  for (int i = 0; longLine.size() < 300; ++i) longLine += "w" + std::to_string(i) + " ";
+  longLine += "FARAWAY";
+  const std::string list = "A.ZIP 1 [0] a\r\n" + longLine + "\r\nB.ZIP 2 [0] b\r\n";
+  for (Size size : {Size{25, 80}, Size{43, 132}}) {
+    SCOPED_TRACE(size.columns);
+    testsupport::TempDir dir;
+    ui::ScriptedTerminal term{size.rows, size.columns};
+    Session s{term};
+    s.swapName = dir / "TmpView.$$$";
+    std::string error;
+    ASSERT_TRUE(StartViewer(s, dir.Write("list.txt", list), error)) << error;
+    const int width = size.columns - 2, half = width / 2;
+    auto row = [&] { return s.screen.TextAt(2, 3, width); };
+    EXPECT_EQ(row(), longLine.substr(0, static_cast<std::size_t>(width - 1)) + viewer::kMoreMark);
+    std::vector<int> lefts;
+    term.onRead = [&](const ui::Screen&) { lefts.push_back(s.view.LeftColumn); };
+    term.Push({Key::Ext(sc::Right), Key::Ext(sc::Right), Key::Ext(sc::Left), Key::Ext(sc::CtrlRight),
+               Key::Ext(sc::CtrlLeft), Key::Ext(sc::CtrlLeft)});
+    for (int i = 0; i < 20; ++i) term.Push(Key::Ext(sc::CtrlRight));
+    term.Push(kEsc);
+    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+    const int most = static_cast<int>(longLine.size()) - width + 1;
+    const std::vector<int> want = {1, 9, 17, 9, 9 + half, 9, 1};
+    ASSERT_GE(lefts.size(), want.size());
+    EXPECT_EQ(std::vector<int>(lefts.begin(), lefts.begin() + 7), want);
+    EXPECT_EQ(s.view.LeftColumn, most);
+    // Its end at the edge, nothing more to mark.
+    EXPECT_EQ(row(), longLine.substr(static_cast<std::size_t>(most - 1)));
+
+    // Back at the start, F7 for the text at the line's end.
+    for (int i = 0; i < 20; ++i) term.Push(Key::Ext(sc::CtrlLeft));
+    term.Push(Key::Ext(sc::F7));
+    term.Type("FARAWAY");
+    term.Push({Key::Char(ui::chr::Enter), kEsc});
+    term.onRead = nullptr;
+    viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
+    EXPECT_EQ(s.view.CurrentLine(), 2);
+    EXPECT_GT(s.view.LeftColumn, 1);
+    EXPECT_NE(row().find("FARAWAY"), std::string::npos) << row();
+  }
 }
 
 }  // namespace
