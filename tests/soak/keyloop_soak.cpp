@@ -29,6 +29,7 @@
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
+#include "viewer/search.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZEMBRIK_ASAN 1
@@ -204,6 +205,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const viewer::KeyTable table = app::BuildKeyTable(s);
+  {
+    // A search over the whole list first: the buffer the store keeps for
+    // it is made once, before the warm-up, whenever the keys come to one.
+    viewer::Viewer v = s.viewer();
+    viewer::SearchState search;
+    search.SearchText = "never in the list";
+    viewer::SearchForward(v, search);
+    s.view.TopLine = s.view.CursorRow = 1;
+    viewer::RedrawPage(v);
+  }
 
   KeySource source(seed);
   const long warmUp = keys / 10;
