@@ -86,19 +86,20 @@ class E2e : public e2e::ProgramTest {
 
 // --- usage text ---
 
-TEST(E2eUsage, NoFileNamedPrintsTheFourUsageLinesAndExitsOne) {
+TEST(E2eUsage, NoFileNamedPrintsTheUsageLinesAndExitsTwo) {
   const std::string usage =
       "Zembrik  Ver. 1.08/Test\n"
       "       \n"
       "       Zembrik.exe   Namefile.ext\n"
-      "       \n";
+      "       \n"
+      "Usage: zembrik FILE [/dn] (zembrik --help for more)\n";
   const e2e::ProgramResult none = e2e::RunProgram({ZEMBRIK_BINARY});
   EXPECT_EQ(none.out, usage);
-  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.status, 2);
 
   const e2e::ProgramResult empty = e2e::RunProgram({ZEMBRIK_BINARY, ""});
   EXPECT_EQ(empty.out, usage);
-  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.status, 2);
 }
 
 TEST(E2eUsage, HelpAndVersionAsTheOnlyArgumentGoToStandardOutputWithCodeZero) {
@@ -110,8 +111,10 @@ TEST(E2eUsage, HelpAndVersionAsTheOnlyArgumentGoToStandardOutputWithCodeZero) {
   const Case cases[] = {
       {{"--help"}, "Usage: zembrik FILE [/dn]\n", 0},
       {{"--version"}, "zembrik 1.08/Test\n", 0},
-      // Not the only argument: a file name as any other, and no configuration here.
-      {{"--version", "/dn"}, "\xE2\x99\xA6 Not open ", 1},
+      {{"-h"}, "Usage: zembrik FILE [/dn]\n", 0},
+      {{"-V", "list.txt"}, "zembrik 1.08/Test\n", 0},
+      // After "--" a file name as any other, and no configuration here.
+      {{"--", "--version"}, "\xE2\x99\xA6 Not open ", 1},
   };
   testsupport::TempDir d;
   const std::string program = d / "zembrik";
@@ -464,6 +467,46 @@ TEST_F(E2e, FileThatCannotBeOpenedEndsThroughTheFatalMessage) {
   ExpectOrderlyEnd(lines, "EXIT=1");
 }
 
+// A file that cannot be viewed: the box waits for a key, and once the
+// terminal is back one line on standard error names the file as typed and
+// the cause. A wrong option is told before the screen is taken.
+TEST_F(E2e, FailuresLeaveALineNamingTheFileAndTheirExitCode) {
+  WriteConfig();
+  fs::create_directory(dir / "lists");
+  dir.Write("-list.txt", NumberedLines(5, 3));
+  struct Case {
+    std::string command;
+    const char* box;  // empty: the screen is never taken
+    std::string line;
+    int code;
+  };
+  const Case cases[] = {
+      {"./zembrik nosuch.txt", "Error while trying to open file",
+       "zembrik: nosuch.txt: No such file or directory", 1},
+      {"./zembrik lists", "Error while trying to read file", "zembrik: lists: Is a directory", 1},
+      {"./zembrik --bogus", "", "zembrik: unknown option '--bogus' (zembrik --help lists them)", 2},
+      {"./zembrik list.txt -q", "", "zembrik: unknown option '-q' (zembrik --help lists them)", 2},
+      {"./zembrik -list.txt", "", "zembrik: unknown option '-l' (zembrik --help lists them)", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string session = std::string("f") + std::to_string(&c - cases);
+    ASSERT_TRUE(tmux.Start(session, dir.path().string(), Wrapped(c.command)));
+    if (*c.box != 0) {
+      ASSERT_TRUE(tmux.WaitForText(session, std::string(c.box) + ". Press any key to return to DOS."))
+          << tmux.LastSeen();
+      tmux.Keys(session, {"Space"});
+    }
+    const std::vector<std::string> lines = WaitForExitLine(session);
+    EXPECT_EQ(lines, (std::vector<std::string>{"BEFORE-MARK", c.line, "EXIT=" + std::to_string(c.code),
+                                               "MODES-KEPT"}));
+  }
+  // After "--" a name that begins with "-" is a file like any other.
+  StartOn(Wrapped("./zembrik -- -list.txt"));
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd(WaitForExitLine(), "EXIT=0");
+}
+
 struct StopSignal {
   int signal;
   const char* name;
@@ -678,9 +721,17 @@ TEST_F(E2e, ABareNameFromAWrapperStillFindsTheFilesBesideTheProgram) {
   WriteConfig("LIST.TXT  Name Sergey Volkov  Aka 2:5020/1234  Cps 1600\r\n");
   fs::create_directory(dir.path() / "work");
   dir.Write("work/list.txt", NumberedLines(30, 3));
-  // argv[0] is "zembrik", which is no file in the current directory nor on PATH.
-  const std::vector<std::string> rows =
-      StartOn("cd work && exec bash -c 'exec -a zembrik ../zembrik list.txt'");
+  // Another zembrik earlier on PATH, as an installed one would be, with
+  // files of its own beside it.
+  fs::create_directory(dir.path() / "other");
+  fs::copy_file(ZEMBRIK_BINARY, dir / "other/zembrik");
+  fs::permissions(dir / "other/zembrik", fs::perms::owner_all);
+  dir.Write("other/zembrik.cfg", "Name Other Operator\r\nAddress 2:5020/8888\r\n");
+  dir.Write("other/zembrik.lst", "LIST.TXT  Name Wrong Sysop  Aka 2:5020/77\r\n");
+  // argv[0] is "zembrik", which is no file in the current directory, and
+  // the one on PATH is another file.
+  const std::vector<std::string> rows = StartOn("cd work && PATH=" + dir / "other" +
+                                                ":$PATH exec bash -c 'exec -a zembrik ../zembrik list.txt'");
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_NE(rows[24].find("To Sergey Volkov"), std::string::npos) << rows[24];
 }
