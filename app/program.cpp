@@ -210,7 +210,8 @@ int RunViewer(Session& s, ui::CursesTerminal& terminal, const std::string& first
   } catch (const base::FatalCondition& f) {
     ShowFatal(s, f.message);
     terminal.Close();
-    PrintConsoleLine(ErrorLine(f), console.cp, console.charset, stderr);
+    // A stop signal that cut the step short is the cause, not the error.
+    if (base::StopSignal() == 0) PrintConsoleLine(ErrorLine(f), console.cp, console.charset, stderr);
     return EndedWith(kFailed);
   } catch (const base::IoErrorStop& e) {
     return endEarly(ErrorLine(e), stderr, kFailed);

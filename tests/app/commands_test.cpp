@@ -232,10 +232,9 @@ TEST_F(Commands, AHitInTheLastLineShowsBlankRowsAndPgDnGoesBack) {
   EXPECT_EQ(s.view.TopLine, 78);
 }
 
-// Every key the help window names starts the command of its row, or is
-// one of the keys the help has always named that this viewer does not
-// bind; a letter brings its Cyrillic twins.
-TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
+// Every key the help window names starts the command of its row; a letter
+// brings its Cyrillic twins.
+TEST(HelpKeys, EveryKeyNamedIsBoundToItsRow) {
   const std::map<std::string, Key> named = {
       {"Up", Key::Ext(sc::Up)},
       {"Down", Key::Ext(sc::Down)},
@@ -245,6 +244,7 @@ TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
       {"^PgDn", Key::Ext(sc::CtrlPgDn)},
       {"Home", Key::Ext(sc::Home)},
       {"End", Key::Ext(sc::End)},
+      {"F3", Key::Ext(sc::F3)},
       {"F5", Key::Ext(sc::F5)},
       {"F7", Key::Ext(sc::F7)},
       {"ShiftF7", Key::Ext(sc::ShiftF7)},
@@ -254,19 +254,14 @@ TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
       {"Enter", Key::Char(ui::chr::Enter)},
       {"Esc", Key::Char(ui::chr::Esc)},
       {"^Enter", Key::Char(ui::chr::CtrlEnter)},
-  };
-  // Named by the help, bound to nothing.
-  const std::map<std::string, Key> helpOnly = {
+      {"CtrlJ", Key::Char(ui::chr::CtrlJ)},
       {"CtrlR", Key::Char(ui::chr::CtrlR)},
       {"CtrlC", Key::Char(ui::chr::CtrlC)},
-      {"W", Key::Char('W')},
-      {"F3", Key::Ext(sc::F3)},
       {"CtrlK", Key::Char(ui::chr::CtrlK)},
+      {"CtrlZ", Key::Char(ui::chr::CtrlZ)},
       {"AltF", Key::Ext(0x21)},  // Alt-F: scan 0x21
+      {"?", Key::Char('?')},
   };
-  std::vector<Key> bound;
-  for (const NamedCommand& c : NamedCommands())
-    if (c.run) bound.insert(bound.end(), c.keys.begin(), c.keys.end());
   const auto has = [](const std::vector<Key>& keys, Key k) {
     return std::find(keys.begin(), keys.end(), k) != keys.end();
   };
@@ -281,11 +276,7 @@ TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
       ASSERT_NE(close, std::string_view::npos);
       const std::string name(c.help.substr(open + 1, close - open - 1));
       SCOPED_TRACE(name);
-      if (const auto only = helpOnly.find(name); only != helpOnly.end()) {
-        EXPECT_FALSE(has(bound, only->second));
-        continue;
-      }
-      ASSERT_TRUE(c.run) << "a row of the help alone names a key of its own";
+      ASSERT_TRUE(c.run) << "a row of the help names a key that does nothing";
       if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
         for (Key k : ui::LetterKeys(name[0])) EXPECT_TRUE(has(c.keys, k)) << "byte " << int(k.ch);
         continue;
@@ -319,15 +310,15 @@ TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {
 │ Bottom of file   <^PgDn>     <End>             │
 │ Find string      <F7>        <F>               │
 │ Repeat find      <ShiftF7>   <N>               │
-│ Add in list      <Space>     <Ins>             │
+│ Add in list      <Space>     <Ins>   2 clicks  │
 │ View & edit str  <Enter>                       │
-│ Add in list      <^Enter>                      │
+│ Add in list      <^Enter>    <CtrlJ>           │
 │ View & edit list <L>         <V>               │
 │ Write in config  <F5>        <W>               │
 │ Create Freq      <G>                           │
 │ Requests made    <R>                           │
 │                                                │
-│                                                │
+│ Suspend          <CtrlZ>     Mouse: click/wheel│
 │-New file         <F3>        <CtrlK>D  <AltF>  │
 │ Exit             <Esc>       <F10>             │
 ╘════════════════════════════════════════════════╛

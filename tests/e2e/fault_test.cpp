@@ -572,12 +572,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, FaultSignalInRequest,
 // The reader goes away (with what the pipe held) while the program waits
 // to write to it: SIGPIPE would kill the program with the terminal still
 // taken; EPIPE stops it in order.
-TEST_F(FaultInRequest, ALogReaderThatGoesAwayStopsWithItsErrorNumber) {
+TEST_F(FaultInRequest, ALogReaderThatGoesAwayStopsWithCodeOne) {
   BlockInALogWrite();
   ASSERT_FALSE(HasFatalFailure());
   ::close(reader);
   reader = -1;
-  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + log + ": Broken pipe", "EXIT=32", "MODES-KEPT"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + log + ": Broken pipe", "EXIT=1", "MODES-KEPT"});
   ExpectWholeMessages();
 }
 
@@ -630,7 +630,7 @@ TEST_F(Fault, ViewedDirectoryEndsThroughTheFatalLine) {
   ASSERT_TRUE(tmux.WaitForText(kSession, "Error while trying to read file. Press any key to return to DOS."))
       << tmux.LastSeen();
   tmux.Keys(kSession, {"Space"});
-  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=1", "MODES-KEPT"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: sub: Is a directory", "EXIT=1", "MODES-KEPT"});
 }
 
 TEST_F(Fault, UnreadableViewedFileEndsThroughTheFatalLine) {
@@ -643,7 +643,7 @@ TEST_F(Fault, UnreadableViewedFileEndsThroughTheFatalLine) {
   ASSERT_TRUE(tmux.WaitForText(kSession, "Error while trying to open file. Press any key to return to DOS."))
       << tmux.LastSeen();
   tmux.Keys(kSession, {"Space"});
-  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=1", "MODES-KEPT"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: list.txt: Permission denied", "EXIT=1", "MODES-KEPT"});
 }
 
 TEST_F(Fault, ViewedFileRemovedAfterTheStartDoesNotMatter) {
