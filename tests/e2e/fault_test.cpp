@@ -216,6 +216,9 @@ TEST_F(Fault, ReadOnlyNetMailRefusesAndKeepsWhatItHolds) {
   tmux.Keys(kSession, {"G"});
   ASSERT_TRUE(tmux.WaitForText(kSession, " Permission denied: ")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
+  // Marked lines were not requested: the question, and Esc ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "not requested:")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   fs::permissions(netMail, fs::perms::owner_all);
   EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
@@ -293,6 +296,9 @@ TEST_F(Fault, ControlBytesInARefusalShowAsGlyphs) {
   tmux.Keys(kSession, {"G"});
   ASSERT_TRUE(tmux.WaitForText(kSession, "g←[2J•♫←c/2.msg")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
+  // Marked lines were not requested: the question, and Esc ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "not requested:")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), kTitle);
 }
@@ -317,6 +323,9 @@ TEST_F(Fault, FileSizeLimitRefusesAndKeepsTheMessagesWritten) {
   tmux.Keys(kSession, {"G"});
 
   ASSERT_TRUE(tmux.WaitForText(kSession, " File too large: ")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  // Marked lines were not requested: the question, and Esc ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "not requested:")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
