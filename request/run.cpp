@@ -86,14 +86,21 @@ std::string Cautioned(const std::string& caution, Transport& transport, const Fi
   return with(word);
 }
 
-// What went where, then what could not be made: `what` and its name, the
-// name giving way at its start where the row is too short.
-std::string WithFailure(std::string notice, std::string_view what, const std::string& name,
+// What went where, then what could not be made: `what` and its name.
+// Where the row is too short the name gives way at its start down to its
+// last part, then the summary to its count (" 2 messages").
+std::string WithFailure(const std::string& summary, std::string_view what, const std::string& name,
                         std::size_t width) {
-  notice.append("; ").append(what).append(": ");
-  const std::size_t room = width > notice.size() + 3 ? width - notice.size() : 3;
-  if (name.size() <= room) return notice + name;
-  return notice + "..." + name.substr(name.size() - (room - 3));
+  const std::string told = "; " + std::string(what) + ": ";
+  if (summary.size() + told.size() + name.size() <= width) return summary + told + name;
+  const std::string last = name.substr(name.rfind('/') + 1);
+  const std::size_t room = width - std::min(width, summary.size() + told.size());
+  if (room >= last.size() + 3) return summary + told + "..." + name.substr(name.size() - (room - 3));
+  const std::size_t second = summary.find(' ', summary.find_first_not_of(' '));
+  std::string count = summary.substr(0, summary.find(' ', second + 1));
+  std::string notice = count + told + (name.size() + count.size() + told.size() <= width ? name : last);
+  if (notice.size() > width) notice.resize(width);
+  return notice;
 }
 
 // Whether the address is our own: a request to it reaches nobody else.
