@@ -736,6 +736,63 @@ TEST_F(E2e, ABareNameFromAWrapperStillFindsTheFilesBesideTheProgram) {
   EXPECT_NE(rows[24].find("To Sergey Volkov"), std::string::npos) << rows[24];
 }
 
+// Ctrl-Z gives the terminal to the shell, whose prompt comes; fg draws
+// the screen again whole, and the keys work.
+TEST_F(E2e, CtrlZSuspendsToTheShellAndFgBringsItBack) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
+                         "env -u PROMPT_COMMAND PS1='ZPROMPT$ ' bash --norc --noprofile -i"));
+  ASSERT_TRUE(tmux.WaitForText(kSession, "ZPROMPT$")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"./zembrik list.txt", "Enter"});
+  const auto first = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25 && !Row(r, 25).empty();
+  });
+  ASSERT_TRUE(first.has_value()) << tmux.LastSeen();
+  tmux.Keys(kSession, {"C-z"});
+  const auto stopped = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    for (std::size_t i = 0; i + 1 < r.size(); ++i)
+      if (r[i].find("Stopped") != std::string::npos && r[i + 1].starts_with("ZPROMPT$")) return true;
+    return false;
+  });
+  ASSERT_TRUE(stopped.has_value()) << tmux.LastSeen();
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
+  EXPECT_TRUE(SwapExists());
+  tmux.Keys(kSession, {"fg", "Enter"});
+  auto again = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == *first; });
+  EXPECT_TRUE(again.has_value()) << tmux.LastSeen();
+  AfterKeys({"Down"}, 2, LineLabel(1, 3));
+  tmux.Keys(kSession, {"Escape"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, "#{alternate_on}") == "0"; }));
+  tmux.Keys(kSession, {"echo EXIT=$?", "Enter"});
+  EXPECT_TRUE(tmux.WaitForText(kSession, "EXIT=0")) << tmux.LastSeen();
+  EXPECT_FALSE(SwapExists());
+}
+
+// The bundled example as a newcomer first opens it: its Cyrillic line
+// reads right in each locale (KOI8-R through luit), the BBS recognised.
+class E2eExample : public E2e, public testing::WithParamInterface<const char*> {};
+
+TEST_P(E2eExample, ReadsRightInTheLocale) {
+  for (const char* name : {"zembrik.cfg", "zembrik.lst", "FILES.TXT"})
+    fs::copy_file(fs::path(ZEMBRIK_EXAMPLES_DIR) / name, dir / name);
+  fs::create_directory(dir / "netmail");
+  const std::string locale = GetParam();
+  const std::string run = locale.ends_with("koi8r") ? "luit ./zembrik FILES.TXT" : "./zembrik FILES.TXT";
+  const std::vector<std::string> rows =
+      StartOn("env -u LANGUAGE -u LC_CTYPE LC_ALL=" + locale + " LANG=" + locale + " " + run);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_NE(rows[24].find("To Sergey Volkov"), std::string::npos) << rows[24];
+  tmux.Keys(kSession, {"PgDn"});
+  EXPECT_TRUE(tmux.WaitForText(kSession, "Описание на русском: архиваторы, утилиты, программы связи."))
+      << tmux.LastSeen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, E2eExample, testing::Values("C.UTF-8", "ru_RU.utf8", "ru_RU.koi8r"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.index == 0 ? "CUtf8" : i.index == 1 ? "RuUtf8" : "Koi8r");
+                         });
+
 struct Size {
   int cols, rows;
 };
