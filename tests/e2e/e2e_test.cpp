@@ -778,6 +778,9 @@ TEST_P(E2eExample, ReadsRightInTheLocale) {
     fs::copy_file(fs::path(ZEMBRIK_EXAMPLES_DIR) / name, dir / name);
   fs::create_directory(dir / "netmail");
   const std::string locale = GetParam();
+  if (e2e::RunProgram({"locale", "-a"}).out.find(locale) == std::string::npos)
+    GTEST_SKIP() << "no locale " << locale << " (scripts/install-deps makes it)";
+  if (locale.ends_with("koi8r") && !e2e::OnPath("luit")) GTEST_SKIP() << "no luit (scripts/install-deps)";
   const std::string run = locale.ends_with("koi8r") ? "luit ./zembrik FILES.TXT" : "./zembrik FILES.TXT";
   const std::vector<std::string> rows =
       StartOn("env -u LANGUAGE -u LC_CTYPE LC_ALL=" + locale + " LANG=" + locale + " " + run);
@@ -788,7 +791,7 @@ TEST_P(E2eExample, ReadsRightInTheLocale) {
       << tmux.LastSeen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, E2eExample, testing::Values("C.UTF-8", "ru_RU.utf8", "ru_RU.koi8r"),
+INSTANTIATE_TEST_SUITE_P(Locales, E2eExample, testing::Values("C.utf8", "ru_RU.utf8", "ru_RU.koi8r"),
                          [](const testing::TestParamInfo<const char*>& i) {
                            return std::string(i.index == 0 ? "CUtf8" : i.index == 1 ? "RuUtf8" : "Koi8r");
                          });
