@@ -252,8 +252,8 @@ TEST(Package, BuildsAndListsItsFiles) {
   ASSERT_EQ(list.status, 0) << list.out;
   for (const char* file :
        {"./usr/bin/zembrik", "./usr/share/man/man1/zembrik.1.gz", "./usr/share/doc/zembrik/copyright",
-       "./usr/share/doc/zembrik/changelog.gz", "./usr/share/doc/zembrik/examples/zembrik.cfg",
-       "./usr/share/doc/zembrik/examples/zembrik.lst", "./usr/share/doc/zembrik/examples/FILES.TXT"})
+        "./usr/share/doc/zembrik/changelog.gz", "./usr/share/doc/zembrik/examples/zembrik.cfg",
+        "./usr/share/doc/zembrik/examples/zembrik.lst", "./usr/share/doc/zembrik/examples/FILES.TXT"})
     EXPECT_NE(list.out.find(std::string(" ") + file + "\n"), std::string::npos) << file << "\n" << list.out;
 
   auto field = [&deb](const std::string& name) {
