@@ -160,6 +160,14 @@ const std::vector<NamedCommand>& Table() {
        " Find string      <F7>        <F>               "},
       {"FindNext", KeysOf({Key::Ext(sc::ShiftF7)}, "N"), Find<viewer::FindNext>, 8,
        " Repeat find      <ShiftF7>   <N>               "},
+      // As less has it: ? asks for a text to find upwards; P finds it again.
+      {"FindBackward",
+       {Key::Char('?')},
+       Find<viewer::FindBackwardDialog>,
+       16,
+       " Find backward    <?>         <P>               "},
+      {"FindPrevious", KeysOf({}, "P"), Find<viewer::FindPrevious>, 16,
+       " Find backward    <?>         <P>               "},
       {"ToggleMark",
        {Key::Ext(sc::Ins), Key::Char(ui::chr::Space)},
        Mark<request::ToggleMark>,
@@ -220,6 +228,8 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   // entry's again.
   t.AroundEach([&s] { s.view.NoticeFresh = false; },
                [&s] {
+                 // The found text is shown until the cursor moves.
+                 if (s.view.HitLine != s.view.CurrentLine()) s.view.HitLine = 0;
                  if (s.view.NoticeFresh) return;
                  viewer::Viewer v = s.viewer();
                  if (!s.view.NoticeAfter.empty())

@@ -139,11 +139,11 @@ TEST_F(Leaving, WWritesTheBbsEntryAsF5Does) {
   Start(Entries(3), "FILES.TXT");
   for (Key k : ui::LetterKeys('W')) {
     SCOPED_TRACE(int(k.ch));
-    fs::remove("Zembrik.Lst");
+    fs::remove("zembrik.lst");
     s.bbs.FromList = false;
     Run({k});
     EXPECT_TRUE(
-        testsupport::ReadAll(dir / "Zembrik.Lst").starts_with(";\r\nFILES.TXT       Name Sysop Name"));
+        testsupport::ReadAll(dir / "zembrik.lst").starts_with(";\r\nFILES.TXT       Name Sysop Name"));
     EXPECT_TRUE(s.bbs.FromList);
   }
 }
