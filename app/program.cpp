@@ -240,6 +240,21 @@ int View(const CommandLine& line, const char* argv0, Console console) {
   s.switchText = line.switchText;
   s.palette = SwitchOn(line.switchText, "dn", false) ? DnPalette() : DefaultPalette();
   TakeConfiguration(s, std::move(configured));
+  // Another list is matched against the BBS list as the first one was.
+  s.matchBbs = [&s, search = SearchFromEnvironment(ThisProgram(argv0), Env)](const std::string& name) {
+    Configured fresh;
+    try {
+      if (!ReadConfiguration(fresh, search, name, {})) return;
+    } catch (const base::IoErrorStop&) {
+      return;
+    } catch (const base::RefusedFile&) {
+      return;
+    }
+    s.bbs = std::move(fresh.bbs);
+    s.addressFound = fresh.addressFound;
+    s.settings.BBSList = fresh.settings.BBSList;
+    config::BindText(s.settings.BBSList, s.requestLog);
+  };
   s.journalPath = request::JournalPath(Env);
   s.cacheDir = CacheDir(Env);
   return RunViewer(s, terminal, line.fileName, console);

@@ -792,6 +792,27 @@ TEST_F(E2e, CtrlZSuspendsToTheShellAndFgBringsItBack) {
   EXPECT_FALSE(SwapExists());
 }
 
+// F3 opens another list by its name, Tab completing it, and the BBS list
+// recognises it as at start.
+TEST_F(E2e, AnotherListOpensAndItsBbsIsRecognised) {
+  WriteConfig("SECOND.TXT  Name Olga Ivanova  Aka 2:5020/77  Cps 960\r\n");
+  dir.Write("list.txt", NumberedLines(40, 3));
+  dir.Write("SECOND.TXT", "Second list\r\nNEW.ZIP 100 the new one\r\n");
+  const std::vector<std::string> first = StartOn(Wrapped("./zembrik list.txt"));
+  ASSERT_EQ(first.size(), 25u);
+  EXPECT_EQ(first[24].find("Olga Ivanova"), std::string::npos);
+  tmux.Keys(kSession, {"F3"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " Open File ")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"S", "E", "Tab", "Enter"});
+  auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return r.size() >= 25 && r[24].find("To Olga Ivanova") != std::string::npos &&
+           Columns(Row(r, 2), 2, 11) == "Second list";
+  });
+  EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd(WaitForExitLine(), "EXIT=0");
+}
+
 // The bundled example as a newcomer first opens it: its Cyrillic line
 // reads right in each locale (KOI8-R through luit), the BBS recognised.
 class E2eExample : public E2e, public testing::WithParamInterface<const char*> {};
