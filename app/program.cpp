@@ -206,7 +206,7 @@ int RunViewer(Session& s, ui::CursesTerminal& terminal, const std::string& first
     if (!s.endedAtStart) viewer::KeyLoop(terminal, s.screen, table);
     Shutdown(s);
     terminal.Present(s.screen);
-    return EndedWith(0);
+    return EndedWith(kDone);
   } catch (const base::FatalCondition& f) {
     ShowFatal(s, f.message);
     terminal.Close();
