@@ -687,9 +687,18 @@ TEST(KeyDecoderTest, AnEscFollowedByAKeyInTimeIsAltNotEsc) {
 // it, in either case; Alt with another letter stays no key.
 TEST(KeyDecoderTest, AltFIsTheExtendedKeyOfThePc) {
   KeyDecoder d;
-  EXPECT_EQ(DecodeAll(d, "\x1b" "f"), std::vector<Decoded>{Got(E(scan::AltF))});
-  EXPECT_EQ(DecodeAll(d, "\x1b" "F"), std::vector<Decoded>{Got(E(scan::AltF))});
-  EXPECT_EQ(DecodeAll(d, "\x1b" "g"), std::vector<Decoded>{kIgnored});
+  EXPECT_EQ(DecodeAll(d,
+                      "\x1b"
+                      "f"),
+            std::vector<Decoded>{Got(E(scan::AltF))});
+  EXPECT_EQ(DecodeAll(d,
+                      "\x1b"
+                      "F"),
+            std::vector<Decoded>{Got(E(scan::AltF))});
+  EXPECT_EQ(DecodeAll(d,
+                      "\x1b"
+                      "g"),
+            std::vector<Decoded>{kIgnored});
   EXPECT_EQ(DecodeAll(d, "f"), std::vector<Decoded>{Got(C('f'))});
 }
 
