@@ -2,6 +2,7 @@
 // real keys through the loop on a scripted terminal of that size.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct Sized {
     s.swapName = dir / "TmpView.$$$";
     std::string error;
     started = StartViewer(s, dir.Write("list.txt", Entries(100)), error);
+    // Esc once the keys are out: it also answers the question about marks.
+    term.whenOut = [](const ui::Screen&) { return std::optional<Key>(kEsc); };
   }
   // The keys and resizes pushed so far, then Esc, through the loop.
   void Loop() {

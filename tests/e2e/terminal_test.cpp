@@ -151,6 +151,8 @@ TEST_P(TerminalMono, CursorMarkedAndRequestedLinesEachHaveTheirAttribute) {
   for (const auto& row : rows)
     for (const e2e::ColouredCell& c : row) ASSERT_TRUE(c.fg == -1 && c.bg == -1) << "a colour: " << c.glyph;
   tmux.Keys(kSession, {"Escape"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, "marked file not requested")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
   // A vt100 has no alternate screen: the program's rows stay, blanked.
   std::vector<std::string> lines = WaitForExitLine();
   std::erase(lines, std::string());
@@ -290,6 +292,9 @@ TEST_P(TerminalModifiedKeys, CtrlEnterMarksAndOpensTheDialog) {
   ListMarked("FILE1.ZIP");
   CloseWith("Escape", " List file ");
   tmux.Keys(kSession, {"Escape"});
+  // The marked line was never requested: Esc again ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "1 marked file not requested:")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
 }
 
@@ -326,6 +331,9 @@ TEST_F(TerminalE2e, WheelAndClickMoveTheCursorAndADoubleClickMarks) {
   tmux.Bytes(kSession, Sgr(2, 30, 12) + Sgr(2, 30, 12, false) + Sgr(35, 40, 12) + Sgr(1, 30, 12));
   tmux.Keys(kSession, {"Down"});
   AtLine(5);
+  tmux.Keys(kSession, {"Escape"});
+  // Marked lines were not requested: the question, and Esc ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "not requested:")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
 }
