@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include <cstdlib>
+#include <variant>
 
 #include "base/text.h"
 
@@ -90,37 +91,126 @@ std::string ResolvePlace(std::string_view place, std::string_view dir) {
   return std::string(dir) + std::string(place);
 }
 
+namespace {
+
+// What a default or a place is taken from besides the line itself.
+struct Origin {
+  std::string_view version;  // the program's, which the default Name ends in
+  std::string_view dir;      // the configuration's directory
+  std::string_view base;     // the program's base name, which the default BBSList starts with
+};
+
+struct Setting;
+using Reader = void (*)(const Setting&, const ConfigTable&, const Origin&, Settings&, CurrentBbs&);
+
+// Where a setting's value goes: a text, a number, or every line of a list.
+using Field = std::variant<std::string Settings::*, int Settings::*, std::uint16_t CurrentBbs::*,
+                           std::vector<std::string> Settings::*>;
+
+struct Setting {
+  std::string_view keyword;
+  Field field;
+  Reader read;
+  std::string_view text;  // the default of a text
+  int number;             // the default of a number
+  int low, high;          // a number's bounds; past them the default holds
+};
+
+std::string& TextOf(const Setting& s, Settings& settings) {
+  return settings.*std::get<std::string Settings::*>(s.field);
+}
+
+std::string Given(const Setting& s, const ConfigTable& table) { return ConfigText(s.keyword, s.text, table); }
+
+void Text(const Setting& s, const ConfigTable& table, const Origin&, Settings& settings, CurrentBbs&) {
+  TextOf(s, settings) = Given(s, table);
+}
+
+void Versioned(const Setting& s, const ConfigTable& table, const Origin& o, Settings& settings, CurrentBbs&) {
+  TextOf(s, settings) = ConfigText(s.keyword, std::string(s.text) + std::string(o.version), table);
+}
+
+void Address(const Setting& s, const ConfigTable& table, const Origin&, Settings& settings, CurrentBbs&) {
+  TextOf(s, settings) = Given(s, table);
+  settings.OwnAddress = fido::ParseAddress(TextOf(s, settings));
+}
+
+void Place(const Setting& s, const ConfigTable& table, const Origin& o, Settings& settings, CurrentBbs&) {
+  TextOf(s, settings) = ResolvePlace(Given(s, table), o.dir);
+}
+
+// A place whose default follows the program's base name.
+void OwnPlace(const Setting& s, const ConfigTable& table, const Origin& o, Settings& settings, CurrentBbs&) {
+  TextOf(s, settings) =
+      ResolvePlace(ConfigText(s.keyword, std::string(o.base) + std::string(s.text), table), o.dir);
+}
+
+// A directory ends in "/"; none given is the current directory, as it
+// always was.
+void Directory(const Setting& s, const ConfigTable& table, const Origin& o, Settings& settings,
+               CurrentBbs& bbs) {
+  Place(s, table, o, settings, bbs);
+  std::string& dir = TextOf(s, settings);
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+}
+
+void Places(const Setting& s, const ConfigTable& table, const Origin& o, Settings& settings, CurrentBbs&) {
+  std::vector<std::string>& places = settings.*std::get<std::vector<std::string> Settings::*>(s.field);
+  places.clear();
+  for (const std::string& name : ConfigTexts(s.keyword, table))
+    if (!name.empty()) places.push_back(ResolvePlace(name, o.dir));
+}
+
+void Store(const Setting& s, int value, Settings& settings, CurrentBbs& bbs) {
+  if (const auto* f = std::get_if<int Settings::*>(&s.field)) settings.*(*f) = value;
+  else bbs.*std::get<std::uint16_t CurrentBbs::*>(s.field) = static_cast<std::uint16_t>(value);
+}
+
+void Number(const Setting& s, const ConfigTable& table, const Origin&, Settings& settings, CurrentBbs& bbs) {
+  const int n = ConfigNumber(s.keyword, static_cast<std::uint16_t>(s.number), table);
+  Store(s, n >= s.low && n <= s.high ? n : s.number, settings, bbs);
+}
+
+// A number that is one of its two bounds, else the default.
+void EitherBound(const Setting& s, const ConfigTable& table, const Origin&, Settings& settings,
+                 CurrentBbs& bbs) {
+  const auto n = fido::ParseNumber(ConfigText(s.keyword, "", table));
+  Store(s, n && (*n == s.low || *n == s.high) ? *n : s.number, settings, bbs);
+}
+
+// clang-format off
+const Setting kSettings[] = {
+//  keyword        field                     reader       text default               number default       bounds
+  {"Name",        &Settings::Name,          Versioned,   "River Ozazo ",            0,                   0, 0},
+  {"Address",     &Settings::Address,       Address,     "",                        0,                   0, 0},
+  {"NetMail",     &Settings::NetMail,       Directory,   "",                        0,                   0, 0},
+  {"Attrib",      &Settings::Attrib,        Text,        "Pvt Loc FReq",            0,                   0, 0},
+  {"Cps",         &CurrentBbs::Cps,         Number,      "",                        kDefaultCps,         0, 65535},
+  {"Picture",     &Settings::Picture,       Text,        "[[F          [0000] [[D", 0,                   0, 0},
+  {"BBSList",     &Settings::BBSList,       OwnPlace,    ".frq",                    0,                   0, 0},
+  {"Flag",        &Settings::Flag,          Place,       "",                        0,                   0, 0},
+  {"Outbound",    &Settings::Outbound,      Place,       "",                        0,                   0, 0},
+  {"Binkd",       &Settings::Binkd,         Place,       "",                        0,                   0, 0},
+  {"Inbound",     &Settings::Inbound,       Place,       "",                        0,                   0, 0},
+  {"CodePage",    &Settings::CodePage,      EitherBound, "",                        0,                   437, 866},
+  {"Nodelist",    &Settings::Nodelist,      Places,      "",                        0,                   0, 0},
+  {"MaxListSize", &Settings::MaxListSize,   Number,      "",                        kDefaultMaxListSize, 1, 65535},
+};
+// clang-format on
+
+}  // namespace
+
+std::vector<std::string_view> SettingKeywords() {
+  std::vector<std::string_view> keywords;
+  for (const Setting& s : kSettings) keywords.push_back(s.keyword);
+  return keywords;
+}
+
 void TakeSettings(const ConfigTable& table, std::string_view version, std::string_view programDir,
                   std::string_view programBase, Settings& settings, CurrentBbs& bbs) {
-  settings.Name = ConfigText("Name", "River Ozazo " + std::string(version), table);
-
-  settings.Address = ConfigText("Address", "", table);
-  settings.OwnAddress = fido::ParseAddress(settings.Address);
-
-  settings.NetMail = ConfigText("NetMail", "", table);
-  // No NetMail setting: the current directory, as it always was.
-  settings.NetMail = ResolvePlace(settings.NetMail, programDir);
-  if (!settings.NetMail.empty() && settings.NetMail.back() != '/') settings.NetMail.push_back('/');
-
-  settings.Attrib = ConfigText("Attrib", "Pvt Loc FReq", table);
-  bbs.Cps = ConfigNumber("Cps", 230, table);
-  settings.Picture = ConfigText("Picture", "[[F" + std::string(10, ' ') + "[0000] [[D", table);
-  settings.BBSList =
-      ResolvePlace(ConfigText("BBSList", std::string(programBase) + ".frq", table), programDir);
-  settings.Flag = ResolvePlace(ConfigText("Flag", "", table), programDir);
-  settings.Outbound = ResolvePlace(ConfigText("Outbound", "", table), programDir);
-  settings.Binkd = ResolvePlace(ConfigText("Binkd", "", table), programDir);
+  const Origin origin{version, programDir, programBase};
+  for (const Setting& s : kSettings) s.read(s, table, origin, settings, bbs);
   settings.ConfigDir = std::string(programDir);
-  settings.Inbound = ResolvePlace(ConfigText("Inbound", "", table), programDir);
-
-  const auto page = fido::ParseNumber(ConfigText("CodePage", "", table));
-  settings.CodePage = page && (*page == 437 || *page == 866) ? *page : 0;
-
-  settings.Nodelist.clear();
-  for (const std::string& name : ConfigTexts("Nodelist", table))
-    if (!name.empty()) settings.Nodelist.push_back(ResolvePlace(name, programDir));
-  const int most = ConfigNumber("MaxListSize", 256, table);
-  settings.MaxListSize = most >= 1 ? most : 256;
 }
 
 fido::FidoAddress CompletedBbsAddress(const fido::FidoAddress& a, const Settings& settings) {

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(settings.NetMail.size() <= prefix + 256);
   // A setting the file never names keeps its default.
-  if (config::ConfigText("cps", "", table).empty()) FUZZ_CHECK(bbs.Cps == 230);
+  if (config::ConfigText("cps", "", table).empty()) FUZZ_CHECK(bbs.Cps == config::kDefaultCps);
   if (text.find_first_of("Ff") == std::string_view::npos) FUZZ_CHECK(settings.Flag.empty());
 
   config::FreeConfig(table);
