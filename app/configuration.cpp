@@ -59,14 +59,10 @@ std::string ProgramPath(std::string_view argv0, const char* pathVariable, const 
   return target;
 }
 
-std::string ProgramDir(std::string_view programPath) {
-  const std::size_t slash = programPath.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(programPath.substr(0, slash + 1));
-}
+std::string ProgramDir(std::string_view programPath) { return std::string(base::DirectoryOf(programPath)); }
 
 std::string ProgramBase(std::string_view programPath) {
-  const std::size_t slash = programPath.rfind('/');
-  std::string name(slash == std::string_view::npos ? programPath : programPath.substr(slash + 1));
+  std::string name(base::OwnName(programPath));
   if (name.size() > 64) name.resize(64);
   const std::size_t dot = name.find('.');
   if (dot != std::string::npos) name.erase(dot, 12);
