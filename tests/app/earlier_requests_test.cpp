@@ -3,6 +3,7 @@
 // window of the BBS's requests with Enter and Del.
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 
@@ -277,6 +278,18 @@ TEST_F(EarlierRequests, AJournalOthersCanWriteIsRefusedWithANotice) {
   EXPECT_TRUE(s.history.requests().empty());
   EXPECT_NE(s.history.notice().find("others can write"), std::string::npos);
   EXPECT_EQ(RowAttr(1), s.palette.CursorAttr);
+}
+
+// Refused with its own cause: another user's journal, written by no one
+// else, is not one "others can write".
+TEST_F(EarlierRequests, AJournalOfAnotherUserIsRefusedAsTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ASSERT_EQ(::chmod(s.journalPath.c_str(), 0600), 0);
+  ASSERT_EQ(::chown(s.journalPath.c_str(), 65534, 65534), 0);
+  FollowEarlierRequests(s);
+  EXPECT_TRUE(s.history.requests().empty());
+  EXPECT_NE(s.history.notice().find("another user's file"), std::string::npos) << s.history.notice();
+  EXPECT_EQ(s.history.notice().find("others can write"), std::string::npos) << s.history.notice();
 }
 
 }  // namespace

@@ -141,6 +141,27 @@ TEST(KeyInputTest, ABracketedPasteIsTextOnly) {
   }
 }
 
+// A paste whose end mark never comes ends once nothing came for a while:
+// the keys after it act again; the bytes of a slow paste stay text.
+TEST(KeyInputTest, APasteWithoutItsEndMarkEndsInSilence) {
+  const Case cases[] = {
+      {"Esc a second after a lone start mark", {{"\x1b[200~", 0}, {"\x1b", 1000}}, {C(chr::Esc)}},
+      {"F10 and g after it",
+       {{"\x1b[200~a", 0}, {"\x1b[21~", 1000}, {"g", 1100}},
+       {C('a'), Key::Ext(scan::F10), C('g')}},
+      {"a slow paste",
+       {{"\x1b[200~a", 0}, {"\r", 700}, {"b", 1400}, {"\x1b[201~\r", 2100}},
+       {C('a'), C(' '), C('b'), C(chr::Enter)}},
+      {"the end mark late, after a pause",
+       {{"\x1b[200~a", 0}, {"\x1b[201~\r", 2000}},
+       {C('a'), C(chr::Enter)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(KeysOf(c.reads), c.keys);
+  }
+}
+
 // Each key says whether it came in a paste, for the viewer to drop.
 TEST(KeyInputTest, SaysWhichKeysCameInAPaste) {
   KeyInput input{KeyDecoder()};
