@@ -153,7 +153,7 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
                        const config::MessageSink& sink) {
   s.bbs.FromList = false;
   s.bbs.BbsAddressText.clear();
-  s.bbs.ToName = "SysOp...";
+  s.bbs.ToName = config::kUnknownSysOp;
   const ConfigPlace place = FindConfiguration(search);
   s.configExists = place.found && HoldsFile(place.file);
   if (!place.found) {

@@ -44,9 +44,12 @@ struct Settings {
   std::string BbsListFile;
 };
 
+// The name the requests go to while the BBS's SysOp is not known.
+inline constexpr std::string_view kUnknownSysOp = "SysOp...";
+
 // The BBS the requests go to.
 struct CurrentBbs {
-  std::string ToName = "SysOp...";
+  std::string ToName = std::string(kUnknownSysOp);
   std::string BbsAddressText;
   fido::FidoAddress BbsAddress;
   std::uint16_t Cps = kDefaultCps;
