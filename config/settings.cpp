@@ -192,8 +192,8 @@ bool Number(const Setting& s, const ConfigTable& table, const Origin&, Settings&
   return Store(s, n ? std::optional<int>(*n) : std::nullopt, settings, bbs);
 }
 
-// Decimal digits alone, blanks around them: a setting of our own, which
-// the number rule would take -1 as 65535 and 65536 as 0.
+// Decimal digits alone: a setting of our own, where the number rule
+// would take -1 as 65535 and 65536 as 0.
 bool Decimal(const Setting& s, const ConfigTable& table, const Origin&, Settings& settings, CurrentBbs& bbs) {
   const std::string text = ConfigText(s.keyword, "", table);
   if (text.empty()) return Store(s, s.number, settings, bbs);
