@@ -79,14 +79,10 @@ std::string ProgramPath(std::string_view argv0, const char* pathVariable, const 
   return found.empty() ? std::string(argv0) : found;
 }
 
-std::string ProgramDir(std::string_view programPath) {
-  const std::size_t slash = programPath.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(programPath.substr(0, slash + 1));
-}
+std::string ProgramDir(std::string_view programPath) { return std::string(base::DirectoryOf(programPath)); }
 
 std::string ProgramBase(std::string_view programPath) {
-  const std::size_t slash = programPath.rfind('/');
-  std::string name(slash == std::string_view::npos ? programPath : programPath.substr(slash + 1));
+  std::string name(base::OwnName(programPath));
   if (name.size() > 64) name.resize(64);
   const std::size_t dot = name.find('.');
   if (dot != std::string::npos) name.erase(dot, 12);
@@ -177,7 +173,7 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
                        const config::MessageSink& sink) {
   s.bbs.FromList = false;
   s.bbs.BbsAddressText.clear();
-  s.bbs.ToName = "SysOp...";
+  s.bbs.ToName = config::kUnknownSysOp;
   const ConfigPlace place = FindConfiguration(search);
   s.configExists = place.found && HoldsFile(place.file);
   if (!place.found) {

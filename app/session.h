@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "fido/nodelist.h"
+#include "fido/outbound.h"
 #include "mailer/binkdconfig.h"
 #include "request/history.h"
 #include "request/requestlist.h"
@@ -87,8 +88,8 @@ struct Session {
   // in the viewer, without the key loop.
   bool endedAtStart = false;
   base::Clock clock = base::SystemNow;
-  fido::SerialCounter serials;                                   // MSGIDs rise for the whole run
-  std::chrono::milliseconds busyWait = std::chrono::seconds(5);  // for the mailer's lock on the BBS
+  fido::SerialCounter serials;                           // MSGIDs rise for the whole run
+  std::chrono::milliseconds busyWait = fido::kLockWait;  // for the mailer's lock on the BBS
 
   // The request journal ($XDG_STATE_HOME/zembrik/requests); empty: none
   // is kept (tests).

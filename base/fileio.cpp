@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/filename.h"
 #include "base/signal.h"
 
 namespace base {
@@ -107,6 +108,22 @@ std::string OwnFileProblem(const std::string& name, const OwnFile& file, std::si
     case OwnFile::Status::ReadError: break;
   }
   return name + ": " + std::strerror(file.error);
+}
+
+int MakeDirectories(std::string_view dir, mode_t mode) {
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  if (dir.empty()) return 0;
+  const std::string name(dir);
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  const std::string_view parent = DirectoryOf(dir);
+  if (!parent.empty() && parent != "/")
+    if (const int error = MakeDirectories(parent, mode); error != 0) return error;
+  if (::mkdir(name.c_str(), mode) == 0) return 0;
+  const int error = errno;
+  // Made meanwhile by another run, or something else there.
+  if (error == EEXIST) return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  return error;
 }
 
 }  // namespace base

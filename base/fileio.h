@@ -3,6 +3,7 @@
 // program's own (configuration, BBS list, a mailer's configuration, a
 // journal).
 #pragma once
+#include <sys/types.h>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -42,5 +43,10 @@ OwnFile ReadOwnFile(const std::string& name, std::size_t limit = kOwnFileLimit);
 // "NAME is not a regular file", "NAME is larger than 1 MiB", or NAME and
 // the error's text. Empty for Read.
 std::string OwnFileProblem(const std::string& name, const OwnFile& file, std::size_t limit = kOwnFileLimit);
+
+// Makes directory `dir` and each missing one above it with `mode` (less
+// the umask), leaving those that are there as they are. 0 when `dir` is a
+// directory then, else the errno of the first that could not be made.
+int MakeDirectories(std::string_view dir, mode_t mode);
 
 }  // namespace base

@@ -18,6 +18,8 @@ std::string FileExtension(std::string_view name) {
 
 std::string_view OwnName(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
+std::string_view DirectoryOf(std::string_view path) { return path.substr(0, path.rfind('/') + 1); }
+
 bool UsableName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
 std::string FindWithoutCase(std::string_view dir, std::string_view name) {
@@ -44,9 +46,7 @@ std::string FindWithoutCase(std::string_view dir, std::string_view name) {
 }
 
 std::string FindWithoutCase(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return FindWithoutCase("", path);
-  return FindWithoutCase(path.substr(0, slash + 1), path.substr(slash + 1));
+  return FindWithoutCase(DirectoryOf(path), OwnName(path));
 }
 
 }  // namespace base

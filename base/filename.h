@@ -12,6 +12,9 @@ std::string FileExtension(std::string_view name);
 
 // The last part of a path: the file's own name.
 std::string_view OwnName(std::string_view path);
+// The rest of it: the directory up to and with its last "/", empty for a
+// name alone; DirectoryOf(p) + OwnName(p) is p.
+std::string_view DirectoryOf(std::string_view path);
 
 // False for a name holding a NUL byte, which would silently name another
 // file.

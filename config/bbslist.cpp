@@ -127,11 +127,7 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
     bbs.ToName = KeywordValue(record, "Name");
     std::string log = KeywordValue(record, "BBSList");
     // A relative log lies beside the list.
-    const std::size_t slash = listFileName.rfind('/');
-    if (!log.empty())
-      settings.BBSList =
-          ResolvePlace(log, slash == std::string::npos ? std::string_view()
-                                                       : std::string_view(listFileName).substr(0, slash + 1));
+    if (!log.empty()) settings.BBSList = ResolvePlace(log, base::DirectoryOf(listFileName));
     bbs.Attrib = KeywordValue(record, "Attrib");
     bbs.BbsAddressText = KeywordValue(record, "AKA");
     if (auto cps = fido::ParseNumber(KeywordValue(record, "CPS"))) bbs.Cps = *cps;

@@ -16,6 +16,10 @@ struct ConfigTable {
   bool ok = false;
 };
 
+// The defaults of the numbers the table reads, which the fields start with.
+inline constexpr std::uint16_t kDefaultCps = 230;
+inline constexpr int kDefaultMaxListSize = 256;  // MiB
+
 struct Settings {
   std::string Name;
   std::string Address;
@@ -32,7 +36,7 @@ struct Settings {
   // Every Nodelist line: a nodelist file or a base name, relative ones
   // within the configuration's directory.
   std::vector<std::string> Nodelist;
-  int MaxListSize = 256;  // MiB of a viewed list read at most, 1 to 65535
+  int MaxListSize = kDefaultMaxListSize;  // MiB of a viewed list read at most, 1 to 65535
   // The directory of the configuration read (empty or ending in "/"):
   // relative places in the settings and the BBS list are taken from it.
   std::string ConfigDir;
@@ -40,12 +44,15 @@ struct Settings {
   std::string BbsListFile;
 };
 
+// The name the requests go to while the BBS's SysOp is not known.
+inline constexpr std::string_view kUnknownSysOp = "SysOp...";
+
 // The BBS the requests go to.
 struct CurrentBbs {
-  std::string ToName = "SysOp...";
+  std::string ToName = std::string(kUnknownSysOp);
   std::string BbsAddressText;
   fido::FidoAddress BbsAddress;
-  std::uint16_t Cps = 230;
+  std::uint16_t Cps = kDefaultCps;
   bool FromList = false;
   std::string Attrib;  // the entry's own flavour and attributes; empty: the setting's
   // The nodelist's SysOp of BbsAddress, shown while ToName is not set;
@@ -68,17 +75,17 @@ std::vector<std::string> ConfigTexts(std::string_view keyword, const ConfigTable
 std::uint16_t ConfigNumber(std::string_view keyword, std::uint16_t def, const ConfigTable& table);
 void FreeConfig(ConfigTable& table);
 
+// The keywords of every setting the program reads, in their order.
+std::vector<std::string_view> SettingKeywords();
+
 // A place named in the configuration or the BBS list: "~/" at its start is
 // the home directory ($HOME), a relative one is taken from `dir` (empty or
 // ending in "/"), an absolute one stays as it is.
 std::string ResolvePlace(std::string_view place, std::string_view dir);
 
-// Takes the settings out of the table in their order, with their defaults:
-// Name, Address (and OwnAddress), NetMail (and its "/"), Attrib, Cps,
-// Picture, BBSList, Flag, Outbound, Binkd, Inbound; then CodePage and
-// MaxListSize. The places (NetMail, BBSList, Flag, Outbound, Binkd,
-// Inbound) are resolved against `programDir`, the configuration's
-// directory.
+// Takes every setting out of the table, each with its default where no
+// line names it; places are resolved against `programDir`, the
+// configuration's directory.
 void TakeSettings(const ConfigTable& table, std::string_view version, std::string_view programDir,
                   std::string_view programBase, Settings& settings, CurrentBbs& bbs);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <tuple>
 
+#include "base/filename.h"
 #include "base/text.h"
 
 namespace fido {
@@ -371,9 +372,9 @@ std::vector<std::string> ResolveNodelist(const std::string& setting) {
     if (S_ISDIR(st.st_mode)) return {};
     return {setting};
   }
-  const std::size_t slash = setting.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : setting.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? setting : setting.substr(slash + 1);
+  const std::string_view within = base::DirectoryOf(setting);
+  const std::string dir = within.empty() ? "." : std::string(within);
+  const std::string base(base::OwnName(setting));
   if (base.empty()) return {};
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return {};
@@ -381,7 +382,7 @@ std::vector<std::string> ResolveNodelist(const std::string& setting) {
   while (const dirent* e = ::readdir(d.get())) {
     const std::string_view name = e->d_name;
     if (name.size() != base.size() + 4) continue;
-    const std::string path = (slash == std::string::npos ? std::string() : dir) + std::string(name);
+    const std::string path = std::string(within) + std::string(name);
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     std::tm tm{};
     const std::time_t written = st.st_mtime;

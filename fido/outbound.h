@@ -94,6 +94,9 @@ class BusyLock {
   unsigned long long dev_ = 0, ino_ = 0;
 };
 
+// How long a request waits for a mailer's lock on the node by default.
+inline constexpr std::chrono::seconds kLockWait{5};
+
 // The node's busy lock, one way for every step on the node's files: its
 // .bsy made by us, the mailer's .bsy or .csy in any letter case in the
 // way, one older than `rules.staleAfter` (binkd's kill-old-bsy) removed;

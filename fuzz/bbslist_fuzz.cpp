@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!bbs.FromList) {
     FUZZ_CHECK(bbs.ToName == "SysOp...");
     FUZZ_CHECK(bbs.BbsAddressText.empty());
-    FUZZ_CHECK(bbs.Cps == 230);
+    FUZZ_CHECK(bbs.Cps == config::kDefaultCps);
     FUZZ_CHECK(settings.BBSList == "default.frq");
   }
   for (const std::string* s : {&bbs.ToName, &bbs.BbsAddressText})

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(settings.NetMail.size() <= prefix + 256);
   // A setting the file never names keeps its default.
-  if (config::ConfigText("cps", "", table).empty()) FUZZ_CHECK(bbs.Cps == 230);
+  if (config::ConfigText("cps", "", table).empty()) FUZZ_CHECK(bbs.Cps == config::kDefaultCps);
   if (text.find_first_of("Ff") == std::string_view::npos) FUZZ_CHECK(settings.Flag.empty());
 
   // A MaxListSize taken is one that reads; one that does not is refused,
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string problem = config::SettingProblem(table);
   FUZZ_CHECK(settings.MaxListSize >= 1 && settings.MaxListSize <= 65535);
   FUZZ_CHECK(problem.find('\n') == std::string::npos && problem.size() < 100);
-  if (!problem.empty()) FUZZ_CHECK(settings.MaxListSize == 256);
+  if (!problem.empty()) FUZZ_CHECK(settings.MaxListSize == config::kDefaultMaxListSize);
 
   config::FreeConfig(table);
   FUZZ_CHECK(table.entries.empty());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/filename.h"
 #include "base/stop.h"
 #include "fido/outbound.h"
 #include "fuzz/support.h"
@@ -55,7 +56,7 @@ void CheckNames(FuzzedDataProvider& in) {
   a.Point = in.ConsumeBool() ? in.ConsumeIntegral<std::uint16_t>() : 0;
   const std::uint16_t zone = in.ConsumeIntegral<std::uint16_t>();
   const fido::NodeFiles f = fido::NodeFilesOf("/o", zone, a);
-  const std::string name = f.stem.substr(f.stem.rfind('/') + 1);
+  const std::string name(base::OwnName(f.stem));
   FUZZ_CHECK(name.size() == 8 && IsHex(name));
   FUZZ_CHECK(f.stem == f.dir + "/" + name);
   const bool sameZone = a.Zone == 0 || a.Zone == zone;

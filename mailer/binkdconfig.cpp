@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/fileio.h"
+#include "base/filename.h"
 #include "base/text.h"
 
 namespace mailer {
@@ -126,8 +127,7 @@ struct Reader {
 
   static std::string Resolve(const std::string& from, const std::string& name) {
     if (name.empty() || name.front() == '/') return name;
-    const std::size_t slash = from.rfind('/');
-    return slash == std::string::npos ? name : from.substr(0, slash + 1) + name;
+    return std::string(base::DirectoryOf(from)) + name;
   }
 
   void File(const std::string& name, const std::string& from, int fromLine) {

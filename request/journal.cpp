@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "base/fileio.h"
+#include "base/filename.h"
 #include "base/text.h"
 #include "fido/address.h"
 
@@ -70,15 +71,6 @@ bool Lock(int fd, int how) {
     ::nanosleep(&step, nullptr);
   }
   return false;
-}
-
-void MakeOwnDirectories(const std::string& dir) {
-  if (dir.empty()) return;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) return;
-  const std::size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0) MakeOwnDirectories(dir.substr(0, slash));
-  ::mkdir(dir.c_str(), 0700);
 }
 
 }  // namespace
@@ -186,8 +178,8 @@ JournalRead ReadJournal(const std::string& path, std::size_t bound) {
 std::string AppendJournal(const std::string& path, const std::vector<JournalEntry>& entries) {
   if (entries.empty()) return {};
   if (path.empty()) return "the request journal has no place: HOME is not set";
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos) MakeOwnDirectories(path.substr(0, slash));
+  // What cannot be made shows in the open that follows.
+  base::MakeDirectories(base::DirectoryOf(path), 0700);
   const int fd = ::open(path.c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
   if (fd < 0) return Problem(path, errno);

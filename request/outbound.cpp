@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/filename.h"
 #include "base/signal.h"
 #include "base/stop.h"
 #include "base/text.h"
@@ -128,8 +129,8 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
     if (!lock) {
       if (holder.age < std::chrono::minutes(1) && (holder.pid == 0 || holder.pidRunning))
         throw Refusal{" Mailer busy with " + fido::FormatAddress(address_) + ": G again later"};
-      std::string name = holder.name.substr(holder.name.rfind('/') + 1);
-      std::string notice = " Lock " + name + " " + Age(holder.age) + " old";
+      std::string notice =
+          " Lock " + std::string(base::OwnName(holder.name)) + " " + Age(holder.age) + " old";
       if (holder.pid != 0 && !holder.pidRunning) notice += ", pid " + std::to_string(holder.pid) + " gone";
       throw Refusal{notice + ": G again later"};
     }

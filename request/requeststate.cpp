@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "base/fileio.h"
+#include "base/filename.h"
 #include "base/text.h"
 #include "fido/address.h"
 #include "fido/outbound.h"
@@ -27,10 +28,7 @@ bool SameAddress(const fido::FidoAddress& a, const fido::FidoAddress& b) {
   return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point;
 }
 
-std::string_view BaseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
+std::string_view BaseName(std::string_view path) { return base::OwnName(path); }
 
 std::int64_t LocalSecondsOf(time_t t) { return base::LocalSeconds(base::LocalTime(t)); }
 
@@ -109,9 +107,10 @@ JournalEntry Learned(const JournalEntry& e, std::int64_t when, std::string_view 
   return kept;
 }
 
+// Without its last "/", "." for the current one.
 std::string Directory(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash));
+  const std::string_view dir = base::DirectoryOf(path);
+  return dir.empty() ? std::string(".") : std::string(dir.substr(0, dir.size() - 1));
 }
 
 // Still waiting where it was written: the name in the node's request file

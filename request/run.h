@@ -11,6 +11,7 @@
 #include "config/textfile.h"
 #include "fido/address.h"
 #include "fido/message.h"
+#include "fido/outbound.h"
 #include "mailer/binkdconfig.h"
 #include "request/requestlist.h"
 #include "request/transport.h"
@@ -34,7 +35,7 @@ struct RequestContext {
   // For the bell of a refused request; may be null.
   ui::Terminal* terminal = nullptr;
   // How long a mailer's lock on the BBS is waited for.
-  std::chrono::milliseconds busyWait = std::chrono::seconds(5);
+  std::chrono::milliseconds busyWait = fido::kLockWait;
   // What the nodelist says against the BBS (Down, Hold, not listed): the
   // request still goes, and the notice after it says so.
   std::string caution = {};

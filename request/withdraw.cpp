@@ -69,7 +69,7 @@ Withdrawal Withdraw(const JournalEntry& e, const std::string& journalPath, const
   // The lock as a request takes it: the mailer's in any letter case, a stale one removed.
   fido::NodeFiles node;
   node.stem = e.place.substr(0, e.place.size() - 4);
-  node.dir = node.stem.substr(0, node.stem.rfind('/') + 1);
+  node.dir = base::DirectoryOf(node.stem);
   fido::LockRules rules;
   rules.staleAfter = staleAfter;
   const std::optional<fido::BusyLock> lock = fido::TakeNodeLock(node, busyWait, rules);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "base/fileio.h"
+#include "base/filename.h"
 #include "base/signal.h"
 #include "base/stop.h"
 #include "viewer/archive.h"
@@ -83,11 +84,9 @@ std::string CacheHeader(const std::string& fileName, const struct stat& st) {
 // One cache for the files of one base name: next week's list takes the
 // place of this week's, so the cache does not grow week by week.
 std::string CacheName(const std::string& cacheDir, const std::string& fileName) {
-  const std::size_t slash = fileName.rfind('/');
-  const std::size_t dot = fileName.rfind('.');
-  const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                               ? fileName.substr(0, dot)
-                               : fileName;
+  const std::size_t dot = base::OwnName(fileName).rfind('.');
+  const std::string base =
+      dot != std::string::npos ? fileName.substr(0, base::DirectoryOf(fileName).size() + dot) : fileName;
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
   for (unsigned char c : base) h = (h ^ c) * 1099511628211ull;
   char hex[17];
@@ -116,12 +115,7 @@ bool ReadCache(const std::string& cacheName, const std::string& header, std::str
 // never sees half of it; a cache that cannot be written is only slower.
 void WriteCache(const std::string& cacheDir, const std::string& cacheName, const std::string& header,
                 const std::string& text) {
-  std::string made;
-  for (std::size_t slash = cacheDir.find('/', 1);; slash = cacheDir.find('/', slash + 1)) {
-    made = cacheDir.substr(0, slash);
-    ::mkdir(made.c_str(), 0700);
-    if (slash == std::string::npos) break;
-  }
+  base::MakeDirectories(cacheDir, 0700);
   const std::string temp = cacheName + "." + std::to_string(::getpid()) + ".new";
   Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)};
   if (f.fd < 0) return;

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace viewer {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -44,9 +47,39 @@ bool IsArjHeader(const unsigned char* b, std::size_t size) {
 
 namespace {
 
-bool Starts(const unsigned char* b, std::size_t size, std::size_t at, const char* magic, std::size_t n) {
-  return size >= at + n && std::memcmp(b + at, magic, n) == 0;
+bool Starts(const unsigned char* b, std::size_t size, std::string_view magic) {
+  return size >= magic.size() && std::memcmp(b, magic.data(), magic.size()) == 0;
 }
+
+struct Magic {
+  std::string_view bytes;
+  Compression kind;
+};
+
+// clang-format off
+constexpr Magic kCompressions[] = {
+    {"\x1F\x8B\x08"sv,     Compression::Gzip},
+    {"\xFD" "7zXZ\0"sv,    Compression::Other},  // xz
+    {"\x28\xB5\x2F\xFD"sv, Compression::Other},  // zstd
+    {"\x04\x22\x4D\x18"sv, Compression::Other},  // lz4
+    {"\x1F\x9D"sv,         Compression::Other},  // compress
+};
+
+// The starts of archives; the compressed ones above, LHA, tar and a zip
+// after something else are told otherwise.
+constexpr std::string_view kArchives[] = {
+    "PK\1\2"sv, "PK\3\4"sv, "PK\5\6"sv, "PK\6\6"sv, "PK\7\10"sv, "PK00"sv,  // zip
+    "7z\xBC\xAF\x27\x1C"sv,
+    "Rar!\x1A\x07"sv,
+    "MSCF"sv,  // cab
+};
+
+// Programs, which a self-extracting archive is only with a zip at its end.
+constexpr std::string_view kPrograms[] = {
+    "MZ"sv,
+    "\x7F" "ELF"sv,
+};
+// clang-format on
 
 // A tar header's stored sum matches its bytes (the sum field counted as
 // blanks), as an old tar without "ustar" has it; summed either signed or not.
@@ -67,20 +100,11 @@ bool TarSumMatches(const unsigned char* h) {
 }  // namespace
 
 Compression CompressionOf(const unsigned char* b, std::size_t size) {
-  auto at = [&](std::size_t offset, const char* magic, std::size_t n) {
-    return Starts(b, size, offset, magic, n);
-  };
-  if (at(0, "\x1F\x8B\x08", 3)) return Compression::Gzip;
-  // xz, zstd, lz4, compress.
-  if (at(0,
-         "\xFD"
-         "7zXZ\0",
-         6) ||
-      at(0, "\x28\xB5\x2F\xFD", 4) || at(0, "\x04\x22\x4D\x18", 4) || at(0, "\x1F\x9D", 2))
-    return Compression::Other;
+  for (const Magic& m : kCompressions)
+    if (Starts(b, size, m.bytes)) return m.kind;
   // bzip2: a block or the end of the stream after "BZh" and the block size.
-  if (at(0, "BZh", 3) && size >= 10 && b[3] >= '1' && b[3] <= '9' &&
-      (at(4, "1AY&SY", 6) || at(4, "\x17\x72\x45\x38\x50\x90", 6)))
+  if (size >= 10 && Starts(b, size, "BZh"sv) && b[3] >= '1' && b[3] <= '9' &&
+      (Starts(b + 4, size - 4, "1AY&SY"sv) || Starts(b + 4, size - 4, "\x17\x72\x45\x38\x50\x90"sv)))
     return Compression::Other;
   // zstd: a skippable frame before the first.
   if (size >= 4 && (b[0] & 0xF0) == 0x50 && b[1] == 0x2A && b[2] == 0x4D && b[3] == 0x18)
@@ -90,29 +114,18 @@ Compression CompressionOf(const unsigned char* b, std::size_t size) {
 
 Signature ArchiveSignature(const unsigned char* b, std::size_t size, const unsigned char* tail,
                            std::size_t tailSize) {
-  auto at = [&](std::size_t offset, const char* magic, std::size_t n) {
-    return Starts(b, size, offset, magic, n);
-  };
-  if (size >= 4 && b[0] == 'P' && b[1] == 'K') {
-    static const char* const kZip[] = {"\1\2", "\3\4", "\5\6", "\6\6", "\7\10", "00"};
-    for (const char* z : kZip)
-      if (b[2] == z[0] && b[3] == z[1]) return Signature::Archive;
-  }
-  if (at(0, "7z\xBC\xAF\x27\x1C", 6) || at(0, "Rar!\x1A\x07", 6) || at(0, "MSCF", 4) ||
-      CompressionOf(b, size) != Compression::None)
-    return Signature::Archive;
+  for (std::string_view m : kArchives)
+    if (Starts(b, size, m)) return Signature::Archive;
+  if (CompressionOf(b, size) != Compression::None) return Signature::Archive;
   // LHA: the method ("-lh5-", "-lzs-") after the header's size and sum.
   if (size >= 7 && b[2] == '-' && b[3] == 'l' && (b[4] == 'h' || b[4] == 'z') && b[6] == '-')
     return Signature::Archive;
-  if (size >= 512 && (at(257, "ustar", 5) || TarSumMatches(b))) return Signature::Archive;
+  if (size >= 512 && (Starts(b + 257, size - 257, "ustar"sv) || TarSumMatches(b))) return Signature::Archive;
   // A zip's directory record near the end: a zip after something else.
   for (std::size_t i = 0; i + 22 <= tailSize; ++i)
     if (std::memcmp(tail + i, "PK\5\6", 4) == 0) return Signature::Archive;
-  if (at(0, "MZ", 2) || at(0,
-                           "\x7F"
-                           "ELF",
-                           4))
-    return Signature::Host;
+  for (std::string_view m : kPrograms)
+    if (Starts(b, size, m)) return Signature::Host;
   return Signature::None;
 }
 

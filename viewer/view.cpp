@@ -188,7 +188,7 @@ void ShowBottomLine(Viewer& v) {
   }
   // A SysOp the BBS list does not name comes from the nodelist, marked so.
   const std::string address = fido::FormatAddress(b.BbsAddress);
-  if ((b.ToName.empty() || b.ToName == "SysOp...") && !b.NodelistSysOp.empty()) {
+  if ((b.ToName.empty() || b.ToName == config::kUnknownSysOp) && !b.NodelistSysOp.empty()) {
     // The mark's room comes from the name, never from the address.
     const std::size_t used = line.size() + 5 + 11 + 3 + 10 + address.size() + (b.FromList ? 1 : 0);
     const std::size_t room = std::min<std::size_t>(35, 80 - std::min<std::size_t>(80, used));

@@ -17,7 +17,7 @@ namespace viewer {
 // What is read of one text at most: past it nothing more is read, and a
 // line still open there ends where the reading stopped. An endless source
 // (a device, a huge sparse file, an archive bomb) so ends as a file would.
-inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{config::kDefaultMaxListSize} << 20;
 
 struct ViewState {
   int TopLine = 1;

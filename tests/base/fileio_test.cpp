@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "base/signal.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -84,6 +86,41 @@ TEST(WriteAllTest, AStopSignalEndsABlockedWrite) {
   EXPECT_FALSE(out.written);
   EXPECT_EQ(out.error, EINTR);
   EXPECT_LT(out.read, 64u * 1024);
+}
+
+// The permission bits of `path`, or -1 when it is no directory.
+int DirectoryMode(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+TEST(MakeDirectoriesTest, MakesEachMissingDirectoryWithTheMode) {
+  testsupport::TempDir tmp;
+  const mode_t mask = ::umask(022);
+  const std::string deep = tmp / "state/zembrik/cache";
+  EXPECT_EQ(base::MakeDirectories(deep + "/", 0700), 0);
+  for (const std::string& d : {tmp / "state", tmp / "state/zembrik", deep})
+    EXPECT_EQ(DirectoryMode(d), 0700) << d;
+  // One that is there keeps its mode.
+  ::chmod(deep.c_str(), 0750);
+  EXPECT_EQ(base::MakeDirectories(deep, 0700), 0);
+  EXPECT_EQ(DirectoryMode(deep), 0750);
+  // A relative one, from the current directory.
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(tmp.path());
+  EXPECT_EQ(base::MakeDirectories("rel/a", 0755), 0);
+  std::filesystem::current_path(here);
+  EXPECT_EQ(DirectoryMode(tmp / "rel/a"), 0755);
+  ::umask(mask);
+}
+
+TEST(MakeDirectoriesTest, AFileInTheWayIsNoDirectory) {
+  testsupport::TempDir tmp;
+  const std::string file = tmp.Write("plain", "x");
+  EXPECT_EQ(base::MakeDirectories(file, 0700), ENOTDIR);
+  EXPECT_EQ(base::MakeDirectories(file + "/below", 0700), ENOTDIR);
+  EXPECT_EQ(testsupport::ReadAll(file), "x");
+  EXPECT_EQ(base::MakeDirectories("", 0700), 0);
 }
 
 }  // namespace

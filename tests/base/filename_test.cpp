@@ -40,6 +40,27 @@ TEST(FileNamePartsTest, BaseAndExtension) {
   }
 }
 
+TEST(FileNamePartsTest, DirectoryAndOwnName) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* own;
+  };
+  const Case cases[] = {
+      {"/var/spool/ftn/outb/01cf0005.req", "/var/spool/ftn/outb/", "01cf0005.req"},
+      {"outb/x.req", "outb/", "x.req"},
+      {"x.req", "", "x.req"},
+      {"/x", "/", "x"},
+      {"/var/log/", "/var/log/", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(DirectoryOf(c.path), c.dir);
+    EXPECT_EQ(OwnName(c.path), c.own);
+  }
+}
+
 TEST(FindWithoutCaseTest, MatchesNamesAsDosWould) {
   Dir tmp;
   for (const char* name : {"Zembrik.CFG", "zembrik.LST", "ZEMBRIK.lst", "files.txt", "FILES.TXT",

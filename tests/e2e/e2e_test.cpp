@@ -226,6 +226,8 @@ struct Colours {
   int frameFg, frameBg, headerFg, headerBg, textFg, textBg;
 };
 
+void PrintTo(const Colours& c, std::ostream* os) { *os << c.arguments; }
+
 class E2eColours : public E2e, public testing::WithParamInterface<Colours> {};
 
 TEST_P(E2eColours, FrameHeaderCursorAndTextRowsInTheirPalette) {
@@ -843,6 +845,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, E2eExample, testing::Values("C.utf8", "ru_RU.u
 struct Size {
   int cols, rows;
 };
+
+void PrintTo(const Size& s, std::ostream* os) { *os << s.cols << 'x' << s.rows; }
 
 class E2eSmallTerminal : public E2e, public testing::WithParamInterface<Size> {};
 

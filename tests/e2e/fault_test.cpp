@@ -428,6 +428,18 @@ TEST_F(Fault, SwapFileOfAReadOnlyDirectoryGoesToTheRuntimeDirectory) {
 // file is made in the runtime directory.
 enum class SwapName { DanglingLink, Directory, HardLink, OtherUsersFile };
 
+std::string NameOf(SwapName n) {
+  switch (n) {
+    case SwapName::DanglingLink: return "DanglingLink";
+    case SwapName::Directory: return "Directory";
+    case SwapName::HardLink: return "HardLinkToAnotherFile";
+    case SwapName::OtherUsersFile: return "AnotherUsersWritableFile";
+  }
+  return "";
+}
+
+void PrintTo(SwapName n, std::ostream* os) { *os << NameOf(n); }
+
 class FaultSwapName : public Fault, public testing::WithParamInterface<SwapName> {};
 
 TEST_P(FaultSwapName, CannotBeCreatedAndIsLeftAsItWas) {
@@ -480,15 +492,7 @@ TEST_P(FaultSwapName, CannotBeCreatedAndIsLeftAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Names, FaultSwapName,
                          testing::Values(SwapName::DanglingLink, SwapName::Directory, SwapName::HardLink,
                                          SwapName::OtherUsersFile),
-                         [](const testing::TestParamInfo<SwapName>& i) {
-                           switch (i.param) {
-                             case SwapName::DanglingLink: return std::string("DanglingLink");
-                             case SwapName::Directory: return std::string("Directory");
-                             case SwapName::HardLink: return std::string("HardLinkToAnotherFile");
-                             case SwapName::OtherUsersFile: return std::string("AnotherUsersWritableFile");
-                           }
-                           return std::string();
-                         });
+                         [](const testing::TestParamInfo<SwapName>& i) { return NameOf(i.param); });
 
 // --- the middle of a request ---
 

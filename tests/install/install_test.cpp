@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/commands.h"
+#include "config/settings.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/tempdir.h"
+#include "ui/key.h"
 
 namespace {
 
@@ -134,6 +138,113 @@ TEST(Manual, InStepWithTheReadmeAndTheProgram) {
   const std::string title = e2e::SplitLines(man)[0];
   EXPECT_NE(title.find(" \"" + version.out.substr(0, version.out.size() - 1) + "\" "), std::string::npos)
       << title << " against " << version.out;
+}
+
+// The keys as the README and the manual name them; a command letter by
+// its Latin capital.
+const std::vector<std::pair<std::string, ui::Key>>& KeyNames() {
+  using ui::Key;
+  namespace sc = ui::scan;
+  static const std::vector<std::pair<std::string, Key>> names = [] {
+    std::vector<std::pair<std::string, Key>> n = {
+        {"Up", Key::Ext(sc::Up)},
+        {"Down", Key::Ext(sc::Down)},
+        {"Left", Key::Ext(sc::Left)},
+        {"Right", Key::Ext(sc::Right)},
+        {"Ctrl-Left", Key::Ext(sc::CtrlLeft)},
+        {"Ctrl-Right", Key::Ext(sc::CtrlRight)},
+        {"PgUp", Key::Ext(sc::PgUp)},
+        {"PgDn", Key::Ext(sc::PgDn)},
+        {"Home", Key::Ext(sc::Home)},
+        {"Ctrl-Home", Key::Ext(sc::CtrlHome)},
+        {"Ctrl-PgUp", Key::Ext(sc::CtrlPgUp)},
+        {"End", Key::Ext(sc::End)},
+        {"Ctrl-End", Key::Ext(sc::CtrlEnd)},
+        {"Ctrl-PgDn", Key::Ext(sc::CtrlPgDn)},
+        {"Ins", Key::Ext(sc::Ins)},
+        {"Space", Key::Char(ui::chr::Space)},
+        {"Enter", Key::Char(ui::chr::Enter)},
+        {"Ctrl-Enter", Key::Char(ui::chr::CtrlEnter)},
+        {"Ctrl-J", Key::Char(ui::chr::CtrlJ)},
+        {"Esc", Key::Char(ui::chr::Esc)},
+        {"F1", Key::Ext(sc::F1)},
+        {"F5", Key::Ext(sc::F5)},
+        {"F7", Key::Ext(sc::F7)},
+        {"Shift-F7", Key::Ext(sc::ShiftF7)},
+        {"F10", Key::Ext(sc::F10)},
+        {"Ctrl-R", Key::Char(ui::chr::CtrlR)},
+        {"Ctrl-C", Key::Char(ui::chr::CtrlC)},
+        {"?", Key::Char('?')},
+        {"F3", Key::Ext(sc::F3)},
+        {"Ctrl-K D", Key::Char(ui::chr::CtrlK)},  // the chord's first key is what the table binds
+        {"Alt-F", Key::Ext(sc::AltF)},
+        {"Ctrl-Z", Key::Char(ui::chr::CtrlZ)},
+    };
+    for (char c = 'A'; c <= 'Z'; ++c)
+      n.emplace_back(std::string(1, c), Key::Char(static_cast<std::uint8_t>(c)));
+    return n;
+  }();
+  return names;
+}
+
+// The keys a cell of the keys' table names: "Home, Ctrl-Home", "Ctrl-Enter (or Ctrl-J)".
+std::set<std::string> KeysOfCells(const std::set<std::string>& cells) {
+  std::set<std::string> keys;
+  for (std::string cell : cells) {
+    for (const char* joint : {" (or ", ")"})
+      for (std::size_t at; (at = cell.find(joint)) != std::string::npos;)
+        cell.replace(at, std::string(joint).size(), ", ");
+    for (std::size_t from = 0; from < cell.size();) {
+      std::size_t to = cell.find(", ", from);
+      if (to == std::string::npos) to = cell.size();
+      if (to > from) keys.insert(cell.substr(from, to - from));
+      from = to + 2;
+    }
+  }
+  return keys;
+}
+
+// What the program binds and reads is what the README and the manual
+// name: every key of the command table (a letter by its capital: its small
+// and Cyrillic twins come with it), every setting of the settings table,
+// and nothing more.
+TEST(Manual, NamesEveryKeyAndSettingOfTheProgram) {
+  const std::string man = ReadAll(Source(kManual));
+  const std::string readme = ReadAll(Source("README.md"));
+
+  std::set<std::string> bound;
+  for (const app::NamedCommand& c : app::NamedCommands()) {
+    if (!c.run) continue;
+    for (ui::Key k : c.keys) {
+      if (!k.extended() && ((k.ch >= 'a' && k.ch <= 'z') || k.ch >= 0x80)) continue;
+      const auto named =
+          std::find_if(KeyNames().begin(), KeyNames().end(), [k](const auto& n) { return n.second == k; });
+      ASSERT_NE(named, KeyNames().end()) << c.name << " has a key this test cannot name";
+      bound.insert(named->first);
+    }
+  }
+  const std::set<std::string> inReadme = KeysOfCells(FirstCells(Section(readme, "## Keys", "## ")));
+  const std::set<std::string> inManual = KeysOfCells(Tags(Section(man, ".SH KEYS", ".SH")));
+  for (const std::string& key : bound) {
+    EXPECT_TRUE(inReadme.contains(key)) << key << " is bound but not in the README's keys";
+    EXPECT_TRUE(inManual.contains(key)) << key << " is bound but not in the manual's KEYS";
+  }
+  for (const std::string& key : inReadme) {
+    const auto named =
+        std::find_if(KeyNames().begin(), KeyNames().end(), [&key](const auto& n) { return n.first == key; });
+    ASSERT_NE(named, KeyNames().end()) << key << ": a key of the README this test cannot name";
+    const bool isBound =
+        std::any_of(app::NamedCommands().begin(), app::NamedCommands().end(),
+                    [k = named->second](const app::NamedCommand& c) {
+                      return c.run && std::find(c.keys.begin(), c.keys.end(), k) != c.keys.end();
+                    });
+    EXPECT_TRUE(isBound) << key << " is in the README but bound to no command";
+  }
+
+  std::set<std::string> read;
+  for (std::string_view keyword : config::SettingKeywords()) read.emplace(keyword);
+  EXPECT_EQ(FirstCells(Section(readme, "| Keyword |", "\n")), read);
+  EXPECT_EQ(Tags(Section(man, ".SS Settings", ".SH")), read);
 }
 
 TEST(Install, IntoATemporaryPrefixAndRunFromThere) {

@@ -9,6 +9,9 @@
 #include "tests/support/folding.h"
 
 namespace ui {
+
+void PrintTo(CodePage cp, std::ostream* os) { *os << (cp == CodePage::Cp437 ? "437" : "866"); }
+
 namespace {
 
 struct GlyphCase {
@@ -16,6 +19,11 @@ struct GlyphCase {
   std::uint8_t byte;
   char32_t glyph;
 };
+
+void PrintTo(const GlyphCase& c, std::ostream* os) {
+  PrintTo(c.cp, os);
+  *os << " byte 0x" << std::hex << int(c.byte);
+}
 
 class GlyphTest : public ::testing::TestWithParam<GlyphCase> {};
 
@@ -104,6 +112,11 @@ struct ByteOfCase {
   char32_t c;
   std::optional<std::uint8_t> byte;
 };
+
+void PrintTo(const ByteOfCase& c, std::ostream* os) {
+  PrintTo(c.cp, os);
+  *os << " U+" << std::hex << std::uint32_t(c.c);
+}
 
 class ByteOfTest : public ::testing::TestWithParam<ByteOfCase> {};
 

@@ -39,6 +39,8 @@ struct Case {
   std::size_t consumed;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 Case K(const char* name, std::string bytes, Key key) {
   std::size_t n = bytes.size();
   return {name, std::move(bytes), Status::Key, key, n};
@@ -424,6 +426,8 @@ struct Partial {
   Status resolved;
   Key key;
 };
+
+void PrintTo(const Partial& p, std::ostream* os) { *os << p.name; }
 
 const std::vector<Partial> kPartials = {
     {"LoneEsc", "\x1b", Status::Key, C(chr::Esc)},

@@ -16,6 +16,8 @@ struct TermCase {
   bool modifiedKeys;
 };
 
+void PrintTo(const TermCase& c, std::ostream* os) { *os << (*c.term ? c.term : "TERM unset"); }
+
 class TerminalCheckTest : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(TerminalCheckTest, KnowsWhatTheTerminalCanDo) {
