@@ -1,5 +1,6 @@
 #include "config/bbslist.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 
 #include "base/filename.h"
@@ -91,6 +92,30 @@ KeywordLine BbsEntryRecord(std::string_view entry) {
   return record;
 }
 
+std::string TakePassword(std::string& entry) {
+  std::size_t at = 0;
+  const auto nextWord = [&entry, &at](std::size_t& begin) {
+    begin = entry.find_first_not_of(" \t", at);
+    if (begin == std::string::npos) return std::string_view();
+    at = std::min(entry.find_first_of(" \t", begin), entry.size());
+    return std::string_view(entry).substr(begin, at - begin);
+  };
+  std::size_t begin = 0;
+  for (std::string_view word = nextWord(begin); !word.empty(); word = nextWord(begin)) {
+    if (!base::SameWithoutCase(word, "password")) continue;
+    const std::size_t keyword = begin;
+    std::string password(nextWord(begin));
+    // Built piece by piece: replace() here draws a false overlap warning in optimised builds.
+    std::string rest = entry.substr(0, keyword);
+    rest.push_back(' ');
+    rest.append(entry, at, std::string::npos);
+    entry = std::move(rest);
+    if (!password.empty() && password.front() == '!') password.erase(0, 1);
+    return password;
+  }
+  return {};
+}
+
 bool MatchFileMask(std::string_view name, std::string_view mask) {
   NameParts m = SplitName(mask);
   NameParts n = SplitName(name);
@@ -123,6 +148,10 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
 
   if (matched) {
     addressFound = true;
+    bbs.Password = TakePassword(entry);
+    struct stat st;
+    bbs.PasswordExposed = !bbs.Password.empty() && ::stat(listFileName.c_str(), &st) == 0 &&
+                          (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
     const KeywordLine record = BbsEntryRecord(entry);
     bbs.ToName = KeywordValue(record, "Name");
     std::string log = KeywordValue(record, "BBSList");

@@ -23,6 +23,11 @@ std::string KeywordValue(const KeywordLine& record, std::string_view keyword);
 // list, for KeywordValue.
 KeywordLine BbsEntryRecord(std::string_view entry);
 
+// The word after a word "Password" (any case) of an entry, without a
+// leading "!"; `entry` is left without the two, so that no letters of
+// the password are read as another keyword. Empty when there is none.
+std::string TakePassword(std::string& entry);
+
 // Both already in upper case.
 bool MatchFileMask(std::string_view name, std::string_view mask);
 
@@ -31,7 +36,9 @@ bool MatchFileMask(std::string_view name, std::string_view mask);
 // argument as typed): a mask without a "/" is matched against the name
 // after its last "/", one with a "/" against all of it. A relative
 // BBSList of the entry lies beside the list. BbsAddress is parsed from
-// BbsAddressText always; `settings.BbsListFile` names the list.
+// BbsAddressText always; `settings.BbsListFile` names the list. An entry's
+// Password stands before its Name, where a reader without that keyword
+// passes over it.
 void ReadBbsList(const std::string& listFileName, std::string_view viewedName, CurrentBbs& bbs,
                  Settings& settings, bool& addressFound, const MessageSink& sink);
 

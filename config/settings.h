@@ -51,6 +51,11 @@ struct CurrentBbs {
   // The nodelist's SysOp of BbsAddress, shown while ToName is not set;
   // empty when the nodelist has none.
   std::string NodelistSysOp;
+  // The entry's request password, added to every name asked of the BBS;
+  // never shown, logged or kept elsewhere.
+  std::string Password;
+  // The BBS list holding it can be read by others than us.
+  bool PasswordExposed = false;
 };
 
 // A 2D or 3D address of the BBS completed by our address (OwnAddress), as

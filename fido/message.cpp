@@ -187,6 +187,10 @@ int PlaceWithoutReplacing(const std::string& from, const std::string& to, Placin
   return 0;
 }
 
+void PendingMessage::KeepFromOthers() {
+  if (fd_ >= 0 && ::fchmod(fd_, 0640) != 0) Stop(number_, errno);
+}
+
 PendingMessage PendingMessage::Begin(std::string_view netMail) {
   PendingMessage m;
   m.prefix_ = MsgDirPrefix(netMail);

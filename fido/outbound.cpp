@@ -309,6 +309,10 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
   struct stat st;
   if (::fstat(fd, &st) != 0) fail(errno);
   if (!S_ISREG(st.st_mode)) fail(EINVAL);
+  // A password is for the mailer's group, never for everyone.
+  const bool secret = std::any_of(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.find(" !") != std::string::npos; });
+  if (secret && (st.st_mode & S_IRWXO) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) fail(errno);
 
   std::vector<std::string> wanted;
   for (const std::string& l : lines) wanted.push_back(RequestName(l));

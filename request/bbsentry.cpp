@@ -71,6 +71,8 @@ void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view
   }
   config::NamedTextFile list;
   config::BindText(name, list);
+  // The list may be given request passwords: only we read it.
+  list.createMode = 0600;
   config::AppendText(list, messages);
   // A list that could not be had has not saved the BBS: F5 may try again.
   if (list.result != 0 || list.fd < 0) return;

@@ -1,5 +1,6 @@
 #include "request/history.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -151,6 +152,16 @@ viewer::PastRequest History::Lookup(std::string_view fileName) const {
   else if (t->state == RequestState::Waiting || t->state == RequestState::Sent)
     p.shade = viewer::PastRequest::Shade::Open;
   return p;
+}
+
+std::int64_t History::CopyTime(std::string_view fileName) const {
+  for (const TrackedRequest& t : tracking_.requests) {
+    if (t.state != RequestState::Received || t.where.empty() || !base::SameWithoutCase(t.received, fileName))
+      continue;
+    struct stat st;
+    if (::stat(t.where.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mtime;
+  }
+  return 0;
 }
 
 }  // namespace request

@@ -57,6 +57,9 @@ class History {
   // whose answer had that name; null for none.
   const TrackedRequest* Find(std::string_view fileName) const;
   viewer::PastRequest Lookup(std::string_view fileName) const;
+  // The time of last change (Unix seconds) of the file of that name that
+  // came for a request and is still in the inbound; 0 when there is none.
+  std::int64_t CopyTime(std::string_view fileName) const;
 
   // The line whose Space has said once that its file came already.
   int warnedLine = 0;

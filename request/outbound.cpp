@@ -39,16 +39,16 @@ std::string Plural(std::size_t n, const char* one) {
 // The lines a parcel writes: its names of the request line, then its files.
 std::vector<std::string> ParcelLines(const FileRequest& r, const Parcel& parcel) {
   std::vector<std::string> lines;
-  if (parcel.requestLine) lines = RequestLineNames(r.requestLine);
-  for (std::size_t i : parcel.files) lines.push_back(base::BlankControls(r.files[i].entry.FileName));
+  if (parcel.requestLine) lines = TypedRequests(r);
+  for (std::size_t i : parcel.files) lines.push_back(RequestedWords(r, r.files[i]));
   return lines;
 }
 
 }  // namespace
 
 std::vector<std::string> RequestedNames(const FileRequest& r) {
-  std::vector<std::string> names = RequestLineNames(r.requestLine);
-  for (const RequestedFile& f : r.files) names.push_back(base::BlankControls(f.entry.FileName));
+  std::vector<std::string> names = TypedRequests(r);
+  for (const RequestedFile& f : r.files) names.push_back(RequestedWords(r, f));
   return names;
 }
 

@@ -119,7 +119,10 @@ void CreateRequest(RequestContext& c) {
 }
 
 void RunRequest(RequestContext& c, Transport& transport) {
-  const FileRequest r = TakeRequest(c.v.store, c.list, c.requestLine);
+  FileRequest r = TakeRequest(c.v.store, c.list, c.requestLine);
+  r.password = c.v.bbs.Password;
+  if (c.ourCopy)
+    for (RequestedFile& f : r.files) f.update = c.ourCopy(f.entry.FileName);
   transport.noticeRoom = viewer::NoticeWidth(c.v.view);
   transport.progress = [&c](std::string_view text) {
     viewer::ShowNotice(c.v, text);

@@ -25,6 +25,9 @@ namespace request {
 struct RequestedFile {
   int line = 0;             // in the line store
   viewer::FileEntry entry;  // parsed once, with its description
+  // The time (Unix seconds) of the copy we have: asked as an update, sent
+  // only when the BBS's is newer. 0: asked in full.
+  std::int64_t update = 0;
 };
 
 // What one G asks of the BBS: the request line as typed and the marked
@@ -32,7 +35,14 @@ struct RequestedFile {
 struct FileRequest {
   std::string requestLine;
   std::vector<RequestedFile> files;
+  std::string password;  // the BBS's, for every name without one of its own
 };
+
+// A marked file as the request file has it: "NAME !password +time", with
+// what it has of these; control bytes as blanks.
+std::string RequestedWords(const FileRequest& request, const RequestedFile& file, bool withUpdate = true);
+// The request line's requests, each name without a password given the BBS's.
+std::vector<std::string> TypedRequests(const FileRequest& request);
 
 // Reads the marked lines and parses their entries.
 FileRequest TakeRequest(viewer::LineStore& store, const RequestList& list, const std::string& requestLine);

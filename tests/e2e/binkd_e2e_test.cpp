@@ -204,7 +204,8 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
   ASSERT_NO_FATAL_FAILURE(Request("fsx.txt", {}, " 2 files requested from 21:1/100@fsxnet: outbound, crash"));
 
   EXPECT_EQ(ReadAll(s + "/outb/139c04d2.req"), "SECRET.ZIP !pw\r\nFILE1.ZIP\r\nFILE2.ZIP\r\n");
-  ExpectMailersOwn("spool/ftn/outb/139c04d2.req", 0664);
+  // It holds a password: the mailer's group reads it, nobody else.
+  ExpectMailersOwn("spool/ftn/outb/139c04d2.req", 0660);
   ExpectMailersOwn("spool/ftn/outb/139c04d2.clo", 0664);
   ExpectMailersOwn("spool/ftn/outb/139c04d3.pnt", 0775);
   ExpectMailersOwn("spool/ftn/outb/139c04d3.pnt/00000007.req", 0664);
