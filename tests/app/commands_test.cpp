@@ -353,6 +353,9 @@ TEST_F(Commands, F5AppendsTheBbsOnceAndTheListReadsItBack) {
                            "Aka 2:123/45.0" + std::string(11, ' ') + "Cps 960" + std::string(17, ' ');
   ASSERT_EQ(line.size(), 91u);
   EXPECT_EQ(testsupport::ReadAll(dir / "Zembrik.Lst"), ";\r\n" + line + "\r\n");
+  // A list may be given request passwords: made for us alone.
+  EXPECT_EQ(std::filesystem::status(dir / "Zembrik.Lst").permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(term.bells, 1);
   EXPECT_TRUE(s.bbs.FromList);
   // A later run recognises it.

@@ -1,7 +1,11 @@
 // Files requested in an earlier run, as the viewer shows them: their
 // colours, their state on the top row, Space on a file that came, and the
 // window of the BBS's requests with Enter and Del.
+#include <sys/stat.h>
+
 #include <filesystem>
+
+#include "base/text.h"
 
 #include "request/journal.h"
 #include "tests/app/session_fixture.h"
@@ -42,6 +46,25 @@ class EarlierRequests : public RequestSession {
     e.poll = poll;
     return e;
   }
+  // Line `n` marked, the dialog opened with `keys` in it and left, then G
+  // into the outbound: the request file, and the dialog's line of updates.
+  std::string AskedThroughTheDialog(int n, const std::vector<Key>& keys) {
+    s.settings.Outbound = dir / "outb";
+    std::filesystem::remove(req);
+    term.onRead = [this](const ui::Screen& sc) {
+      if (sc.windowCount() > 1) dialogLine = sc.TextAt(5, 8, 70);
+    };
+    std::vector<Key> all(static_cast<std::size_t>(n - 1), Key::Ext(sc::Down));
+    // The first Space on a file that came only says so.
+    all.insert(all.end(), n == 2 ? 2 : 1, Key::Char(' '));
+    all.push_back(Key::Char(ui::chr::Enter));
+    all.insert(all.end(), keys.begin(), keys.end());
+    all.insert(all.end(), {Key::Char(ui::chr::Esc), Key::Char('G')});
+    Run(all);
+    return testsupport::ReadAll(req);
+  }
+  std::string dialogLine;
+
   std::uint8_t RowAttr(int textRow) const { return s.screen.at(2, textRow + 1).attr; }
   std::string TopRow() const { return s.screen.TextAt(1, 1, 59); }
 
@@ -72,6 +95,26 @@ TEST_F(EarlierRequests, SpaceOnAFileThatCameSaysSoOnceThenMarks) {
   Run({Key::Char(' ')});
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(s.requestList.count, 1);
+}
+
+// A marked file that came and is still in the inbound is asked only if the
+// BBS's copy is newer than ours; the dialog says so, and F3 asks it in full.
+// A file we do not have gets no line and is asked in full.
+TEST_F(EarlierRequests, AFileWeHaveIsAskedAsAnUpdate) {
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "inb/GOT.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(AskedThroughTheDialog(2, {}), "GOT.ZIP +" + std::to_string(st.st_mtime) + "\r\n");
+  EXPECT_EQ(dialogLine, base::PaddedTo("1 marked file we have: asked only if newer (F3: in full)", 70));
+}
+
+TEST_F(EarlierRequests, F3AsksAFileWeHaveInFull) {
+  EXPECT_EQ(AskedThroughTheDialog(2, {Key::Ext(sc::F3)}), "GOT.ZIP\r\n");
+  EXPECT_EQ(dialogLine, base::PaddedTo("1 marked file we have: asked in full (F3: only if newer)", 70));
+}
+
+TEST_F(EarlierRequests, AFileWeDoNotHaveIsAskedInFull) {
+  EXPECT_EQ(AskedThroughTheDialog(3, {}), "NEW.ZIP\r\n");
+  EXPECT_EQ(dialogLine, std::string(70, ' '));
 }
 
 TEST_F(EarlierRequests, WindowSaysWhereAFileIsAndTakesAWaitingOneBack) {
