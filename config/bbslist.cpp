@@ -45,6 +45,13 @@ void ApplyWildcards(std::string& mask, std::string& name) {
   }
 }
 
+// The same zone, net, node and point; a zone left out of the list's
+// address is any zone.
+bool SameNode(const fido::FidoAddress& listed, const fido::FidoAddress& sender) {
+  return (listed.Zone == 0 || listed.Zone == sender.Zone) && listed.Net == sender.Net &&
+         listed.Node == sender.Node && listed.Point == sender.Point && (listed.Net != 0 || listed.Node != 0);
+}
+
 }  // namespace
 
 void SetKeywords(KeywordLine& record, std::string_view list) {
@@ -125,7 +132,8 @@ bool MatchFileMask(std::string_view name, std::string_view mask) {
 }
 
 void ReadBbsList(const std::string& listFileName, std::string_view viewedName, CurrentBbs& bbs,
-                 Settings& settings, bool& addressFound, const MessageSink& sink) {
+                 Settings& settings, bool& addressFound, const MessageSink& sink,
+                 const fido::FidoAddress* sender) {
   NamedTextFile file;
   BindText(listFileName, file);
   OpenText(file, sink);
@@ -139,8 +147,14 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
     std::string line;
     while (!matched && ReadText(file, line)) {
       entry = line.substr(0, line.find(';'));
-      const std::string mask = base::FoldUpper(FirstWord(entry));
-      matched = MatchFileMask(mask.find('/') == std::string::npos ? ownName : name, mask);
+      if (sender != nullptr) {
+        std::string keywords = entry;
+        TakePassword(keywords);
+        matched = SameNode(fido::ParseAddress(KeywordValue(BbsEntryRecord(keywords), "AKA")), *sender);
+      } else {
+        const std::string mask = base::FoldUpper(FirstWord(entry));
+        matched = MatchFileMask(mask.find('/') == std::string::npos ? ownName : name, mask);
+      }
       bbs.FromList = matched;
     }
     CloseText(file);
@@ -164,6 +178,11 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
     bbs.Attrib = KeywordValue(record, "Attrib");
     bbs.BbsAddressText = KeywordValue(record, "AKA");
     if (auto cps = fido::ParseNumber(KeywordValue(record, "CPS"))) bbs.Cps = *cps;
+  }
+  if (sender != nullptr) {
+    addressFound = true;
+    bbs.FromMailerLog = true;
+    if (!matched) bbs.BbsAddressText = fido::FormatAddress(*sender);
   }
   bbs.BbsAddress = fido::ParseAddress(bbs.BbsAddressText);
 }

@@ -38,8 +38,11 @@ bool MatchFileMask(std::string_view name, std::string_view mask);
 // BBSList of the entry lies beside the list. BbsAddress is parsed from
 // BbsAddressText always; `settings.BbsListFile` names the list. An entry's
 // Password stands before its Name, where a reader without that keyword
-// passes over it.
+// passes over it. With a `sender` (the BBS the mailer's log says sent the
+// file) the first entry of that address wins whatever its mask, and
+// without one the BBS is the sender with no entry of its own.
 void ReadBbsList(const std::string& listFileName, std::string_view viewedName, CurrentBbs& bbs,
-                 Settings& settings, bool& addressFound, const MessageSink& sink);
+                 Settings& settings, bool& addressFound, const MessageSink& sink,
+                 const fido::FidoAddress* sender = nullptr);
 
 }  // namespace config

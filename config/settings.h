@@ -56,6 +56,8 @@ struct CurrentBbs {
   std::string Password;
   // The BBS list holding it can be read by others than us.
   bool PasswordExposed = false;
+  // The BBS is the one binkd's log says sent the viewed file.
+  bool FromMailerLog = false;
 };
 
 // A 2D or 3D address of the BBS completed by our address (OwnAddress), as

@@ -182,6 +182,7 @@ class Backwards {
       if (SameNumbers(e.address, a.address)) continue;
       LogEvent copy = e;
       copy.address = a.address;
+      copy.presented = true;
       if (Wanted(copy)) kept_.push_back(std::move(copy));
     }
   }
@@ -428,6 +429,12 @@ std::optional<LogLine> ParseLogLine(std::string_view s) {
   } else if (StartsWith(text, "already have ")) {
     e.kind = LogEvent::Kind::Received;
     known = ReadAlreadyHave(text.substr(13), e);
+  } else if (const std::size_t arrow = text.find(" -> "); arrow != std::string_view::npos) {
+    // "FILES.ZIP -> /var/spool/ftn/inb/FILES.ZIP.1": a name binkd had taken.
+    e.kind = LogEvent::Kind::Kept;
+    e.file = std::string(text.substr(0, arrow));
+    e.path = std::string(text.substr(arrow + 4));
+    known = !e.file.empty() && e.file.find(' ') == std::string::npos && !e.path.empty() && e.path[0] == '/';
   }
   if (known) l.event = std::move(e);
   return l;

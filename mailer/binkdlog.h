@@ -15,19 +15,24 @@
 namespace mailer {
 
 struct LogEvent {
-  // Address: one "addr:" line, an address the remote presented.
-  enum class Kind : std::uint8_t { Sent, Received, Done, Address };
+  // Address: one "addr:" line, an address the remote presented. Kept:
+  // "NAME -> PATH", a file received under a name taken (binkd's renaming
+  // in the inbound), logged before its "rcvd:" line.
+  enum class Kind : std::uint8_t { Sent, Received, Done, Address, Kept };
   Kind kind = Kind::Sent;
   std::int64_t time = 0;  // base::LocalSeconds of the line
   long session = 0;       // binkd's process number in brackets
   std::string file;       // sent: the path as logged; received: the name
   // Received: the file binkd already had ("already have NAME (PATH, ...)"),
-  // not received again; empty for a file that came.
+  // not received again; empty for a file that came. Kept: where it went.
   std::string path;
   // The session's first address, as binkd names it on every line; none on
   // an "already have" line (the session's is taken for it).
   fido::FidoAddress address;
   bool ok = false;  // done: the session ended with OK
+  // Kept under another address the session's BBS presented, not the one
+  // its lines name.
+  bool presented = false;
 };
 
 // The date of a line without its year.
