@@ -359,6 +359,42 @@ TEST(ReadBbsListTest, ThePasswordOfAnEntryIsTheWordAfterIt) {
   EXPECT_EQ(KeywordValue(plain, "Cps"), "960");
 }
 
+// A list the mailer's log says came from a BBS is known by that address:
+// the first entry of it wins whatever its mask (a mask of the name, for
+// another BBS, does not), and without one the BBS is the sender itself.
+TEST(ReadBbsListTest, TheSenderWinsOverAMaskOfTheSameName) {
+  const std::string list = DosLines({"FILES.ZIP Password other Name Olga Aka 2:5020/77 Cps 960",
+                                     "LIST.TXT Password mine Name Ivan Aka 5020/1234 Cps 2400",
+                                     "ALL.TXT Name Later Aka 2:5020/1234"});
+  struct Case {
+    const char* sender;
+    bool fromList;
+    const char* name;
+    const char* aka;
+    const char* password;
+  } cases[] = {
+      {"2:5020/1234@fidonet", true, "Ivan", "5020/1234", "mine"},
+      {"2:5020/77@fidonet", true, "Olga", "2:5020/77", "other"},
+      {"2:5020/999@fidonet", false, "SysOp...", "2:5020/999.0@fidonet", ""},
+      {"2:5020/1234.5@fidonet", false, "SysOp...", "2:5020/1234.5@fidonet", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sender);
+    TempDir tmp;
+    CurrentBbs bbs;
+    Settings settings;
+    bool found = false;
+    const fido::FidoAddress sender = fido::ParseAddress(c.sender);
+    ReadBbsList(tmp.Write("Zembrik.Lst", list), "FILES.ZIP", bbs, settings, found, nullptr, &sender);
+    EXPECT_EQ(bbs.FromList, c.fromList);
+    EXPECT_TRUE(bbs.FromMailerLog);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(bbs.ToName, c.name);
+    EXPECT_EQ(bbs.BbsAddressText, c.aka);
+    EXPECT_EQ(bbs.Password, c.password);
+  }
+}
+
 // A list that others can read is told of only when it holds a password.
 TEST(ReadBbsListTest, APasswordInAListOthersCanReadIsTold) {
   struct Case {
