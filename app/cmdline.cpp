@@ -65,6 +65,16 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
     if (args.size() == 2) c.address = args[1];
     return c;
   }
+  if (args[0] == "--bbs") {
+    if (args.size() < 2 || args[1].empty() || args[1][0] == '/') {
+      c.problem = "--bbs needs the BBS's ADDRESS (usage: zembrik --bbs ADDRESS [/switches])";
+      return c;
+    }
+    c.action = Action::View;
+    c.bbs = args[1];
+    c.switchText = CollectSwitches(std::vector<std::string>(args.begin() + 2, args.end()));
+    return c;
+  }
   c.action = Action::View;
   c.fileName = args[0];
   std::vector<std::string> switches(args.begin() + 1, args.end());

@@ -18,6 +18,9 @@ struct CommandLine {
   std::string fileName;    // for View
   std::string switchText;  // the switches, joined as typed
   std::string address;     // for Requests: only this BBS's; empty: all
+  // For View with --bbs ADDRESS: the newest file list from that BBS, in
+  // place of fileName.
+  std::string bbs;
   std::string problem;     // for Usage: what is wrong with the arguments; empty: none given
 };
 

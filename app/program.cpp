@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bbslists.h"
 #include "app/cmdline.h"
 #include "app/commands.h"
 #include "app/configuration.h"
@@ -221,7 +222,22 @@ int RunViewer(Session& s, ui::CursesTerminal& terminal, const std::string& first
 int View(const CommandLine& line, const char* argv0, Console console) {
   Configured configured;
   int exitCode = 0;
-  if (!Configure(argv0, line.fileName, console, configured, exitCode)) return exitCode;
+  std::string fileName = line.fileName;
+  BbsLists found;
+  if (!line.bbs.empty()) {
+    // The newest list from the BBS: binkd's places come from the configuration.
+    if (!Configure(argv0, "", console, configured, exitCode)) return exitCode;
+    const fido::FidoAddress bbs =
+        config::CompletedBbsAddress(fido::ParseAddress(line.bbs), configured.settings);
+    found = ListsFrom(configured, bbs);
+    if (fido::AddressMissing(bbs) || found.lists.empty()) {
+      console.Error(NoListLine(line.bbs, found, configured));
+      return 1;
+    }
+    fileName = found.lists.front().path;
+    configured = Configured{};
+  }
+  if (!Configure(argv0, fileName, console, configured, exitCode)) return exitCode;
   console.cp = ChooseCodePage(configured.settings.CodePage, Env("LC_ALL"), Env("LC_CTYPE"), Env("LANG"));
   if (!TerminalUsable(console)) return 1;
 
@@ -234,7 +250,16 @@ int View(const CommandLine& line, const char* argv0, Console console) {
   TakeConfiguration(s, std::move(configured));
   s.journalPath = request::JournalPath(Env);
   s.cacheDir = CacheDir(Env);
-  return RunViewer(s, terminal, line.fileName, console);
+  if (found.lists.size() > 1) {
+    // Several lists from the BBS: the operator picks; all came from it, so
+    // the BBS found for the newest is theirs too.
+    fileName = PickList(s.screen, terminal, s.palette, found.lists);
+    if (fileName.empty()) {
+      terminal.Close();
+      return 0;
+    }
+  }
+  return RunViewer(s, terminal, fileName, console);
 }
 
 }  // namespace

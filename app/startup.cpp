@@ -153,7 +153,7 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
     s.endedAtStart = true;
     return true;
   }
-  if (!s.bbs.FromList && s.addressFound) {
+  if (!s.bbs.FromList && !s.bbs.FromMailerLog && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = config::CompletedBbsAddress(fido::ParseAddress(s.bbs.BbsAddressText), s.settings);
   }

@@ -131,6 +131,21 @@ bool MatchFileMask(std::string_view name, std::string_view mask) {
   return m.base == n.base && m.ext == n.ext;
 }
 
+std::vector<std::string> BbsListMasks(const std::string& listFileName) {
+  std::vector<std::string> masks;
+  NamedTextFile file;
+  BindText(listFileName, file);
+  OpenText(file, nullptr);
+  if (file.result != 0) return masks;
+  std::string line;
+  while (ReadText(file, line)) {
+    const std::string mask = base::FoldUpper(FirstWord(line.substr(0, line.find(';'))));
+    if (!mask.empty()) masks.push_back(mask);
+  }
+  CloseText(file);
+  return masks;
+}
+
 void ReadBbsList(const std::string& listFileName, std::string_view viewedName, CurrentBbs& bbs,
                  Settings& settings, bool& addressFound, const MessageSink& sink,
                  const fido::FidoAddress* sender) {

@@ -31,6 +31,10 @@ std::string TakePassword(std::string& entry);
 // Both already in upper case.
 bool MatchFileMask(std::string_view name, std::string_view mask);
 
+// The masks of every entry of the list, in upper case; none when it
+// cannot be read.
+std::vector<std::string> BbsListMasks(const std::string& listFileName);
+
 // Reads the list and fills `bbs`, `settings.BBSList` and `addressFound`
 // from the first entry whose mask matches `viewedName` (the first
 // argument as typed): a mask without a "/" is matched against the name
