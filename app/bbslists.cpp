@@ -13,7 +13,8 @@
 namespace app {
 
 bool LooksLikeList(const std::string& name, const std::vector<std::string>& masks) {
-  static const char* const kListNames[] = {"FILES.*", "ALLFILES.*", "FILELIST.*", "NEWFILES.*", "ALLFILES*.*"};
+  static const char* const kListNames[] = {"FILES.*", "ALLFILES.*", "FILELIST.*", "NEWFILES.*",
+                                           "ALLFILES*.*"};
   const std::string upper = base::FoldUpper(name);
   for (const char* m : kListNames)
     if (config::MatchFileMask(upper, m)) return true;
@@ -23,8 +24,7 @@ bool LooksLikeList(const std::string& name, const std::vector<std::string>& mask
 
 BbsLists ListsFrom(const Configured& c, const fido::FidoAddress& bbs) {
   BbsLists out;
-  const request::MailerPlaces places =
-      request::PlacesOf(c.settings, c.binkd ? &*c.binkd : nullptr);
+  const request::MailerPlaces places = request::PlacesOf(c.settings, c.binkd ? &*c.binkd : nullptr);
   mailer::LogQuery query;
   query.wanted = [&bbs](const fido::FidoAddress& a) {
     return a.Zone == bbs.Zone && a.Net == bbs.Net && a.Node == bbs.Node && a.Point == bbs.Point;
@@ -45,7 +45,8 @@ BbsLists ListsFrom(const Configured& c, const fido::FidoAddress& bbs) {
 }
 
 std::string NoListLine(const std::string& address, const BbsLists& found, const Configured& c) {
-  if (!c.binkd) return "no file list from " + address + ": --bbs reads binkd's log; set Binkd in the configuration";
+  if (!c.binkd)
+    return "no file list from " + address + ": --bbs reads binkd's log; set Binkd in the configuration";
   if (!found.problems.empty()) return "no file list from " + address + ": " + found.problems.front();
   return "no file list from " + address + " in binkd's log and the inbound";
 }

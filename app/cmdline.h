@@ -21,7 +21,7 @@ struct CommandLine {
   // For View with --bbs ADDRESS: the newest file list from that BBS, in
   // place of fileName.
   std::string bbs;
-  std::string problem;     // for Usage: what is wrong with the arguments; empty: none given
+  std::string problem;  // for Usage: what is wrong with the arguments; empty: none given
 };
 
 // `args` without argv[0]; `isFile` tells whether a name names an existing
