@@ -75,6 +75,36 @@ TEST(ReadCommandLine, RequestsOfAllOrOneBbs) {
   }
 }
 
+// --bbs takes the BBS's address in place of a file, and switches after it.
+TEST(ReadCommandLine, TheNewestListOfABbs) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    const char* bbs;
+    const char* switches;
+    bool problem;
+  };
+  const Case cases[] = {
+      {{"--bbs", "2:5020/1234"}, Action::View, "2:5020/1234", "", false},
+      {{"--bbs", "2:5020/1234", "/dn"}, Action::View, "2:5020/1234", "/dn", false},
+      {{"--bbs"}, Action::Usage, "", "", true},
+      {{"--bbs", "/dn"}, Action::Usage, "", "", true},
+      // After a file it is no option.
+      {{"list.txt", "--bbs", "2:5020/1234"}, Action::View, "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine l = ReadCommandLine(c.args, [](const std::string&) { return false; });
+    EXPECT_EQ(l.action, c.action);
+    EXPECT_EQ(l.bbs, c.bbs);
+    EXPECT_EQ(l.switchText, c.switches);
+    EXPECT_EQ(!l.problem.empty(), c.problem);
+    if (c.action == Action::View && *c.bbs != '\0') {
+      EXPECT_EQ(l.fileName, "");
+    }
+  }
+}
+
 TEST(SwitchOn, IsAPlainSubstringSearch) {
   struct Case {
     std::vector<std::string> args;
