@@ -42,6 +42,12 @@ std::string Rewrite(const std::string& file, const std::string& name, bool& empt
   const int fd =
       ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
   if (fd < 0) return temp + ": " + std::strerror(errno);
+  // The old file's group and mode, whatever the umask: the mailer reads
+  // it as it read that one.
+  if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // A group we may not give: it stays in ours, as a new file would.
+  }
+  ::fchmod(fd, st.st_mode & 07777);
   const bool written = base::WriteAll(fd, kept);
   const int error = errno;
   ::close(fd);
