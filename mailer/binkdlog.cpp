@@ -168,7 +168,7 @@ class Backwards {
     if (s.events.empty()) s.newest = e.time;
     if (fido::AddressMissing(e.address)) e.address = s.first;
     else if (fido::AddressMissing(s.first)) s.first = e.address;
-    if (Wanted(e)) kept_.push_back(e);
+    if (Wanted(e)) Keep(LogEvent(e));
     s.events.push_back(std::move(e));
   }
 
@@ -182,8 +182,13 @@ class Backwards {
       if (SameNumbers(e.address, a.address)) continue;
       LogEvent copy = e;
       copy.address = a.address;
-      if (Wanted(copy)) kept_.push_back(std::move(copy));
+      if (Wanted(copy)) Keep(std::move(copy));
     }
+  }
+
+  void Keep(LogEvent&& e) {
+    if (q_.take) q_.take(std::move(e));
+    else kept_.push_back(std::move(e));
   }
 
   // Sessions whose start was not met within a day, or met a while ago,

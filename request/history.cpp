@@ -83,12 +83,15 @@ void KeepSettled(const std::string& journalPath, const JournalRead& read, const 
 
 Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address) {
   Report r;
-  const JournalRead read = ReadJournal(journalPath);
+  JournalRead read = ReadJournal(journalPath);
   if (std::string n = JournalNotice(read); !n.empty()) r.notices.push_back(std::move(n));
+  // Moved, not copied: a journal of years is held once.
   std::vector<JournalEntry> chosen;
-  for (const JournalEntry& e : read.entries)
-    if (address.empty() || SameNode(e.address, address)) chosen.push_back(e);
-  const Tracking t = TrackRequests(chosen, places);
+  for (JournalEntry& e : read.entries)
+    if (address.empty() || SameNode(e.address, address)) chosen.push_back(std::move(e));
+  read.entries.clear();
+  read.entries.shrink_to_fit();
+  const Tracking t = TrackRequests(std::move(chosen), places);
   KeepSettled(journalPath, read, t);
   if (!t.notice.empty()) r.notices.push_back(t.notice);
   for (const TrackedRequest& tr : t.requests) r.lines.push_back(ReportLine(tr));
@@ -101,11 +104,13 @@ void History::Load(const std::string& journalPath, const MailerPlaces& places, s
   journalPath_ = journalPath;
   places_ = places;
   address_ = std::string(bbsAddress);
-  const JournalRead read = ReadJournal(journalPath);
+  JournalRead read = ReadJournal(journalPath);
   std::vector<JournalEntry> mine;
-  for (const JournalEntry& e : read.entries)
-    if (SameNode(e.address, bbsAddress)) mine.push_back(e);
-  Tracking t = TrackRequests(mine, places);
+  for (JournalEntry& e : read.entries)
+    if (SameNode(e.address, bbsAddress)) mine.push_back(std::move(e));
+  read.entries.clear();
+  read.entries.shrink_to_fit();
+  Tracking t = TrackRequests(std::move(mine), places);
   KeepSettled(journalPath, read, t);
   notice_ = JournalNotice(read);
   if (notice_.empty()) notice_ = t.notice;
