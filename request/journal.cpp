@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "base/fileio.h"
 #include "base/text.h"
@@ -133,7 +134,8 @@ std::string JournalPath(const std::function<const char*(const char*)>& getenv) {
   return {};
 }
 
-JournalRead ReadJournal(const std::string& path, std::size_t bound) {
+JournalRead ReadJournal(const std::string& path, std::size_t bound,
+                        const std::function<bool(JournalEntry&)>& keep) {
   JournalRead r;
   if (path.empty()) return r;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
@@ -154,31 +156,40 @@ JournalRead ReadJournal(const std::string& path, std::size_t bound) {
   if (!r.refused.empty()) return r;
   const off_t size = st.st_size;
   const off_t from = size > static_cast<off_t>(bound) ? size - static_cast<off_t>(bound) : 0;
-  std::string text(static_cast<std::size_t>(size - from), '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, from + static_cast<off_t>(got));
+  // Read in blocks, each line taken as it ends: the memory is that of the
+  // entries kept, not of the journal.
+  r.cut = from > 0;
+  bool first = true;  // cut into a line: that line is not one of those read
+  std::string line;
+  std::vector<char> block(1 << 20);
+  for (off_t at = from; at < size;) {
+    const ssize_t n = ::pread(fd, block.data(),
+                              std::min<std::size_t>(block.size(), static_cast<std::size_t>(size - at)), at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+    at += n;
+    std::string_view rest(block.data(), static_cast<std::size_t>(n));
+    while (!rest.empty()) {
+      const std::size_t nl = rest.find('\n');
+      // A last line without its end is still being written.
+      if (nl == std::string_view::npos) {
+        line.append(rest);
+        break;
+      }
+      line.append(rest.substr(0, nl));
+      rest.remove_prefix(nl + 1);
+      if (!std::exchange(first, false) || from == 0) {
+        if (std::optional<JournalEntry> e = ParseJournalLine(line)) {
+          if (!keep || keep(*e)) r.entries.push_back(std::move(*e));
+        } else {
+          ++r.damaged;
+        }
+      }
+      line.clear();
+    }
   }
-  text.resize(got);
-  std::string_view rest = text;
-  // Cut into a line: that line is not one of those read.
-  if (from > 0) {
-    r.cut = true;
-    const std::size_t nl = rest.find('\n');
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-  }
-  while (!rest.empty()) {
-    const std::size_t nl = rest.find('\n');
-    // A last line without its end is still being written.
-    if (nl == std::string_view::npos) break;
-    const std::string_view line = rest.substr(0, nl);
-    rest.remove_prefix(nl + 1);
-    if (std::optional<JournalEntry> e = ParseJournalLine(line)) r.entries.push_back(std::move(*e));
-    else ++r.damaged;
-  }
+  // What the doubling left over is a third of a journal of years.
+  if (r.entries.capacity() > r.entries.size() + r.entries.size() / 8) r.entries.shrink_to_fit();
   return r;
 }
 

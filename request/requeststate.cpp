@@ -349,12 +349,11 @@ namespace {
 // The journal in order: what it knows of the files that came, the
 // sessions that brought none and the names taken back; then each request
 // still followed, with what its log reading needs.
-JournalKnows SortJournal(std::vector<JournalEntry>& entries, LogNeeds& needs) {
+JournalKnows SortJournal(std::vector<TrackedRequest>& lines, LogNeeds& needs) {
   JournalKnows j;
-  std::vector<std::size_t> withdrawnAt;  // the entry index of each withdrawal
   std::unordered_map<NameKey, std::vector<std::size_t>, NameKeyHash> withdrawals;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const JournalEntry& e = entries[i];
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const JournalEntry& e = lines[i].entry;
     const NameKey k{KeyOf(fido::ParseAddress(e.address)), Upper(e.name)};
     const std::int64_t t = base::LocalSeconds(e.time);
     if (e.transport == kWithdrawn) withdrawals[k].push_back(i);
@@ -362,8 +361,11 @@ JournalKnows SortJournal(std::vector<JournalEntry>& entries, LogNeeds& needs) {
     else if (e.transport == kReceived) j.came.Add(k.first, Came{t, e.place, {}});
   }
   j.came.Sort();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    JournalEntry& e = entries[i];
+  // The requests followed move to the front, in their order: the lines are
+  // held once.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const JournalEntry& e = lines[i].entry;
     if (e.transport == kWithdrawn || e.transport == kReceived || e.transport == kMissing) continue;
     const std::int64_t asked = base::LocalSeconds(e.time);
     const NameKey k{KeyOf(fido::ParseAddress(e.address)), Upper(e.name)};
@@ -373,7 +375,7 @@ JournalKnows SortJournal(std::vector<JournalEntry>& entries, LogNeeds& needs) {
     if (const auto w = withdrawals.find(k); w != withdrawals.end())
       for (std::size_t later : w->second)
         if (later > i &&
-            j.came.First(k.first, e.name, asked, base::LocalSeconds(entries[later].time)) == nullptr)
+            j.came.First(k.first, e.name, asked, base::LocalSeconds(lines[later].entry.time)) == nullptr)
           takenBack = true;
     if (takenBack) continue;
     if (j.came.First(k.first, e.name, asked) == nullptr) {
@@ -385,11 +387,12 @@ JournalKnows SortJournal(std::vector<JournalEntry>& entries, LogNeeds& needs) {
       if (IsMask(e.name)) need.masks = true;
       else need.names.insert(k.second);
     }
-    TrackedRequest t;
-    t.entry = std::move(e);
-    t.since = asked;
-    j.requests.push_back(std::move(t));
+    lines[i].since = asked;
+    if (kept != i) lines[kept] = std::move(lines[i]);
+    ++kept;
   }
+  lines.resize(kept);
+  j.requests = std::move(lines);
   return j;
 }
 
@@ -549,11 +552,16 @@ class Decide {
 }  // namespace
 
 Tracking TrackRequests(std::vector<JournalEntry> entries, const MailerPlaces& places) {
+  std::vector<TrackedRequest> lines(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) lines[i].entry = std::move(entries[i]);
+  entries = {};
+  return TrackJournal(std::move(lines), places);
+}
+
+Tracking TrackJournal(std::vector<TrackedRequest> lines, const MailerPlaces& places) {
   Tracking out;
   LogNeeds needs;
-  JournalKnows journal = SortJournal(entries, needs);
-  entries.clear();
-  entries.shrink_to_fit();
+  JournalKnows journal = SortJournal(lines, needs);
   if (journal.requests.empty()) return out;
   const LogKnows log = ReadLog(places.log, needs, out);
   Decide decide(journal, log, places, out);
