@@ -210,10 +210,19 @@ std::string AppendJournal(const std::string& path, const std::vector<JournalEntr
   if (std::string problem = Untrusted(path, st); !problem.empty()) return problem;
   if (!Lock(fd, LOCK_EX)) return path + ": locked by another program; the request is not in the journal";
   for (const JournalEntry& e : entries) {
-    // One write for each line: an appended line is never split.
+    // One write for each line: an appended line is never split. One cut
+    // short (a full disk) goes out again, the journal back to where it
+    // was, so that the next line is not glued to half of it.
     const std::string line = JournalLine(e);
+    if (::fstat(fd, &st) != 0) return Problem(path, errno);
     const ssize_t n = ::write(fd, line.data(), line.size());
-    if (n != static_cast<ssize_t>(line.size())) return Problem(path, n < 0 ? errno : ENOSPC);
+    if (n == static_cast<ssize_t>(line.size())) continue;
+    int error = n < 0 ? errno : ENOSPC;
+    if (n > 0 && !base::WriteAll(fd, std::string_view(line).substr(static_cast<std::size_t>(n))))
+      error = errno;
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+    return path + ": the line could not be written: " + std::strerror(error);
   }
   return {};
 }
