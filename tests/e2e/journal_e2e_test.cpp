@@ -210,4 +210,16 @@ TEST_F(JournalE2e, ABbsInTwoNetworksAFileAlreadyThereAndTheLogRotatedAway) {
       request("i2", "point.txt", "2 files for 2:5020/1234.7: no node line for the point"));
 }
 
+// A Binkd file that cannot be read refuses --requests as it refuses the
+// viewer: no states as if there were no log, exit 1.
+TEST_F(JournalE2e, RequestsRefusesABinkdFileThatDoesNotRead) {
+  for (const std::string& binkd : {dir / "missing.cfg", dir.Write("bad.cfg", "node\n")}) {
+    SCOPED_TRACE(binkd);
+    dir.Write("work/zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\nBinkd " + binkd + "\r\n");
+    const e2e::ProgramResult r = e2e::RunProgram({dir / "work/zembrik", "--requests"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 }  // namespace
