@@ -168,7 +168,7 @@ class Backwards {
     if (s.events.empty()) s.newest = e.time;
     if (fido::AddressMissing(e.address)) e.address = s.first;
     else if (fido::AddressMissing(s.first)) s.first = e.address;
-    if (Wanted(e)) kept_.push_back(e);
+    if (Wanted(e)) Keep(LogEvent(e));
     s.events.push_back(std::move(e));
   }
 
@@ -183,8 +183,13 @@ class Backwards {
       LogEvent copy = e;
       copy.address = a.address;
       copy.presented = true;
-      if (Wanted(copy)) kept_.push_back(std::move(copy));
+      if (Wanted(copy)) Keep(std::move(copy));
     }
+  }
+
+  void Keep(LogEvent&& e) {
+    if (q_.take) q_.take(std::move(e));
+    else kept_.push_back(std::move(e));
   }
 
   // Sessions whose start was not met within a day, or met a while ago,
@@ -285,6 +290,59 @@ bool ReadPlainBack(int fd, off_t size, const std::string& name, Backwards& back,
   return true;
 }
 
+// The lines of a compressed log met going forwards. Kept of them: the
+// events that may be asked for (dated no later than the file, a line can
+// be no newer than the latest year its date fits), those of sessions
+// under an address asked for, and the dates where the month changes (the
+// turns of the year are found from them); the others are dropped as they
+// are read, so memory grows with those kept, not with the log.
+class Forwards {
+ public:
+  Forwards(const LogQuery& q, const Backwards& back) : q_(q), back_(back), later_(back.Later()) {}
+
+  void Line(std::string_view text) {
+    std::optional<LogLine> l = ParseLogLine(text);
+    if (!l) return;
+    const bool wanted = l->event && Wanted(*l->event, l->date);
+    if (wanted || lines.empty() || lines.back().date.month != l->date.month) {
+      if (!wanted) l->event.reset();
+      lines.push_back(std::move(*l));
+    }
+    if (lines.size() > q_.maxEvents) {
+      // The newest count: the older half goes.
+      lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(lines.size() / 2));
+      dropped = true;
+    }
+  }
+
+  std::vector<LogLine> lines;
+  bool dropped = false;
+
+ private:
+  // A session's "addr:" lines come first in it.
+  struct Open {
+    bool wanted = false, lastWasAddress = false;
+  };
+
+  bool Wanted(LogEvent& e, const LogDate& date) {
+    e.time = DateBefore(date, later_);
+    Open& o = open_[e.session];
+    if (e.kind == LogEvent::Kind::Address && !o.lastWasAddress) o.wanted = false;
+    o.lastWasAddress = e.kind == LogEvent::Kind::Address;
+    const bool recent = e.time >= q_.since - 3600;
+    const bool own = recent && back_.Wanted(e);
+    o.wanted = o.wanted || own;
+    const bool wanted = recent && (own || (e.kind != LogEvent::Kind::Address && o.wanted));
+    if (e.kind == LogEvent::Kind::Done) open_.erase(e.session);
+    return wanted;
+  }
+
+  const LogQuery& q_;
+  const Backwards& back_;
+  const std::int64_t later_;
+  std::unordered_map<long, Open> open_;
+};
+
 // A compressed log can only be read forwards: its lines are gathered,
 // then met newest first.
 bool ReadCompressedBack(int fd, const std::string& name, Backwards& back, LogReading& out,
@@ -295,45 +353,8 @@ bool ReadCompressedBack(int fd, const std::string& name, Backwards& back, LogRea
     out.problems.push_back(name + ": cannot be read");
     return false;
   }
-  // Kept of its lines: the events that may be asked for (dated no later
-  // than the file, a line can be no newer than the latest year its date
-  // fits), those of sessions under an address asked for, and the dates
-  // where the month changes (the turns of the year are found from them);
-  // the others are dropped as they are read, so memory grows with those
-  // kept, not with the log.
-  struct Open {
-    bool wanted = false, lastWasAddress = false;
-  };
-  std::unordered_map<long, Open> open;
-  std::vector<LogLine> lines;
-  const std::int64_t later = back.Later();
-  bool dropped = false;
-  const auto keep = [&](std::string_view text) {
-    std::optional<LogLine> l = ParseLogLine(text);
-    if (!l) return;
-    bool wanted = false;
-    if (l->event) {
-      LogEvent& e = *l->event;
-      e.time = DateBefore(l->date, later);
-      Open& o = open[e.session];
-      if (e.kind == LogEvent::Kind::Address && !o.lastWasAddress) o.wanted = false;
-      o.lastWasAddress = e.kind == LogEvent::Kind::Address;
-      const bool recent = e.time >= q.since - 3600;
-      const bool own = recent && back.Wanted(e);
-      o.wanted = o.wanted || own;
-      wanted = recent && (own || (e.kind != LogEvent::Kind::Address && o.wanted));
-      if (e.kind == LogEvent::Kind::Done) open.erase(e.session);
-    }
-    if (wanted || lines.empty() || lines.back().date.month != l->date.month) {
-      if (!wanted) l->event.reset();
-      lines.push_back(std::move(*l));
-    }
-    if (lines.size() > q.maxEvents) {
-      // The newest count: the older half goes.
-      lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(lines.size() / 2));
-      dropped = true;
-    }
-  };
+  Forwards forwards(q, back);
+  const auto keep = [&forwards](std::string_view text) { forwards.Line(text); };
   std::string line;
   std::vector<char> buf(kBlock);
   bool tooLong = false, failed = false;
@@ -369,8 +390,8 @@ bool ReadCompressedBack(int fd, const std::string& name, Backwards& back, LogRea
     // What was read before the damage still counts.
     out.problems.push_back(name + ": damaged");
   }
-  if (dropped) out.problems.push_back(name + ": too many events; older ones not read");
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+  if (forwards.dropped) out.problems.push_back(name + ": too many events; older ones not read");
+  for (auto it = forwards.lines.rbegin(); it != forwards.lines.rend(); ++it)
     if (!back.Parsed(*it)) return false;
   return !failed;
 }

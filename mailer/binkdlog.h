@@ -64,6 +64,9 @@ struct LogQuery {
   // its addresses.
   std::function<bool(const LogEvent&)> keep = nullptr;
   std::size_t maxEvents = 200000;  // events kept at most: memory stays bounded
+  // Set: each event kept is handed to it, in no order of time, and none
+  // is kept in the reading (nor counted against maxEvents).
+  std::function<void(LogEvent&&)> take = nullptr;
 };
 
 // The events of a session count for each address its BBS presented: an

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "fido/address.h"
 
 namespace request {
 
@@ -80,19 +81,53 @@ void KeepSettled(const std::string& journalPath, const JournalRead& read, const 
   if (read.refused.empty() && !t.settled.empty()) AppendJournal(journalPath, t.settled);
 }
 
+// The lines in the journal, for room made once: its whole text is never
+// held.
+std::size_t LineCount(const std::string& path) {
+  std::size_t lines = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rbe")) {
+    std::vector<char> block(1 << 20);
+    std::size_t n;
+    while ((n = std::fread(block.data(), 1, block.size(), f)) > 0)
+      lines += static_cast<std::size_t>(
+          std::count(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), '\n'));
+    std::fclose(f);
+  }
+  return lines;
+}
+
+// The journal's lines of the BBS at `address` (all for an empty one) and
+// what they tell, each line read straight into its request.
+Tracking TrackJournalOf(const std::string& journalPath, std::string_view address, const MailerPlaces& places,
+                        JournalRead& read) {
+  std::vector<TrackedRequest> lines;
+  const fido::FidoAddress a = fido::ParseAddress(address);
+  if (address.empty()) lines.reserve(LineCount(journalPath));
+  read = ReadJournal(journalPath, std::size_t{16} << 20, [&](JournalEntry& e) {
+    const fido::FidoAddress b = fido::ParseAddress(e.address);
+    if (address.empty() || (a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point)) {
+      lines.emplace_back();
+      lines.back().entry = std::move(e);
+    }
+    return false;
+  });
+  return TrackJournal(std::move(lines), places);
+}
+
 }  // namespace
 
-Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address) {
+Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address,
+                     const std::function<void(const std::string&)>& each) {
   Report r;
-  const JournalRead read = ReadJournal(journalPath);
+  JournalRead read;
+  const Tracking t = TrackJournalOf(journalPath, address, places, read);
   if (std::string n = JournalNotice(read); !n.empty()) r.notices.push_back(std::move(n));
-  std::vector<JournalEntry> chosen;
-  for (const JournalEntry& e : read.entries)
-    if (address.empty() || SameNode(e.address, address)) chosen.push_back(e);
-  const Tracking t = TrackRequests(chosen, places);
   KeepSettled(journalPath, read, t);
   if (!t.notice.empty()) r.notices.push_back(t.notice);
-  for (const TrackedRequest& tr : t.requests) r.lines.push_back(ReportLine(tr));
+  for (const TrackedRequest& tr : t.requests) {
+    if (each) each(ReportLine(tr));
+    else r.lines.push_back(ReportLine(tr));
+  }
   return r;
 }
 
@@ -102,11 +137,8 @@ void History::Load(const std::string& journalPath, const MailerPlaces& places, s
   journalPath_ = journalPath;
   places_ = places;
   address_ = std::string(bbsAddress);
-  const JournalRead read = ReadJournal(journalPath);
-  std::vector<JournalEntry> mine;
-  for (const JournalEntry& e : read.entries)
-    if (SameNode(e.address, bbsAddress)) mine.push_back(e);
-  Tracking t = TrackRequests(mine, places);
+  JournalRead read;
+  Tracking t = TrackJournalOf(journalPath, bbsAddress, places, read);
   KeepSettled(journalPath, read, t);
   notice_ = JournalNotice(read);
   if (notice_.empty()) notice_ = t.notice;

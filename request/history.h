@@ -2,6 +2,7 @@
 // what the viewer's lines, top row and requests window show of them.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,12 +34,14 @@ MailerPlaces PlacesOf(const config::Settings& settings, const mailer::BinkdConfi
 
 // What `zembrik --requests` prints: a ReportLine for each request of the
 // journal (only those to `address` unless it is empty), newest first, and
-// the notices of what could not be read.
+// the notices of what could not be read. With `each`, each line goes to
+// it as it is made instead of into the report.
 struct Report {
   std::vector<std::string> lines;
   std::vector<std::string> notices;
 };
-Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address);
+Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address,
+                     const std::function<void(const std::string&)>& each = {});
 
 class History {
  public:

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/clock.h"
 #include "base/fileio.h"
@@ -34,12 +36,136 @@ std::string_view BaseName(std::string_view path) {
 
 std::int64_t LocalSecondsOf(time_t t) { return base::LocalSeconds(base::LocalTime(t)); }
 
+// Zone, net, node and point in one number.
+using NodeKey = std::uint64_t;
+NodeKey KeyOf(const fido::FidoAddress& a) {
+  return std::uint64_t{a.Zone} << 48 | std::uint64_t{a.Net} << 32 | std::uint64_t{a.Node} << 16 | a.Point;
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return u;
+}
+
+bool IsMask(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+// A node and a name in any letter case.
+using NameKey = std::pair<NodeKey, std::string>;
+struct NameKeyHash {
+  std::size_t operator()(const NameKey& k) const {
+    return std::hash<std::string>()(k.second) ^ std::hash<NodeKey>()(k.first) * 31;
+  }
+};
+
+// A file that came from a node, or one binkd had already.
+struct Came {
+  std::int64_t time = 0;
+  std::string file;  // its name
+  std::string path;  // where binkd said it lies, when it had it already
+};
+
+// The files that came, by node and by name, each list oldest first: the
+// first answer to a request is found without a pass over all of them.
+class Arrivals {
+ public:
+  void Add(NodeKey node, Came c) {
+    std::vector<Came>& list = byNode_[node];
+    list.push_back(std::move(c));
+    byName_[{node, Upper(list.back().file)}].push_back(list.size() - 1);
+  }
+  // After the last Add: each list in the order of time.
+  void Sort() {
+    for (auto& [node, list] : byNode_) {
+      if (std::is_sorted(list.begin(), list.end(), Earlier)) continue;
+      std::stable_sort(list.begin(), list.end(), Earlier);
+      for (std::size_t i = 0; i < list.size(); ++i) byName_[{node, Upper(list[i].file)}].clear();
+      for (std::size_t i = 0; i < list.size(); ++i) byName_[{node, Upper(list[i].file)}].push_back(i);
+    }
+  }
+  // The first file at or after `from` and no later than `until` that
+  // answers `name` (a name or a mask); null for none.
+  const Came* First(NodeKey node, const std::string& name, std::int64_t from,
+                    std::int64_t until = INT64_MAX) const {
+    const auto n = byNode_.find(node);
+    if (n == byNode_.end()) return nullptr;
+    const std::vector<Came>& list = n->second;
+    if (!IsMask(name)) {
+      const auto it = byName_.find({node, Upper(name)});
+      if (it == byName_.end()) return nullptr;
+      const auto at = std::lower_bound(it->second.begin(), it->second.end(), from,
+                                       [&list](std::size_t i, std::int64_t t) { return list[i].time < t; });
+      return at != it->second.end() && list[*at].time <= until ? &list[*at] : nullptr;
+    }
+    for (auto it = std::lower_bound(list.begin(), list.end(), from,
+                                    [](const Came&c, std::int64_t t) { return c.time < t; });
+         it != list.end() && it->time <= until; ++it)
+      if (MatchesRequest(name, it->file)) return &*it;
+    return nullptr;
+  }
+
+ private:
+  static bool Earlier(const Came& a, const Came& b) { return a.time < b.time; }
+  std::unordered_map<NodeKey, std::vector<Came>> byNode_;
+  std::unordered_map<NameKey, std::vector<std::size_t>, NameKeyHash> byName_;
+};
+
+// Times by node and name, oldest first.
+class Times {
+ public:
+  void Add(const NameKey& k, std::int64_t t) {
+    std::vector<std::int64_t>& list = map_[k];
+    list.insert(std::upper_bound(list.begin(), list.end(), t), t);
+  }
+  // The first at or after `from`; nothing for none.
+  std::optional<std::int64_t> First(const NameKey& k, std::int64_t from) const {
+    const auto it = map_.find(k);
+    if (it == map_.end()) return std::nullopt;
+    const auto at = std::lower_bound(it->second.begin(), it->second.end(), from);
+    return at == it->second.end() ? std::nullopt : std::optional<std::int64_t>(*at);
+  }
+
+ private:
+  std::unordered_map<NameKey, std::vector<std::int64_t>, NameKeyHash> map_;
+};
+
 // A file of the directory whose name matches, in any letter case, and the
 // time it was last changed.
 struct Found {
   std::string path;
   std::int64_t changed = 0;
 };
+
+// The first word of each line of a request file, read in blocks: a file of
+// any length, the memory its names need.
+std::unordered_set<std::string> ReadRequestNames(const std::string& file) {
+  std::unordered_set<std::string> names;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return names;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::vector<char> block(64 * 1024);
+    std::string line;
+    const auto take = [&names, &line] {
+      if (std::string n = fido::RequestName(line); !n.empty()) names.insert(Upper(n));
+      line.clear();
+    };
+    for (;;) {
+      const ssize_t n = ::read(fd, block.data(), block.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        const char c = block[static_cast<std::size_t>(i)];
+        if (c == '\r' || c == '\n') take();
+        else if (line.size() < 4096) line += c;
+      }
+    }
+    take();
+  }
+  ::close(fd);
+  return names;
+}
 
 class Directories {
  public:
@@ -60,9 +186,11 @@ class Directories {
     return names;
   }
 
+  // A name with control bytes is kept with blanks for them: it matches
+  // the file as it is named.
   std::optional<Found> Find(const std::string& dir, std::string_view mask) {
     for (const std::string& n : Names(dir)) {
-      if (!MatchesRequest(mask, n)) continue;
+      if (!MatchesRequest(mask, n) && !MatchesRequest(mask, base::BlankControls(n))) continue;
       Found f{dir + "/" + n, 0};
       struct stat st;
       if (::stat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -72,30 +200,17 @@ class Directories {
     return std::nullopt;
   }
 
-  // The names waiting in a request file, read once.
-  const std::vector<std::string>& RequestNames(const std::string& file) {
+  // The names waiting in a request file (upper case), read once.
+  const std::unordered_set<std::string>& RequestNames(const std::string& file) {
     auto it = requests_.find(file);
     if (it != requests_.end()) return it->second;
-    const base::OwnFile f = base::ReadOwnFile(file);
-    return requests_[file] = f.status == base::OwnFile::Status::Read ? fido::RequestFileNames(f.text)
-                                                                     : std::vector<std::string>{};
+    return requests_[file] = ReadRequestNames(file);
   }
 
  private:
   std::vector<std::pair<std::string, std::vector<std::string>>> cache_;
-  std::map<std::string, std::vector<std::string>> requests_;
+  std::map<std::string, std::unordered_set<std::string>> requests_;
 };
-
-// The first file of `events` that came from the node after the request
-// and answers it; null for none.
-const LogEvent* FirstAnswer(const std::vector<LogEvent>& events, const JournalEntry& e, std::int64_t asked,
-                            const fido::FidoAddress& a) {
-  for (const LogEvent& ev : events)
-    if (ev.kind == LogEvent::Kind::Received && ev.time >= asked && SameAddress(ev.address, a) &&
-        MatchesRequest(e.name, ev.file))
-      return &ev;
-  return nullptr;
-}
 
 // The journal line for what binkd's log told of request `e` at `when`.
 JournalEntry Learned(const JournalEntry& e, std::int64_t when, std::string_view transport,
@@ -122,8 +237,7 @@ bool StillWaiting(const JournalEntry& e, Directories& dirs) {
     const std::string dir = Directory(e.place);
     for (const std::string& n : dirs.Names(dir)) {
       if (!base::SameWithoutCase(n, BaseName(e.place))) continue;
-      for (const std::string& waiting : dirs.RequestNames(dir + "/" + n))
-        if (base::SameWithoutCase(waiting, e.name)) return true;
+      if (dirs.RequestNames(dir + "/" + n).count(Upper(e.name)) != 0) return true;
     }
     return false;
   }
@@ -137,6 +251,59 @@ bool StillWaiting(const JournalEntry& e, Directories& dirs) {
   const unsigned attr = static_cast<unsigned char>(text[186]) | static_cast<unsigned char>(text[187]) << 8;
   return (attr & 0x0008) == 0;
 }
+
+// The request file binkd logged sending is this request's: the same name
+// in the same directory, in any letter case (a log of bare names, the
+// name alone).
+bool SameRequestFile(std::string_view logged, std::string_view place) {
+  if (!base::SameWithoutCase(BaseName(logged), BaseName(place))) return false;
+  const std::size_t slash = logged.rfind('/'), mine = place.rfind('/');
+  if (slash == std::string_view::npos || mine == std::string_view::npos) return true;
+  return base::SameWithoutCase(BaseName(logged.substr(0, slash)), BaseName(place.substr(0, mine)));
+}
+
+bool IsRequestFile(std::string_view path) {
+  const std::string_view name = BaseName(path);
+  return name.size() >= 4 && base::SameWithoutCase(name.substr(name.size() - 4), ".req");
+}
+
+// What the journal knows: the requests followed, and for each node the
+// files that came, the sessions that brought none and the names taken
+// back.
+struct JournalKnows {
+  std::vector<TrackedRequest> requests;
+  Arrivals came;
+  Times missing;  // outbound requests only
+  Times withdrawn;
+};
+
+// What binkd's log must be read for: each node's oldest open request,
+// and the names asked of it.
+struct LogNeed {
+  std::int64_t since = INT64_MAX;
+  std::unordered_set<std::string> names;  // upper case
+  bool masks = false;
+};
+using LogNeeds = std::unordered_map<NodeKey, LogNeed>;
+
+// binkd's log as the states ask it: the files that came, the request
+// files sent (by node) and the ends of sessions (by process).
+struct Sending {
+  std::int64_t time = 0;
+  long session = 0;
+  std::string file;  // the request file as logged
+};
+struct Ending {
+  std::int64_t time = 0;
+  NodeKey node = 0;
+  bool ok = false;
+};
+struct LogKnows {
+  bool readable = false;
+  Arrivals came;
+  std::unordered_map<NodeKey, std::vector<Sending>> sent;  // oldest first
+  std::unordered_map<long, std::vector<Ending>> done;      // oldest first
+};
 
 }  // namespace
 
@@ -177,166 +344,230 @@ bool SameNode(std::string_view a, std::string_view b) {
   return SameAddress(fido::ParseAddress(a), fido::ParseAddress(b));
 }
 
-Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPlaces& places) {
-  Tracking out;
-  std::vector<fido::FidoAddress> nodes;
-  std::int64_t oldest = INT64_MAX;
-  std::vector<std::size_t> takenBack;
-  // Files the journal already knows came: those requests need no log.
-  std::vector<LogEvent> known;
-  // Requests the journal knows went in a session that brought nothing.
-  std::vector<JournalEntry> knownMissing;
-  const auto missingSince = [&knownMissing](const JournalEntry& e, std::int64_t asked,
-                                            const fido::FidoAddress& a) -> const JournalEntry* {
-    if (e.transport != kByOutbound) return nullptr;
-    for (const JournalEntry& m : knownMissing)
-      if (base::LocalSeconds(m.time) >= asked && base::SameWithoutCase(m.name, e.name) &&
-          SameAddress(fido::ParseAddress(m.address), a))
-        return &m;
-    return nullptr;
-  };
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].transport == kWithdrawn) takenBack.push_back(i);
-    if (entries[i].transport == kMissing) knownMissing.push_back(entries[i]);
-    if (entries[i].transport != kReceived) continue;
-    LogEvent ev;
-    ev.kind = LogEvent::Kind::Received;
-    ev.time = base::LocalSeconds(entries[i].time);
-    ev.file = entries[i].place;
-    ev.address = fido::ParseAddress(entries[i].address);
-    known.push_back(std::move(ev));
+namespace {
+
+// The journal in order: what it knows of the files that came, the
+// sessions that brought none and the names taken back; then each request
+// still followed, with what its log reading needs.
+JournalKnows SortJournal(std::vector<TrackedRequest>& lines, LogNeeds& needs) {
+  JournalKnows j;
+  std::unordered_map<NameKey, std::vector<std::size_t>, NameKeyHash> withdrawals;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const JournalEntry& e = lines[i].entry;
+    const NameKey k{KeyOf(fido::ParseAddress(e.address)), Upper(e.name)};
+    const std::int64_t t = base::LocalSeconds(e.time);
+    if (e.transport == kWithdrawn) withdrawals[k].push_back(i);
+    else if (e.transport == kMissing) j.missing.Add(k, t);
+    else if (e.transport == kReceived) j.came.Add(k.first, Came{t, e.place, {}});
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const JournalEntry& e = entries[i];
+  j.came.Sort();
+  // The requests followed move to the front, in their order: the lines are
+  // held once.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const JournalEntry& e = lines[i].entry;
     if (e.transport == kWithdrawn || e.transport == kReceived || e.transport == kMissing) continue;
+    const std::int64_t asked = base::LocalSeconds(e.time);
+    const NameKey k{KeyOf(fido::ParseAddress(e.address)), Upper(e.name)};
     // Taken back later: no longer followed, unless its file had come
     // before (Del took back a later request of the same name).
-    const std::int64_t asked = base::LocalSeconds(e.time);
-    const fido::FidoAddress to = fido::ParseAddress(e.address);
-    const auto cameBy = [&](std::int64_t when) {
-      return std::any_of(known.begin(), known.end(), [&](const LogEvent& ev) {
-        return ev.time >= asked && ev.time <= when && SameAddress(ev.address, to) &&
-               MatchesRequest(e.name, ev.file);
-      });
-    };
-    if (std::any_of(takenBack.begin(), takenBack.end(), [&](std::size_t k) {
-          return k > i && base::SameWithoutCase(entries[k].name, e.name) &&
-                 SameNode(entries[k].address, e.address) && !cameBy(base::LocalSeconds(entries[k].time));
-        }))
-      continue;
-    TrackedRequest t;
-    t.entry = e;
-    t.since = asked;
-    if (FirstAnswer(known, e, asked, to) == nullptr) {
+    bool takenBack = false;
+    if (const auto w = withdrawals.find(k); w != withdrawals.end())
+      for (std::size_t later : w->second)
+        if (later > i &&
+            j.came.First(k.first, e.name, asked, base::LocalSeconds(lines[later].entry.time)) == nullptr)
+          takenBack = true;
+    if (takenBack) continue;
+    if (j.came.First(k.first, e.name, asked) == nullptr) {
       // Known missing: only a file that comes after that is news.
-      const JournalEntry* m = missingSince(e, asked, to);
-      oldest = std::min(oldest, m != nullptr ? base::LocalSeconds(m->time) : asked);
-      if (std::none_of(nodes.begin(), nodes.end(),
-                       [&to](const fido::FidoAddress& n) { return SameAddress(n, to); }))
-        nodes.push_back(to);
+      const std::optional<std::int64_t> m =
+          e.transport == kByOutbound ? j.missing.First(k, asked) : std::nullopt;
+      LogNeed& need = needs[k.first];
+      need.since = std::min(need.since, m ? *m : asked);
+      if (IsMask(e.name)) need.masks = true;
+      else need.names.insert(k.second);
     }
-    out.requests.push_back(std::move(t));
+    lines[i].since = asked;
+    if (kept != i) lines[kept] = std::move(lines[i]);
+    ++kept;
   }
-  if (out.requests.empty()) return out;
+  lines.resize(kept);
+  j.requests = std::move(lines);
+  return j;
+}
 
-  mailer::LogReading log;
-  if (!places.log.empty() && !nodes.empty()) {
-    mailer::LogQuery q;
-    q.since = oldest;
-    q.wanted = [&nodes](const fido::FidoAddress& a) {
-      return std::any_of(nodes.begin(), nodes.end(),
-                         [&a](const fido::FidoAddress& n) { return SameAddress(n, a); });
-    };
-    log = mailer::ReadLogBack(places.log, q);
-    out.logRead = log.bytesRead;
-    if (!log.readable)
-      // The place and its cause, short enough for the top row beside the
-      // totals; the states themselves say that they stay waiting or sent.
-      out.notice = "binkd's log " + (log.problems.empty() ? places.log + ": not read" : log.problems.front());
-  }
+// binkd's log read back for the nodes and days that matter: of each node
+// only its lines since its oldest open request, of the files that came
+// only those of names asked of it.
+LogKnows ReadLog(const std::string& log, const LogNeeds& needs, Tracking& out) {
+  LogKnows k;
+  if (log.empty() || needs.empty()) return k;
+  mailer::LogQuery q;
+  q.since = INT64_MAX;
+  for (const auto& [node, need] : needs) q.since = std::min(q.since, need.since);
+  q.keep = [&needs](const LogEvent& ev) {
+    const auto n = needs.find(KeyOf(ev.address));
+    if (n == needs.end() || ev.time < n->second.since - 3600) return false;
+    switch (ev.kind) {
+      case LogEvent::Kind::Received: return n->second.masks || n->second.names.count(Upper(ev.file)) != 0;
+      case LogEvent::Kind::Sent: return IsRequestFile(ev.file);
+      case LogEvent::Kind::Done:
+      case LogEvent::Kind::Address: return true;
+      case LogEvent::Kind::Kept: return false;
+    }
+    return false;
+  };
+  // Taken as they come, each in the little the states need of it.
+  q.take = [&k](LogEvent&& ev) {
+    const NodeKey node = KeyOf(ev.address);
+    if (ev.kind == LogEvent::Kind::Received)
+      k.came.Add(node, Came{ev.time, std::move(ev.file), std::move(ev.path)});
+    else if (ev.kind == LogEvent::Kind::Sent)
+      k.sent[node].push_back(Sending{ev.time, ev.session, std::move(ev.file)});
+    else if (ev.kind == LogEvent::Kind::Done) k.done[ev.session].push_back(Ending{ev.time, node, ev.ok});
+  };
+  const mailer::LogReading r = mailer::ReadLogBack(log, q);
+  out.logRead = r.bytesRead;
+  k.readable = r.readable;
+  if (!r.readable)
+    // The place and its cause, short enough for the top row beside the
+    // totals; the states themselves say that they stay waiting or sent.
+    out.notice = "binkd's log " + (r.problems.empty() ? log + ": not read" : r.problems.front());
+  const auto byTime = [](const auto& x, const auto& y) { return x.time < y.time; };
+  for (auto& [node, list] : k.sent) std::stable_sort(list.begin(), list.end(), byTime);
+  for (auto& [session, list] : k.done) std::stable_sort(list.begin(), list.end(), byTime);
+  k.came.Sort();
+  return k;
+}
 
-  Directories dirs;
-  for (TrackedRequest& t : out.requests) {
+// What one request became, from the journal, the log, the outbound and
+// the inbound.
+class Decide {
+ public:
+  Decide(JournalKnows& j, const LogKnows& log, const MailerPlaces& places, Tracking& out)
+      : j_(j), log_(log), places_(places), out_(out) {}
+
+  void operator()(TrackedRequest& t) {
     const JournalEntry& e = t.entry;
     const fido::FidoAddress a = fido::ParseAddress(e.address);
+    const NameKey k{KeyOf(a), Upper(e.name)};
     const std::int64_t asked = t.since;
     // A file that came after the request, in any later session.
-    std::optional<LogEvent> came;
-    if (const LogEvent* ev = FirstAnswer(known, e, asked, a)) {
-      came = *ev;
-    } else if (const LogEvent* inLog = FirstAnswer(log.events, e, asked, a)) {
-      came = *inLog;
-      known.push_back(*came);
-      out.settled.push_back(Learned(e, came->time, kReceived, came->file));
-    }
-    if (came) {
-      t.state = RequestState::Received;
-      t.since = came->time;
-      t.received = came->file;
-      for (const std::string& dir : places.inbound)
-        if (std::optional<Found> f = dirs.Find(dir, came->file)) {
-          t.where = f->path;
-          break;
-        }
-      continue;
-    }
-    if (!log.readable) {
-      // Without the log, the inbound alone: a file of that name that came after.
-      for (const std::string& dir : places.inbound) {
-        std::optional<Found> f = dirs.Find(dir, e.name);
-        if (f && f->changed >= asked) {
-          t.state = RequestState::Received;
-          t.since = f->changed;
-          t.received = std::string(BaseName(f->path));
-          t.where = f->path;
-          break;
-        }
-      }
-      if (t.state == RequestState::Received) continue;
-    }
+    const Came* came = j_.came.First(k.first, e.name, asked);
+    if (came == nullptr && (came = log_.came.First(k.first, e.name, asked)) != nullptr)
+      out_.settled.push_back(Learned(e, came->time, kReceived, came->file));
+    if (came != nullptr) return Received(t, *came);
+    if (!log_.readable && FromInbound(t)) return;
     // The session that carried the node's request file after the request.
     // A name in a request file sent since is in a later one: waiting is
     // the later request's state, not this one's.
-    const LogEvent* carried = nullptr;
-    if (e.transport == kByOutbound)
-      for (const LogEvent& ev : log.events) {
-        if (ev.kind != LogEvent::Kind::Sent || ev.time < asked || !SameAddress(ev.address, a)) continue;
-        const std::string_view sentName = BaseName(ev.file);
-        if (sentName.size() >= 4 && base::SameWithoutCase(sentName.substr(sentName.size() - 4), ".req")) {
-          carried = &ev;
-          break;
-        }
-      }
+    const Sending* carried = e.transport == kByOutbound ? Carried(k.first, asked, e.place) : nullptr;
     // Its session's lines read before, perhaps gone from the logs since.
-    const JournalEntry* missing = carried == nullptr ? missingSince(e, asked, a) : nullptr;
-    if (missing != nullptr) {
+    const std::optional<std::int64_t> missing =
+        carried == nullptr && e.transport == kByOutbound ? j_.missing.First(k, asked) : std::nullopt;
+    if (missing) {
       t.state = RequestState::Missing;
-      t.since = base::LocalSeconds(missing->time);
-      continue;
+      t.since = *missing;
+      return;
     }
-    if (carried == nullptr && StillWaiting(e, dirs)) {
+    if (carried == nullptr && StillWaiting(e, dirs_)) {
       t.state = RequestState::Waiting;
-      continue;
+      return;
     }
     t.state = RequestState::Sent;
-    if (carried == nullptr) continue;
-    // How that session ended.
+    if (carried == nullptr) return;
     t.since = carried->time;
-    for (const LogEvent& end : log.events) {
-      if (end.kind == LogEvent::Kind::Done && end.session == carried->session && end.time >= carried->time &&
-          SameAddress(end.address, a)) {
-        if (end.ok) {
-          t.state = RequestState::Missing;
-          t.since = end.time;
-          if (missingSince(e, asked, a) == nullptr) {
-            knownMissing.push_back(Learned(e, end.time, kMissing, e.place));
-            out.settled.push_back(knownMissing.back());
-          }
-        }
-        break;
+    Ended(t, k, *carried);
+  }
+
+ private:
+  void Received(TrackedRequest& t, const Came& came) {
+    t.state = RequestState::Received;
+    t.since = came.time;
+    t.received = came.file;
+    // Where binkd said it had it, while it is there.
+    struct stat st;
+    if (!came.path.empty() && ::stat(came.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      t.where = came.path;
+      return;
+    }
+    for (const std::string& dir : places_.inbound)
+      if (std::optional<Found> f = dirs_.Find(dir, came.file)) {
+        t.where = f->path;
+        return;
+      }
+  }
+
+  // Without the log, the inbound alone: a file of that name that came after.
+  bool FromInbound(TrackedRequest& t) {
+    for (const std::string& dir : places_.inbound) {
+      std::optional<Found> f = dirs_.Find(dir, t.entry.name);
+      if (f && f->changed >= t.since) {
+        t.state = RequestState::Received;
+        t.since = f->changed;
+        t.received = std::string(BaseName(f->path));
+        t.where = f->path;
+        return true;
       }
     }
+    return false;
   }
+
+  const Sending* Carried(NodeKey node, std::int64_t asked, const std::string& place) const {
+    const auto it = log_.sent.find(node);
+    if (it == log_.sent.end()) return nullptr;
+    for (auto ev = std::lower_bound(it->second.begin(), it->second.end(), asked,
+                                    [](const Sending&x, std::int64_t t) { return x.time < t; });
+         ev != it->second.end(); ++ev)
+      if (place.empty() || SameRequestFile(ev->file, place)) return &*ev;
+    return nullptr;
+  }
+
+  // How the session that carried it ended: well, and it brought none.
+  void Ended(TrackedRequest& t, const NameKey& k, const Sending& carried) {
+    const auto it = log_.done.find(carried.session);
+    if (it == log_.done.end()) return;
+    const auto from = std::lower_bound(it->second.begin(), it->second.end(), carried.time,
+                                       [](const Ending& x, std::int64_t t) { return x.time < t; });
+    for (auto end = from; end != it->second.end(); ++end) {
+      if (end->node != k.first) continue;
+      if (end->ok) {
+        t.state = RequestState::Missing;
+        t.since = end->time;
+        if (!j_.missing.First(k, base::LocalSeconds(t.entry.time))) {
+          j_.missing.Add(k, end->time);
+          out_.settled.push_back(Learned(t.entry, end->time, kMissing, t.entry.place));
+        }
+      }
+      return;
+    }
+  }
+
+  JournalKnows& j_;
+  const LogKnows& log_;
+  const MailerPlaces& places_;
+  Tracking& out_;
+  Directories dirs_;
+};
+
+}  // namespace
+
+Tracking TrackRequests(std::vector<JournalEntry> entries, const MailerPlaces& places) {
+  std::vector<TrackedRequest> lines(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) lines[i].entry = std::move(entries[i]);
+  entries = {};
+  return TrackJournal(std::move(lines), places);
+}
+
+Tracking TrackJournal(std::vector<TrackedRequest> lines, const MailerPlaces& places) {
+  Tracking out;
+  LogNeeds needs;
+  JournalKnows journal = SortJournal(lines, needs);
+  if (journal.requests.empty()) return out;
+  const LogKnows log = ReadLog(places.log, needs, out);
+  Decide decide(journal, log, places, out);
+  for (TrackedRequest& t : journal.requests) decide(t);
+  out.requests = std::move(journal.requests);
   std::stable_sort(out.requests.begin(), out.requests.end(),
                    [](const TrackedRequest& x, const TrackedRequest& y) {
                      return base::LocalSeconds(x.entry.time) > base::LocalSeconds(y.entry.time);

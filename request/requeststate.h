@@ -50,7 +50,10 @@ struct Tracking {
 // request still open (one whose file the journal does not know came; for
 // one known missing, back to that); a log that cannot be read leaves the
 // states at waiting or sent.
-Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPlaces& places);
+Tracking TrackRequests(std::vector<JournalEntry> entries, const MailerPlaces& places);
+// The same for journal lines read straight into the requests (only their
+// entries set): a journal of years held once.
+Tracking TrackJournal(std::vector<TrackedRequest> lines, const MailerPlaces& places);
 
 // A requested name or mask ("*" any run, "?" one character) and a file
 // name, without regard to the case of ASCII letters.

@@ -97,7 +97,7 @@ void ShowRequests(RequestsWindow& w) {
       if (e.poll.empty() && base::SameWithoutCase(other.entry.place, e.place)) e.poll = other.entry.poll;
     const Withdrawal done = WithdrawRequest(e, w.journalPath, w.clock(), w.busyWait, w.staleAfter);
     if (!done.done) w.terminal.Bell();
-    viewer::ShowNotice(w.v, done.notice);
+    viewer::ShowNotice(w.v, viewer::FitPlace(done.notice, viewer::NoticeWidth(w.v.view)));
     if (done.done) {
       Unmark(w.v, e.name);
       w.history.Reload();

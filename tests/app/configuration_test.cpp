@@ -235,6 +235,35 @@ TEST(ReadConfiguration, A2DBbsAddressTakesTheZoneOfOurFirstAddress) {
   }
 }
 
+// A setting of ours that does not read, or binkd's configuration with a
+// line it refuses: one line naming the file, and no start.
+TEST(ReadConfiguration, ASettingOrABinkdLineThatDoesNotReadRefusesTheStart) {
+  struct Case {
+    const char* settings;
+    const char* binkd;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"MaxListSize abc\r\n", "", "zembrik.cfg: MaxListSize abc: a number of MiB from 1 to 65535 expected"},
+      {"MaxListSize 0\r\n", "", "zembrik.cfg: MaxListSize 0: a number of MiB from 1 to 65535 expected"},
+      {"Binkd binkd.cfg\r\n", "kill-old-bsy 0\n", "binkd.cfg: line 1: kill-old-bsy TIME expected"},
+      {"Binkd binkd.cfg\r\n", "inbound inb\n", "binkd.cfg: line 1: inbound \"inb\" is relative"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Places p;
+    p.root.Write("prog/binkd.cfg", c.binkd);
+    p.root.Write("prog/zembrik.cfg", std::string("Name Op\r\n") + c.settings);
+    Configured conf;
+    std::vector<std::string> lines;
+    EXPECT_FALSE(ReadConfiguration(conf, p.Search(false), "FILES.TXT",
+                                   [&lines](std::string_view l) { lines.emplace_back(l); }));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("zembrik: ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(c.line), std::string::npos) << lines.back();
+  }
+}
+
 // A list in binkd's inbound is known by who sent it, as binkd's log says:
 // that BBS's entry, not the one whose mask names the list; a list
 // elsewhere by its name. A password in a list others can read is noted.
@@ -274,119 +303,91 @@ TEST(ReadConfiguration, AListFromBinkdsInboundIsKnownByItsSender) {
     EXPECT_EQ(conf.bbs.FromMailerLog, c.fromLog);
     EXPECT_EQ(conf.bbs.PasswordExposed, c.fromLog);
     EXPECT_EQ(conf.bbs.Password, c.fromLog ? "pw" : "");
+  }
+}
 
-    // A setting of ours that does not read, or binkd's configuration with a
-    // line it refuses: one line naming the file, and no start.
-    TEST(ReadConfiguration, ASettingOrABinkdLineThatDoesNotReadRefusesTheStart) {
-      struct Case {
-        const char* settings;
-        const char* binkd;
-        std::string line;
-      };
-      const Case cases[] = {
-          {"MaxListSize abc\r\n", "",
-           "zembrik.cfg: MaxListSize abc: a number of MiB from 1 to 65535 expected"},
-          {"MaxListSize 0\r\n", "", "zembrik.cfg: MaxListSize 0: a number of MiB from 1 to 65535 expected"},
-          {"Binkd binkd.cfg\r\n", "kill-old-bsy 0\n", "binkd.cfg: line 1: kill-old-bsy TIME expected"},
-          {"Binkd binkd.cfg\r\n", "inbound inb\n", "binkd.cfg: line 1: inbound \"inb\" is relative"},
-      };
-      for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        Places p;
-        p.root.Write("prog/binkd.cfg", c.binkd);
-        p.root.Write("prog/zembrik.cfg", std::string("Name Op\r\n") + c.settings);
-        Configured conf;
-        std::vector<std::string> lines;
-        EXPECT_FALSE(ReadConfiguration(conf, p.Search(false), "FILES.TXT",
-                                       [&lines](std::string_view l) { lines.emplace_back(l); }));
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back().rfind("zembrik: ", 0), 0u) << lines.back();
-        EXPECT_NE(lines.back().find(c.line), std::string::npos) << lines.back();
-      }
-    }
+TEST(ProgramPath, DirectoryAndBase) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"/usr/local/bin/zembrik", "/usr/local/bin/", "zembrik"},
+      {"/opt/fido/Zembrik.exe", "/opt/fido/", "Zembrik"},
+      {"./zembrik", "./", "zembrik"},
+      {"zembrik", "", "zembrik"},
+      {"/x/a.b.c", "/x/", "a"},
+      {"/x/name.123456789012345", "/x/", "name2345"},
+      {"dir.d/prog", "dir.d/", "prog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ProgramDir(c.path), c.dir);
+    EXPECT_EQ(ProgramBase(c.path), c.base);
+  }
+  EXPECT_EQ(ProgramBase("/" + std::string(70, 'n')), std::string(64, 'n'));
+}
 
-    TEST(ProgramPath, DirectoryAndBase) {
-      struct Case {
-        const char* path;
-        const char* dir;
-        const char* base;
-      };
-      const Case cases[] = {
-          {"/usr/local/bin/zembrik", "/usr/local/bin/", "zembrik"},
-          {"/opt/fido/Zembrik.exe", "/opt/fido/", "Zembrik"},
-          {"./zembrik", "./", "zembrik"},
-          {"zembrik", "", "zembrik"},
-          {"/x/a.b.c", "/x/", "a"},
-          {"/x/name.123456789012345", "/x/", "name2345"},
-          {"dir.d/prog", "dir.d/", "prog"},
-      };
-      for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(ProgramDir(c.path), c.dir);
-        EXPECT_EQ(ProgramBase(c.path), c.base);
-      }
-      EXPECT_EQ(ProgramBase("/" + std::string(70, 'n')), std::string(64, 'n'));
-    }
+TEST(ProgramPath, ResolvedOnPathWithoutFollowingLinks) {
+  testsupport::TempDir a, b;
+  const std::string exe = b.Write("zembrik", "#!/bin/sh\n");
+  std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+  a.Write("zembrik", "not executable");
+  std::filesystem::create_symlink(exe, a / "linked");
+  const std::string path = a.path().string() + ":" + b.path().string();
+  EXPECT_EQ(ProgramPath("zembrik", path.c_str()), exe);
+  // A link on PATH is taken as found: its directory is where the files are.
+  std::filesystem::permissions(a / "linked", std::filesystem::perms::owner_all);
+  EXPECT_EQ(ProgramPath("linked", path.c_str()), a / "linked");
+  const std::string noLink = a / "no-such-link";
+  EXPECT_EQ(ProgramPath("./zembrik", path.c_str(), noLink.c_str()), "./zembrik");
+  EXPECT_EQ(ProgramPath("nowhere", path.c_str(), noLink.c_str()), "nowhere");
+}
 
-    TEST(ProgramPath, ResolvedOnPathWithoutFollowingLinks) {
-      testsupport::TempDir a, b;
-      const std::string exe = b.Write("zembrik", "#!/bin/sh\n");
-      std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
-      a.Write("zembrik", "not executable");
-      std::filesystem::create_symlink(exe, a / "linked");
-      const std::string path = a.path().string() + ":" + b.path().string();
-      EXPECT_EQ(ProgramPath("zembrik", path.c_str()), exe);
-      // A link on PATH is taken as found: its directory is where the files are.
-      std::filesystem::permissions(a / "linked", std::filesystem::perms::owner_all);
-      EXPECT_EQ(ProgramPath("linked", path.c_str()), a / "linked");
-      const std::string noLink = a / "no-such-link";
-      EXPECT_EQ(ProgramPath("./zembrik", path.c_str(), noLink.c_str()), "./zembrik");
-      EXPECT_EQ(ProgramPath("nowhere", path.c_str(), noLink.c_str()), "nowhere");
-    }
+TEST(ProgramPath, NoFileByThatNameAsksTheRunningExecutable) {
+  testsupport::TempDir d;
+  const std::string exe = d.Write("zembrik", "#!/bin/sh\n");
+  std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+  const std::string self = d / "self";
+  std::filesystem::create_symlink("/opt/fido/bin/zembrik", self);
+  struct Case {
+    std::string argv0;
+    const char* path;
+    std::string expected;
+  };
+  const std::string dirs = d.path().string();
+  const Case cases[] = {
+      // A wrapper's bare name not on PATH, or a relative name that is no file.
+      {"zembrik", "/nonexistent", "/opt/fido/bin/zembrik"},
+      {"zembrik", nullptr, "/opt/fido/bin/zembrik"},
+      {"./zembrik-gone", "/nonexistent", "/opt/fido/bin/zembrik"},
+      {"zembrik", "", "/opt/fido/bin/zembrik"},
+      // A name that is a file is taken as before.
+      {"zembrik", dirs.c_str(), exe},
+      {exe, "/nonexistent", exe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv0);
+    EXPECT_EQ(ProgramPath(c.argv0, c.path, self.c_str()), c.expected);
+  }
+  EXPECT_EQ(ProgramDir(ProgramPath("zembrik", "/nonexistent", self.c_str())), "/opt/fido/bin/");
+  // The real link names this test's own executable.
+  EXPECT_TRUE(std::filesystem::is_regular_file(ProgramPath("no-such-program", "/nonexistent")));
+}
 
-    TEST(ProgramPath, NoFileByThatNameAsksTheRunningExecutable) {
-      testsupport::TempDir d;
-      const std::string exe = d.Write("zembrik", "#!/bin/sh\n");
-      std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
-      const std::string self = d / "self";
-      std::filesystem::create_symlink("/opt/fido/bin/zembrik", self);
-      struct Case {
-        std::string argv0;
-        const char* path;
-        std::string expected;
-      };
-      const std::string dirs = d.path().string();
-      const Case cases[] = {
-          // A wrapper's bare name not on PATH, or a relative name that is no file.
-          {"zembrik", "/nonexistent", "/opt/fido/bin/zembrik"},
-          {"zembrik", nullptr, "/opt/fido/bin/zembrik"},
-          {"./zembrik-gone", "/nonexistent", "/opt/fido/bin/zembrik"},
-          {"zembrik", "", "/opt/fido/bin/zembrik"},
-          // A name that is a file is taken as before.
-          {"zembrik", dirs.c_str(), exe},
-          {exe, "/nonexistent", exe},
-      };
-      for (const Case& c : cases) {
-        SCOPED_TRACE(c.argv0);
-        EXPECT_EQ(ProgramPath(c.argv0, c.path, self.c_str()), c.expected);
-      }
-      EXPECT_EQ(ProgramDir(ProgramPath("zembrik", "/nonexistent", self.c_str())), "/opt/fido/bin/");
-      // The real link names this test's own executable.
-      EXPECT_TRUE(std::filesystem::is_regular_file(ProgramPath("no-such-program", "/nonexistent")));
-    }
+TEST(ChooseCodePage, SettingThenLocale) {
+  using ui::CodePage;
+  EXPECT_EQ(ChooseCodePage(866, nullptr, nullptr, "en_US.UTF-8"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(437, "ru_RU.UTF-8", nullptr, nullptr), CodePage::Cp437);
+  EXPECT_EQ(ChooseCodePage(850, nullptr, nullptr, "ru_RU.UTF-8"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(0, nullptr, nullptr, "uk_UA.UTF-8"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(0, nullptr, "be_BY", "en_GB"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(0, "C.UTF-8", nullptr, "ru_RU.UTF-8"), CodePage::Cp437);  // LC_ALL first
+  EXPECT_EQ(ChooseCodePage(0, "", "", "ru"), CodePage::Cp866);
+  EXPECT_EQ(ChooseCodePage(0, nullptr, nullptr, "rw_RW"), CodePage::Cp437);
+  EXPECT_EQ(ChooseCodePage(0, nullptr, nullptr, nullptr), CodePage::Cp437);
+}
 
-    TEST(ChooseCodePage, SettingThenLocale) {
-      using ui::CodePage;
-      EXPECT_EQ(ChooseCodePage(866, nullptr, nullptr, "en_US.UTF-8"), CodePage::Cp866);
-      EXPECT_EQ(ChooseCodePage(437, "ru_RU.UTF-8", nullptr, nullptr), CodePage::Cp437);
-      EXPECT_EQ(ChooseCodePage(850, nullptr, nullptr, "ru_RU.UTF-8"), CodePage::Cp866);
-      EXPECT_EQ(ChooseCodePage(0, nullptr, nullptr, "uk_UA.UTF-8"), CodePage::Cp866);
-      EXPECT_EQ(ChooseCodePage(0, nullptr, "be_BY", "en_GB"), CodePage::Cp866);
-      EXPECT_EQ(ChooseCodePage(0, "C.UTF-8", nullptr, "ru_RU.UTF-8"), CodePage::Cp437);  // LC_ALL first
-      EXPECT_EQ(ChooseCodePage(0, "", "", "ru"), CodePage::Cp866);
-      EXPECT_EQ(ChooseCodePage(0, nullptr, nullptr, "rw_RW"), CodePage::Cp437);
-      EXPECT_EQ(ChooseCodePage(0, nullptr, nullptr, nullptr), CodePage::Cp437);
-    }
-
-  }  // namespace
+}  // namespace
 }  // namespace app

@@ -252,6 +252,29 @@ TEST_F(EarlierRequests, TakingBackTheLastNameKeepsAPollThatListsFiles) {
   EXPECT_EQ(testsupport::ReadAll(poll), "^/tmp/file\r\n");
 }
 
+// A request file beyond 1 MiB is read and rewritten in blocks; a file left
+// beside it by an earlier rewrite that was cut short is in no one's way;
+// the rewritten file keeps its mode for the mailer's group.
+TEST_F(EarlierRequests, TakingBackFromALongRequestFileWithALeftoverBesideIt) {
+  std::string others;
+  for (int i = 0; others.size() < (3u << 19); ++i) others += "FILE" + std::to_string(i) + ".ZIP\r\n";
+  dir.Write("outb/139c04d2.req", others + "WAIT.ZIP\r\nLAST.ZIP\r\n");
+  ASSERT_EQ(::chmod(req.c_str(), 0664), 0);
+  dir.Write("outb/139c04d2.req.zembrik-new", "left by a run cut short");
+  s.history.Reload();
+  Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+  EXPECT_NE(TopRow().find("WAIT.ZIP taken out"), std::string::npos) << TopRow();
+  EXPECT_EQ(testsupport::ReadAll(req), others + "LAST.ZIP\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(req.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  // Nothing of ours is left beside it.
+  std::size_t beside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "outb"))
+    beside += e.path().filename().string().starts_with("139c04d2.req.");
+  EXPECT_EQ(beside, 1u);
+}
+
 // Del takes the node's lock as a request does: the mailer's .bsy or .csy
 // in any letter case holds it, one older than binkd's kill-old-bsy is
 // removed and the name taken out.
