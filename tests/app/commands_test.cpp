@@ -448,6 +448,8 @@ TEST(F5Keywords, AnEntryThatWouldNotReadBackIsNotSaved) {
       {"FILES.TXT", "John Bbslist ~/.profile", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
       {"FILES.TXT", "Akaki Tsereteli", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
       {"FILES.TXT", "Jo Attrib Crsh", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
+      {"FILES.TXT", "Jo Password Smith", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
+      {"PASSWORD.TXT", "John Doe", ""},
       {"KAKADU.TXT", "John Doe", " Not saved: a BBS list keyword in the file's name"},
       {"FILES.TXT", "Natalia Akhmatova", ""},
       // The list's masks have no escape: the name would match other lists.
