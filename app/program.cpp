@@ -164,14 +164,18 @@ int PrintText(const std::string& text) {
 }
 
 // The configuration for viewing `first`; false when the run ends here,
-// with `exitCode` set and its line printed.
+// with `exitCode` set and its line printed. Read `again`, the lines of
+// the text files are not printed twice.
 bool Configure(const char* argv0, const std::string& first, const Console& console, Configured& configured,
-               int& exitCode) {
+               int& exitCode, bool again = false) {
   try {
     const std::string programPath = ThisProgram(argv0);
     const ConfigSearch search = SearchFromEnvironment(programPath, Env);
-    if (ReadConfiguration(configured, search, first, [&console](std::string_view l) { console.Line(l); }))
-      return true;
+    // Read again, its lines were printed the first time.
+    const config::MessageSink lines = [&console, again](std::string_view l) {
+      if (!again) console.Line(l);
+    };
+    if (ReadConfiguration(configured, search, first, lines)) return true;
     // No configuration is a failure, with the way to a first one.
     if (!configured.configExists) console.Line(FirstStepsLine(ProgramDir(programPath), Env));
     exitCode = 1;
@@ -262,7 +266,7 @@ int View(const CommandLine& line, const char* argv0, Console console) {
     fileName = found.lists.front().path;
     configured = Configured{};
   }
-  if (!Configure(argv0, fileName, console, configured, exitCode)) return exitCode;
+  if (!Configure(argv0, fileName, console, configured, exitCode, !line.bbs.empty())) return exitCode;
   console.cp = ChooseCodePage(configured.settings.CodePage, Env("LC_ALL"), Env("LC_CTYPE"), Env("LANG"));
   if (!TerminalUsable(console)) return 1;
 

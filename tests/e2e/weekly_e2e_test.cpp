@@ -87,6 +87,7 @@ class Week : public testing::Test {
     bbs(b, portB.number(), "SECRET.ZIP s3cret\n");
     dir.Write("a/files/A1.ZIP", "first copy of A1");
     dir.Write("b/files/B1.ZIP", "b1");
+    dir.Write("b/files/ALLFILES.TXT", "All files of B\r\nB1.ZIP  1K  from B\r\nEnd of list\r\n");
     dir.Write("b/files/SECRET.ZIP", "locked away");
     fs::create_directories(dir / "op/outb");
     fs::create_directories(dir / "op/inb");
@@ -131,9 +132,28 @@ class Week : public testing::Test {
   // The program on `args` in tmux: the line `line` marked (a file that came
   // takes a second Space), G, the notice awaited, Esc. No screen shows the
   // password.
-  void Request(const std::string& args, const std::string& bottom, int line, const std::string& notice) {
+  void Request(const std::string& args, const std::string& bottom, int line, const std::string& notice,
+               const std::string& pick = "") {
     const std::string session = "w" + std::to_string(++sessions);
     ASSERT_TRUE(tmux.Start(session, dir / "work", e2e::Wrapped("./zembrik " + args)));
+    if (!pick.empty()) {
+      // Several lists: the one named `pick` is taken from the pick list.
+      const auto rows = tmux.WaitForScreen(session, [](const std::vector<std::string>& r) {
+        return std::any_of(r.begin(), r.end(), [](const std::string& x) {
+          return x.find("2 file lists ( Open - Enter )") != std::string::npos;
+        });
+      });
+      ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
+      const auto header = std::find_if(rows->begin(), rows->end(), [](const std::string& x) {
+        return x.find("2 file lists") != std::string::npos;
+      });
+      const auto item = std::find_if(header, rows->end(), [&pick](const std::string& x) {
+        return x.find(" " + pick + " ") != std::string::npos;
+      });
+      ASSERT_NE(item, rows->end()) << tmux.LastSeen();
+      for (auto r = header + 2; r <= item; ++r) tmux.Keys(session, {"Down"});
+      tmux.Keys(session, {"Enter"});
+    }
     ASSERT_TRUE(tmux.WaitForText(session, "Total")) << tmux.LastSeen();
     EXPECT_TRUE(tmux.WaitForText(session, bottom)) << tmux.LastSeen();
     for (int i = 1; i < line; ++i) tmux.Keys(session, {"Down"});
@@ -180,7 +200,7 @@ TEST_F(Week, EachListsRequestsGoToTheBbsThatSentIt) {
   ASSERT_NO_FATAL_FAILURE(StartBbses());
   // The week's lists, asked of both.
   for (const Bbs* x : {&a, &b}) {
-    dir.Write("op/outb/" + x->stem + ".req", "FILES.TXT\r\n");
+    dir.Write("op/outb/" + x->stem + ".req", x == &b ? "FILES.TXT\r\nALLFILES.TXT\r\n" : "FILES.TXT\r\n");
     dir.Write("op/outb/" + x->stem + ".clo", "");
   }
   Call();
@@ -189,11 +209,12 @@ TEST_F(Week, EachListsRequestsGoToTheBbsThatSentIt) {
   const std::string aList = aFirst ? "FILES.TXT" : "FILES.TXT.1";
   ASSERT_EQ(ReadAll(Inb(aFirst ? "FILES.TXT.1" : "FILES.TXT")), b.list);
 
-  // A's list by its place in the inbound, B's by its address alone.
+  // A's list by its place in the inbound, B's by its address alone: of
+  // its two lists, the one picked.
   ASSERT_NO_FATAL_FAILURE(Request(Inb(aList), "To Alice     Address 2:5020/1234.0* from binkd's log", 2,
                                   "1 file requested from 2:5020/1234"));
   ASSERT_NO_FATAL_FAILURE(Request("--bbs 2:5020/77", "To Bob     Address 2:5020/77.0* from binkd's log", 3,
-                                  "1 file requested from 2:5020/77"));
+                                  "1 file requested from 2:5020/77", "FILES.TXT"));
   EXPECT_EQ(ReadAll(dir / ("op/outb/" + a.stem + ".req")), "A1.ZIP\r\n");
   EXPECT_EQ(ReadAll(dir / ("op/outb/" + b.stem + ".req")), "SECRET.ZIP !s3cret\r\n");
   EXPECT_EQ(fs::status(dir / ("op/outb/" + b.stem + ".req")).permissions() & fs::perms::others_all,
