@@ -9,6 +9,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -63,7 +64,9 @@ struct NameKeyHash {
 struct Came {
   std::int64_t time = 0;
   std::string file;  // its name
-  std::string path;  // where binkd said it lies, when it had it already
+  // Where binkd said it lies, when it had it already or kept it under
+  // another name (a file of its name was there).
+  std::string path;
 };
 
 // The files that came, by node and by name, each list oldest first: the
@@ -409,24 +412,36 @@ LogKnows ReadLog(const std::string& log, const LogNeeds& needs, Tracking& out) {
     const auto n = needs.find(KeyOf(ev.address));
     if (n == needs.end() || ev.time < n->second.since - 3600) return false;
     switch (ev.kind) {
-      case LogEvent::Kind::Received: return n->second.masks || n->second.names.count(Upper(ev.file)) != 0;
+      case LogEvent::Kind::Received:
+      case LogEvent::Kind::Kept: return n->second.masks || n->second.names.count(Upper(ev.file)) != 0;
       case LogEvent::Kind::Sent: return IsRequestFile(ev.file);
       case LogEvent::Kind::Done:
       case LogEvent::Kind::Address: return true;
-      case LogEvent::Kind::Kept: return false;
     }
     return false;
   };
-  // Taken as they come, each in the little the states need of it.
-  q.take = [&k](LogEvent&& ev) {
+  // Taken as they come, each in the little the states need of it. A
+  // renaming ("NAME -> PATH") stands before its "rcvd:" line: going back,
+  // it is met after it and gives it its place.
+  std::vector<std::pair<NodeKey, Came>> came;
+  std::map<std::tuple<long, std::string, NodeKey>, std::size_t> unplaced;
+  q.take = [&k, &came, &unplaced](LogEvent&& ev) {
     const NodeKey node = KeyOf(ev.address);
-    if (ev.kind == LogEvent::Kind::Received)
-      k.came.Add(node, Came{ev.time, std::move(ev.file), std::move(ev.path)});
-    else if (ev.kind == LogEvent::Kind::Sent)
+    if (ev.kind == LogEvent::Kind::Received) {
+      if (ev.path.empty()) unplaced[{ev.session, ev.file, node}] = came.size();
+      came.emplace_back(node, Came{ev.time, std::move(ev.file), std::move(ev.path)});
+    } else if (ev.kind == LogEvent::Kind::Kept) {
+      const auto it = unplaced.find({ev.session, ev.file, node});
+      if (it != unplaced.end()) {
+        came[it->second].second.path = std::move(ev.path);
+        unplaced.erase(it);
+      }
+    } else if (ev.kind == LogEvent::Kind::Sent)
       k.sent[node].push_back(Sending{ev.time, ev.session, std::move(ev.file)});
     else if (ev.kind == LogEvent::Kind::Done) k.done[ev.session].push_back(Ending{ev.time, node, ev.ok});
   };
   const mailer::LogReading r = mailer::ReadLogBack(log, q);
+  for (auto& [node, c] : came) k.came.Add(node, std::move(c));
   out.logRead = r.bytesRead;
   k.readable = r.readable;
   if (!r.readable)

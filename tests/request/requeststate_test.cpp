@@ -319,6 +319,32 @@ TEST_F(States, ABbsInTwoNetworksFilesAlreadyThereAndARotatedLog) {
   }
 }
 
+// Two BBSes send a file of one name: binkd keeps the second under a name
+// of its own, and each request's file is the one its BBS sent.
+TEST_F(States, AFileBinkdKeptUnderAnotherNameIsWhereItSaid) {
+  const std::string other = "2:5020/77@fidonet";
+  dir.Write("inb/FILES.ZIP", "from 1234");
+  dir.Write("inb/FILES.ZIP.1", "from 77");
+  places.log = dir / "binkd";
+  dir.Write("binkd",
+            RcvdLine(25, "Dec", "10:01:00", 10, "FILES.ZIP", kBbs) +
+                DoneLine(25, "Dec", "10:01:01", 10, kBbs, true) +
+                testsupport::BinkdLine(25, "Dec", "10:02:00", 11, "FILES.ZIP -> " + dir / "inb/FILES.ZIP.1") +
+                RcvdLine(25, "Dec", "10:02:00", 11, "FILES.ZIP", other) +
+                DoneLine(25, "Dec", "10:02:01", 11, other, true));
+  testsupport::SetChanged(dir / "binkd", Date(2026, 12, 25, 10, 3, 0));
+  JournalEntry first = Asked("FILES.ZIP", 10, 0);
+  JournalEntry second = Asked("FILES.ZIP", 10, 0, kByOutbound, dir / "outb/139c004d.req");
+  second.address = "2:5020/77.0";
+  tracking = TrackRequests({first, second}, places);
+  ASSERT_EQ(tracking.requests.size(), 2u);
+  for (const TrackedRequest& t : tracking.requests) {
+    SCOPED_TRACE(t.entry.address);
+    EXPECT_EQ(t.state, RequestState::Received);
+    EXPECT_EQ(t.where, dir / (t.entry.address == "2:5020/77.0" ? "inb/FILES.ZIP.1" : "inb/FILES.ZIP"));
+  }
+}
+
 // A name with control bytes is kept in the journal with blanks for them:
 // its file is found in the inbound the first time and every time after.
 TEST_F(States, AReceivedNameWithControlBytesIsFoundEveryTime) {
