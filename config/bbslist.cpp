@@ -200,6 +200,7 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
     if (!matched) bbs.BbsAddressText = fido::FormatAddress(*sender);
   }
   bbs.BbsAddress = fido::ParseAddress(bbs.BbsAddressText);
+  if (matched) bbs.PasswordOf = bbs.BbsAddress;
 }
 
 }  // namespace config

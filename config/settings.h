@@ -54,6 +54,7 @@ struct CurrentBbs {
   // The entry's request password, added to every name asked of the BBS;
   // never shown, logged or kept elsewhere.
   std::string Password;
+  fido::FidoAddress PasswordOf;  // the entry's address: another one typed gets no password
   // The BBS list holding it can be read by others than us.
   bool PasswordExposed = false;
   // The BBS is the one binkd's log says sent the viewed file.

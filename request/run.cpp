@@ -120,7 +120,7 @@ void CreateRequest(RequestContext& c) {
 
 void RunRequest(RequestContext& c, Transport& transport) {
   FileRequest r = TakeRequest(c.v.store, c.list, c.requestLine);
-  r.password = c.v.bbs.Password;
+  r.password = PasswordFor(c.v.bbs);
   if (c.ourCopy)
     for (RequestedFile& f : r.files) f.update = c.ourCopy(f.entry.FileName);
   transport.noticeRoom = viewer::NoticeWidth(c.v.view);

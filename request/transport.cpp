@@ -87,6 +87,15 @@ const std::string& AttribFor(const config::Settings& settings, const config::Cur
   return bbs.Attrib.empty() ? settings.Attrib : bbs.Attrib;
 }
 
+std::string PasswordFor(const config::CurrentBbs& bbs) {
+  const fido::FidoAddress& a = bbs.BbsAddress;
+  const fido::FidoAddress& e = bbs.PasswordOf;
+  // A zone the entry left out is the one completed from ours.
+  const bool same =
+      (e.Zone == 0 || e.Zone == a.Zone) && e.Net == a.Net && e.Node == a.Node && e.Point == a.Point;
+  return same ? bbs.Password : std::string();
+}
+
 std::unique_ptr<Transport> MakeTransport(const TransportSettings& t) {
   if (!t.settings.Outbound.empty() || t.binkd != nullptr)
     return std::make_unique<OutboundTransport>(t.settings, t.bbs, t.busyWait, t.binkd);

@@ -109,6 +109,10 @@ Refusal NotWritten(const base::IoErrorStop& e, std::size_t width);
 // The BBS's flavour and attributes: its entry's `Attrib`, else the setting.
 const std::string& AttribFor(const config::Settings& settings, const config::CurrentBbs& bbs);
 
+// The entry's request password while the BBS is the entry's (an address
+// typed in the dialog may name another); else empty.
+std::string PasswordFor(const config::CurrentBbs& bbs);
+
 using fido::ShortAddress;
 
 // What a transport is made from.

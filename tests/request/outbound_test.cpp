@@ -336,6 +336,7 @@ TEST_F(Outbound, ControlBytesOfANameAreBlanksAndSplitNoLine) {
 // log nor the journal shows the password, and others cannot read the file.
 TEST_F(Outbound, ThePasswordOfTheBbsAndTheStampOfOurCopyGoWithTheNames) {
   bbs.Password = "s3cret";
+  bbs.PasswordOf = fido::ParseAddress("5020/1234");
   requestLine = "README.TXT OWN.ZIP !mine";
   journalPath = dir / "journal";
   ourCopy = [](std::string_view name) -> std::int64_t { return name == "A.ZIP" ? 1700000000 : 0; };
@@ -355,6 +356,17 @@ TEST_F(Outbound, ThePasswordOfTheBbsAndTheStampOfOurCopyGoWithTheNames) {
   EXPECT_EQ(testsupport::ScreenText(screen, ui::Rect{1, 1, 80, 25}).find("s3cret"), std::string::npos);
   EXPECT_EQ(screen.TextAt(1, 1, 53), " 4 files requested from 2:5020/1234: outbound, normal");
   ::umask(mask);
+}
+
+// The password is the entry's BBS's: an address typed for another BBS
+// gets none of it.
+TEST_F(Outbound, AnotherBbsTypedGetsNoPassword) {
+  bbs.Password = "s3cret";
+  bbs.PasswordOf = fido::ParseAddress("2:5020/1234");
+  SetBbs("2:5020/77");
+  Queue({1});
+  Create();
+  EXPECT_EQ(ReadAll(out + "/139c004d.req"), "A.ZIP\r\n");
 }
 
 // Without a password the request file stays as the umask makes it.

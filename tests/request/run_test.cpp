@@ -224,6 +224,7 @@ TEST_F(Writer, TheRequestLineGetsAMessageOfItsOwn) {
 // copy has no place in a message: the files are asked in full.
 TEST_F(Writer, ThePasswordOfTheBbsGoesWithEveryNameOfTheSubject) {
   bbs.Password = "pw";
+  bbs.PasswordOf = bbs.BbsAddress;
   requestLine = "A.ZIP B.ZIP !own";
   ourCopy = [](std::string_view) -> std::int64_t { return 1700000000; };
   Lines({"X.ARJ 1 [] ex", "Y.ARJ 2 [] why"});
