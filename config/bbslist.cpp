@@ -52,6 +52,22 @@ bool SameNode(const fido::FidoAddress& listed, const fido::FidoAddress& sender) 
          listed.Node == sender.Node && listed.Point == sender.Point && (listed.Net != 0 || listed.Node != 0);
 }
 
+// Whether an entry of the list has a password.
+bool HoldsPassword(const std::string& listFileName) {
+  NamedTextFile file;
+  BindText(listFileName, file);
+  OpenText(file, nullptr);
+  if (file.result != 0) return false;
+  std::string line;
+  bool holds = false;
+  while (!holds && ReadText(file, line)) {
+    std::string entry = line.substr(0, line.find(';'));
+    holds = !TakePassword(entry).empty();
+  }
+  CloseText(file);
+  return holds;
+}
+
 }  // namespace
 
 void SetKeywords(KeywordLine& record, std::string_view list) {
@@ -178,9 +194,6 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
   if (matched) {
     addressFound = true;
     bbs.Password = TakePassword(entry);
-    struct stat st;
-    bbs.PasswordExposed = !bbs.Password.empty() && ::stat(listFileName.c_str(), &st) == 0 &&
-                          (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
     const KeywordLine record = BbsEntryRecord(entry);
     bbs.ToName = KeywordValue(record, "Name");
     std::string log = KeywordValue(record, "BBSList");
@@ -194,6 +207,10 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
     bbs.BbsAddressText = KeywordValue(record, "AKA");
     if (auto cps = fido::ParseNumber(KeywordValue(record, "CPS"))) bbs.Cps = *cps;
   }
+  // Any entry's password, not only this BBS's, is there for others to read.
+  struct stat st;
+  bbs.PasswordExposed = file.result == 0 && ::stat(listFileName.c_str(), &st) == 0 &&
+                        (st.st_mode & (S_IRGRP | S_IROTH)) != 0 && HoldsPassword(listFileName);
   if (sender != nullptr) {
     addressFound = true;
     bbs.FromMailerLog = true;

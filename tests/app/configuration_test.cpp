@@ -301,7 +301,7 @@ TEST(ReadConfiguration, AListFromBinkdsInboundIsKnownByItsSender) {
     ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), c.file, nullptr));
     EXPECT_EQ(conf.bbs.ToName, c.name);
     EXPECT_EQ(conf.bbs.FromMailerLog, c.fromLog);
-    EXPECT_EQ(conf.bbs.PasswordExposed, c.fromLog);
+    EXPECT_TRUE(conf.bbs.PasswordExposed);
     EXPECT_EQ(conf.bbs.Password, c.fromLog ? "pw" : "");
   }
 }

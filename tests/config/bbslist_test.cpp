@@ -395,7 +395,8 @@ TEST(ReadBbsListTest, TheSenderWinsOverAMaskOfTheSameName) {
   }
 }
 
-// A list that others can read is told of only when it holds a password.
+// A list that others can read is told of only when it holds a password,
+// whichever BBS's.
 TEST(ReadBbsListTest, APasswordInAListOthersCanReadIsTold) {
   struct Case {
     const char* entry;
@@ -406,6 +407,9 @@ TEST(ReadBbsListTest, APasswordInAListOthersCanReadIsTold) {
       {"FILES.ZIP Password pw Name Olga", fs::perms::owner_read | fs::perms::others_read, true},
       {"FILES.ZIP Password pw Name Olga", fs::perms::owner_read | fs::perms::group_read, true},
       {"FILES.ZIP Name Olga", fs::perms::owner_read | fs::perms::others_read, false},
+      // Another BBS's password is there for others all the same.
+      {"FILES.ZIP Name Olga\r\nALL.TXT Password pw Name Ivan", fs::perms::owner_read | fs::perms::others_read,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
