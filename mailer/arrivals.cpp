@@ -78,6 +78,8 @@ std::optional<Arrival> ArrivalOf(const std::string& file, const std::string& log
   LogQuery query;
   // binkd gives the file the sender's time; its status changed when it was put in place.
   query.since = base::LocalSeconds(base::LocalTime(st.st_ctime)) - 3600;
+  // Every start reads this: a list older than this much of the log is known by its name.
+  query.bound = std::uint64_t{64} << 20;
   for (const Arrival& a : ReadArrivals(log, inbounds, query).files) {
     struct stat kept;
     if (!a.presented && RegularFile(a.path, kept) && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)

@@ -33,7 +33,7 @@ Arrivals ReadArrivals(const std::string& log, const std::vector<std::string>& in
 
 // The arrival that is `file` itself (the same file, not only the same
 // name), under the address the session's lines name; nothing for a file
-// outside the inbounds or one the log does not tell of.
+// outside the inbounds or one the last 64 MiB of the log do not tell of.
 std::optional<Arrival> ArrivalOf(const std::string& file, const std::string& log,
                                  const std::vector<std::string>& inbounds);
 
