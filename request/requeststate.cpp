@@ -299,13 +299,11 @@ bool IsRequestFile(std::string_view path) {
 }
 
 // What the journal knows: the requests followed, and for each node the
-// files that came, the sessions that brought none and the names taken
-// back.
+// files that came and the sessions that brought none.
 struct JournalKnows {
   std::vector<TrackedRequest> requests;
   Arrivals came;
   Times missing;  // outbound requests only
-  Times withdrawn;
 };
 
 // What binkd's log must be read for: each node's oldest open request,
