@@ -491,8 +491,8 @@ LogKnows ReadLog(const std::string& log, const LogNeeds& needs, Tracking& out) {
 // the inbound.
 class Decide {
  public:
-  Decide(JournalKnows& j, const LogKnows& log, const MailerPlaces& places, Tracking& out)
-      : j_(j), log_(log), places_(places), out_(out) {}
+  Decide(JournalKnows& j, const LogKnows& log, const MailerPlaces& places)
+      : j_(j), log_(log), places_(places) {}
 
   // What the log told and the journal did not know: the request's index
   // and whether its file came (else it is missing).
@@ -599,7 +599,6 @@ class Decide {
   JournalKnows& j_;
   const LogKnows& log_;
   const MailerPlaces& places_;
-  Tracking& out_;
   Directories dirs_;
   std::uint32_t index_ = 0;
 };
@@ -663,7 +662,7 @@ Tracking TrackJournal(std::vector<TrackedRequest> lines, const MailerPlaces& pla
   std::vector<std::pair<std::uint32_t, bool>> learned;
   {
     const LogKnows log = ReadLog(places.log, needs, out);
-    Decide decide(journal, log, places, out);
+    Decide decide(journal, log, places);
     for (std::size_t i = 0; i < journal.requests.size(); ++i)
       decide(journal.requests[i], static_cast<std::uint32_t>(i));
     learned = std::move(decide.learned);
