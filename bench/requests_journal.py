@@ -76,13 +76,19 @@ def run(program, top, args):
     journal = os.path.join(top, "state/zembrik/requests")
     shutil.copyfile(os.path.join(top, "requests.orig"), journal)
     os.chmod(journal, 0o600)
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(top, "config"), XDG_STATE_HOME=os.path.join(top, "state"))
+    # ZEMBRIK_CONFIG: no configuration beside the program is taken instead.
+    env = dict(os.environ, ZEMBRIK_CONFIG=os.path.join(top, "config/zembrik/zembrik.cfg"),
+               XDG_STATE_HOME=os.path.join(top, "state"))
     # GNU time: the peak is the program's own (a Python child's would count
     # the interpreter it was forked from).
     p = subprocess.run(["/usr/bin/time", "-f", "TIME %x %U %S %M", program, "--requests"] + args, env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     fields = [l for l in p.stderr.splitlines() if l.startswith("TIME ")][-1].split()
-    return int(fields[1]), float(fields[2]) + float(fields[3]), int(fields[4]) / 1024
+    states = {}
+    for line in p.stdout.splitlines():
+        state = line.split("\t")[3]
+        states[state] = states.get(state, 0) + 1
+    return int(fields[1]), float(fields[2]) + float(fields[3]), int(fields[4]) / 1024, states
 
 
 def main():
@@ -96,8 +102,8 @@ def main():
             figures = [run(program, top, args) for _ in range(runs)]
             cpu = sorted(f[1] for f in figures)
             mem = sorted(f[2] for f in figures)
-            print("%-34s exit %s  CPU %.2f-%.2f s  peak %.1f-%.1f MB" % (label, {f[0] for f in figures}, cpu[0],
-                                                                          cpu[-1], mem[0], mem[-1]))
+            print("%-34s exit %s  CPU %.2f-%.2f s  peak %.1f-%.1f MB  %s" % (
+                label, {f[0] for f in figures}, cpu[0], cpu[-1], mem[0], mem[-1], figures[0][3]))
     finally:
         shutil.rmtree(top, ignore_errors=True)
 

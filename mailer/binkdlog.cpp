@@ -164,12 +164,21 @@ class Backwards {
     Session& s = sessions_[e.session];
     // A session's end, or a line before its addresses, is of an older
     // session of the same process number.
-    if (s.passedAddresses || e.kind == LogEvent::Kind::Done) s = Session{};
+    if (s.passedAddresses || e.kind == LogEvent::Kind::Done) {
+      held_ -= s.events.size();
+      s = Session{};
+    }
     if (s.events.empty()) s.newest = e.time;
     if (fido::AddressMissing(e.address)) e.address = s.first;
     else if (fido::AddressMissing(s.first)) s.first = e.address;
-    if (Wanted(e)) Keep(LogEvent(e));
-    s.events.push_back(std::move(e));
+    const bool wanted = Wanted(e);
+    if (wanted) Keep(LogEvent(e));
+    // Held for the session's other addresses, within bounds: a log of
+    // endless sessions costs no more.
+    if (s.events.size() < kSessionEvents && held_ < kHeldEvents && (wanted || !q_.mayKeep || q_.mayKeep(e))) {
+      s.events.push_back(std::move(e));
+      ++held_;
+    }
   }
 
   void AddressOf(const LogEvent& a) {
@@ -198,6 +207,7 @@ class Backwards {
     for (auto it = sessions_.begin(); it != sessions_.end();) {
       const Session& s = it->second;
       const bool over = s.newest > now + 86400 || (s.passedAddresses && s.addressed > now + 600);
+      if (over) held_ -= s.events.size();
       it = over ? sessions_.erase(it) : std::next(it);
     }
   }
@@ -206,7 +216,9 @@ class Backwards {
   LogReading& out_;
   std::int64_t later_ = INT64_MAX / 2;
   std::vector<LogEvent> kept_;  // newest first, until Finish
+  static constexpr std::size_t kSessionEvents = 4096, kHeldEvents = 65536;
   std::unordered_map<long, Session> sessions_;
+  std::size_t held_ = 0;  // events held in sessions_
   std::uint64_t lines_ = 0;
   std::string name_;
 };

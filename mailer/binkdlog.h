@@ -63,6 +63,10 @@ struct LogQuery {
   // empty. Asked again for an event of a session seen under another of
   // its addresses.
   std::function<bool(const LogEvent&)> keep = nullptr;
+  // Whether the event could be kept under some address of its session:
+  // one that cannot is not held for the session's other addresses. All
+  // when empty.
+  std::function<bool(const LogEvent&)> mayKeep = nullptr;
   std::size_t maxEvents = 200000;  // events kept at most: memory stays bounded
   // Set: each event kept is handed to it, in no order of time, and none
   // is kept in the reading (nor counted against maxEvents).

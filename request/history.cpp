@@ -74,13 +74,6 @@ std::string JournalNotice(const JournalRead& read) {
   return n;
 }
 
-// The files found come go into the journal, so that the next reading
-// need not go back through the log for them. Only a cache: a journal
-// that cannot take them loses no state.
-void KeepSettled(const std::string& journalPath, const JournalRead& read, const Tracking& t) {
-  if (read.refused.empty() && !t.settled.empty()) AppendJournal(journalPath, t.settled);
-}
-
 // The lines in the journal, for room made once: its whole text is never
 // held.
 std::size_t LineCount(const std::string& path) {
@@ -111,7 +104,13 @@ Tracking TrackJournalOf(const std::string& journalPath, std::string_view address
     }
     return false;
   });
-  return TrackJournal(std::move(lines), places);
+  // What the log told goes into the journal in parts as it is learned, so
+  // that the next reading need not go back through the log for it. Only
+  // a cache: a journal that cannot take them loses no state.
+  const bool trusted = read.refused.empty();
+  return TrackJournal(std::move(lines), places, [&journalPath, trusted](std::vector<JournalEntry>& part) {
+    if (trusted) AppendJournal(journalPath, part);
+  });
 }
 
 }  // namespace
@@ -122,7 +121,6 @@ Report RequestReport(const std::string& journalPath, const MailerPlaces& places,
   JournalRead read;
   const Tracking t = TrackJournalOf(journalPath, address, places, read);
   if (std::string n = JournalNotice(read); !n.empty()) r.notices.push_back(std::move(n));
-  KeepSettled(journalPath, read, t);
   if (!t.notice.empty()) r.notices.push_back(t.notice);
   for (const TrackedRequest& tr : t.requests) {
     if (each) each(ReportLine(tr));
@@ -139,7 +137,6 @@ void History::Load(const std::string& journalPath, const MailerPlaces& places, s
   address_ = std::string(bbsAddress);
   JournalRead read;
   Tracking t = TrackJournalOf(journalPath, bbsAddress, places, read);
-  KeepSettled(journalPath, read, t);
   notice_ = JournalNotice(read);
   if (notice_.empty()) notice_ = t.notice;
   Take(std::move(t));

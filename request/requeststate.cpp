@@ -69,49 +69,66 @@ struct Came {
   std::string path;
 };
 
-// The files that came, by node and by name, each list oldest first: the
-// first answer to a request is found without a pass over all of them.
+// A name's hash without regard to the case of ASCII letters: names are
+// looked up without a copy of each.
+std::size_t FoldHash(std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+// The files that came, by node, each list oldest first, with an index by
+// name: the first answer to a request is found without a pass over all
+// of them.
 class Arrivals {
  public:
-  void Add(NodeKey node, Came c) {
-    std::vector<Came>& list = byNode_[node];
-    list.push_back(std::move(c));
-    byName_[{node, Upper(list.back().file)}].push_back(list.size() - 1);
-  }
-  // After the last Add: each list in the order of time.
+  void Add(NodeKey node, Came c) { nodes_[node].list.push_back(std::move(c)); }
+  // After the last Add: each list in the order of time, and its index.
   void Sort() {
-    for (auto& [node, list] : byNode_) {
-      if (std::is_sorted(list.begin(), list.end(), Earlier)) continue;
-      std::stable_sort(list.begin(), list.end(), Earlier);
-      for (std::size_t i = 0; i < list.size(); ++i) byName_[{node, Upper(list[i].file)}].clear();
-      for (std::size_t i = 0; i < list.size(); ++i) byName_[{node, Upper(list[i].file)}].push_back(i);
+    for (auto& [node, n] : nodes_) {
+      std::stable_sort(n.list.begin(), n.list.end(),
+                       [](const Came& a, const Came& b) { return a.time < b.time; });
+      n.byName.clear();
+      n.byName.reserve(n.list.size());
+      for (std::size_t i = 0; i < n.list.size(); ++i) n.byName.emplace_back(FoldHash(n.list[i].file), i);
+      std::sort(n.byName.begin(), n.byName.end());
     }
   }
   // The first file at or after `from` and no later than `until` that
   // answers `name` (a name or a mask); null for none.
   const Came* First(NodeKey node, const std::string& name, std::int64_t from,
                     std::int64_t until = INT64_MAX) const {
-    const auto n = byNode_.find(node);
-    if (n == byNode_.end()) return nullptr;
-    const std::vector<Came>& list = n->second;
+    const auto it = nodes_.find(node);
+    if (it == nodes_.end()) return nullptr;
+    const Node& n = it->second;
     if (!IsMask(name)) {
-      const auto it = byName_.find({node, Upper(name)});
-      if (it == byName_.end()) return nullptr;
-      const auto at = std::lower_bound(it->second.begin(), it->second.end(), from,
-                                       [&list](std::size_t i, std::int64_t t) { return list[i].time < t; });
-      return at != it->second.end() && list[*at].time <= until ? &list[*at] : nullptr;
+      // Of the same hash in the order of time: the first of the name.
+      const std::size_t h = FoldHash(name);
+      for (auto at =
+               std::lower_bound(n.byName.begin(), n.byName.end(), std::pair<std::size_t, std::size_t>(h, 0));
+           at != n.byName.end() && at->first == h; ++at) {
+        const Came& c = n.list[at->second];
+        if (c.time > until) break;
+        if (c.time >= from && base::SameWithoutCase(c.file, name)) return &c;
+      }
+      return nullptr;
     }
-    for (auto it = std::lower_bound(list.begin(), list.end(), from,
-                                    [](const Came&c, std::int64_t t) { return c.time < t; });
-         it != list.end() && it->time <= until; ++it)
-      if (MatchesRequest(name, it->file)) return &*it;
+    for (auto c = std::lower_bound(n.list.begin(), n.list.end(), from,
+                                   [](const Came&x, std::int64_t t) { return x.time < t; });
+         c != n.list.end() && c->time <= until; ++c)
+      if (MatchesRequest(name, c->file)) return &*c;
     return nullptr;
   }
 
  private:
-  static bool Earlier(const Came& a, const Came& b) { return a.time < b.time; }
-  std::unordered_map<NodeKey, std::vector<Came>> byNode_;
-  std::unordered_map<NameKey, std::vector<std::size_t>, NameKeyHash> byName_;
+  struct Node {
+    std::vector<Came> list;
+    std::vector<std::pair<std::size_t, std::size_t>> byName;  // hash, index: sorted
+  };
+  std::unordered_map<NodeKey, Node> nodes_;
 };
 
 // Times by node and name, oldest first.
@@ -255,14 +272,28 @@ bool StillWaiting(const JournalEntry& e, Directories& dirs) {
   return (attr & 0x0008) == 0;
 }
 
+// A request file by its name and its directory's name, in any letter
+// case: what binkd logged sending is matched with a request's place
+// without keeping every path logged.
+struct RequestFileKey {
+  std::size_t name = 0, dir = 0;
+  bool hasDir = false;
+};
+RequestFileKey KeyOfRequestFile(std::string_view path) {
+  RequestFileKey k;
+  k.name = std::hash<std::string>()(Upper(BaseName(path)));
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) {
+    k.hasDir = true;
+    k.dir = std::hash<std::string>()(Upper(BaseName(path.substr(0, slash))));
+  }
+  return k;
+}
+
 // The request file binkd logged sending is this request's: the same name
-// in the same directory, in any letter case (a log of bare names, the
-// name alone).
-bool SameRequestFile(std::string_view logged, std::string_view place) {
-  if (!base::SameWithoutCase(BaseName(logged), BaseName(place))) return false;
-  const std::size_t slash = logged.rfind('/'), mine = place.rfind('/');
-  if (slash == std::string_view::npos || mine == std::string_view::npos) return true;
-  return base::SameWithoutCase(BaseName(logged.substr(0, slash)), BaseName(place.substr(0, mine)));
+// in the same directory (a log of bare names: the name alone).
+bool SameRequestFile(const RequestFileKey& logged, const RequestFileKey& place) {
+  return logged.name == place.name && (!logged.hasDir || !place.hasDir || logged.dir == place.dir);
 }
 
 bool IsRequestFile(std::string_view path) {
@@ -271,20 +302,18 @@ bool IsRequestFile(std::string_view path) {
 }
 
 // What the journal knows: the requests followed, and for each node the
-// files that came, the sessions that brought none and the names taken
-// back.
+// files that came and the sessions that brought none.
 struct JournalKnows {
   std::vector<TrackedRequest> requests;
   Arrivals came;
   Times missing;  // outbound requests only
-  Times withdrawn;
 };
 
 // What binkd's log must be read for: each node's oldest open request,
 // and the names asked of it.
 struct LogNeed {
   std::int64_t since = INT64_MAX;
-  std::unordered_set<std::string> names;  // upper case
+  std::vector<std::size_t> names;  // FoldHash of each, sorted once all are in
   bool masks = false;
 };
 using LogNeeds = std::unordered_map<NodeKey, LogNeed>;
@@ -294,9 +323,10 @@ using LogNeeds = std::unordered_map<NodeKey, LogNeed>;
 struct Sending {
   std::int64_t time = 0;
   long session = 0;
-  std::string file;  // the request file as logged
+  RequestFileKey file;  // the request file as logged
 };
 struct Ending {
+  long session = 0;
   std::int64_t time = 0;
   NodeKey node = 0;
   bool ok = false;
@@ -305,7 +335,7 @@ struct LogKnows {
   bool readable = false;
   Arrivals came;
   std::unordered_map<NodeKey, std::vector<Sending>> sent;  // oldest first
-  std::unordered_map<long, std::vector<Ending>> done;      // oldest first
+  std::vector<Ending> done;                                // by process, each oldest first
 };
 
 }  // namespace
@@ -388,7 +418,7 @@ JournalKnows SortJournal(std::vector<TrackedRequest>& lines, LogNeeds& needs) {
       LogNeed& need = needs[k.first];
       need.since = std::min(need.since, m ? *m : asked);
       if (IsMask(e.name)) need.masks = true;
-      else need.names.insert(k.second);
+      else need.names.push_back(FoldHash(k.second));
     }
     lines[i].since = asked;
     if (kept != i) lines[kept] = std::move(lines[i]);
@@ -396,6 +426,7 @@ JournalKnows SortJournal(std::vector<TrackedRequest>& lines, LogNeeds& needs) {
   }
   lines.resize(kept);
   j.requests = std::move(lines);
+  for (auto& [node, need] : needs) std::sort(need.names.begin(), need.names.end());
   return j;
 }
 
@@ -413,34 +444,48 @@ LogKnows ReadLog(const std::string& log, const LogNeeds& needs, Tracking& out) {
     if (n == needs.end() || ev.time < n->second.since - 3600) return false;
     switch (ev.kind) {
       case LogEvent::Kind::Received:
-      case LogEvent::Kind::Kept: return n->second.masks || n->second.names.count(Upper(ev.file)) != 0;
+      case LogEvent::Kind::Kept:
+        return n->second.masks ||
+               std::binary_search(n->second.names.begin(), n->second.names.end(), FoldHash(ev.file));
       case LogEvent::Kind::Sent: return IsRequestFile(ev.file);
       case LogEvent::Kind::Done:
       case LogEvent::Kind::Address: return true;
     }
     return false;
   };
+  // Held for a session's other addresses only what some node may want.
+  bool masks = false;
+  std::vector<std::size_t> names;
+  for (const auto& [node, need] : needs) {
+    masks = masks || need.masks;
+    names.insert(names.end(), need.names.begin(), need.names.end());
+  }
+  std::sort(names.begin(), names.end());
+  q.mayKeep = [masks, &names](const LogEvent& ev) {
+    if (ev.kind == LogEvent::Kind::Received || ev.kind == LogEvent::Kind::Kept)
+      return masks || std::binary_search(names.begin(), names.end(), FoldHash(ev.file));
+    return ev.kind != LogEvent::Kind::Sent || IsRequestFile(ev.file);
+  };
   // Taken as they come, each in the little the states need of it. A
-  // renaming ("NAME -> PATH") stands before its "rcvd:" line: going back,
-  // it is met after it and gives it its place.
+  // renaming ("NAME -> PATH") of its session gives a file that came its place.
+  using Named = std::tuple<long, std::string, NodeKey>;
   std::vector<std::pair<NodeKey, Came>> came;
-  std::map<std::tuple<long, std::string, NodeKey>, std::size_t> unplaced;
-  q.take = [&k, &came, &unplaced](LogEvent&& ev) {
+  std::vector<std::pair<Named, std::size_t>> unplaced;
+  std::map<Named, std::string> renamed;
+  q.take = [&k, &came, &unplaced, &renamed](LogEvent&& ev) {
     const NodeKey node = KeyOf(ev.address);
     if (ev.kind == LogEvent::Kind::Received) {
-      if (ev.path.empty()) unplaced[{ev.session, ev.file, node}] = came.size();
+      if (ev.path.empty()) unplaced.emplace_back(Named{ev.session, ev.file, node}, came.size());
       came.emplace_back(node, Came{ev.time, std::move(ev.file), std::move(ev.path)});
     } else if (ev.kind == LogEvent::Kind::Kept) {
-      const auto it = unplaced.find({ev.session, ev.file, node});
-      if (it != unplaced.end()) {
-        came[it->second].second.path = std::move(ev.path);
-        unplaced.erase(it);
-      }
+      renamed[Named{ev.session, std::move(ev.file), node}] = std::move(ev.path);
     } else if (ev.kind == LogEvent::Kind::Sent)
-      k.sent[node].push_back(Sending{ev.time, ev.session, std::move(ev.file)});
-    else if (ev.kind == LogEvent::Kind::Done) k.done[ev.session].push_back(Ending{ev.time, node, ev.ok});
+      k.sent[node].push_back(Sending{ev.time, ev.session, KeyOfRequestFile(ev.file)});
+    else if (ev.kind == LogEvent::Kind::Done) k.done.push_back(Ending{ev.session, ev.time, node, ev.ok});
   };
   const mailer::LogReading r = mailer::ReadLogBack(log, q);
+  for (const auto& [named, i] : unplaced)
+    if (const auto it = renamed.find(named); it != renamed.end()) came[i].second.path = it->second;
   for (auto& [node, c] : came) k.came.Add(node, std::move(c));
   out.logRead = r.bytesRead;
   k.readable = r.readable;
@@ -450,7 +495,9 @@ LogKnows ReadLog(const std::string& log, const LogNeeds& needs, Tracking& out) {
     out.notice = "binkd's log " + (r.problems.empty() ? log + ": not read" : r.problems.front());
   const auto byTime = [](const auto& x, const auto& y) { return x.time < y.time; };
   for (auto& [node, list] : k.sent) std::stable_sort(list.begin(), list.end(), byTime);
-  for (auto& [session, list] : k.done) std::stable_sort(list.begin(), list.end(), byTime);
+  std::stable_sort(k.done.begin(), k.done.end(), [](const Ending& x, const Ending& y) {
+    return x.session != y.session ? x.session < y.session : x.time < y.time;
+  });
   k.came.Sort();
   return k;
 }
@@ -459,10 +506,15 @@ LogKnows ReadLog(const std::string& log, const LogNeeds& needs, Tracking& out) {
 // the inbound.
 class Decide {
  public:
-  Decide(JournalKnows& j, const LogKnows& log, const MailerPlaces& places, Tracking& out)
-      : j_(j), log_(log), places_(places), out_(out) {}
+  Decide(JournalKnows& j, const LogKnows& log, const MailerPlaces& places)
+      : j_(j), log_(log), places_(places) {}
 
-  void operator()(TrackedRequest& t) {
+  // What the log told and the journal did not know: the request's index
+  // and whether its file came (else it is missing).
+  std::vector<std::pair<std::uint32_t, bool>> learned;
+
+  void operator()(TrackedRequest& t, std::uint32_t index) {
+    index_ = index;
     const JournalEntry& e = t.entry;
     const fido::FidoAddress a = fido::ParseAddress(e.address);
     const NameKey k{KeyOf(a), Upper(e.name)};
@@ -470,7 +522,7 @@ class Decide {
     // A file that came after the request, in any later session.
     const Came* came = j_.came.First(k.first, e.name, asked);
     if (came == nullptr && (came = log_.came.First(k.first, e.name, asked)) != nullptr)
-      out_.settled.push_back(Learned(e, came->time, kReceived, came->file));
+      learned.emplace_back(index_, true);
     if (came != nullptr) return Received(t, *came);
     if (!log_.readable && FromInbound(t)) return;
     // The session that carried the node's request file after the request.
@@ -531,27 +583,28 @@ class Decide {
   const Sending* Carried(NodeKey node, std::int64_t asked, const std::string& place) const {
     const auto it = log_.sent.find(node);
     if (it == log_.sent.end()) return nullptr;
+    const RequestFileKey mine = KeyOfRequestFile(place);
     for (auto ev = std::lower_bound(it->second.begin(), it->second.end(), asked,
                                     [](const Sending&x, std::int64_t t) { return x.time < t; });
          ev != it->second.end(); ++ev)
-      if (place.empty() || SameRequestFile(ev->file, place)) return &*ev;
+      if (place.empty() || SameRequestFile(ev->file, mine)) return &*ev;
     return nullptr;
   }
 
   // How the session that carried it ended: well, and it brought none.
   void Ended(TrackedRequest& t, const NameKey& k, const Sending& carried) {
-    const auto it = log_.done.find(carried.session);
-    if (it == log_.done.end()) return;
-    const auto from = std::lower_bound(it->second.begin(), it->second.end(), carried.time,
-                                       [](const Ending& x, std::int64_t t) { return x.time < t; });
-    for (auto end = from; end != it->second.end(); ++end) {
+    const auto from =
+        std::lower_bound(log_.done.begin(), log_.done.end(), carried, [](const Ending& x, const Sending& c) {
+          return x.session != c.session ? x.session < c.session : x.time < c.time;
+        });
+    for (auto end = from; end != log_.done.end() && end->session == carried.session; ++end) {
       if (end->node != k.first) continue;
       if (end->ok) {
         t.state = RequestState::Missing;
         t.since = end->time;
         if (!j_.missing.First(k, base::LocalSeconds(t.entry.time))) {
           j_.missing.Add(k, end->time);
-          out_.settled.push_back(Learned(t.entry, end->time, kMissing, t.entry.place));
+          learned.emplace_back(index_, false);
         }
       }
       return;
@@ -561,9 +614,50 @@ class Decide {
   JournalKnows& j_;
   const LogKnows& log_;
   const MailerPlaces& places_;
-  Tracking& out_;
   Directories dirs_;
+  std::uint32_t index_ = 0;
 };
+
+// The journal lines for what the log told, made once the log's indexes
+// are gone: a journal of years holds its requests and these only.
+void Settle(const std::vector<TrackedRequest>& requests,
+            const std::vector<std::pair<std::uint32_t, bool>>& learned, Tracking& out,
+            const std::function<void(std::vector<JournalEntry>&)>& settle) {
+  constexpr std::size_t kPart = 4096;
+  out.settled.reserve(settle ? std::min(kPart, learned.size()) : learned.size());
+  for (const auto& [index, came] : learned) {
+    const TrackedRequest& t = requests[index];
+    out.settled.push_back(
+        Learned(t.entry, t.since, came ? kReceived : kMissing, came ? t.received : t.entry.place));
+    if (settle && out.settled.size() == kPart) {
+      settle(out.settled);
+      out.settled.clear();
+    }
+  }
+  if (settle && !out.settled.empty()) settle(out.settled);
+  if (settle) out.settled = {};
+}
+
+// Newest first; the journal's order (oldest first) stands for lines of
+// the same second.
+void NewestFirst(std::vector<TrackedRequest>& requests) {
+  const auto older = [](const TrackedRequest& x, const TrackedRequest& y) {
+    return base::LocalSeconds(x.entry.time) < base::LocalSeconds(y.entry.time);
+  };
+  if (!std::is_sorted(requests.begin(), requests.end(), older)) {
+    std::stable_sort(requests.begin(), requests.end(),
+                     [&older](const TrackedRequest& x, const TrackedRequest& y) { return older(y, x); });
+    return;
+  }
+  // In the journal's order already: reversed, each second's lines kept in order.
+  std::reverse(requests.begin(), requests.end());
+  for (auto run = requests.begin(); run != requests.end();) {
+    auto end = run + 1;
+    while (end != requests.end() && !older(*end, *run)) ++end;
+    std::reverse(run, end);
+    run = end;
+  }
+}
 
 }  // namespace
 
@@ -574,19 +668,23 @@ Tracking TrackRequests(std::vector<JournalEntry> entries, const MailerPlaces& pl
   return TrackJournal(std::move(lines), places);
 }
 
-Tracking TrackJournal(std::vector<TrackedRequest> lines, const MailerPlaces& places) {
+Tracking TrackJournal(std::vector<TrackedRequest> lines, const MailerPlaces& places,
+                      const std::function<void(std::vector<JournalEntry>&)>& settle) {
   Tracking out;
   LogNeeds needs;
   JournalKnows journal = SortJournal(lines, needs);
   if (journal.requests.empty()) return out;
-  const LogKnows log = ReadLog(places.log, needs, out);
-  Decide decide(journal, log, places, out);
-  for (TrackedRequest& t : journal.requests) decide(t);
+  std::vector<std::pair<std::uint32_t, bool>> learned;
+  {
+    const LogKnows log = ReadLog(places.log, needs, out);
+    Decide decide(journal, log, places);
+    for (std::size_t i = 0; i < journal.requests.size(); ++i)
+      decide(journal.requests[i], static_cast<std::uint32_t>(i));
+    learned = std::move(decide.learned);
+  }
+  Settle(journal.requests, learned, out, settle);
   out.requests = std::move(journal.requests);
-  std::stable_sort(out.requests.begin(), out.requests.end(),
-                   [](const TrackedRequest& x, const TrackedRequest& y) {
-                     return base::LocalSeconds(x.entry.time) > base::LocalSeconds(y.entry.time);
-                   });
+  NewestFirst(out.requests);
   return out;
 }
 
