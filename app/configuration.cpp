@@ -169,10 +169,14 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   config::ReadConfig(place.file, table, sink);
   if (!table.ok) return false;
   config::TakeSettings(table, Version, place.dir, search.base, s.settings, s.bbs);
+  if (const std::string problem = config::SettingProblem(table); !problem.empty()) {
+    if (sink) sink("zembrik: " + place.file + ": " + problem);
+    return false;
+  }
   // The list's masks fold by the code page in force; a setting wins over
   // the locale's, which the caller has set.
   if (s.settings.CodePage != 0) base::FoldByCodePage(s.settings.CodePage);
-  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".Lst"), viewedName, s.bbs, s.settings,
+  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".lst"), viewedName, s.bbs, s.settings,
                       s.addressFound, sink);
   config::FreeConfig(table);
   s.binkd.reset();

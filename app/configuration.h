@@ -47,7 +47,7 @@ struct Configured {
 struct ConfigSearch {
   std::string namedFile;          // ZEMBRIK_CONFIG; when set, the only place
   std::vector<std::string> dirs;  // in order; each empty or ending in "/"
-  std::string base;               // the program's base name: base.CFG, base.Lst
+  std::string base;               // the program's base name: base.CFG, base.lst
 };
 
 // A lookup like getenv.

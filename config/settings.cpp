@@ -90,6 +90,25 @@ std::string ResolvePlace(std::string_view place, std::string_view dir) {
   return std::string(dir) + std::string(place);
 }
 
+namespace {
+
+// MaxListSize: MiB from 1 to 65535, in decimal (the number rule would
+// take -1 as 65535 and 65536 as 0).
+std::optional<int> ListSizeOf(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 65535) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
 void TakeSettings(const ConfigTable& table, std::string_view version, std::string_view programDir,
                   std::string_view programBase, Settings& settings, CurrentBbs& bbs) {
   settings.Name = ConfigText("Name", "River Ozazo " + std::string(version), table);
@@ -119,8 +138,15 @@ void TakeSettings(const ConfigTable& table, std::string_view version, std::strin
   settings.Nodelist.clear();
   for (const std::string& name : ConfigTexts("Nodelist", table))
     if (!name.empty()) settings.Nodelist.push_back(ResolvePlace(name, programDir));
-  const int most = ConfigNumber("MaxListSize", 256, table);
-  settings.MaxListSize = most >= 1 ? most : 256;
+  settings.MaxListSize = ListSizeOf(ConfigText("MaxListSize", "", table)).value_or(256);
+}
+
+std::string SettingProblem(const ConfigTable& table) {
+  const std::string most = ConfigText("MaxListSize", "", table);
+  if (!most.empty() && !ListSizeOf(most))
+    return "MaxListSize " + most.substr(0, 20) + (most.size() > 20 ? "..." : "") +
+           ": a number of MiB from 1 to 65535 expected";
+  return {};
 }
 
 fido::FidoAddress CompletedBbsAddress(const fido::FidoAddress& a, const Settings& settings) {

@@ -79,4 +79,8 @@ std::string ResolvePlace(std::string_view place, std::string_view dir);
 void TakeSettings(const ConfigTable& table, std::string_view version, std::string_view programDir,
                   std::string_view programBase, Settings& settings, CurrentBbs& bbs);
 
+// What is wrong with a setting of ours that does not read (MaxListSize
+// 0, -1, abc or 65536), as one line; empty when nothing is.
+std::string SettingProblem(const ConfigTable& table);
+
 }  // namespace config

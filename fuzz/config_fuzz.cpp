@@ -58,6 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (config::ConfigText("cps", "", table).empty()) FUZZ_CHECK(bbs.Cps == 230);
   if (text.find_first_of("Ff") == std::string_view::npos) FUZZ_CHECK(settings.Flag.empty());
 
+  // A MaxListSize taken is one that reads; one that does not is refused,
+  // in one line.
+  const std::string problem = config::SettingProblem(table);
+  FUZZ_CHECK(settings.MaxListSize >= 1 && settings.MaxListSize <= 65535);
+  FUZZ_CHECK(problem.find('\n') == std::string::npos && problem.size() < 100);
+  if (!problem.empty()) FUZZ_CHECK(settings.MaxListSize == 256);
+
   config::FreeConfig(table);
   FUZZ_CHECK(table.entries.empty());
   return 0;

@@ -1,6 +1,8 @@
 #include "mailer/binkdconfig.h"
 
 #include <cerrno>
+#include <climits>
+#include <filesystem>
 #include <utility>
 
 #include "base/fileio.h"
@@ -11,6 +13,26 @@ namespace mailer {
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
+// The whole configuration with its includes: binkd's own is a few files of
+// a few KiB; a tree of includes never reads without end.
+constexpr int kMaxFiles = 256;
+constexpr std::size_t kMaxBytes = 4u << 20;
+// A word of the file quoted in an error line, and a place named there,
+// cut where they are long: the error stays one line of sane length.
+constexpr std::size_t kMaxQuoted = 64;
+constexpr std::size_t kMaxShown = 256;
+// binkd keeps a time in an int of seconds and refuses one past it.
+constexpr long long kMaxSeconds = 2147483647;
+
+std::string Quoted(std::string_view word, std::size_t most = kMaxQuoted) {
+  if (word.size() <= most) return std::string(word);
+  return std::string(word.substr(0, most)) + "...";
+}
+std::string Shown(std::string_view place) { return Quoted(place, kMaxShown); }
+
+// binkd takes a relative place from its own current directory, which we
+// cannot know.
+bool Relative(const std::string& place) { return place.empty() || place.front() != '/'; }
 
 // binkd's files are small: read within the bound of our own files, never
 // waiting on a FIFO.
@@ -18,7 +40,7 @@ base::OwnFile ReadWhole(const std::string& name) {
   base::OwnFile f = base::ReadOwnFile(name);
   const bool denied = f.status == base::OwnFile::Status::NotOpen && f.error == EACCES;
   if (f.status != base::OwnFile::Status::Read && !denied)
-    throw BinkdConfigError{base::OwnFileProblem(name, f)};
+    throw BinkdConfigError{base::OwnFileProblem(Shown(name), f)};
   return f;
 }
 
@@ -96,9 +118,11 @@ struct Reader {
   std::vector<RawAddress> addresses, nodes;
   std::vector<bool> nodePasswords;   // beside `nodes`
   std::vector<std::string> reading;  // the include chain
+  std::vector<std::string> done;     // every file read, read only once
+  std::size_t bytes = 0;
 
   [[noreturn]] static void Fail(const std::string& file, int line, const std::string& what) {
-    throw BinkdConfigError{file + ": line " + std::to_string(line) + ": " + what};
+    throw BinkdConfigError{Shown(file) + ": line " + std::to_string(line) + ": " + what};
   }
 
   static std::string Resolve(const std::string& from, const std::string& name) {
@@ -109,16 +133,29 @@ struct Reader {
 
   void File(const std::string& name, const std::string& from, int fromLine) {
     for (const std::string& r : reading)
-      if (r == name) Fail(from, fromLine, "include " + name + " includes itself");
+      if (r == name) Fail(from, fromLine, "include " + Shown(name) + " includes itself");
     if (static_cast<int>(reading.size()) >= kMaxIncludeDepth)
       Fail(from, fromLine, "includes nested too deep");
+    const std::string same = std::filesystem::path(name).lexically_normal().string();
+    for (const std::string& d : done)
+      if (d == same) return;
+    if (static_cast<int>(done.size()) >= kMaxFiles)
+      Fail(
+          from, fromLine,
+          "include " + Shown(name) + ": more than " + std::to_string(kMaxFiles) + " files with the includes");
+    done.push_back(same);
     base::OwnFile f = ReadWhole(name);
     if (f.status != base::OwnFile::Status::Read) {
-      if (reading.empty()) throw BinkdConfigError{base::OwnFileProblem(name, f)};
+      if (reading.empty()) throw BinkdConfigError{base::OwnFileProblem(Shown(name), f)};
       c.unread.push_back(name);
       return;
     }
     const std::string text = std::move(f.text);
+    bytes += text.size();
+    if (bytes > kMaxBytes)
+      Fail(from, fromLine,
+           "include " + Shown(name) + ": more than " + std::to_string(kMaxBytes >> 20) +
+               " MiB with the includes");
     c.files.push_back(name);
     reading.push_back(name);
     int number = 0;
@@ -138,13 +175,14 @@ struct Reader {
     const std::string key = base::FoldLower(w[0]);
     if (key == "include") {
       if (w.size() != 2) Fail(file, number, "include FILE expected");
+      if (w[1].size() >= PATH_MAX) Fail(file, number, "include \"" + Quoted(w[1]) + "\": File name too long");
       File(Resolve(file, w[1]), file, number);
     } else if (key == "domain") {
       Domain(file, number, w);
     } else if (key == "address") {
       for (std::size_t k = 1; k < w.size(); ++k) {
         auto a = ReadAddress(w[k]);
-        if (!a) Fail(file, number, "\"" + w[k] + "\" is no address");
+        if (!a) Fail(file, number, "\"" + Quoted(w[k]) + "\" is no address");
         addresses.push_back(*a);
       }
     } else if (key == "node") {
@@ -153,7 +191,7 @@ struct Reader {
       while (k < w.size() && !w[k].empty() && w[k][0] == '-') ++k;
       if (k == w.size()) Fail(file, number, "node without an address");
       auto a = ReadAddress(w[k]);
-      if (!a) Fail(file, number, "\"" + w[k] + "\" is no address");
+      if (!a) Fail(file, number, "\"" + Quoted(w[k]) + "\" is no address");
       nodes.push_back(*a);
       // The password after the hosts; "-" is none.
       nodePasswords.push_back(k + 2 < w.size() && !w[k + 2].empty() && w[k + 2] != "-");
@@ -165,29 +203,42 @@ struct Reader {
       c.passwordFile = true;
     } else if (key == "kill-old-bsy") {
       auto t = w.size() == 2 ? ParseBinkdTime(w[1]) : std::nullopt;
-      if (!t) Fail(file, number, "kill-old-bsy TIME expected (seconds, or 12h)");
+      // binkd refuses 0 too: every lock would be stale.
+      if (!t || t->count() == 0) Fail(file, number, "kill-old-bsy TIME expected (seconds, or 12h)");
       c.killOldBsy = *t;
     } else if (key == "inbound") {
-      if (w.size() >= 2) c.inbound = w[1];
+      if (w.size() >= 2) c.inbound = Whole(file, number, w[0], w[1]);
     } else if (key == "inbound-nonsecure") {
-      if (w.size() >= 2) c.inboundNonsecure = w[1];
+      if (w.size() >= 2) c.inboundNonsecure = Whole(file, number, w[0], w[1]);
     } else if (key == "log") {
-      if (w.size() >= 2) c.log = w[1];
+      if (w.size() >= 2) c.log = Whole(file, number, w[0], w[1]);
     }
+  }
+
+  static std::string Whole(const std::string& file, int number, const std::string& key,
+                           const std::string& place) {
+    if (Relative(place))
+      Fail(
+          file, number,
+          key + " \"" + Shown(place) + "\" is relative to binkd's current directory: write it whole, from /");
+    return place;
   }
 
   void Domain(const std::string& file, int number, const std::vector<std::string>& w) {
     const std::string usage = "domain NAME DIR ZONE, or domain NAME alias-for OTHER, expected";
     if (w.size() != 4) Fail(file, number, usage);
-    if (c.Domain(w[1]) != nullptr) Fail(file, number, "domain " + w[1] + " is given twice");
+    if (c.Domain(w[1]) != nullptr) Fail(file, number, "domain " + Quoted(w[1]) + " is given twice");
     if (base::FoldLower(w[2]) == "alias-for") {
       const BinkdDomain* target = c.Domain(w[3]);
-      if (target == nullptr) Fail(file, number, "domain " + w[3] + " is not defined before its alias");
+      if (target == nullptr)
+        Fail(file, number, "domain " + Quoted(w[3]) + " is not defined before its alias");
       c.aliases.push_back(BinkdAlias{w[1], target->name});
       return;
     }
     auto zone = fido::ParseDecimal(w[3]);
     if (!zone || *zone == 0 || w[2].empty()) Fail(file, number, usage);
+    // A relative one is kept (Debian's own binkd.cfg has one, a DOS place
+    // of a network hardly anyone is in); a request to it is refused.
     std::string dir = w[2];
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     c.domains.push_back(BinkdDomain{w[1], dir, *zone});
@@ -245,7 +296,7 @@ std::optional<std::chrono::seconds> ParseBinkdTime(std::string_view text) {
   for (char ch : text) {
     if (ch >= '0' && ch <= '9') {
       value = value * 10 + (ch - '0');
-      if (value > 100LL * 365 * 86400) return std::nullopt;
+      if (value > kMaxSeconds) return std::nullopt;
       digits = true;
       continue;
     }
@@ -264,11 +315,14 @@ std::optional<std::chrono::seconds> ParseBinkdTime(std::string_view text) {
       case 'W': unit = 7 * 86400; break;
       default: return std::nullopt;
     }
+    // Each part is within the bound, so their product and sum stay in range.
     total += value * unit;
+    if (total > kMaxSeconds) return std::nullopt;
     value = 0;
     digits = false;
   }
   total += value;
+  if (total > kMaxSeconds) return std::nullopt;
   return std::chrono::seconds(total);
 }
 

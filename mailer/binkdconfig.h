@@ -84,15 +84,18 @@ struct BinkdConfigError {
 };
 
 // Reads `fileName` with its includes (a relative include is taken from
-// the including file's directory). Keywords binkd has but that say
-// nothing of requests are skipped, and so is an include we have no right
-// to read. Throws BinkdConfigError for a file that cannot be read, an
-// include that loops, or a `domain`, `address`,
-// `node` or `kill-old-bsy` line that does not read.
+// the including file's directory; a file included again is not read
+// again). Keywords binkd has but that say nothing of requests are
+// skipped, and so is an include we have no right to read. Throws
+// BinkdConfigError for a file that cannot be read, an include that loops,
+// more than 256 files or 4 MiB in all, a `domain`, `address`, `node` or
+// `kill-old-bsy` line that does not read, or a relative place of
+// `inbound` or `log` (binkd takes it from its own current directory).
 BinkdConfig ReadBinkdConfig(const std::string& fileName);
 
 // binkd's time values: a number of seconds, or numbers each followed by
-// s, m, h, d or w ("12h", "1h30m"). Nothing when it does not read.
+// s, m, h, d or w ("12h", "1h30m"), in all at most 2^31 - 1 seconds as
+// binkd takes them. Nothing when it does not read.
 std::optional<std::chrono::seconds> ParseBinkdTime(std::string_view text);
 
 }  // namespace mailer

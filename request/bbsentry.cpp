@@ -53,18 +53,24 @@ bool ReadsBack(const std::string& line, const config::CurrentBbs& bbs) {
 
 void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view firstArgument,
                     ui::Terminal& terminal, const config::MessageSink& messages, std::string_view listFile) {
-  const std::string name = base::FindWithoutCase(listFile.empty() ? "Zembrik.Lst" : listFile);
+  const std::string name = base::FindWithoutCase(listFile.empty() ? "zembrik.lst" : listFile);
   if (bbs.FromList) {
     terminal.Bell();
     viewer::ShowNotice(v, " This BBS is in the BBS list already");
     return;
   }
-  const std::string line = BbsEntryLine(base::OwnName(firstArgument), bbs);
+  const std::string_view own = base::OwnName(firstArgument);
+  if (own.find_first_of("*?") != std::string_view::npos) {
+    terminal.Bell();
+    viewer::ShowNotice(v, " Not saved: a * or ? in the file's name is a wildcard");
+    return;
+  }
+  const std::string line = BbsEntryLine(own, bbs);
   if (!ReadsBack(line, bbs)) {
     terminal.Bell();
     config::CurrentBbs named = bbs;
     named.ToName.clear();
-    viewer::ShowNotice(v, ReadsBack(BbsEntryLine(base::OwnName(firstArgument), named), named)
+    viewer::ShowNotice(v, ReadsBack(BbsEntryLine(own, named), named)
                               ? " Not saved: a keyword in the SysOp's name; edit it (Enter)"
                               : " Not saved: a BBS list keyword in the file's name");
     return;

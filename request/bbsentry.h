@@ -10,7 +10,7 @@
 
 namespace request {
 
-// Appends ";" and the entry line to `listFile` (empty: "Zembrik.Lst" in
+// Appends ";" and the entry line to `listFile` (empty: "zembrik.lst" in
 // the current directory; an existing file of that name in any letter case
 // is the one appended to), creating it when there is none; the top row
 // says where it went. The entry is one line: control bytes of the viewed

@@ -56,7 +56,8 @@ std::string Problem(const std::string& path, int error) { return path + ": " + s
 // Ours, and no one else may write it: what it says can be believed.
 std::string Untrusted(const std::string& path, const struct stat& st) {
   if (!S_ISREG(st.st_mode)) return path + ": not a regular file";
-  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+  if (st.st_uid != ::geteuid()) return path + ": another user's file; not used (remove it)";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return path + ": others can write it; not used (chmod go-w, or remove it)";
   return {};
 }

@@ -64,6 +64,8 @@ OutboundTransport::OutboundTransport(const config::Settings& settings, const con
     const mailer::BinkdPlace place = binkd->PlaceOf(bbs.BbsAddress);
     unknownDomain_ = place.unknownDomain;
     root_ = place.outbound;
+    // binkd takes it from its own current directory, which we cannot know.
+    if (!root_.empty() && root_.front() != '/') relativeDomain_ = root_;
     zone = place.outboundZone;
     address_ = place.address;
     called_ = place.called;
@@ -91,6 +93,14 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
   }
   if (!unknownDomain_.empty())
     throw Refusal{" binkd has no domain " + unknownDomain_ + ": see its domain lines"};
+  if (!relativeDomain_.empty()) {
+    const std::string head = " binkd's domain ", tail = " is relative: write it whole";
+    const std::size_t room =
+        noticeRoom > head.size() + tail.size() + 6 ? noticeRoom - head.size() - tail.size() : 6;
+    std::string shown = relativeDomain_;
+    if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
+    throw Refusal{head + shown + tail};
+  }
   // The root is the mailer's: made by its package or its operator, never
   // here, so that a wrong setting creates no outbound nobody reads.
   struct stat st;

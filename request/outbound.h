@@ -39,8 +39,9 @@ class OutboundTransport : public Transport {
   const fido::NodeFiles& node() const { return node_; }
 
  private:
-  std::string root_;           // the outbound's root, never made here
-  std::string unknownDomain_;  // binkd has no domain of that name
+  std::string root_;            // the outbound's root, never made here
+  std::string unknownDomain_;   // binkd has no domain of that name
+  std::string relativeDomain_;  // binkd's domain directory, not whole
   fido::FidoAddress address_;
   fido::NodeFiles node_;
   fido::Flavour flavour_;

@@ -49,7 +49,9 @@ std::optional<Key> KeyInput::Next(bool quiet) {
     const std::string_view unit = pending.substr(0, std::max<std::size_t>(1, d.consumed));
     // The marks, also where a pasted Esc made one an Alt chord.
     const bool pasteMark = unit.ends_with("\x1b[200~") || unit.ends_with("\x1b[201~");
+    if (pasting_ && at - pastedAt_ > kPasteSilence) pasting_ = false;
     if (pasteMark) pasting_ = unit[unit.size() - 2] == '0';
+    if (pasting_) pastedAt_ = at;
     Drop(unit.size());
     rest_ = d.rest;
     if (pasteMark || d.status != KeyDecode::Status::Key) continue;

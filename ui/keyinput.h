@@ -22,6 +22,9 @@ class KeyInput {
 
   // How long an ESC waits for a byte after it before it is the Esc key.
   static constexpr std::chrono::milliseconds kEscTime{25};
+  // A paste whose end mark never comes (lost, or a mark pasted behind tmux
+  // or screen) ends once nothing comes for this long: keys act again.
+  static constexpr std::chrono::milliseconds kPasteSilence{750};
   // Two presses of the first button at one cell within this are a double click.
   static constexpr std::chrono::milliseconds kDoubleClick{400};
 
@@ -59,7 +62,8 @@ class KeyInput {
   std::size_t head_ = 0;                     // what is used, dropped in one go now and then
   std::deque<Clock::time_point> pendingAt_;  // when each byte not yet decoded came
   KeyDecode::Rest rest_ = KeyDecode::Rest::None;
-  bool pasting_ = false;  // between the terminal's marks of a paste
+  bool pasting_ = false;          // between the terminal's marks of a paste
+  Clock::time_point pastedAt_{};  // when the last byte of the paste came
   Wait wait_ = Wait::Key;
   Clock::time_point lastPress_{};
   Pointer lastPointer_{};

@@ -17,9 +17,23 @@ namespace {
 constexpr int kMaxPages =
     (LineStore::kMaxLines + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
 
+// A place shared with other users and programs (/tmp) takes a name made
+// afresh and exclusively: none planted there or held by a second run can
+// stop the start.
+bool Unique(const std::string& name) {
+  const std::string_view mark = LineStore::kUniqueSwapName;
+  return name.size() >= mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0;
+}
+
 // Opens the swap file for this program alone: never through a link, and
 // never one that another running program holds, which must keep its lines.
-int OpenSwapFile(const std::string& name, const std::string& keep) {
+int OpenSwapFile(std::string& name, const std::string& keep) {
+  if (Unique(name)) {
+    std::string made = name;
+    const int fd = ::mkostemps(made.data(), 4, O_CLOEXEC);  // after XXXXXX: ".$$$"
+    if (fd >= 0) name = made;
+    return fd;
+  }
   for (int attempt = 0; attempt < 5; ++attempt) {
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
@@ -72,7 +86,7 @@ LineStore::Created LineStore::Create(const std::string& swapName, std::size_t bu
     return r;
   }
   s->swapName_ = swapName;
-  s->fd_ = OpenSwapFile(swapName, keep);
+  s->fd_ = OpenSwapFile(s->swapName_, keep);
   if (s->fd_ < 0) {
     s->swapName_.clear();  // not ours: never delete it
     r.error = "File creation error";
@@ -104,9 +118,9 @@ std::vector<std::string> SwapFallbacks(const std::function<const char*(const cha
     if (dir == nullptr || dir[0] != '/') continue;
     std::string name = dir;
     if (name.back() != '/') name += '/';
-    names.push_back(name + LineStore::kSwapName);
+    names.push_back(name + LineStore::kUniqueSwapName);
   }
-  names.push_back(std::string("/tmp/") + LineStore::kSwapName);
+  names.push_back(std::string("/tmp/") + LineStore::kUniqueSwapName);
   return names;
 }
 

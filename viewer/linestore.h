@@ -37,6 +37,9 @@ class LineStore {
   static constexpr int kRecordsPerPage = 128;
   static constexpr std::size_t kDefaultBudget = 1u << 20;
   static constexpr const char* kSwapName = "TmpView.$$$";
+  // A swap name ending so is made unique (the Xs replaced) and created
+  // exclusively, as the places shared with others need.
+  static constexpr const char* kUniqueSwapName = "TmpView.XXXXXX.$$$";
 
   // Creation fails with one of the three console messages.
   struct Created {
@@ -112,7 +115,7 @@ std::string ReadStoredLine(LineStore& store, int n);
 
 // Where the swap file goes when the current directory cannot take it, in
 // order: $XDG_RUNTIME_DIR, $TMPDIR, /tmp (a variable that is unset or not
-// an absolute path is passed over). `environment` gives a variable's
+// an absolute path is passed over), each under a name of its own. `environment` gives a variable's
 // value, null when unset.
 std::vector<std::string> SwapFallbacks(
     const std::function<const char*(const char*)>& environment = std::getenv);

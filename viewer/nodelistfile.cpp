@@ -99,8 +99,11 @@ bool ReadCache(const std::string& cacheName, const std::string& header, std::str
   std::string why;
   struct stat st;
   Fd f{OpenRegular(cacheName, why, st)};
+  if (f.fd < 0) return false;
+  // Believed only when ours and no one else could write it; else built afresh.
+  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (f.fd < 0 || size < header.size() || size > kLimit + header.size()) return false;
+  if (size < header.size() || size > kLimit + header.size()) return false;
   std::string head(header.size(), '\0');
   if (::pread(f.fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()) || head != header)
     return false;

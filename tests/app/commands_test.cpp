@@ -352,14 +352,14 @@ TEST_F(Commands, F5AppendsTheBbsOnceAndTheListReadsItBack) {
   const std::string line = "FILES.TXT" + std::string(7, ' ') + "Name John Doe" + std::string(13, ' ') +
                            "Aka 2:123/45.0" + std::string(11, ' ') + "Cps 960" + std::string(17, ' ');
   ASSERT_EQ(line.size(), 91u);
-  EXPECT_EQ(testsupport::ReadAll(dir / "Zembrik.Lst"), ";\r\n" + line + "\r\n");
+  EXPECT_EQ(testsupport::ReadAll(dir / "zembrik.lst"), ";\r\n" + line + "\r\n");
   EXPECT_EQ(term.bells, 1);
   EXPECT_TRUE(s.bbs.FromList);
   // A later run recognises it.
   config::CurrentBbs bbs;
   config::Settings settings;
   bool found = false;
-  config::ReadBbsList(dir / "Zembrik.Lst", "FILES.TXT", bbs, settings, found, nullptr);
+  config::ReadBbsList(dir / "zembrik.lst", "FILES.TXT", bbs, settings, found, nullptr);
   EXPECT_TRUE(bbs.FromList);
   EXPECT_EQ(bbs.ToName, "John Doe");
   EXPECT_EQ(bbs.BbsAddressText, "2:123/45.0");
@@ -380,7 +380,7 @@ TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
   const std::string list = testsupport::ReadAll(dir / "cfg/zembrik.lst");
   // The file's own name is the mask: the BBS is known wherever the list is opened from.
   EXPECT_TRUE(list.starts_with(";\r\nFILES.TXT       Name John Doe")) << list;
-  EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "zembrik.lst"));
   config::CurrentBbs known;
   config::Settings read;
   bool found = false;
@@ -447,6 +447,9 @@ TEST(F5Keywords, AnEntryThatWouldNotReadBackIsNotSaved) {
       {"FILES.TXT", "Jo Attrib Crsh", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
       {"KAKADU.TXT", "John Doe", " Not saved: a BBS list keyword in the file's name"},
       {"FILES.TXT", "Natalia Akhmatova", ""},
+      // The list's masks have no escape: the name would match other lists.
+      {"*.*", "John Doe", " Not saved: a * or ? in the file's name is a wildcard"},
+      {"FILES?.TXT", "John Doe", " Not saved: a * or ? in the file's name is a wildcard"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sysop);
@@ -477,14 +480,15 @@ TEST(F5Keywords, AnEntryThatWouldNotReadBackIsNotSaved) {
 // word of one line: it adds no entry of its own that would match every
 // file, and no keywords (a log of its choosing) to its own entry.
 TEST_F(Commands, F5WritesANameWithLineBreaksAsOneLine) {
-  const std::string name = "X\n*  Name Evil  Cps 9 BBSList evil.log;\r\nY";
+  const std::string name = "X\nFILES.TXT  Name Evil  Cps 9 BBSList evil.log;\r\nY";
   Start(Lines(3), name);
   s.bbs.ToName = "Jo\nhn";
   Run({Key::Ext(sc::F5)});
-  const std::string list = testsupport::ReadAll(dir / "Zembrik.Lst");
+  const std::string list = testsupport::ReadAll(dir / "zembrik.lst");
   EXPECT_EQ(list.find_first_of("\r\n"), 1u);  // after ";"
   EXPECT_EQ(list.find_first_of("\r\n", 3), list.size() - 2) << list;
-  EXPECT_TRUE(list.starts_with(";\r\nX?*??Name?Evil??Cps?9?BBSList?evil.log???Y Name Jo hn ")) << list;
+  EXPECT_TRUE(list.starts_with(";\r\nX?FILES.TXT??Name?Evil??Cps?9?BBSList?evil.log???Y Name Jo hn "))
+      << list;
   // Read back, nothing else matches the entry, and the file itself takes
   // only what F5 wrote.
   for (const std::string& viewed : {std::string("FILES.TXT"), name}) {
@@ -492,7 +496,7 @@ TEST_F(Commands, F5WritesANameWithLineBreaksAsOneLine) {
     config::Settings settings;
     settings.BBSList = "default.frq";
     bool found = false;
-    config::ReadBbsList(dir / "Zembrik.Lst", viewed, bbs, settings, found, nullptr);
+    config::ReadBbsList(dir / "zembrik.lst", viewed, bbs, settings, found, nullptr);
     EXPECT_EQ(bbs.FromList, viewed == name) << viewed;
     EXPECT_EQ(settings.BBSList, "default.frq") << viewed;
     if (bbs.FromList) {
@@ -504,14 +508,14 @@ TEST_F(Commands, F5WritesANameWithLineBreaksAsOneLine) {
 TEST_F(Commands, F5WithAnEmptyNameALongArgumentAndAnExistingList) {
   const std::string arg = "lists/bbs/ALLFILES_2026.TXT";
   std::filesystem::create_directories(dir / "lists/bbs");
-  dir.Write("zembrik.lst", "; mine\r\n");  // found whatever its letter case
+  dir.Write("ZEMBRIK.LST", "; mine\r\n");  // found whatever its letter case
   Start(Lines(3), arg);
   s.bbs.ToName = "";
   Run({Key::Ext(sc::F5)});
-  EXPECT_EQ(testsupport::ReadAll(dir / "zembrik.lst"),
+  EXPECT_EQ(testsupport::ReadAll(dir / "ZEMBRIK.LST"),
             "; mine\r\n;\r\nALLFILES_2026.TXT Name " + std::string(20, ' ') + " Aka " + std::string(20, ' ') +
                 " Cps 230" + std::string(17, ' ') + "\r\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "zembrik.lst"));
 }
 
 TEST_F(Commands, F5ForABbsFromTheListOnlyRingsTheBell) {
@@ -519,12 +523,12 @@ TEST_F(Commands, F5ForABbsFromTheListOnlyRingsTheBell) {
   s.bbs.FromList = true;
   Run({Key::Ext(sc::F5)});
   EXPECT_EQ(term.bells, 1);
-  EXPECT_FALSE(std::filesystem::exists(dir / "Zembrik.Lst"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "zembrik.lst"));
 }
 
 TEST_F(Commands, F5ThatCannotWriteTheListDoesNotClaimTheBbs) {
   Start(Lines(3));
-  std::filesystem::create_directory(dir / "Zembrik.Lst");  // no file can be made under that name
+  std::filesystem::create_directory(dir / "zembrik.lst");  // no file can be made under that name
   std::vector<std::string> lines;
   s.messages = [&lines](std::string_view l) { lines.emplace_back(l); };
   Run({Key::Ext(sc::F5)});

@@ -132,7 +132,7 @@ TEST(ReadConfiguration, TheBbsListToComeLiesBesideTheConfiguration) {
   p.root.Write("xdg/zembrik/zembrik.cfg", "Name Alone\r\n");
   Configured conf;
   ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", nullptr));
-  EXPECT_EQ(conf.settings.BbsListFile, p.root / "xdg/zembrik/zembrik.Lst");
+  EXPECT_EQ(conf.settings.BbsListFile, p.root / "xdg/zembrik/zembrik.lst");
 }
 
 TEST(ReadConfiguration, NamesMatchWithoutCaseInEveryPlace) {
@@ -230,6 +230,35 @@ TEST(ReadConfiguration, A2DBbsAddressTakesTheZoneOfOurFirstAddress) {
     ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), "FILES.TXT", nullptr));
     EXPECT_EQ(fido::FormatAddress(conf.settings.OwnAddress), c.own);
     EXPECT_EQ(fido::FormatAddress(conf.bbs.BbsAddress), c.bbs);
+  }
+}
+
+// A setting of ours that does not read, or binkd's configuration with a
+// line it refuses: one line naming the file, and no start.
+TEST(ReadConfiguration, ASettingOrABinkdLineThatDoesNotReadRefusesTheStart) {
+  struct Case {
+    const char* settings;
+    const char* binkd;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"MaxListSize abc\r\n", "", "zembrik.cfg: MaxListSize abc: a number of MiB from 1 to 65535 expected"},
+      {"MaxListSize 0\r\n", "", "zembrik.cfg: MaxListSize 0: a number of MiB from 1 to 65535 expected"},
+      {"Binkd binkd.cfg\r\n", "kill-old-bsy 0\n", "binkd.cfg: line 1: kill-old-bsy TIME expected"},
+      {"Binkd binkd.cfg\r\n", "inbound inb\n", "binkd.cfg: line 1: inbound \"inb\" is relative"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Places p;
+    p.root.Write("prog/binkd.cfg", c.binkd);
+    p.root.Write("prog/zembrik.cfg", std::string("Name Op\r\n") + c.settings);
+    Configured conf;
+    std::vector<std::string> lines;
+    EXPECT_FALSE(ReadConfiguration(conf, p.Search(false), "FILES.TXT",
+                                   [&lines](std::string_view l) { lines.emplace_back(l); }));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("zembrik: ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(c.line), std::string::npos) << lines.back();
   }
 }
 

@@ -2,8 +2,10 @@
 // colours, their state on the top row, Space on a file that came, and the
 // window of the BBS's requests with Enter and Del.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "request/journal.h"
 #include "tests/app/session_fixture.h"
@@ -120,8 +122,14 @@ TEST_F(EarlierRequests, WhatEnterAndDelCannotDoIsSaid) {
   std::filesystem::create_directories(dir / "netmail");
   net.place = dir.Write("netmail/5.msg", "x");
   net.poll.clear();
-  ASSERT_EQ(request::AppendJournal(s.journalPath, {net}), "");
-  // Newest first: NET.ZIP, WAIT.ZIP, GOT.ZIP.
+  // Older ones the mailer has sent: one in a session that ended well.
+  request::JournalEntry sent = Asked("SENT.ZIP", 3, 9), miss = Asked("MISS.ZIP", 2, 9);
+  sent.place = miss.place = dir / "outb/gone.req";
+  request::JournalEntry none = miss;
+  none.time.hour = 10;
+  none.transport = std::string(request::kMissing);
+  ASSERT_EQ(request::AppendJournal(s.journalPath, {net, sent, miss, none}), "");
+  // Newest first: NET.ZIP, WAIT.ZIP, GOT.ZIP, SENT.ZIP, MISS.ZIP.
   struct Case {
     int downs;
     Key key;
@@ -132,6 +140,8 @@ TEST_F(EarlierRequests, WhatEnterAndDelCannotDoIsSaid) {
       {0, Key::Ext(sc::Del), " NET.ZIP went by NetMail: delete ...", "/netmail/5.msg "},
       {2, Key::Ext(sc::Del), " GOT.ZIP is received: only a waiting one goes back"},
       {1, Key::Char(ui::chr::Enter), " WAIT.ZIP has not come: it is waiting"},
+      {3, Key::Char(ui::chr::Enter), " SENT.ZIP has not come: it is sent"},
+      {4, Key::Char(ui::chr::Enter), " MISS.ZIP has not come: it is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
@@ -151,13 +161,35 @@ TEST_F(EarlierRequests, WhatEnterAndDelCannotDoIsSaid) {
   EXPECT_TRUE(std::filesystem::exists(dir / "netmail/5.msg"));
 }
 
+// A group other than our own that a file of ours may be given, if any.
+std::optional<gid_t> AnotherGroup() {
+  if (::geteuid() == 0) return ::getegid() + 1;
+  gid_t groups[64];
+  const int n = ::getgroups(64, groups);
+  for (int i = 0; i < n; ++i)
+    if (groups[i] != ::getegid()) return groups[i];
+  return std::nullopt;
+}
+
 TEST_F(EarlierRequests, TakingBackKeepsTheOtherNamesAndAPollWithContent) {
   dir.Write("outb/139c04d2.req", "OTHER.ZIP !pw\r\nWAIT.ZIP\r\n");
   dir.Write("outb/139c04d2.flo", "^/tmp/file\r\n");
+  // Readable by the mailer's group only, as binkd running as its own user needs.
+  const std::optional<gid_t> group = AnotherGroup();
+  if (group) {
+    ASSERT_EQ(::chown(req.c_str(), static_cast<uid_t>(-1), *group), 0);
+  }
+  ASSERT_EQ(::chmod(req.c_str(), 0640), 0);
   s.history.Reload();
   Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
   EXPECT_EQ(testsupport::ReadAll(req), "OTHER.ZIP !pw\r\n");
   EXPECT_TRUE(std::filesystem::exists(poll));
+  struct stat st;
+  ASSERT_EQ(::stat(req.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (group) {
+    EXPECT_EQ(st.st_gid, *group);
+  }
   // While the mailer holds the node nothing changes.
   dir.Write("outb/139c04d2.req", "WAIT.ZIP\r\n");
   dir.Write("outb/139C04D2.CSY", "1");
@@ -190,6 +222,16 @@ TEST_F(EarlierRequests, TakingBackFromALongRequestFileWithALeftoverBesideIt) {
   for (const auto& e : std::filesystem::directory_iterator(dir / "outb"))
     beside += e.path().filename().string().starts_with("139c04d2.req.");
   EXPECT_EQ(beside, 1u);
+}
+
+// The last name taken out takes the poll made for it, never one that
+// lists files to send.
+TEST_F(EarlierRequests, TakingBackTheLastNameKeepsAPollThatListsFiles) {
+  dir.Write("outb/139c04d2.flo", "^/tmp/file\r\n");
+  Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+  EXPECT_NE(TopRow().find("WAIT.ZIP taken out"), std::string::npos) << TopRow();
+  EXPECT_FALSE(std::filesystem::exists(req));
+  EXPECT_EQ(testsupport::ReadAll(poll), "^/tmp/file\r\n");
 }
 
 // Del takes the node's lock as a request does: the mailer's .bsy or .csy
@@ -259,6 +301,18 @@ TEST_F(EarlierRequests, AJournalOthersCanWriteIsRefusedWithANotice) {
   EXPECT_TRUE(s.history.requests().empty());
   EXPECT_NE(s.history.notice().find("others can write"), std::string::npos);
   EXPECT_EQ(RowAttr(1), s.palette.CursorAttr);
+}
+
+// Refused with its own cause: another user's journal, written by no one
+// else, is not one "others can write".
+TEST_F(EarlierRequests, AJournalOfAnotherUserIsRefusedAsTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ASSERT_EQ(::chmod(s.journalPath.c_str(), 0600), 0);
+  ASSERT_EQ(::chown(s.journalPath.c_str(), 65534, 65534), 0);
+  FollowEarlierRequests(s);
+  EXPECT_TRUE(s.history.requests().empty());
+  EXPECT_NE(s.history.notice().find("another user's file"), std::string::npos) << s.history.notice();
+  EXPECT_EQ(s.history.notice().find("others can write"), std::string::npos) << s.history.notice();
 }
 
 }  // namespace

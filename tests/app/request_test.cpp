@@ -328,6 +328,46 @@ TEST_F(Request, ABbsOfADomainBinkdDoesNotKnowIsRefused) {
   EXPECT_TRUE(MessageFiles().empty());
 }
 
+// A BBS of a domain whose directory is relative (Debian's binkd.cfg has
+// `domain pascalnet d:\\fido\\outbound\\pascalne 115`): binkd takes it from
+// its own current directory, so G refuses and nothing goes into ours.
+TEST_F(Request, ABbsOfADomainWithARelativePlaceIsRefused) {
+  fs::create_directory(dir / "outb");
+  fs::create_directory(dir / "pascalne");
+  s.binkd = mailer::ReadBinkdConfig(dir.Write("binkd.cfg", "domain fidonet " + dir / "outb" +
+                                                               " 2\ndomain pascalnet pascalne 115\n"
+                                                               "domain pascal alias-for pascalnet\n"
+                                                               "address 2:5020/9999.1\ndefnode -\n"));
+  s.settings.Outbound.clear();
+  struct Case {
+    const char* bbs;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"115:1/2", " binkd's domain pascalne is relative: write it whole"},
+      {"2:5020/1234@pascal", " binkd's domain pascalne is relative: write it whole"},
+  };
+  const std::string cwd = fs::current_path();
+  fs::current_path(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bbs);
+    term.bells = 0;
+    s.requestList.count = 0;
+    s.bbs.BbsAddressText = c.bbs;
+    s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
+    Start(Entries(3));
+    Run({kSpace, kG});
+    EXPECT_EQ(term.bells, 1);
+    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(s.requestList.count, 1);
+  }
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(dir / "pascalne"));
+  EXPECT_TRUE(fs::is_empty(dir / "outb"));
+  EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
+  EXPECT_TRUE(MessageFiles().empty());
+}
+
 // An entry's Attrib is the BBS's own flavour.
 TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
   const std::string outbound = dir / "outbound";

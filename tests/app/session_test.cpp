@@ -380,7 +380,7 @@ TEST(Configuration, MissingFilesGiveTheirLines) {
   d.Write("zembrik.cfg", "Name Joe\r\n");
   EXPECT_TRUE(ReadConfiguration(conf, OnlyBeside(d / "zembrik"), "FILES.TXT", sink));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "\x04 Not open " + (d / "zembrik.Lst"));
+  EXPECT_EQ(lines[0], "\x04 Not open " + (d / "zembrik.lst"));
   EXPECT_EQ(conf.settings.Name, "Joe");
   EXPECT_EQ(conf.settings.BBSList, d / "zembrik.frq");
   EXPECT_FALSE(conf.bbs.FromList);

@@ -35,6 +35,9 @@ TEST(ReadOwnFileTest, ReadsOnlyRegularFilesWithinTheBound) {
        OwnFile::Status::Read, 0, std::string(kLimit, 'x')},
       {"one byte past the bound", [](auto& d) { return d.Write("a.cfg", std::string(kLimit + 1, 'x')); },
        OwnFile::Status::TooLarge, EFBIG, ""},
+      // What fstat says is no bound: a file grown since, or one of /proc's.
+      {"holding more than its size says", [](auto&) { return std::string("/proc/self/status"); },
+       OwnFile::Status::TooLarge, EFBIG, ""},
       {"a sparse terabyte",
        [](auto& d) {
          const std::string n = d.Write("a.cfg", "");

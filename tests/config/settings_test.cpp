@@ -356,5 +356,32 @@ TEST(TakeSettingsTest, MaxListSizeInMebibytes) {
   }
 }
 
+// A value of our own that does not read is refused, never taken as the
+// default: one line naming it.
+TEST(SettingProblemTest, AMaxListSizeThatDoesNotReadIsRefused) {
+  struct Case {
+    const char* line;
+    const char* problem;  // empty: none
+  };
+  const Case cases[] = {
+      {"MaxListSize 1", ""},
+      {"MaxListSize 65535", ""},
+      {"MaxListSize 512 ; more", ""},
+      {"Other 0", ""},
+      {"MaxListSize 0", "MaxListSize 0: a number of MiB from 1 to 65535 expected"},
+      {"MaxListSize -1", "MaxListSize -1: a number of MiB from 1 to 65535 expected"},
+      {"MaxListSize abc", "MaxListSize abc: a number of MiB from 1 to 65535 expected"},
+      {"MaxListSize 65536", "MaxListSize 65536: a number of MiB from 1 to 65535 expected"},
+      {"MaxListSize 65537", "MaxListSize 65537: a number of MiB from 1 to 65535 expected"},
+      {"MaxListSize $100", "MaxListSize $100: a number of MiB from 1 to 65535 expected"},
+      {"MaxListSize 123456789012345678901234567890",
+       "MaxListSize 12345678901234567890...: a number of MiB from 1 to 65535 expected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(SettingProblem(ReadBytes(DosLines({c.line}))), c.problem);
+  }
+}
+
 }  // namespace
 }  // namespace config

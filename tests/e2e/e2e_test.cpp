@@ -426,6 +426,29 @@ TEST_F(E2e, APasteOfLinesStaysInTheFindWindowsField) {
   tmux.Keys(kSession, {"Escape"});
 }
 
+// A start mark of a paste whose end never comes (one pasted behind tmux,
+// say): once nothing more came for a while, F10 ends the run again.
+TEST_F(E2e, APasteWhoseEndMarkNeverComesEndsInSilence) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  StartOn(Wrapped("./zembrik list.txt"));
+  tmux.Bytes(kSession, "\x1b[200~");
+  bool ended = false;
+  // Each F10 within the paste is text of it; one after a second's silence acts.
+  for (int press = 0; press < 20 && !ended; ++press) {
+    tmux.Keys(kSession, {"F10"});
+    ended = e2e::WaitUntil(
+        [&] {
+          for (const std::string& l : tmux.Transcript(kSession))
+            if (l.starts_with("END-MARK")) return true;
+          return false;
+        },
+        std::chrono::milliseconds(1000));
+  }
+  ASSERT_TRUE(ended) << "F10 never ended the run";
+  ExpectOrderlyEnd(WaitForExitLine(), "EXIT=0");
+}
+
 // --- ways out ---
 
 class E2eEndKey : public E2e, public testing::WithParamInterface<const char*> {};
@@ -751,11 +774,11 @@ TEST_F(E2e, SecondProgramLeavesTheFirstOnesSwapFileAlone) {
                          Wrapped("XDG_RUNTIME_DIR=" + run.string() + " ./zembrik list.txt")));
   ASSERT_TRUE(tmux.WaitForScreen(
       "b", [](const std::vector<std::string>& r) { return Row(r, 1).find("Total") != std::string::npos; }));
-  EXPECT_TRUE(fs::exists(run / kSwap));
+  EXPECT_EQ(e2e::SwapFilesIn(run).size(), 1u);
   EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
   tmux.Keys("b", {"Escape"});
   EXPECT_EQ(WaitForExitLine("b"), (std::vector<std::string>{"BEFORE-MARK", "EXIT=0", "MODES-KEPT"}));
-  EXPECT_FALSE(fs::exists(run / kSwap));
+  EXPECT_TRUE(e2e::SwapFilesIn(run).empty());
   EXPECT_EQ(testsupport::ReadAll(dir / kSwap), before);
 
   // The first program still reads its paged lines back.

@@ -395,11 +395,11 @@ TEST_F(Fault, SwapFileOfAReadOnlyDirectoryGoesToTheRuntimeDirectory) {
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
                          Wrapped(WithRuntimeDir(run, *prefix + "./zembrik list.txt"))));
   AtLine(1);
-  EXPECT_TRUE(fs::exists(run / kSwap));
+  EXPECT_EQ(e2e::SwapFilesIn(run).size(), 1u);
   EXPECT_FALSE(fs::exists(dir / kSwap));
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
-  EXPECT_FALSE(fs::exists(run / kSwap));
+  EXPECT_TRUE(e2e::SwapFilesIn(run).empty());
   fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
@@ -438,11 +438,11 @@ TEST_P(FaultSwapName, CannotBeCreatedAndIsLeftAsItWas) {
   fs::create_directory(run);
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped(WithRuntimeDir(run, "./zembrik list.txt"))));
   AtLine(1);
-  EXPECT_TRUE(fs::is_regular_file(run / kSwap));
+  EXPECT_EQ(e2e::SwapFilesIn(run).size(), 1u);
   tmux.Keys(kSession, {"Escape"});
   EXPECT_EQ(WaitForExitLine(), (std::vector<std::string>{"BEFORE-MARK", "EXIT=0", "MODES-KEPT"}));
   EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
-  EXPECT_FALSE(fs::exists(run / kSwap));
+  EXPECT_TRUE(e2e::SwapFilesIn(run).empty());
   struct stat after {};
   ASSERT_EQ(::lstat(swap.c_str(), &after), 0) << "the name is gone";
   EXPECT_EQ(after.st_ino, before.st_ino);

@@ -15,6 +15,19 @@
 
 namespace e2e {
 
+// The swap files in a place shared with others (/tmp, $XDG_RUNTIME_DIR):
+// each run names its own, `TmpView.??????.$$$`.
+inline std::vector<std::filesystem::path> SwapFilesIn(const std::filesystem::path& place) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& e : std::filesystem::directory_iterator(place)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file() && name.size() == 18 && name.rfind("TmpView.", 0) == 0 &&
+        name.compare(14, 4, ".$$$") == 0)
+      found.push_back(e.path());
+  }
+  return found;
+}
+
 class ProgramTest : public testing::Test {
  protected:
   // `session` is the name the test's tmux session goes by; `tmuxConfig`

@@ -249,13 +249,14 @@ TEST(NodelistFiles, TheDayComesFromTheNameAndAPackedOnesHundredsFromItsDate) {
     bool packed;
   };
   const Case table[] = {
-      {"NODELIST.359", 0, 359, false},  {"nodelist.004", 200, 4, false},  {"NODELIST.000", 0, 0, false},
-      {"NODELIST.367", 0, 0, false},    {"NODELIST.Z59", 355, 359, true}, {"NODELIST.z59", 60, 59, true},
-      {"NODELIST.A04", 364, 4, true},  // written before the year's turn
-      {"NODELIST.Z62", 2, 362, true},  // unpacked after it
-      {"NODELIST.J66", 200, 166, true}, {"NODELIST.TXT", 0, 0, false},    {"NODELIST.ZIP", 0, 0, false},
-      {"NODELIST.1", 0, 0, false},      {"NODELIST.3590", 0, 0, false},   {"NODELISTS.359", 0, 0, false},
-      {"NET5020.359", 0, 0, false},     {"NODELIST_359", 0, 0, false},
+      {"NODELIST.359", 0, 359, false},   {"nodelist.004", 200, 4, false},  {"NODELIST.000", 0, 0, false},
+      {"NODELIST.367", 0, 0, false},     {"NODELIST.Z59", 355, 359, true}, {"NODELIST.z59", 60, 59, true},
+      {"NODELIST.A04", 364, 4, true},     // written before the year's turn
+      {"NODELIST.Z62", 2, 362, true},     // unpacked after it
+      {"NODELIST.366", 365, 366, false},  // a leap year's last day
+      {"NODELIST.J66", 200, 166, true},  {"NODELIST.TXT", 0, 0, false},    {"NODELIST.ZIP", 0, 0, false},
+      {"NODELIST.1", 0, 0, false},       {"NODELIST.3590", 0, 0, false},   {"NODELISTS.359", 0, 0, false},
+      {"NET5020.359", 0, 0, false},      {"NODELIST_359", 0, 0, false},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);

@@ -46,7 +46,10 @@ std::string Config(const TempDir& dir) {
          "include inc.cfg\n"
          "node 1:2/3@fido -\n"
          "node -md 3:4/5 host.example.org secret\n"
-         "\tnode 5020/1234 -\n";
+         "\tnode 5020/1234 -\n"
+         "node 4321 -\n"
+         // As Debian's binkd.cfg has it: a DOS place, relative on Linux.
+         "domain pascalnet d:\\\\fido\\\\outbound\\\\pascalne 115\n";
 }
 
 std::string Include() {
@@ -63,7 +66,8 @@ TEST(BinkdConfigTest, ReadsDomainsAddressesNodesAndIncludes) {
 
   ASSERT_EQ(c.files.size(), 2u);
   EXPECT_EQ(c.files[1], dir / "inc.cfg");
-  ASSERT_EQ(c.domains.size(), 2u);
+  ASSERT_EQ(c.domains.size(), 3u);
+  EXPECT_EQ(c.domains[2].dir, "d:\\\\fido\\\\outbound\\\\pascalne");
   EXPECT_EQ(c.domains[0].name, "fidonet");
   EXPECT_EQ(c.domains[0].dir, dir / "outb");
   EXPECT_EQ(c.domains[0].zone, 2);
@@ -75,11 +79,9 @@ TEST(BinkdConfigTest, ReadsDomainsAddressesNodesAndIncludes) {
 
   const std::vector<FidoAddress> addresses = {{2, 5020, 9999, 1, "fidonet"}, {21, 1, 999, 0, "fsxnet"}};
   EXPECT_EQ(c.addresses, addresses);
-  const std::vector<FidoAddress> nodes = {{21, 1, 100, 0, "fsxnet"},
-                                          {2, 5020, 77, 5, "fidonet"},
-                                          {1, 2, 3, 0, "fidonet"},
-                                          {3, 4, 5, 0, "fidonet"},
-                                          {2, 5020, 1234, 0, "fidonet"}};
+  const std::vector<FidoAddress> nodes = {{21, 1, 100, 0, "fsxnet"},     {2, 5020, 77, 5, "fidonet"},
+                                          {1, 2, 3, 0, "fidonet"},       {3, 4, 5, 0, "fidonet"},
+                                          {2, 5020, 1234, 0, "fidonet"}, {2, 5020, 4321, 0, "fidonet"}};
   EXPECT_EQ(c.nodes, nodes);
   EXPECT_FALSE(c.defnode);
   EXPECT_EQ(c.killOldBsy, std::chrono::hours(12));
@@ -229,6 +231,14 @@ struct ErrorCase {
 TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
   TempDir dir;
   dir.Write("loop.cfg", "include loop.cfg\n");
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "include " + dir.Write("many" + std::to_string(i), "\n") + "\n";
+  std::string big;
+  for (int i = 0; i < 5; ++i)
+    big += "include " + dir.Write("big" + std::to_string(i), std::string(1000000, '#')) + "\n";
+  const std::string longWord(100000, 'x');
+  std::string deep;
+  for (int i = 0; i < 20; ++i) deep += "/" + std::string(150, 'd');
   const ErrorCase cases[] = {
       {"domain without a zone", "domain fidonet /var/spool/ftn/outb\n", "line 1: domain NAME DIR ZONE"},
       {"domain of zone 0", "domain fidonet /var/spool/ftn/outb 0\n", "line 1: domain NAME DIR ZONE"},
@@ -240,6 +250,17 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
       {"stale time that does not read", "kill-old-bsy soon\n", "line 1: kill-old-bsy TIME"},
       {"include that is missing", "include nowhere.cfg\n", "nowhere.cfg: No such file or directory"},
       {"include that loops", "include loop.cfg\n", "includes itself"},
+      {"stale time of nothing", "kill-old-bsy 0\n", "line 1: kill-old-bsy TIME"},
+      {"stale time past any range", "kill-old-bsy 3000000000w3000000000w3000000000w\n",
+       "line 1: kill-old-bsy TIME"},
+      {"relative inbound", "\ninbound inb\n", "line 2: inbound \"inb\" is relative"},
+      {"relative log", "LOG ../binkd.log\n", "line 1: LOG \"../binkd.log\" is relative"},
+      {"too many includes", many, "line 256: include " + dir / "many255: more than 256 files"},
+      {"too many bytes", big, "line 5: include " + dir / "big4: more than 4 MiB"},
+      {"a long word", "address " + longWord + "\n",
+       "line 1: \"" + longWord.substr(0, 64) + "...\" is no address"},
+      {"a long include", "include " + longWord + "\n", "File name too long"},
+      {"a long place", "include " + deep + "\n", "dd...: No such file or directory"},
   };
   for (const ErrorCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -248,8 +269,9 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
       ReadBinkdConfig(file);
       ADD_FAILURE() << "read without an error";
     } catch (const BinkdConfigError& e) {
-      EXPECT_NE(e.message.find(k.says), std::string::npos) << e.message;
+      EXPECT_NE(e.message.find(k.says), std::string::npos) << e.message.substr(0, 300);
       EXPECT_EQ(e.message.find('\n'), std::string::npos);
+      EXPECT_LT(e.message.size(), 400u);
     }
   }
   EXPECT_THROW(ReadBinkdConfig(dir / "missing.cfg"), BinkdConfigError);
@@ -265,6 +287,22 @@ TEST(BinkdConfigTest, RefusesWhatItCannotReadWithTheFileAndLine) {
       EXPECT_EQ(e.message, name + " is not a regular file");
     }
   }
+}
+
+// A tree of includes, each file naming the next ten times, is read once
+// a file: 13 files, not ten to the twelfth.
+TEST(BinkdConfigTest, AFileIncludedAgainIsReadOnce) {
+  TempDir dir;
+  for (int i = 0; i < 13; ++i) {
+    std::string text = "node 2:5020/" + std::to_string(100 + i) + " -\n";
+    if (i < 12)
+      for (int k = 0; k < 10; ++k)
+        text += "include " + std::string(k % 2 ? "./" : "") + "f" + std::to_string(i + 1) + "\n";
+    dir.Write("f" + std::to_string(i), text);
+  }
+  const BinkdConfig c = ReadBinkdConfig(dir / "f0");
+  EXPECT_EQ(c.files.size(), 13u);
+  EXPECT_EQ(c.nodes.size(), 13u);
 }
 
 // Debian's binkd.inc holds the session passwords and is binkd's alone
@@ -325,10 +363,40 @@ TEST(BinkdConfigTest, ReadsBinkdsTimes) {
       {"12x", std::nullopt},
       {"-5", std::nullopt},
       {"99999999999999999999", std::nullopt},
+      {"2147483647", std::chrono::seconds(2147483647)},
+      {"2147483648", std::nullopt},
+      {"3550w", std::chrono::hours(3550 * 168)},
+      {"3551w", std::nullopt},
+      {"3000000000w3000000000w", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ParseBinkdTime(text), expected);
+  }
+}
+
+// The stale time we take is the one binkd takes: binkd refuses 0 and a
+// time past its range ("incorrect value"), and so do we at start.
+TEST(BinkdConfigTest, TakesTheStaleTimesBinkdTakes) {
+  if (std::system("binkd -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "binkd is not installed";
+  TempDir dir;
+  for (const char* time : {"12h", "1h30m", "90", "2147483647", "3550w", "0", "2147483648", "3551w",
+                           "3000000000w3000000000w3000000000w", "12x"}) {
+    SCOPED_TRACE(time);
+    std::filesystem::create_directories(dir / "outb");
+    std::filesystem::create_directories(dir / "inb");
+    const std::string file = dir.Write("binkd.cfg", std::string(kBinkdNeeds) + "domain fidonet " +
+                                                        dir / "outb" + " 2\naddress 2:5020/9999.1\ninbound " +
+                                                        dir / "inb" + "\nkill-old-bsy " + time + "\n");
+    bool ours = true;
+    try {
+      ReadBinkdConfig(file);
+    } catch (const BinkdConfigError&) {
+      ours = false;
+    }
+    const std::string command = "binkd -d '" + file + "' >/dev/null 2>&1";
+    const bool binkds = std::system(command.c_str()) == 0;
+    EXPECT_EQ(ours, binkds);
   }
 }
 

@@ -144,6 +144,29 @@ TEST_F(LogRead, NewYearBetweenTheLines) {
   }
 }
 
+// Over more than a year between two of the BBS's lines, the other lines'
+// months give each its year, in a plain log and in a compressed one.
+TEST_F(LogRead, ALogOverMoreThanAYearGivesEachLineItsYear) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string text = RcvdLine(10, "Jun", "10:00:00", 4, "OLD.ZIP", kBbs);
+  for (int m = 5; m <= 17; ++m)
+    text += RcvdLine(20, kMonths[m % 12], "12:00:00", 9, "P.PKT", "2:5020/99@fidonet");
+  text += RcvdLine(1, "Jul", "10:00:00", 5, "NEW.ZIP", kBbs);
+  Log("binkd", text, Date(2026, 7, 2));
+  testsupport::WriteGzip(dir / "binkd.1.gz", text);
+  testsupport::SetChanged(dir / "binkd.1.gz", Date(2026, 7, 2));
+  const LogQuery q{At(2025, 1, 1, 0, 0, 0), [](const fido::FidoAddress& a) { return a.Node == 1234; },
+                   1 << 20};
+  for (const std::string& log : {dir / "binkd", dir / "binkd.1.gz"}) {
+    SCOPED_TRACE(log);
+    const LogReading r = ReadLogsBack({log}, q);
+    ASSERT_EQ(r.events.size(), 2u);
+    EXPECT_EQ(r.events[0].time, At(2025, 6, 10, 10, 0, 0));
+    EXPECT_EQ(r.events[1].time, At(2026, 7, 1, 10, 0, 0));
+  }
+}
+
 TEST_F(LogRead, TwoSessionsOnlyTheWantedNode) {
   const std::string other = "2:5020/99@fidonet";
   const std::string log = Log("binkd",
@@ -236,6 +259,20 @@ TEST_F(LogRead, StopsAtTheFirstLineOlderThanAsked) {
   const LogReading r = ReadLogBack(log, LogQuery{At(2026, 12, 18, 0, 0, 0), {}, 1 << 30});
   EXPECT_EQ(r.events.size(), 3u);  // the 18th, 19th and 20th
   EXPECT_LT(r.bytesRead, static_cast<std::uint64_t>(text.size() / 4));
+}
+
+// A parallel session's line a little older than the request, written
+// after the BBS's session began, does not end the read before it.
+TEST_F(LogRead, ALineOfAParallelSessionALittleOlderIsReadPast) {
+  const std::string log = Log("binkd",
+                              SentLine(25, "Dec", "10:00:01", 5, "/o/139c04d2.req", kBbs) +
+                                  RcvdLine(25, "Dec", "10:00:02", 5, "A.ZIP", kBbs) +
+                                  testsupport::BinkdLine(25, "Dec", "09:59:30", 7, "a parallel session") +
+                                  DoneLine(25, "Dec", "10:00:03", 5, kBbs, true),
+                              Date(2026, 12, 25, 10, 0, 4));
+  const LogReading r = ReadLogBack(log, LogQuery{At(2026, 12, 25, 10, 0, 0), {}, 1 << 20});
+  ASSERT_EQ(r.events.size(), 3u);
+  EXPECT_EQ(r.events[1].file, "A.ZIP");
 }
 
 TEST_F(LogRead, NoRegularFileIsReadAndNothingWaits) {

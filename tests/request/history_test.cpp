@@ -63,6 +63,28 @@ TEST(History, ReportLinesAndPathsForTheTopRow) {
   EXPECT_EQ(PathTail("/short", 12), "/short");
 }
 
+// A file comes into binkd's secure inbound, or its nonsecure one from a
+// session without a password (a point's usual case), or into the one the
+// settings name: each is looked in, once.
+TEST(History, TheFilesThatCameAreLookedForInEveryInbound) {
+  config::Settings settings;
+  settings.Inbound = "/fido/in";
+  mailer::BinkdConfig binkd;
+  binkd.log = "/var/log/binkd/binkd";
+  binkd.inbound = "/var/spool/ftn/inb";
+  binkd.inboundNonsecure = "/var/spool/ftn/inb/unsecure";
+  using Dirs = std::vector<std::string>;
+  MailerPlaces p = PlacesOf(settings, &binkd);
+  EXPECT_EQ(p.log, binkd.log);
+  EXPECT_EQ(p.inbound, (Dirs{"/fido/in", "/var/spool/ftn/inb", "/var/spool/ftn/inb/unsecure"}));
+  binkd.inboundNonsecure = binkd.inbound;
+  settings.Inbound = binkd.inbound;
+  EXPECT_EQ(PlacesOf(settings, &binkd).inbound, Dirs{"/var/spool/ftn/inb"});
+  p = PlacesOf(settings, nullptr);
+  EXPECT_EQ(p.log, "");
+  EXPECT_EQ(p.inbound, Dirs{"/var/spool/ftn/inb"});
+}
+
 // What --requests prints: all BBSs or one, newest first, and a word on
 // what could not be read.
 TEST(History, ReportOfAllOrOneBbs) {

@@ -140,11 +140,15 @@ TEST_F(Journal, MissingIsEmptyAndAHugeOneIsReadFromItsEnd) {
 
 TEST_F(Journal, OneOthersCanWriteOrNoFileIsRefused) {
   ASSERT_EQ(AppendJournal(path, {Entry("A.ZIP")}), "");
-  ASSERT_EQ(::chmod(path.c_str(), 0622), 0);
-  EXPECT_NE(ReadJournal(path).refused, "");
-  EXPECT_TRUE(ReadJournal(path).entries.empty());
-  EXPECT_NE(AppendJournal(path, {Entry("B.ZIP")}), "");
-  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  // Its group or the others writing it is enough; reading it is not.
+  for (const mode_t mode : {0620, 0602}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_NE(ReadJournal(path).refused, "");
+    EXPECT_TRUE(ReadJournal(path).entries.empty());
+    EXPECT_NE(AppendJournal(path, {Entry("B.ZIP")}), "");
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   EXPECT_EQ(ReadJournal(path).entries.size(), 1u);
 
   const std::string fifo = dir / "fifo";

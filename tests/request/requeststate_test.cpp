@@ -161,6 +161,19 @@ TEST_F(States, ANameAskedAgainAndASessionNotEnded) {
   }
 }
 
+// Only the end of the session that carried the request file tells: one
+// cut off without its done line stays sent, whatever a later session did.
+TEST_F(States, ASessionCutOffLeavesItsRequestSent) {
+  places.log = dir.Write("binkd.log", SentLine(25, "Dec", "10:05:00", 5, req, kBbs) +
+                                          RcvdLine(25, "Dec", "11:00:00", 6, "NEWS.TXT", kBbs) +
+                                          DoneLine(25, "Dec", "11:00:01", 6, kBbs, true));
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 11, 0, 2));
+  const auto s = Track({Asked("CUT.ZIP", 10, 0)});
+  EXPECT_EQ(StateName(s.at("CUT.ZIP").state), StateName(RequestState::Sent));
+  EXPECT_EQ(s.at("CUT.ZIP").since, At(10, 5, 0));
+  EXPECT_TRUE(tracking.settled.empty());
+}
+
 TEST_F(States, WithoutALogTheInboundAloneAndOneNotice) {
   places.log = dir / "no-such-log";
   dir.Write("outb/139c04d2.req", "WAIT.ZIP\r\n");

@@ -222,6 +222,7 @@ const std::vector<Case> kUnits = {
     I("AltBackspace", "\x1b\x7f"),
     I("AltCyrillic", "\x1b\xd0\xbf"),
     I("AltUpRxvt", "\x1b\x1b[A"),
+    I("AltUpRxvtKeypadMode", "\x1b\x1bOA"),
     // Two Escs together are two Esc keys, one at a time.
     {"EscThenG", "\x1b\x1bg", Status::Key, C(chr::Esc), 1},
     {"EscThenEsc", "\x1b\x1b\x1b", Status::Key, C(chr::Esc), 1},
@@ -441,6 +442,7 @@ const std::vector<Partial> kPartials = {
     {"MouseSgr", "\x1b[<0;1", Status::Ignored, {}},
     {"EscCsiStart", "\x1b\x1b[", Status::Ignored, {}},
     {"EscCsiPart", "\x1b\x1b[1;", Status::Ignored, {}},
+    {"EscSs3Start", "\x1b\x1bO", Status::Ignored, {}},
     {"AltUtf8", "\x1b\xd0", Status::Ignored, {}},
     {"AltUtf8Four", "\x1b\xf0\x9f\x98", Status::Ignored, {}},
     {"OscStart", "\x1b]", Status::Ignored, {}},

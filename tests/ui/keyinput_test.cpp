@@ -122,6 +122,11 @@ TEST(KeyInputTest, ABracketedPasteIsTextOnly) {
        {{"\x1b[200~a\tb\x19"
          "c\x1b[201~"}},
        {C('a'), C(' '), C('b'), C(' '), C('c')}},
+      {"a DEL and a Ctrl-H in a paste",
+       {{"\x1b[200~ab\x7f"
+         "c\x08"
+         "d\x1b[201~"}},
+       {C('a'), C('b'), C(' '), C('c'), C(' '), C('d')}},
       {"a paste that ends in an Esc still ends", {{"\x1b[200~a\x1b\x1b[201~\r"}}, {C('a'), C(chr::Enter)}},
       {"an arrow's sequence in a paste",
        {{"\x1b[200~a\x1b[Ab\x1b[201~\x1b[A"}},
@@ -129,6 +134,27 @@ TEST(KeyInputTest, ABracketedPasteIsTextOnly) {
       {"a paste over several reads",
        {{"\x1b[20", 0}, {"0~g\r", 100}, {"o\x1b[2", 200}, {"01~\r", 300}},
        {C('g'), C(' '), C('o'), C(chr::Enter)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(KeysOf(c.reads), c.keys);
+  }
+}
+
+// A paste whose end mark never comes ends once nothing came for a while:
+// the keys after it act again; the bytes of a slow paste stay text.
+TEST(KeyInputTest, APasteWithoutItsEndMarkEndsInSilence) {
+  const Case cases[] = {
+      {"Esc a second after a lone start mark", {{"\x1b[200~", 0}, {"\x1b", 1000}}, {C(chr::Esc)}},
+      {"F10 and g after it",
+       {{"\x1b[200~a", 0}, {"\x1b[21~", 1000}, {"g", 1100}},
+       {C('a'), Key::Ext(scan::F10), C('g')}},
+      {"a slow paste",
+       {{"\x1b[200~a", 0}, {"\r", 700}, {"b", 1400}, {"\x1b[201~\r", 2100}},
+       {C('a'), C(' '), C('b'), C(chr::Enter)}},
+      {"the end mark late, after a pause",
+       {{"\x1b[200~a", 0}, {"\x1b[201~\r", 2000}},
+       {C('a'), C(chr::Enter)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -278,10 +278,10 @@ TEST(SwapFallbacks, RuntimeThenTemporaryThenTmp) {
   const Case cases[] = {
       {"/run/user/1000",
        "/var/tmp/",
-       {"/run/user/1000/TmpView.$$$", "/var/tmp/TmpView.$$$", "/tmp/TmpView.$$$"}},
-      {nullptr, nullptr, {"/tmp/TmpView.$$$"}},
-      {"", "relative/dir", {"/tmp/TmpView.$$$"}},
-      {nullptr, "/scratch", {"/scratch/TmpView.$$$", "/tmp/TmpView.$$$"}},
+       {"/run/user/1000/TmpView.XXXXXX.$$$", "/var/tmp/TmpView.XXXXXX.$$$", "/tmp/TmpView.XXXXXX.$$$"}},
+      {nullptr, nullptr, {"/tmp/TmpView.XXXXXX.$$$"}},
+      {"", "relative/dir", {"/tmp/TmpView.XXXXXX.$$$"}},
+      {nullptr, "/scratch", {"/scratch/TmpView.XXXXXX.$$$", "/tmp/TmpView.XXXXXX.$$$"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.names));
@@ -292,6 +292,40 @@ TEST(SwapFallbacks, RuntimeThenTemporaryThenTmp) {
     });
     EXPECT_EQ(names, c.names);
   }
+}
+
+// In a place shared with others each run makes a name of its own: a file
+// planted under any name, or a second run, never stops the start.
+TEST(LineStore, AFallbackPlaceGivesEachRunANameOfItsOwn) {
+  TempDir dir;
+  const std::string shared = dir / LineStore::kUniqueSwapName;
+  dir.Write("TmpView.$$$", "planted");
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), shared.c_str()), 0);
+  auto first = LineStore::Create(std::vector<std::string>{shared}, kPageBytes);
+  auto second = LineStore::Create(std::vector<std::string>{shared}, kPageBytes);
+  ASSERT_TRUE(first.store) << first.error;
+  ASSERT_TRUE(second.store) << second.error;
+  const std::string a = first.store->swapName(), b = second.store->swapName();
+  EXPECT_NE(a, b);
+  for (const std::string& name : {a, b}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(name, shared);
+    EXPECT_EQ(name.rfind(dir / "TmpView.", 0), 0u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".$$$");
+    struct stat st {};
+    ASSERT_EQ(::lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  WriteStoredLine(*first.store, 1, "first");
+  WriteStoredLine(*second.store, 1, "second");
+  EXPECT_EQ(ReadStoredLine(*first.store, 1), "first");
+  first.store->Dispose();
+  second.store->Dispose();
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_FALSE(std::filesystem::exists(b));
+  EXPECT_EQ(testsupport::ReadAll(dir / "TmpView.$$$"), "planted");
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }
 
 // A place that cannot take the swap file (a name it may not take over, a

@@ -101,6 +101,46 @@ TEST(NodelistFile, APackedListsTextIsCachedUntilTheArchiveChanges) {
             1);
 }
 
+// A cache is believed only as the journal is: ours, and no one else may
+// write it. Otherwise the list is unpacked again and the cache made anew.
+TEST(NodelistFile, ACacheOthersCouldHaveWrittenIsBuiltAfresh) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool otherUser;
+  };
+  const Case cases[] = {
+      {"writable by all", 0666, false},
+      {"writable by the group", 0620, false},
+      {"another user's", 0600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherUser && ::geteuid() != 0) continue;  // only root can give a file away
+    testsupport::TempDir dir;
+    const std::string cache = dir / "cache";
+    const std::string packed =
+        dir.Write("NODELIST.Z59", ArchiveBytes(ArchiveKind::Zip, {{"NODELIST.359", ListText(5)}}));
+    ASSERT_EQ(ReadNodelistFile(packed, cache).text, ListText(5));
+    std::filesystem::path cached;
+    for (const auto& e : std::filesystem::directory_iterator(cache)) cached = e.path();
+    ASSERT_FALSE(cached.empty());
+    std::string bytes = testsupport::ReadAll(cached.string());
+    bytes.replace(bytes.find('\n') + 1, std::string::npos, "Zone,7,Planted\r\n");
+    testsupport::WriteBytes(cached.string(), bytes);
+    ASSERT_EQ(::chmod(cached.c_str(), c.mode), 0);
+    if (c.otherUser) {
+      ASSERT_EQ(::chown(cached.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(ReadNodelistFile(packed, cache).text, ListText(5));
+    struct stat st {};
+    ASSERT_EQ(::stat(cached.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadNodelistFile(packed, cache).text, ListText(5));
+  }
+}
+
 TEST(NodelistFile, WhatCannotBeReadWholeIsSaidAndWhatCanIsKept) {
   testsupport::TempDir dir;
   const std::string text = ListText(2000);
