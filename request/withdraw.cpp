@@ -36,9 +36,12 @@ std::string Rewrite(const std::string& file, const std::string& name, bool& empt
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return temp + ": " + std::strerror(errno);
   Closer closeOut{out};
-  // The old file's mode and group, for the mailer that reads it.
-  if (::fchmod(out, st.st_mode & 07777) != 0 ||
-      (::fchown(out, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)) {
+  // The old file's group and mode, whatever the umask: the mailer reads
+  // it as it read that one. A group we may not give: it stays in ours, as
+  // a new file would.
+  if (::fchown(out, static_cast<uid_t>(-1), st.st_gid) != 0) {
+  }
+  if (::fchmod(out, st.st_mode & 07777) != 0) {
     const int e = errno;
     ::unlink(temp.c_str());
     return temp + ": " + std::strerror(e);

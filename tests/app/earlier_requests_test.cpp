@@ -242,16 +242,6 @@ TEST_F(EarlierRequests, TakingBackKeepsTheOtherNamesAndAPollWithContent) {
   EXPECT_NE(TopRow().find("busy"), std::string::npos) << TopRow();
 }
 
-// The last name taken out takes the poll made for it, never one that
-// lists files to send.
-TEST_F(EarlierRequests, TakingBackTheLastNameKeepsAPollThatListsFiles) {
-  dir.Write("outb/139c04d2.flo", "^/tmp/file\r\n");
-  Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
-  EXPECT_NE(TopRow().find("WAIT.ZIP taken out"), std::string::npos) << TopRow();
-  EXPECT_FALSE(std::filesystem::exists(req));
-  EXPECT_EQ(testsupport::ReadAll(poll), "^/tmp/file\r\n");
-}
-
 // A request file beyond 1 MiB is read and rewritten in blocks; a file left
 // beside it by an earlier rewrite that was cut short is in no one's way;
 // the rewritten file keeps its mode for the mailer's group.
@@ -273,6 +263,16 @@ TEST_F(EarlierRequests, TakingBackFromALongRequestFileWithALeftoverBesideIt) {
   for (const auto& e : std::filesystem::directory_iterator(dir / "outb"))
     beside += e.path().filename().string().starts_with("139c04d2.req.");
   EXPECT_EQ(beside, 1u);
+}
+
+// The last name taken out takes the poll made for it, never one that
+// lists files to send.
+TEST_F(EarlierRequests, TakingBackTheLastNameKeepsAPollThatListsFiles) {
+  dir.Write("outb/139c04d2.flo", "^/tmp/file\r\n");
+  Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+  EXPECT_NE(TopRow().find("WAIT.ZIP taken out"), std::string::npos) << TopRow();
+  EXPECT_FALSE(std::filesystem::exists(req));
+  EXPECT_EQ(testsupport::ReadAll(poll), "^/tmp/file\r\n");
 }
 
 // Del takes the node's lock as a request does: the mailer's .bsy or .csy
