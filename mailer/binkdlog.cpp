@@ -204,6 +204,13 @@ class Backwards {
   // Sessions whose start was not met within a day, or met a while ago,
   // are dropped: memory stays with the sessions open at a time.
   void Sweep(std::int64_t now) {
+    // More sessions open at once than any binkd has: a log of endless
+    // process numbers costs no more.
+    if (sessions_.size() > kSessions) {
+      sessions_.clear();
+      held_ = 0;
+      return;
+    }
     for (auto it = sessions_.begin(); it != sessions_.end();) {
       const Session& s = it->second;
       const bool over = s.newest > now + 86400 || (s.passedAddresses && s.addressed > now + 600);
@@ -216,7 +223,7 @@ class Backwards {
   LogReading& out_;
   std::int64_t later_ = INT64_MAX / 2;
   std::vector<LogEvent> kept_;  // newest first, until Finish
-  static constexpr std::size_t kSessionEvents = 4096, kHeldEvents = 65536;
+  static constexpr std::size_t kSessionEvents = 4096, kHeldEvents = 65536, kSessions = 65536;
   std::unordered_map<long, Session> sessions_;
   std::size_t held_ = 0;  // events held in sessions_
   std::uint64_t lines_ = 0;
@@ -346,6 +353,8 @@ class Forwards {
     o.wanted = o.wanted || own;
     const bool wanted = recent && (own || (e.kind != LogEvent::Kind::Address && o.wanted));
     if (e.kind == LogEvent::Kind::Done) open_.erase(e.session);
+    // More sessions open at once than any binkd has: forgotten, within bounds.
+    if (open_.size() > 65536) open_.clear();
     return wanted;
   }
 

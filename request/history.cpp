@@ -89,16 +89,16 @@ std::size_t LineCount(const std::string& path) {
   return lines;
 }
 
-// The journal's lines of the BBS at `address` (all for an empty one) and
+// The journal's lines of the BBS at `address` (with `all`, every line) and
 // what they tell, each line read straight into its request.
-Tracking TrackJournalOf(const std::string& journalPath, std::string_view address, const MailerPlaces& places,
-                        JournalRead& read) {
+Tracking TrackJournalOf(const std::string& journalPath, std::string_view address, bool all,
+                        const MailerPlaces& places, JournalRead& read) {
   std::vector<TrackedRequest> lines;
   const fido::FidoAddress a = fido::ParseAddress(address);
-  if (address.empty()) lines.reserve(LineCount(journalPath));
+  if (all) lines.reserve(LineCount(journalPath));
   read = ReadJournal(journalPath, std::size_t{16} << 20, [&](JournalEntry& e) {
     const fido::FidoAddress b = fido::ParseAddress(e.address);
-    if (address.empty() || (a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point)) {
+    if (all || (a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point)) {
       lines.emplace_back();
       lines.back().entry = std::move(e);
     }
@@ -119,7 +119,7 @@ Report RequestReport(const std::string& journalPath, const MailerPlaces& places,
                      const std::function<void(const std::string&)>& each) {
   Report r;
   JournalRead read;
-  const Tracking t = TrackJournalOf(journalPath, address, places, read);
+  const Tracking t = TrackJournalOf(journalPath, address, address.empty(), places, read);
   if (std::string n = JournalNotice(read); !n.empty()) r.notices.push_back(std::move(n));
   if (!t.notice.empty()) r.notices.push_back(t.notice);
   for (const TrackedRequest& tr : t.requests) {
@@ -136,7 +136,7 @@ void History::Load(const std::string& journalPath, const MailerPlaces& places, s
   places_ = places;
   address_ = std::string(bbsAddress);
   JournalRead read;
-  Tracking t = TrackJournalOf(journalPath, bbsAddress, places, read);
+  Tracking t = TrackJournalOf(journalPath, bbsAddress, false, places, read);
   notice_ = JournalNotice(read);
   if (notice_.empty()) notice_ = t.notice;
   Take(std::move(t));

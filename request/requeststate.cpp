@@ -15,6 +15,7 @@
 
 #include "base/clock.h"
 #include "base/fileio.h"
+#include "base/signal.h"
 #include "base/text.h"
 #include "fido/address.h"
 #include "fido/outbound.h"
@@ -159,6 +160,8 @@ struct Found {
 
 // The first word of each line of a request file, read in blocks: a file of
 // any length, the memory its names need.
+constexpr std::size_t kMaxRequestNames = 1 << 20;
+
 std::unordered_set<std::string> ReadRequestNames(const std::string& file) {
   std::unordered_set<std::string> names;
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -171,7 +174,10 @@ std::unordered_set<std::string> ReadRequestNames(const std::string& file) {
       if (std::string n = fido::RequestName(line); !n.empty()) names.insert(Upper(n));
       line.clear();
     };
-    for (;;) {
+    // A stop signal ends the reading of a file that never ends (a sparse
+    // terabyte); the names kept are bounded.
+    while (names.size() < kMaxRequestNames) {
+      base::ThrowIfStopped();
       const ssize_t n = ::read(fd, block.data(), block.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;

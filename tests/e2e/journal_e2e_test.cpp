@@ -7,14 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/binkd_peer.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -220,6 +223,54 @@ TEST_F(JournalE2e, RequestsRefusesABinkdFileThatDoesNotRead) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// A rotated log that unpacks big (months of the BBS's own lines before the
+// request): the lines outside the dates asked are dropped as they are
+// read, so --requests runs within a quarter of a gigabyte of address space.
+TEST(RotatedLogE2e, ALogThatUnpacksBigIsReadWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the bound";
+#else
+  if (!e2e::OnPath("prlimit")) GTEST_SKIP() << "needs prlimit (util-linux)";
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "work");
+  std::string state;
+  for (const std::string& v : e2e::TestEnvironment())
+    if (v.starts_with("XDG_STATE_HOME=")) state = v.substr(15);
+  ASSERT_FALSE(state.empty());
+  fs::create_directories(state + "/zembrik");
+  dir.Write("binkd.cfg", "domain fidonet " + dir / "outb" + " 2\naddress 2:5020/9999.1@fidonet\nlog " +
+                             dir / "binkd" + "\ninbound " + dir / "inb" + "\n");
+  fs::copy_file(ZEMBRIK_BINARY, dir / "work/zembrik");
+  fs::permissions(dir / "work/zembrik", fs::perms::owner_all);
+  dir.Write("work/zembrik.cfg",
+            "Name Test Operator\r\nAddress 2:5020/9999.1\r\nBinkd " + dir / "binkd.cfg" + "\r\n");
+  // 200 MB of rcvd lines of November, the request of 20 December.
+  std::string block;
+  for (int i = 0; i < 1000; ++i)
+    block += "+ " + std::to_string(10 + i % 18) + " Nov 10:00:00 [" + std::to_string(100 + i) +
+             "] rcvd: FILE" + std::to_string(i) + ".ZIP (7, 7.00 CPS, 2:5020/1234@fidonet)\n";
+  gzFile gz = ::gzopen((dir / "binkd.1.gz").c_str(), "wb1");
+  ASSERT_NE(gz, nullptr);
+  for (std::size_t written = 0; written < (200u << 20); written += block.size())
+    ASSERT_EQ(::gzwrite(gz, block.data(), static_cast<unsigned>(block.size())),
+              static_cast<int>(block.size()));
+  ::gzclose(gz);
+  testsupport::SetChanged(dir / "binkd.1.gz", testsupport::Date(2027, 1, 3, 12, 0, 0));
+  const std::string journal = state + "/zembrik/requests";
+  std::ofstream(journal) << "2026-12-20 10:00:00\t2:5020/1234.0\tFILE7.ZIP\toutbound\t"
+                         << dir / "outb/139c04d2.req"
+                         << "\t-\t-\n";
+  fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
+  const e2e::ProgramResult r =
+      e2e::RunProgram({"prlimit", "--as=268435456", "--", dir / "work/zembrik", "--requests"});
+  fs::remove(journal);
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> fields = Fields(r.out, "FILE7.ZIP");
+  ASSERT_EQ(fields.size(), 6u) << r.out;
+  EXPECT_EQ(fields[3], "sent");
+#endif
 }
 
 }  // namespace
