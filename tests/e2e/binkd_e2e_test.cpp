@@ -96,8 +96,9 @@ class BinkdLayout : public testing::Test {
     ASSERT_TRUE(e2e::WaitUntil([port] { return Listening(port); })) << "the BBS's binkd did not start";
   }
 
-  // The program, started on `list` with umask 022 (what it makes there is the group's all the same): the two
-  // files marked, `typed` as the request line (Done), else G; the notice awaited.
+  // The program, started on `list` with umask 022 (what it makes in the
+  // outbound is the group's all the same): the two files marked, `typed`
+  // as the request line (Done), else G; the notice awaited.
   void Request(const std::string& list, const std::vector<std::string>& typed, const std::string& notice) {
     const std::string session = "b" + std::to_string(++sessions_);
     ASSERT_TRUE(tmux.Start(session, (dir / "work"), e2e::Wrapped("umask 022; ./zembrik lists/" + list)));
