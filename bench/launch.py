@@ -325,6 +325,10 @@ class LongRuns:
     def less_last(self):
         return self.r.measure("l", LESS + "+G " + self.file, "End of list", quit=("q",))[0]
 
+    def less_key(self):
+        """less measured as the program is: launch, first page, G, last line."""
+        return self.r.measure("k", LESS + self.file, "Black Cat", ["G"], "End of list", quit=("q",))[1]
+
     def search(self):
         """Launch to a search hit on the last line, the keys typed once the first page shows."""
         return self.r.measure("s", "exec ./zembrik " + self.file, "Black Cat", ["F7", "end of list", "Enter"],
@@ -344,20 +348,32 @@ def make_long_list(lines, path):
         make_list(lines, path)
 
 
-def in_process(bench_bin, name):
+def in_process(bench_bin, name, env=None):
     """The median of five repetitions of one benchmark, in ms."""
     out = subprocess.run([bench_bin, "--benchmark_filter=^%s$" % name, "--benchmark_repetitions=5",
                           "--benchmark_report_aggregates_only=true", "--benchmark_format=csv"],
-                         capture_output=True, text=True).stdout
+                         capture_output=True, text=True, env=dict(os.environ, **(env or {}))).stdout
     for row in csv.reader(out.splitlines()):
         if row and row[0] == name + "_median":
             return float(row[2])
     return None
 
 
+def wc_l(path, runs):
+    """The median time of `wc -l` counting the file's lines, in ms."""
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(["wc", "-l", path], stdout=subprocess.DEVNULL, check=True)
+        times.append((time.perf_counter() - start) * 1000)
+    return statistics.median(times)
+
+
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else "build/zembrik"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    # "long": only the lists of a million lines and more.
+    long_only = len(sys.argv) > 3 and sys.argv[3] == "long"
     if not os.access(binary, os.X_OK):
         sys.exit("no program at " + binary)
     if not shutil.which("tmux"):
@@ -385,7 +401,7 @@ def main():
         size64 = os.path.getsize(os.path.join(work, "list64k.txt"))
         print("list: 64000 lines, %d bytes; %d runs, zembrik and less alternating" % (size64, runs))
         f = {k: [] for k in ("z64", "l64", "z6", "zs", "ls", "zw", "lk", "fl", "zip", "txz", "xz", "bomb")}
-        for i in range(1, runs + 1):
+        for i in range(1, 0 if long_only else runs + 1):
             f["z64"].append(r.last_page("list64k.txt", 64000))
             f["l64"].append(r.less_last())
             f["z6"].append(r.last_page("list6k.txt", 6400))
@@ -405,18 +421,41 @@ def main():
         size1m = os.path.getsize(os.path.join(work, "list1m.txt"))
         print("list: 1000000 lines, %d bytes; %d runs" % (size1m, runs))
         big = LongRuns(r, "list1m.txt", 1000000)
-        for k in ("mp", "mq", "my", "ml", "ms", "mg"):
+        for k in ("mp", "mq", "my", "ml", "mk", "ms", "mg", "m5y", "m5k", "mxz", "mxzc"):
             f[k] = []
         for i in range(1, runs + 1):
             f["mp"].append(big.first_page())
             f["mq"].append(big.less_first())
             f["my"].append(big.last_page())
             f["ml"].append(big.less_last())
+            f["mk"].append(big.less_key())
             f["ms"].append(big.search())
             f["mg"].append(big.less_search())
             print("  run %d: zembrik first page %.1f ms, last page %.1f ms, search %.1f ms; "
                   "less first page %.1f ms, +G %.1f ms, -I %.1f ms"
                   % (i, f["mp"][-1], f["my"][-1][0], f["ms"][-1], f["mq"][-1], f["ml"][-1], f["mg"][-1]))
+        wc_ms = wc_l(os.path.join(work, "list1m.txt"), runs)
+        # The same million lines in a tar.xz: the program to its total, beside
+        # xz -dc | wc -l.
+        with tarfile.open(os.path.join(work, "list1m.tar.xz"), "w:xz", preset=1) as tar:
+            tar.add(os.path.join(work, "list1m.txt"), arcname="FILES.TXT")
+        for i in range(1, runs + 1):
+            f["mxz"].append(r.total("list1m.tar.xz", 1000000))
+            f["mxzc"].append(r.measure("w", "exec sh -c 'xz -dc list1m.tar.xz | wc -l; echo DONE; exec sleep 3600'",
+                                       "DONE", quit=())[0])
+            print("  run %d: zembrik tar.xz total %.1f ms; xz -dc | wc -l %.1f ms" % (i, f["mxz"][-1][0], f["mxzc"][-1]))
+        # Five million lines: End, beside less then G.
+        make_long_list(5000000, os.path.join(work, "list5m.txt"))
+        huge = LongRuns(r, "list5m.txt", 5000000)
+        print("list: 5000000 lines, %d bytes; %d runs" % (os.path.getsize(os.path.join(work, "list5m.txt")), runs))
+        for i in range(1, runs + 1):
+            f["m5y"].append(huge.last_page())
+            f["m5k"].append(huge.less_key())
+            print("  run %d: zembrik last page %.1f ms; less then G %.1f ms" % (i, f["m5y"][-1][0], f["m5k"][-1]))
+        bench_bin = os.path.join(os.path.dirname(binary), "bench", "zembrik_bench")
+        million_ms = None
+        if os.access(bench_bin, os.X_OK):
+            million_ms = in_process(bench_bin, "LoadFile/1M", {"ZEMBRIK_BENCH_LIST1M": os.path.join(work, "list1m.txt")})
     finally:
         if t:
             t.close()
@@ -425,6 +464,9 @@ def main():
     def med(key, col=None):
         return statistics.median(v if col is None else v[col] for v in f[key])
 
+    if long_only:
+        print_long(runs, med, wc_ms, million_ms)
+        return
     z_total, z_last, z_rss = med("z64", 0), med("z64", 1), med("z64", 2)
     l_last, l_rss = med("l64", 0), med("l64", 1)
     lk, zs, ls, zw = med("lk"), med("zs"), med("ls"), med("zw")
@@ -463,11 +505,9 @@ def main():
     print("  last page after End: zembrik %.1f; less +G %.1f" % (m_last, m_less_last))
     print("  search hit on the last line: zembrik %.1f; less -I, an absent text %.1f" % (m_search, m_less_search))
 
-    bench_bin = os.path.join(os.path.dirname(binary), "bench", "zembrik_bench")
-    load_ms = search_ms = million_ms = None
+    load_ms = search_ms = None
     if os.access(bench_bin, os.X_OK):
         load_ms = in_process(bench_bin, "LoadFile")
-        million_ms = in_process(bench_bin, "LoadFile/1M")
         search_ms = in_process(bench_bin, "SearchForward/absent")
 
     def ms(v):
@@ -488,7 +528,34 @@ def main():
     print("  1000000 lines, launch to a search hit: %.1f ms, %.2f x less -I (goal at most 0.25)"
           % (m_search, m_search / m_less_search))
     print("  1000000 lines, peak memory: %.1f MB (goal at most 16)" % (m_rss / 1024))
-    print("  1000000 lines, loading in-process (what End waits for): %s ms" % ms(million_ms))
+    print_long(runs, med, wc_ms, million_ms)
+
+
+def print_long(runs, med, wc_ms, million_ms):
+    """The figures of the lists of a million lines and more, against their goals."""
+    def ms(v):
+        return "?" if v is None else "%.1f" % v
+
+    m_last, m_rss, m_key = med("my", 0), med("my", 1), med("mk")
+    m_search, m_less_search = med("ms"), med("mg")
+    m5_last, m5_rss, m5_key = med("m5y", 0), med("m5y", 1), med("m5k")
+    xz_total, xz_rss, xz_alone = med("mxz", 0), med("mxz", 1), med("mxzc")
+    print()
+    print("medians of %d runs, lists of a million lines and more:" % runs)
+    print("  1000000 lines, launch to the last page after End: %.1f ms, %.2f x less then G %.1f ms (goal at most 2.5)"
+          % (m_last, m_last / m_key, m_key))
+    print("  1000000 lines, launch to a search hit on the last line: %.1f ms, %.2f x less -I %.1f ms (goal at most 0.1)"
+          % (m_search, m_search / m_less_search, m_less_search))
+    if million_ms is not None:
+        print("  1000000 lines, the line count in-process: %s ms, %.2f x wc -l %.1f ms (goal at most 2)"
+              % (ms(million_ms), million_ms / wc_ms, wc_ms))
+    print("  1000000 lines, peak memory: %.1f MB" % (m_rss / 1024))
+    print("  5000000 lines, launch to the last page after End: %.1f ms, %.2f x less then G %.1f ms (goal at most 4)"
+          % (m5_last, m5_last / m5_key, m5_key))
+    print("  5000000 lines, peak memory: %.1f MB (goal at most 16)" % (m5_rss / 1024))
+    print("  1000000 lines in a tar.xz, launch to the total: %.1f ms, %.2f x xz -dc | wc -l %.1f ms (goal at most 1.1)"
+          % (xz_total, xz_total / xz_alone, xz_alone))
+    print("  1000000 lines in a tar.xz, peak memory: %.1f MB (goal at most 16)" % (xz_rss / 1024))
 
 
 if __name__ == "__main__":

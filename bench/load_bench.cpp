@@ -253,6 +253,8 @@ void BM_LoadFile(benchmark::State& state) {
 // A list of a million lines beside the other files, made when first asked for.
 const std::string& MillionLines() {
   static const std::string path = [] {
+    // bench/launch.py hands in its own list, so that wc -l counts the same file.
+    if (const char* given = std::getenv("ZEMBRIK_BENCH_LIST1M")) return std::string(given);
     const std::string p = Files().dir + "/list1m.txt";
     const std::string bytes = ListWriter(2).Generate(1'000'000);
     std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -261,13 +263,13 @@ const std::string& MillionLines() {
   return path;
 }
 
-// What End waits for on a list of a million lines: all of it read and its
-// records written, the swap file taking what the memory budget does not.
+// What End waits for on a list of a million lines: its lines counted where
+// they lie, an offset kept for each 128.
 void BM_LoadMillion(benchmark::State& state) {
   const std::string& list = MillionLines();
   FreshLoads(
       state, [&list](Viewing& v) { v.Load(list); },
-      [](const viewer::ViewState& view) { return view.LineCount == 1'000'000; }, "not every line was loaded");
+      [](const viewer::ViewState& view) { return view.LineCount >= 1'000'000; }, "not every line was loaded");
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(list)) / 1e6;
 }
 
@@ -364,8 +366,26 @@ void BM_SearchForwardAbsent(benchmark::State& state) {
   state.counters["lines"] = kLines;
 }
 
+// A million lines searched from the top for the text of the last line.
+void BM_SearchMillion(benchmark::State& state) {
+  static Viewing v;
+  static const bool loaded = (v.Load(MillionLines()), true);
+  (void)loaded;
+  viewer::Viewer viewer = v.s.viewer();
+  viewer::SearchState search;
+  search.SearchText = "end of list";
+  for (auto _ : state) {
+    v.s.view.TopLine = 1;
+    v.s.view.CursorRow = 1;
+    search.LastMatch = 0;
+    viewer::SearchForward(viewer, search);
+    if (v.s.view.CurrentLine() != v.s.view.LineCount) state.SkipWithError("the last line was not found");
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SearchMillion)->Name("SearchForward/1M")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchForwardAbsent)->Name("SearchForward/absent")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFile)->Name("LoadFile")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMillion)->Name("LoadFile/1M")->Unit(benchmark::kMillisecond);

@@ -274,7 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ui::ScriptedTerminal term(kSizes[(flags >> 2) & 3][0], kSizes[(flags >> 2) & 3][1]);
   {
     app::Session s{term};
-    s.storeBudget = 2 * viewer::LineStore::kRecordsPerPage * viewer::LineStore::kRecordSize;
+    s.storeBudget = 2 * viewer::LineStore::kPageBytes;
     s.settings.Name = "Ivan Petrov";
     s.settings.Address = "2:5020/9999.1";
     s.settings.OwnAddress = fido::ParseAddress(s.settings.Address);

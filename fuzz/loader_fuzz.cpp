@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,12 +20,19 @@
 
 namespace {
 
+const std::string& Dir() {
+  static const std::string dir = [] {
+    char name[] = "/tmp/zembrik-fuzz-XXXXXX";
+    FUZZ_CHECK(::mkdtemp(name) != nullptr);
+    return std::string(name);
+  }();
+  return dir;
+}
+
 // One store for every input, its swap file in a directory of its own.
 viewer::LineStore& Store() {
   static std::unique_ptr<viewer::LineStore> store = [] {
-    char dir[] = "/tmp/zembrik-fuzz-XXXXXX";
-    FUZZ_CHECK(::mkdtemp(dir) != nullptr);
-    auto c = viewer::LineStore::Create(std::string(dir) + "/TmpView.$$$", 4 * viewer::LineStore::kPageBytes);
+    auto c = viewer::LineStore::Create(Dir() + "/TmpView.$$$", 4 * viewer::LineStore::kPageBytes);
     FUZZ_CHECK(c.store != nullptr);
     return std::move(c.store);
   }();
@@ -64,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string address;
   viewer::LoadText(v, read, addressFound, address);
 
-  const std::vector<std::string> expected = fuzzsupport::ReferenceLines(bytes, /*lfEndsLine=*/true);
+  const std::vector<std::string> expected =
+      fuzzsupport::ReferenceLines(bytes, /*lfEndsLine=*/true, viewer::LineStore::kMaxText);
   FUZZ_CHECK(view.LineCount == static_cast<int>(expected.size()));
   std::string firstAddress;
   for (int n = 1; n <= view.LineCount; ++n) {
@@ -75,5 +84,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(addressFound == !firstAddress.empty());
   FUZZ_CHECK(address == firstAddress);
+
+  // The same bytes as a plain file, read where they lie: the same lines.
+  const std::string file = Dir() + "/list.txt";
+  FILE* out = std::fopen(file.c_str(), "wb");
+  FUZZ_CHECK(out != nullptr);
+  FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+  FUZZ_CHECK(std::fclose(out) == 0);
+  auto c = viewer::LineStore::Create(Dir() + "/TmpFile.$$$", 4 * viewer::LineStore::kPageBytes);
+  FUZZ_CHECK(c.store != nullptr);
+  viewer::ViewState fileView;
+  viewer::Viewer w{screen, palette, *c.store, fileView, bbs, entry};
+  bool fileFound = false;
+  std::string fileAddress, name;
+  viewer::LoadFile(w, file, fileFound, fileAddress, name);
+  FUZZ_CHECK(fileView.LineCount == view.LineCount);
+  for (int n = 1; n <= view.LineCount; ++n)
+    FUZZ_CHECK(viewer::ReadStoredLine(*c.store, n) == viewer::ReadStoredLine(Store(), n));
+  FUZZ_CHECK(fileAddress == address);
   return 0;
 }

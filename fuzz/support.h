@@ -89,14 +89,15 @@ inline const std::filesystem::path& ScratchDir() {
 
 // A line ends at CR (an LF right after it is skipped) or, in the Linux
 // mode, at a lone LF; Ctrl-Z or the end of the bytes ends the text; a line
-// keeps its first 255 bytes.
-inline std::vector<std::string> ReferenceLines(std::string_view b, bool lfEndsLine = false) {
+// keeps its first `keep` bytes.
+inline std::vector<std::string> ReferenceLines(std::string_view b, bool lfEndsLine = false,
+                                               std::size_t keep = 255) {
   std::vector<std::string> lines;
   std::size_t i = 0;
   while (i < b.size() && b[i] != '\x1A') {
     std::string line;
     while (i < b.size() && b[i] != '\r' && b[i] != '\x1A' && !(lfEndsLine && b[i] == '\n')) {
-      if (line.size() < 255) line.push_back(b[i]);
+      if (line.size() < keep) line.push_back(b[i]);
       ++i;
     }
     lines.push_back(line);

@@ -239,6 +239,54 @@ struct Reader {
   }
 };
 
+// Hands `early` the text being listed: the kept chunks, the block in
+// hand, then the rest of the entry as it is unpacked. The bytes of the
+// block and after it; `whole` once the entry ended, `failed` on damage.
+std::uint64_t LoadEarly(Reader& r, const std::function<void(const ReadBlock&)>& early,
+                        std::vector<std::string> chunks, const char* data, std::size_t size, bool& whole,
+                        bool& failed) {
+  std::size_t chunk = 0, at = 0;
+  const char* cur = data;
+  std::size_t left = size;
+  std::uint64_t served = size;
+  early([&](char* buf, std::size_t cap) -> long {
+    while (chunk < chunks.size() && at == chunks[chunk].size()) {
+      std::string().swap(chunks[chunk++]);  // let go once read
+      at = 0;
+    }
+    if (chunk < chunks.size()) {
+      const std::size_t n = std::min(cap, chunks[chunk].size() - at);
+      std::memcpy(buf, chunks[chunk].data() + at, n);
+      at += n;
+      return static_cast<long>(n);
+    }
+    while (left == 0 && !whole) {
+      const void* block = nullptr;
+      la_int64_t offset = 0;
+      const int d = r.l.read_data_block(r.a, &block, &left, &offset);
+      if (d == ARCHIVE_EOF) {
+        whole = true;
+        left = 0;
+      } else if (d != ARCHIVE_OK) {
+        failed = true;
+        left = 0;
+        errno = EIO;
+        return -1;
+      }
+      cur = static_cast<const char*>(block);
+      served += left;
+    }
+    const std::size_t n = std::min(cap, left);
+    if (n > 0) {
+      std::memcpy(buf, cur, n);
+      cur += n;
+      left -= n;
+    }
+    return static_cast<long>(n);
+  });
+  return served;
+}
+
 // A tar's first header (it says "ustar") that the tar reader refused: its
 // sum does not match, so the archive is damaged, not a text.
 bool BeginsAsTar(const char* bytes, std::size_t size) {
@@ -273,12 +321,15 @@ std::string NameInCodePage(std::string_view utf8, ui::CodePage cp) {
   return out;
 }
 
-std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::CodePage names) {
-  return Open(fileName, names, [](std::string& why) { return LoadArchiveLib(&why); });
+std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::CodePage names,
+                                               const std::function<void(const ReadBlock&)>& early) {
+  return Open(
+      fileName, names, [](std::string& why) { return LoadArchiveLib(&why); }, early);
 }
 
 std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::CodePage names,
-                                               const ArchiveLibLoader& load) {
+                                               const ArchiveLibLoader& load,
+                                               const std::function<void(const ReadBlock&)>& early) {
   // Pipes, FIFOs and devices are read once, as text, and never opened here:
   // opening a FIFO would let a waiting writer go on to a reader that then
   // leaves. An empty file is an empty text.
@@ -288,6 +339,7 @@ std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   std::unique_ptr<ArchiveFile> file(new ArchiveFile(fd, fileName, names));
+  file->early_ = early;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
 
   std::array<unsigned char, 4 + 2600 + 4> head{};
@@ -309,7 +361,9 @@ std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& fileName, ui::
     throw base::FatalCondition{file->Complaint(WithDetail("libarchive is missing", why))};
   }
   file->compression_ = CompressionOf(head.data(), headSize);
-  if (!file->List()) return nullptr;
+  const bool listed = file->List();
+  file->early_ = nullptr;  // only the listing loads early
+  if (!listed) return nullptr;
   return file;
 }
 
@@ -380,6 +434,7 @@ bool ArchiveFile::List() {
       m.dated = true;
     }
     m.encrypted = r.l.entry_is_encrypted(e) != 0;
+    bool whole = false, loaded = false;
     if (!m.encrypted) {
       // The first bytes tell a text; the rest is passed over, unpacked
       // only where the format leaves no other way, within the budget. A
@@ -389,7 +444,6 @@ bool ArchiveFile::List() {
       kept.entry = entry;
       bool keep = !r.SkipIsCheap(e);
       std::uint64_t bytes = 0;
-      bool whole = false;
       for (;;) {
         base::ThrowIfStopped();
         const void* buf = nullptr;
@@ -412,10 +466,26 @@ bool ArchiveFile::List() {
         sniff.insert(sniff.end(), data, data + take);
         // Sparse files leave holes between blocks; a file that is no text
         // is not kept once its first bytes tell it.
-        if (keep && offset >= 0 && static_cast<std::uint64_t>(offset) == bytes &&
-            keptBytes + kept.size() + size <= kKeptBytes &&
-            (sniff.size() < kSniffBytes || LooksLikeText(sniff.data(), sniff.size()))) {
+        const bool inOrder = offset >= 0 && static_cast<std::uint64_t>(offset) == bytes;
+        const bool textSoFar = sniff.size() < kSniffBytes || LooksLikeText(sniff.data(), sniff.size());
+        if (keep && inOrder && keptBytes + kept.size() + size <= kKeptBytes && textSoFar) {
           kept.Add(data, size);
+        } else if (keep && inOrder && textSoFar && early_ && loadedEntry_ < 0 && keptBytes == 0 &&
+                   std::none_of(members_.begin(), members_.end(),
+                                [](const ArchiveMember& o) { return o.text; })) {
+          // The first text, too large to keep: loaded now, as it is unpacked.
+          bool failed = false;
+          try {
+            bytes += LoadEarly(r, early_, std::move(kept.chunks), data, size, whole, failed);
+          } catch (const base::FatalCondition&) {
+            if (failed) fail(kDamaged);
+            throw;
+          }
+          if (failed) fail(kDamaged);
+          loadedEntry_ = entry;
+          loaded = true;
+          keep = false;
+          break;
         } else {
           keep = false;
           kept.chunks.clear();
@@ -426,7 +496,7 @@ bool ArchiveFile::List() {
         if (unpacked >= kListingBudget) break;
       }
       if (entry == 0 && r.Raw() && BeginsAsTar(sniff.data(), sniff.size())) fail(kDamaged);
-      m.text = m.problem.empty() && LooksLikeText(sniff.data(), sniff.size());
+      m.text = loaded || (m.problem.empty() && LooksLikeText(sniff.data(), sniff.size()));
       if (m.size < 0 && whole) m.size = static_cast<std::int64_t>(bytes);
       if (keep && whole && m.text) {
         keptBytes += kept.size();
@@ -434,6 +504,8 @@ bool ArchiveFile::List() {
       }
     }
     members_.push_back(std::move(m));
+    // A load cut short leaves its text unread: what follows is not listed.
+    if (loaded && !whole) break;
   }
   // What the compression holds after the archive is read to its end, so
   // that its own checks are made on all of it.

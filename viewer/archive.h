@@ -32,8 +32,9 @@ struct ArchiveMember {
 // At most this many files of an archive are listed.
 inline constexpr std::size_t kMaxMembers = 64000;
 // What the listing keeps of the texts it reads whole, so that the one shown
-// is not unpacked again; a larger text is read again from the archive.
-inline constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
+// is not unpacked again. A larger text is loaded as it is unpacked when it
+// is the first text; else it is read again from the archive.
+inline constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
 // What listing may unpack to look at the files (only where passing over a
 // file means unpacking it): past it the listing ends, so a bomb costs no more.
 inline constexpr std::uint64_t kListingBudget = std::uint64_t{32} << 20;
@@ -58,9 +59,15 @@ class ArchiveFile {
   // carry one is then shown as a file).
   // Member names are given in code page `names`: those the archive marks
   // as UTF-8 (and 7z's) converted, the others taken as bytes of it.
-  static std::unique_ptr<ArchiveFile> Open(const std::string& fileName, ui::CodePage names);
+  // `early`, when given, loads a text too large for the listing to keep as
+  // it is unpacked, so that it is unpacked once: it is handed the bytes as
+  // a ReadBlock and reads them to its end (a cut of its own leaves the rest
+  // unread: nothing after it is listed).
   static std::unique_ptr<ArchiveFile> Open(const std::string& fileName, ui::CodePage names,
-                                           const ArchiveLibLoader& load);
+                                           const std::function<void(const ReadBlock&)>& early = {});
+  static std::unique_ptr<ArchiveFile> Open(const std::string& fileName, ui::CodePage names,
+                                           const ArchiveLibLoader& load,
+                                           const std::function<void(const ReadBlock&)>& early = {});
   ~ArchiveFile();
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
@@ -81,6 +88,9 @@ class ArchiveFile {
   // ends through the fatal path naming the archive, as Load does.
   void Read(const ArchiveMember& member, const std::function<void(const ReadBlock&)>& use) const;
 
+  // The entry of the file `early` loaded while listing; -1 when none was.
+  int loadedEntry() const { return loadedEntry_; }
+
   // The one fatal line for this archive: "NAME: reason".
   std::string Complaint(const std::string& reason) const;
 
@@ -89,6 +99,8 @@ class ArchiveFile {
       : fd_(fd), name_(std::move(name)), names_(names) {}
   // False when the file is no archive after all.
   bool List();
+  std::function<void(const ReadBlock&)> early_;
+  int loadedEntry_ = -1;
 
   int fd_;
   const ArchiveLib* lib_ = nullptr;

@@ -9,14 +9,15 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/stop.h"
 
 namespace viewer {
 
 namespace {
-constexpr int kMaxPages =
-    (LineStore::kMaxLines + LineStore::kRecordsPerPage - 1) / LineStore::kRecordsPerPage;
-
 // A place shared with other users and programs (/tmp) takes a name made
 // afresh and exclusively: none planted there or held by a second run can
 // stop the start.
@@ -63,7 +64,9 @@ int OpenSwapFile(std::string& name, const std::string& keep) {
       ::close(fd);
       return -1;
     }
-    if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
+    // A new file is not truncated: on some file systems the truncation of a
+    // file makes its close wait until what was written since is on disk.
+    if ((st.st_size != 0 && ::ftruncate(fd, 0) != 0) || ::fchmod(fd, 0600) != 0) {
       ::close(fd);
       return -1;
     }
@@ -73,14 +76,156 @@ int OpenSwapFile(std::string& name, const std::string& keep) {
 }
 }  // namespace
 
+namespace {
+// What a reading of lines takes at a time: a few pages of them.
+constexpr std::size_t kReadBytes = 64 * 1024;
+}  // namespace
+
+// Reads lines by the text rules from an offset on, up to a limit: a line
+// ends at CR (an LF right after it is part of the end) or a lone LF.
+class LineStore::Reader {
+ public:
+  enum Result { kLine, kEnd, kBad };
+  // `buf`: the store's own, kept from one reading to the next.
+  Reader(int fd, std::uint64_t from, std::uint64_t limit, std::vector<char>& buf)
+      : fd_(fd), pos_(from), limit_(limit), buf_(&buf) {
+    if (buf_->size() < kReadBytes) buf_->resize(kReadBytes);
+  }
+
+  // The next line, tabs expanded and cut to kMaxText; valid until the next
+  // call. kBad when the bytes are not there, or a Ctrl-Z stands inside the
+  // text (the file changed).
+  Result Next(std::string_view& text, bool& cut) {
+    if (pos_ >= limit_) return kEnd;
+    raw_.clear();
+    std::uint64_t length = 0;
+    for (;;) {
+      if (!Buffered()) {
+        if (pos_ >= limit_) break;  // the last line ends with the text
+        if (length > static_cast<std::uint64_t>(kMaxText)) SkipHole();
+        if (pos_ >= limit_) break;
+        if (!Load()) return kBad;
+      }
+      const char* b = buf_->data() + (pos_ - bufAt_);
+      const char* e = buf_->data() + bufLen_;
+      const char* q = FindLineEnd(b, e);
+      const std::size_t piece = static_cast<std::size_t>(q - b);
+      if (q < e && length == 0 && piece <= static_cast<std::size_t>(kMaxText) &&
+          std::memchr(b, '\t', piece) == nullptr) {
+        // The whole line in the buffer as it is shown.
+        if (*q == 0x1A) return kBad;
+        text = std::string_view(b, piece);
+        cut = false;
+        pos_ += piece;
+        // The LF after a CR at the buffer's end is read over the line.
+        if (*q == '\r' && q + 1 == e) {
+          line_.assign(text);
+          text = line_;
+        }
+        return End(*q) ? kLine : kBad;
+      }
+      const std::size_t room =
+          static_cast<std::size_t>(kMaxText) + 1 - std::min(raw_.size(), std::size_t(kMaxText) + 1);
+      raw_.append(b, std::min(piece, room));
+      length += piece;
+      pos_ += piece;
+      if (q < e) {
+        if (*q == 0x1A || !End(*q)) return kBad;
+        break;
+      }
+    }
+    Expand(cut);
+    text = line_;
+    return kLine;
+  }
+  std::uint64_t pos() const { return pos_; }
+
+ private:
+  // Past the line's end byte at pos_ (an LF after a CR with it).
+  bool End(char c) {
+    ++pos_;
+    if (c != '\r' || pos_ >= limit_) return true;
+    if (!Buffered() && !Load()) return false;
+    if ((*buf_)[pos_ - bufAt_] == '\n') ++pos_;
+    return true;
+  }
+  bool Buffered() const { return pos_ >= bufAt_ && pos_ < bufAt_ + bufLen_; }
+  bool Load() {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf_->size(), limit_ - pos_));
+    ssize_t n;
+    do n = ::pread(fd_, buf_->data(), want, static_cast<off_t>(pos_));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    bufAt_ = pos_;
+    bufLen_ = static_cast<std::size_t>(n);
+    return true;
+  }
+  // Inside a line already cut: a hole of the file holds no line end.
+  void SkipHole() {
+    const off_t data = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_DATA);
+    std::uint64_t to = pos_;
+    if (data >= 0) to = static_cast<std::uint64_t>(data);
+    else if (errno == ENXIO) to = limit_;
+    if (to > pos_) {
+      pos_ = std::min(to, limit_);
+      bufAt_ = pos_;
+      bufLen_ = 0;
+    }
+  }
+  void Expand(bool& cut) {
+    const std::size_t max = kMaxText;
+    line_.clear();
+    std::size_t i = 0;
+    for (; i < raw_.size() && line_.size() < max; ++i) {
+      if (raw_[i] != '\t') {
+        line_.push_back(raw_[i]);
+        continue;
+      }
+      line_.append(std::min((line_.size() / 8 + 1) * 8, max) - line_.size(), ' ');
+    }
+    cut = i < raw_.size();
+  }
+
+  int fd_;
+  std::uint64_t pos_, limit_;
+  std::vector<char>* buf_;
+  std::uint64_t bufAt_ = 0;
+  std::size_t bufLen_ = 0;
+  std::string raw_, line_;
+};
+
+const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), z = _mm_set1_epi8(0x1A);
+  const auto mask = [&](const char* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, z));
+  };
+  while (end - p >= 32) {
+    const __m128i a = mask(p), b = mask(p + 16);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
+      const unsigned m =
+          static_cast<unsigned>(_mm_movemask_epi8(a)) | static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+      return p + __builtin_ctz(m);
+    }
+    p += 32;
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == '\r' || *p == '\n' || *p == 0x1A) return p;
+  return end;
+}
+
 LineStore::Created LineStore::Create(const std::string& swapName, std::size_t budgetBytes,
                                      const std::string& keep) {
   Created r;
-  const std::size_t pages = std::min<std::size_t>(budgetBytes / kPageBytes, kMaxPages);
   std::unique_ptr<LineStore> s(new LineStore());
+  s->budget_ = budgetBytes;
   try {
-    s->memory_.resize(pages * kPageBytes);
-    s->slots_.resize(pages);
+    // Made once: what the readings of lines take does not come and go.
+    s->fillBuffer_.resize(kReadBytes);
+    s->scanBuffer_.resize(kReadBytes);
+    s->pages_.reserve(std::max<std::size_t>(1, std::min<std::size_t>(budgetBytes / kPageBytes, 4096)));
   } catch (const std::bad_alloc&) {
     r.error = "Insufficient memory to allocate array";
     return r;
@@ -92,7 +237,7 @@ LineStore::Created LineStore::Create(const std::string& swapName, std::size_t bu
     r.error = "File creation error";
     return r;
   }
-  if (pages < 1) {
+  if (budgetBytes < kPageBytes) {
     r.error = "Number of in-RAM pages less than 1";
     return r;  // the destructor removes the swap file again
   }
@@ -129,7 +274,8 @@ LineStore::~LineStore() { Dispose(); }
 void LineStore::Dispose() {
   if (fd_ >= 0) {
     // Only while the name still names our file: another program may have
-    // put its own there meanwhile.
+    // put its own there meanwhile. Removed before it is closed, what was
+    // written is let go without being written out.
     struct stat mine, named;
     if (::fstat(fd_, &mine) == 0 && ::lstat(swapName_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
         mine.st_ino == named.st_ino)
@@ -137,146 +283,290 @@ void LineStore::Dispose() {
     ::close(fd_);
     fd_ = -1;
   }
+  if (file_ >= 0) {
+    ::close(file_);
+    file_ = -1;
+  }
+  pages_.clear();
+  pageMemory_ = 0;
 }
 
-bool LineStore::FlushRun(int index) {
-  // The pages after this one that wait in the slots after it (as a load
-  // leaves them) go out in the same write.
-  constexpr int kRunPages = 32;
-  const Slot& first = slots_[index];
-  if (!first.dirty) return true;
-  int count = 1;
-  while (count < kRunPages && index + count < static_cast<int>(slots_.size()) &&
-         slots_[index + count].page == first.page + count && slots_[index + count].dirty)
-    ++count;
-  const std::uint8_t* data = memory_.data() + static_cast<std::size_t>(index) * kPageBytes;
-  const std::size_t bytes = static_cast<std::size_t>(count) * kPageBytes;
-  const off_t at = static_cast<off_t>(first.page) * static_cast<off_t>(kPageBytes);
+bool LineStore::Clear() {
+  if (file_ >= 0) ::close(file_);
+  file_ = -1;
+  pageStart_.clear();
+  lastNext_ = end_ = 0;
+  lines_ = 0;
+  pending_.clear();
+  pages_.clear();
+  pageMemory_ = 0;
+  marks_.clear();
+  texts_.clear();
+  changed_ = told_ = false;
+  const bool ok = fd_ < 0 || written_ == 0 || ::ftruncate(fd_, 0) == 0;
+  swapEnd_ = written_ = 0;
+  return ok;
+}
+
+bool LineStore::ReadFrom(int fd) {
+  if (!Clear()) return false;
+  file_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (file_ < 0) return false;
+  // Nothing goes into the swap file now: it is given up at once.
+  const int file = file_;
+  file_ = -1;
+  Dispose();
+  file_ = file;
+  return true;
+}
+
+void LineStore::ExtendLastLine(std::uint64_t next) {
+  lastNext_ = next;
+  end_ = std::max(end_, next);
+}
+
+bool LineStore::AppendLine(std::string_view bytes) {
+  if (fd_ < 0 || lines_ >= kMaxLines) return false;
+  bytes = bytes.substr(0, static_cast<std::size_t>(kMaxText) + 1);
+  if (lines_ % kLinesPerPage == 0) pageStart_.push_back(swapEnd_);
+  pending_.append(bytes);
+  pending_.push_back('\n');
+  swapEnd_ += bytes.size() + 1;
+  ++lines_;
+  lastNext_ = swapEnd_;
+  return pending_.size() < (std::size_t{256} << 10) || Flush();
+}
+
+bool LineStore::Flush() {
   std::size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ::pwrite(fd_, data + done, bytes - done, at + static_cast<off_t>(done));
+  while (done < pending_.size()) {
+    const ssize_t n =
+        ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(written_ + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      writeFailed_ = true;
+      return false;
+    }
     done += static_cast<std::size_t>(n);
   }
-  for (int i = 0; i < count; ++i) {
-    Slot& s = slots_[index + i];
-    onDisk_[s.page] = true;
-    s.dirty = false;
-  }
+  written_ += done;
+  pending_.clear();
   return true;
 }
 
-bool LineStore::Reach(int page) {
-  if (page < 0 || page >= kMaxPages) return false;
-  if (page < static_cast<int>(slotOfPage_.size())) return true;
-  // Grown a step ahead, so that a load does not grow the tables at each page.
-  const std::size_t size =
-      std::min<std::size_t>(std::max<std::size_t>(2 * slotOfPage_.size(), page + 1), kMaxPages);
-  try {
-    slotOfPage_.resize(size, -1);
-    onDisk_.resize(size, false);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+std::uint64_t LineStore::NextPageStart(int page) const {
+  return static_cast<std::size_t>(page) + 1 < pageStart_.size()
+             ? pageStart_[static_cast<std::size_t>(page) + 1]
+             : lastNext_;
 }
 
-int LineStore::SlotOf(int page) {
-  if (page == lastPage_) return lastSlot_;
-  if (fd_ < 0 || !Reach(page)) return -1;
-  int index = slotOfPage_[page];
-  if (index < 0) {
-    // The least recently used slot makes room.
-    index = 0;
-    for (int i = 1; i < static_cast<int>(slots_.size()); ++i)
-      if (slots_[i].used < slots_[index].used) index = i;
-    Slot& s = slots_[index];
-    if (s.page >= 0) {
-      if (!FlushRun(index)) return -1;
-      slotOfPage_[s.page] = -1;
+bool LineStore::Fill(int page, int count, Page& into) {
+  into.page = page;
+  into.count = count;
+  into.text.clear();
+  into.at.assign(1, 0);
+  into.cut.assign(static_cast<std::size_t>(count), false);
+  if (file_ < 0 && !pending_.empty() && !Flush()) return false;
+  // A page read whole ends where the next begins: a byte past that is
+  // enough to tell lines that moved.
+  const bool whole = count == std::min(kLinesPerPage, lines_ - page * kLinesPerPage);
+  const std::uint64_t limit = whole ? std::min(End(), NextPageStart(page) + 1) : End();
+  Reader r(Source(), pageStart_[static_cast<std::size_t>(page)], limit, fillBuffer_);
+  bool bad = false;
+  for (int i = 0; i < count && !bad; ++i) {
+    std::string_view text;
+    bool cut = false;
+    if (r.Next(text, cut) != Reader::kLine) {
+      bad = true;
+      break;
     }
-    std::uint8_t* data = memory_.data() + static_cast<std::size_t>(index) * kPageBytes;
-    if (onDisk_[page]) {
-      const off_t at = static_cast<off_t>(page) * static_cast<off_t>(kPageBytes);
-      std::size_t done = 0;
-      while (done < kPageBytes) {
-        ssize_t n = ::pread(fd_, data + done, kPageBytes - done, at + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          s.page = -1;
-          return -1;
-        }
-        done += static_cast<std::size_t>(n);
-      }
+    into.text.append(text);
+    into.at.push_back(static_cast<std::uint32_t>(into.text.size()));
+    into.cut[static_cast<std::size_t>(i)] = cut;
+  }
+  // A page read whole ends where the next begins; else the lines moved.
+  if (!bad && whole && r.pos() != NextPageStart(page)) bad = true;
+  if (!bad) return true;
+  if (file_ < 0) return false;
+  // What no longer stands where the index has it shows as empty lines,
+  // never as the text of others.
+  changed_ = true;
+  into.text.clear();
+  into.at.assign(static_cast<std::size_t>(count) + 1, 0);
+  into.cut.assign(static_cast<std::size_t>(count), false);
+  return true;
+}
+
+const LineStore::Page* LineStore::PageOf(int page, int need) {
+  Page* found = nullptr;
+  // The page of the line before, most often.
+  if (lastPage_ < pages_.size() && pages_[lastPage_].page == page) found = &pages_[lastPage_];
+  for (std::size_t i = 0; found == nullptr && i < pages_.size(); ++i)
+    if (pages_[i].page == page) found = &pages_[i];
+  if (found != nullptr && found->count >= need) {
+    found->used = ++clock_;
+    lastPage_ = static_cast<std::size_t>(found - pages_.data());
+    return found;
+  }
+  const int count = std::min(kLinesPerPage, lines_ - page * kLinesPerPage);
+  if (found == nullptr) {
+    // The least recently used pages make room, within the budget; the last
+    // of them takes the new page in the memory it had.
+    const auto lru = [this] {
+      return std::min_element(pages_.begin(), pages_.end(),
+                              [](const Page& a, const Page& b) { return a.used < b.used; });
+    };
+    while (pages_.size() > 1 && pageMemory_ + kPageBytes > budget_ + PageMemory(*lru())) {
+      auto gone = lru();
+      pageMemory_ -= std::min(pageMemory_, PageMemory(*gone));
+      *gone = std::move(pages_.back());
+      pages_.pop_back();
+    }
+    if (!pages_.empty() && (pageMemory_ + kPageBytes > budget_ || pages_.size() == pages_.capacity())) {
+      found = &*lru();
+      pageMemory_ -= std::min(pageMemory_, PageMemory(*found));
     } else {
-      std::memset(data, 0, kPageBytes);
+      pages_.emplace_back();
+      found = &pages_.back();
     }
-    s.page = page;
-    s.dirty = false;
-    slotOfPage_[page] = index;
+  } else {
+    pageMemory_ -= std::min(pageMemory_, PageMemory(*found));
   }
-  slots_[index].used = ++clock_;
-  lastPage_ = page;
-  lastSlot_ = index;
-  return index;
-}
-
-std::uint8_t* LineStore::Record(int n) {
-  if (n < 1 || n > kMaxLines) return nullptr;
-  const int index = SlotOf((n - 1) / kRecordsPerPage);
-  if (index < 0) {
-    lastPage_ = -1;
+  if (!Fill(page, count, *found)) {
+    found->page = -1;
     return nullptr;
   }
-  return memory_.data() + static_cast<std::size_t>(index) * kPageBytes +
-         static_cast<std::size_t>((n - 1) % kRecordsPerPage) * kRecordSize;
-}
-
-bool LineStore::Write(int n, std::string_view text) {
-  std::uint8_t* rec = Record(n);
-  if (rec == nullptr) return false;
-  const std::size_t len = std::min<std::size_t>(text.size(), kMaxText);
-  rec[0] = static_cast<std::uint8_t>(len);
-  std::memcpy(rec + 1, text.data(), len);
-  slots_[lastSlot_].dirty = true;
-  return true;
-}
-
-std::uint8_t* LineStore::WritableRecord(int n) {
-  std::uint8_t* rec = Record(n);
-  if (rec != nullptr) slots_[lastSlot_].dirty = true;
-  return rec;
-}
-
-const std::uint8_t* LineStore::PageInMemory(int page) const {
-  if (fd_ < 0 || page < 0 || page >= static_cast<int>(slotOfPage_.size()) || slotOfPage_[page] < 0)
-    return nullptr;
-  return memory_.data() + static_cast<std::size_t>(slotOfPage_[page]) * kPageBytes;
-}
-
-bool LineStore::ReadPagesFromFile(int first, int count, std::uint8_t* into) {
-  if (fd_ < 0 || first < 0 || count < 0 || count > kMaxPages - first) return false;
-  const std::size_t bytes = static_cast<std::size_t>(count) * kPageBytes;
-  const off_t at = static_cast<off_t>(first) * static_cast<off_t>(kPageBytes);
-  std::size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ::pread(fd_, into + done, bytes - done, at + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;  // past the end: never written
-    done += static_cast<std::size_t>(n);
-  }
-  std::memset(into + done, 0, bytes - done);
-  return true;
+  pageMemory_ += PageMemory(*found);
+  found->used = ++clock_;
+  lastPage_ = static_cast<std::size_t>(found - pages_.data());
+  return found;
 }
 
 bool LineStore::Read(int n, std::string& text) {
   text.clear();
-  const std::uint8_t* rec = Record(n);
-  if (rec == nullptr) return false;
-  const std::size_t len = std::min<std::size_t>(rec[0], kMaxText);
-  text.assign(reinterpret_cast<const char*>(rec + 1), len);
+  if (n < 1 || n > kMaxLines || Disposed()) return false;
+  if (auto t = texts_.find(n); t != texts_.end()) {
+    text = t->second;
+    return true;
+  }
+  if (n > lines_) return true;
+  const int i = (n - 1) % kLinesPerPage;
+  const Page* p = PageOf((n - 1) / kLinesPerPage, i + 1);
+  if (p == nullptr) return false;
+  const std::size_t from = p->at[static_cast<std::size_t>(i)], to = p->at[static_cast<std::size_t>(i) + 1];
+  text.assign(p->text, from, to - from);
+  if (auto m = marks_.find(n); m != marks_.end()) text = WithMarker(text, m->second);
+  return true;
+}
+
+bool LineStore::Cut(int n) {
+  if (n < 1 || n > lines_ || texts_.count(n) != 0) return false;
+  const int i = (n - 1) % kLinesPerPage;
+  const Page* p = PageOf((n - 1) / kLinesPerPage, i + 1);
+  return p != nullptr && p->cut[static_cast<std::size_t>(i)];
+}
+
+bool LineStore::Write(int n, std::string_view text) {
+  if (n < 1 || n > kMaxLines || Disposed()) return false;
+  text = text.substr(0, static_cast<std::size_t>(kMaxText) + 1);
+  if (n <= lines_ && texts_.count(n) == 0) {
+    const int i = (n - 1) % kLinesPerPage;
+    const Page* p = PageOf((n - 1) / kLinesPerPage, i + 1);
+    if (p == nullptr) return false;
+    const std::size_t from = p->at[static_cast<std::size_t>(i)], to = p->at[static_cast<std::size_t>(i) + 1];
+    const std::string_view own(p->text.data() + from, to - from);
+    // The line's own text with another marker: only the marker is kept.
+    if (WithoutMarker(text) == WithoutMarker(own)) {
+      if (MarkerOf(text) == MarkerOf(own)) marks_.erase(n);
+      else marks_[n] = MarkerOf(text);
+      return true;
+    }
+  }
+  marks_.erase(n);
+  texts_[n] = std::string(text);
+  return true;
+}
+
+int LineStore::Scan(int first, int last, const std::function<bool(int, std::string_view)>& use, bool& ok) {
+  ok = true;
+  first = std::max(first, 1);
+  const int lastText = std::min(last, lines_);
+  int n = first;
+  if (n <= lastText) {
+    if (file_ < 0 && !pending_.empty() && !Flush()) {
+      ok = false;
+      return 0;
+    }
+    const int firstPage = (n - 1) / kLinesPerPage;
+    Reader r(Source(), pageStart_[static_cast<std::size_t>(firstPage)], End(), scanBuffer_);
+    std::string override;
+    for (int k = firstPage * kLinesPerPage + 1; k <= lastText; ++k) {
+      std::string_view text;
+      bool cut = false;
+      // Each page begins where the index has it; a page that does not is
+      // read again from there (what it shows is checked by the caller).
+      if ((k - 1) % kLinesPerPage == 0 &&
+          r.pos() != pageStart_[static_cast<std::size_t>((k - 1) / kLinesPerPage)])
+        r = Reader(Source(), pageStart_[static_cast<std::size_t>((k - 1) / kLinesPerPage)], End(),
+                   scanBuffer_);
+      const auto got = r.Next(text, cut);
+      if (got != Reader::kLine) {
+        if (file_ < 0) {
+          ok = false;
+          return 0;
+        }
+        changed_ = true;
+        text = {};
+      }
+      if (k < first) continue;
+      if (!marks_.empty() || !texts_.empty()) {
+        if (marks_.count(k) != 0 || texts_.count(k) != 0) {
+          if (!Read(k, override)) {
+            ok = false;
+            return 0;
+          }
+          text = override;
+        }
+      }
+      if (use(k, text)) return k;
+    }
+    n = lastText + 1;
+  }
+  // Lines written beside the text.
+  std::string text;
+  for (const auto& [k, t] : texts_)
+    if (k >= n && k <= last && use(k, t)) return k;
+  return 0;
+}
+
+long LineStore::ReadText(std::uint64_t at, char* into, std::size_t size) {
+  if (Disposed() || (file_ < 0 && !pending_.empty() && !Flush())) return -1;
+  if (at >= End()) return 0;
+  size = static_cast<std::size_t>(std::min<std::uint64_t>(size, End() - at));
+  ssize_t n;
+  do n = ::pread(Source(), into, size, static_cast<off_t>(at));
+  while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+bool LineStore::ReadText(std::uint64_t at, std::size_t size, std::string_view& bytes) {
+  if (textBuffer_.size() < size) textBuffer_.resize(size);
+  const long got = ReadText(at, textBuffer_.data(), size);
+  if (got < 0) return false;
+  bytes = std::string_view(textBuffer_.data(), static_cast<std::size_t>(got));
+  return true;
+}
+
+std::vector<int> LineStore::WrittenLines(int first, int last) const {
+  std::vector<int> lines;
+  for (auto t = texts_.lower_bound(first); t != texts_.end() && t->first <= last; ++t)
+    lines.push_back(t->first);
+  return lines;
+}
+
+bool LineStore::TakeChanged() {
+  if (!changed_ || told_) return false;
+  told_ = true;
   return true;
 }
 
@@ -298,7 +588,6 @@ std::string WithMarker(std::string_view stored, Marker m) {
   if (m == Marker::Queued) line.push_back(static_cast<char>(MarkQueued));
   if (m == Marker::Requested) line.push_back(static_cast<char>(MarkRequested));
   line += WithoutMarker(stored);
-  if (line.size() > LineStore::kMaxText) line.resize(LineStore::kMaxText);
   return line;
 }
 
@@ -308,7 +597,9 @@ void WriteStoredLine(LineStore& store, int n, std::string_view text) {
 
 std::string ReadStoredLine(LineStore& store, int n) {
   std::string s;
-  if (!store.Read(n, s)) throw base::FatalCondition{"Error while reading from swap file"};
+  if (!store.Read(n, s))
+    throw base::FatalCondition{store.writeFailed() ? "Error while writing to swap file"
+                                                   : "Error while reading from swap file"};
   return s;
 }
 

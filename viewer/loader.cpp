@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/signal.h"
@@ -61,6 +63,24 @@ TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::strin
   s.TopLine = 1;
   s.LineCount = 0;
   s.TextCut = false;
+  cap_ = std::min(s.LineCap, LineStore::kMaxLines);
+  if (!v_.store.Clear()) throw base::FatalCondition{"Error while writing to swap file"};
+}
+
+TextLoader::TextLoader(Viewer& v, int fd, bool& addressFound, std::string& foundAddressText)
+    : v_(v),
+      fd_(fd),
+      addressFound_(addressFound),
+      foundAddressText_(foundAddressText),
+      lookForAddress_(!v.bbs.FromList),
+      block_(kBlockBytes) {
+  ViewState& s = v_.view;
+  s.LeftColumn = 1;
+  s.TopLine = 1;
+  s.LineCount = 0;
+  s.TextCut = false;
+  cap_ = std::min(s.LineCap, LineStore::kMaxLines);
+  if (!v_.store.ReadFrom(fd)) throw base::FatalCondition{"Error while trying to read file"};
 }
 
 bool TextLoader::Step(std::chrono::steady_clock::time_point until) {
@@ -76,44 +96,236 @@ bool TextLoader::Step(std::chrono::steady_clock::time_point until) {
   return done_;
 }
 
-void TextLoader::Finish() {
-  while (!done_) done_ = !Block();
-  if (kept_) std::rethrow_exception(kept_);
-  RedrawPage(v_);
-}
-
-bool TextLoader::Take(const char* text, std::size_t size) {
-  ViewState& s = v_.view;
-  std::uint8_t* rec = v_.store.WritableRecord(s.LineCount + 1);
-  if (rec == nullptr) throw base::FatalCondition{"Error while writing to swap file"};
-  // Each byte shows as at least one character, so the 78 stored ones come
-  // from the first 78 bytes at most.
-  const std::size_t n = std::min<std::size_t>(size, LineStore::kMaxText);
-  char* out = reinterpret_cast<char*>(rec + 1);
-  std::size_t len = n;
-  if (std::memchr(text, '\t', n) == nullptr) {
-    std::memcpy(out, text, n);
-  } else {
-    // Tabs every 8.
-    len = 0;
-    for (std::size_t i = 0; i < n && len < LineStore::kMaxText; ++i) {
-      if (text[i] != '\t') {
-        out[len++] = text[i];
-        continue;
-      }
-      const std::size_t next = std::min<std::size_t>((len / 8 + 1) * 8, LineStore::kMaxText);
-      std::memset(out + len, ' ', next - len);
-      len = next;
+void TextLoader::Finish(bool draw) {
+  // A CR at a block's end is settled first: its LF, if any, is its line's.
+  while (!done_ && skipLf_) done_ = !Block();
+  if (!done_ && !kept_) {
+    try {
+      done_ = CountRest();
+    } catch (...) {
+      kept_ = std::current_exception();
+      done_ = true;
     }
   }
-  rec[0] = static_cast<std::uint8_t>(len);
-  if (lookForAddress_ && !addressFound_) {
-    if (auto found = DetectAddress(std::string_view(out, len))) {
+  while (!done_) done_ = !Block();
+  if (kept_) std::rethrow_exception(kept_);
+  if (draw) RedrawPage(v_);
+}
+
+long TextLoader::ReadSome(char* buf, std::size_t cap) {
+  if (fd_ < 0) return read_(buf, cap);
+  return static_cast<long>(::pread(fd_, buf, cap, static_cast<off_t>(total_)));
+}
+
+bool TextLoader::EndLine(const char* from, const char* to, std::uint64_t next, bool colon) {
+  std::string_view bytes;
+  if (!inLine_ || !Carrying()) {
+    bytes = std::string_view(from, static_cast<std::size_t>(to - from));
+    if (!Carrying() && inLine_) bytes = {};
+  } else {
+    if (from != to) Carry(from, to);
+    bytes = carry_;
+  }
+  if (fd_ < 0) {
+    if (!v_.store.AppendLine(bytes)) throw base::FatalCondition{"Error while writing to swap file"};
+  } else {
+    v_.store.AddFileLine(lineStart_, next);
+    lineStart_ = next;
+  }
+  if (colon && lookForAddress_ && !addressFound_ && !bytes.empty() &&
+      std::memchr(bytes.data(), ':', bytes.size()) != nullptr) {
+    // The line as it is shown: tabs every 8, cut to a line's length.
+    const std::string shown = base::ExpandTabs(bytes.substr(0, LineStore::kMaxText), 8, LineStore::kMaxText);
+    if (auto found = DetectAddress(shown)) {
       foundAddressText_ = *found;
       addressFound_ = true;
     }
   }
-  return ++s.LineCount < LineStore::kMaxLines;
+  carry_.clear();
+  inLine_ = false;
+  return ++v_.view.LineCount < cap_;
+}
+
+namespace {
+
+// One thread's part of a file: bytes from..to, and the byte before them.
+// A line ends at CR, or at an LF with no CR before it; a Ctrl-Z ends the
+// text.
+struct Part {
+  std::uint64_t from = 0, to = 0;
+  std::uint64_t ends = 0;                   // line ends before the text's end
+  std::uint64_t ctrlZ = ~std::uint64_t{0};  // the first Ctrl-Z, if any
+  std::uint64_t firstLine = 0;              // the number of the line its first end ends, from 0
+  std::vector<std::uint64_t> pageStarts;
+  std::uint64_t lastNext = 0;  // where the line after its last end begins
+  bool failed = false;
+  std::string address;  // the first one in a line that begins in it
+};
+
+// The first address in the line that begins at `start` as it is shown
+// (tabs every 8, cut to a line's length), its bytes up to `end` at most.
+std::optional<std::string> AddressAt(int fd, std::uint64_t start, std::uint64_t end) {
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(end - start, LineStore::kMaxText)),
+                    '\0');
+  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(start));
+  if (n <= 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(n));
+  bytes.resize(
+      static_cast<std::size_t>(FindLineEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data()));
+  if (bytes.find(':') == std::string::npos) return std::nullopt;
+  return DetectAddress(base::ExpandTabs(bytes, 8, LineStore::kMaxText));
+}
+
+// Reads the part in blocks; `line` is called for each line end at `at`,
+// `next` the place the next line begins (an LF after a CR skipped), until
+// it returns false, with the block (read from `blockAt`) it lies in.
+// `limit`: the text's end.
+template <typename Line>
+bool ScanPart(int fd, Part& part, std::uint64_t limit, Line line) {
+  constexpr std::size_t kBytes = 256 * 1024;
+  std::vector<char> block(kBytes + 2);
+  char before = 0;
+  if (part.from > 0 && ::pread(fd, &before, 1, static_cast<off_t>(part.from - 1)) != 1) return false;
+  const std::uint64_t to = std::min(part.to, limit);
+  for (std::uint64_t at = part.from; at < to;) {
+    if (base::StopSignal() != 0) return false;
+    // A byte more than the block, to see an LF after a CR at its end.
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBytes, to - at)) + 1;
+    const ssize_t n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
+    if (n < 0) return false;
+    if (n == 0) {
+      // Cut since it was looked at: the text ends here.
+      part.ctrlZ = at;
+      return true;
+    }
+    std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(n), want - 1);
+    const std::size_t extra = static_cast<std::size_t>(n) > size ? 1 : 0;
+    const char* p = block.data();
+    const char* const end = p + size;
+    while (p < end) {
+      const char* q = FindLineEnd(p, end);
+      if (q == end) break;
+      const std::uint64_t here = at + static_cast<std::uint64_t>(q - block.data());
+      const char prev = q > block.data() ? q[-1] : before;
+      if (*q == 0x1A) {
+        part.ctrlZ = here;
+        return true;
+      }
+      p = q + 1;
+      if (*q == '\n' && prev == '\r') continue;  // the end of a CR LF, counted at the CR
+      std::uint64_t next = here + 1;
+      const bool lfNext = *q == '\r' && (q + 1 < end ? q[1] == '\n' : extra == 1 && q[1] == '\n');
+      if (lfNext && next < limit) ++next;
+      if (!line(here, next, block.data(), at)) return true;
+    }
+    before = size > 0 ? block[size - 1] : before;
+    at += size;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TextLoader::CountRest() {
+  constexpr std::uint64_t kWorth = std::uint64_t{16} << 20;
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  // A file with holes is read a block at a time, which passes over them.
+  const bool holes = static_cast<std::uint64_t>(st.st_blocks) * 512 < size;
+  if (size < total_ + kWorth || holes) return false;
+  const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<Part> parts(threads);
+  const std::uint64_t share = (size - total_) / threads + 1;
+  for (unsigned i = 0; i < threads; ++i) {
+    parts[i].from = std::min(size, total_ + i * share);
+    parts[i].to = std::min(size, parts[i].from + share);
+  }
+  const auto inParallel = [&](const std::function<void(Part&)>& work) {
+    std::vector<std::thread> running;
+    for (Part& part : parts) running.emplace_back([&work, &part] { work(part); });
+    for (std::thread& t : running) t.join();
+    base::ThrowIfStopped();
+    for (const Part& part : parts)
+      if (part.failed) throw base::FatalCondition{"Error while trying to read file"};
+  };
+  // First the line ends of each part, and where a Ctrl-Z ends the text.
+  inParallel([&](Part& part) {
+    part.failed = !ScanPart(fd_, part, size, [&](std::uint64_t, std::uint64_t, const char*, std::uint64_t) {
+      ++part.ends;
+      return true;
+    });
+  });
+  std::uint64_t limit = size, lines = static_cast<std::uint64_t>(v_.view.LineCount);
+  for (Part& part : parts) {
+    part.firstLine = lines;
+    if (part.ctrlZ != ~std::uint64_t{0}) {
+      limit = part.ctrlZ;
+      lines += part.ends;
+      break;
+    }
+    lines += part.ends;
+  }
+  // Near the line cap, the lines are counted one block at a time.
+  if (lines + 1 >= static_cast<std::uint64_t>(cap_)) return false;
+  // Then where each page of lines begins.
+  // Each part looks for the first address in the lines that begin in it
+  // (the first part: from the line open where it begins).
+  const bool looking = lookForAddress_ && !addressFound_;
+  inParallel([&](Part& part) {
+    if (part.from >= limit) return;
+    part.ends = 0;
+    const bool first = &part == &parts[0];
+    std::uint64_t start = first ? lineStart_ : ~std::uint64_t{0};
+    part.failed = !ScanPart(
+        fd_, part, limit,
+        [&](std::uint64_t here, std::uint64_t next, const char* block, std::uint64_t blockAt) {
+          const std::uint64_t ended = part.firstLine + ++part.ends;  // the number of the line that ended
+          if (ended % LineStore::kLinesPerPage == 0 && next < limit) part.pageStarts.push_back(next);
+          part.lastNext = next;
+          if (looking && part.address.empty() && start != ~std::uint64_t{0}) {
+            const bool inBlock = start >= blockAt;
+            if (!inBlock || std::memchr(block + (start - blockAt), ':',
+                                        static_cast<std::size_t>(here - start)) != nullptr)
+              if (auto a = AddressAt(fd_, start, here)) part.address = *a;
+          }
+          start = next;
+          return true;
+        });
+    // The line that begins in it last and ends after it.
+    const std::uint64_t last = part.ends > 0 ? part.lastNext : start;
+    if (looking && !part.failed && part.address.empty() && last != ~std::uint64_t{0} && last < limit &&
+        (part.ends > 0 || first))
+      if (auto a = AddressAt(fd_, last, limit)) part.address = *a;
+  });
+  for (const Part& part : parts)
+    if (looking && !part.address.empty() && part.from < limit) {
+      foundAddressText_ = part.address;
+      addressFound_ = true;
+      break;
+    }
+  // The page of the line open where the parts begin.
+  const int count = v_.view.LineCount;
+  std::vector<std::uint64_t> starts;
+  std::uint64_t next = lineStart_;
+  if (count % LineStore::kLinesPerPage == 0 && limit > lineStart_) starts.push_back(lineStart_);
+  for (const Part& part : parts) {
+    if (part.from >= limit) break;
+    starts.insert(starts.end(), part.pageStarts.begin(), part.pageStarts.end());
+    if (part.ends > 0) next = part.lastNext;
+  }
+  std::uint64_t total = lines - static_cast<std::uint64_t>(count);
+  // A last line without its end ends with the text.
+  if (limit > next) {
+    ++total;
+    next = limit;
+  }
+  v_.view.LineCount = count + static_cast<int>(total);
+  v_.store.AddFileLines(static_cast<int>(total), starts, next);
+  v_.store.SetFileEnd(limit);
+  total_ = limit;
+  inLine_ = false;
+  return true;
 }
 
 void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afterCr) {
@@ -121,14 +333,16 @@ void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afte
     ++from;
     afterCr = false;
   }
-  bool more = from < to;
-  if (!more && !ended) {
+  // A Ctrl-Z right there ends the text as the cap does.
+  bool more = from < to && *from != 0x1A;
+  if (from == to && !ended) {
     // A byte more from the source, past the LF of the last line's CR,
     // says whether the text went on.
     char c = 0;
     const auto readOne = [&] {
       long n;
-      while ((n = read_(&c, 1)) < 0 && errno == EINTR) base::ThrowIfStopped();
+      while ((n = ReadSome(&c, 1)) < 0 && errno == EINTR) base::ThrowIfStopped();
+      if (n > 0) total_ += static_cast<std::uint64_t>(n);
       return n;
     };
     long n = readOne();
@@ -139,88 +353,106 @@ void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afte
 }
 
 void TextLoader::Carry(const char* from, const char* to) {
-  if (carry_.size() < LineStore::kMaxText)
-    carry_.append(from, std::min<std::size_t>(static_cast<std::size_t>(to - from),
-                                              LineStore::kMaxText - carry_.size()));
+  constexpr std::size_t kKeep = LineStore::kMaxText + 1;
+  if (carry_.size() < kKeep)
+    carry_.append(from, std::min<std::size_t>(static_cast<std::size_t>(to - from), kKeep - carry_.size()));
 }
 
 bool TextLoader::EndOpenLine() {
-  if (inLine_) Take(carry_.data(), carry_.size());
+  if (inLine_) EndLine(nullptr, nullptr, total_, true);
+  if (fd_ >= 0) v_.store.SetFileEnd(total_);
   inLine_ = false;
   return false;
 }
 
 bool TextLoader::Block() {
   base::ThrowIfStopped();
-  const std::uint64_t bound = v_.view.TextLimit;
+  const std::uint64_t bound = fd_ < 0 ? v_.view.TextLimit : ~std::uint64_t{0};
   if (total_ >= bound) {
     NoteCut(nullptr, nullptr, false, skipLf_);
     return EndOpenLine();
   }
   const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), bound - total_));
   long n;
-  while ((n = read_(block_.data(), cap)) < 0) {
+  while ((n = ReadSome(block_.data(), cap)) < 0) {
     // A read blocked on a pipe returns on any signal; only a stop signal ends it.
     if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file"};
     base::ThrowIfStopped();
   }
   if (n == 0) return EndOpenLine();
+  blockAt_ = total_;
   total_ += static_cast<std::uint64_t>(n);
-  const char* p = block_.data();
+  const char* const begin = block_.data();
+  const char* p = begin;
   const char* const end = p + n;
+  const auto at = [&](const char* q) { return blockAt_ + static_cast<std::uint64_t>(q - begin); };
   if (skipLf_) {
     skipLf_ = false;
-    if (*p == '\n') ++p;
+    if (*p == '\n') {
+      ++p;
+      if (fd_ >= 0) {
+        lineStart_ = at(p);
+        v_.store.ExtendLastLine(lineStart_);
+      }
+    }
   }
-  // Ctrl-Z ends the text: what lies after it is never looked at.
-  const char* const z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(end - p)));
-  const char* const limit = z != nullptr ? z : end;
-  // A line ends at CR (an LF right after it belongs to it) or, as Linux
-  // tools write lists, at a lone LF. Each is looked for once per block
-  // position, so a block without the one costs no rescan per line.
-  const char* cr = nullptr;
-  const char* lf = nullptr;
-  const auto next = [&](const char*& at, char c) {
-    if (at != nullptr && at >= p) return;
-    const void* found = std::memchr(p, c, static_cast<std::size_t>(limit - p));
-    at = found != nullptr ? static_cast<const char*>(found) : limit;
+  bool found = false;
+  // Where the next colon lies, looked for once per place: only a line with
+  // one can hold an address.
+  const bool looking = lookForAddress_ && !addressFound_;
+  const char* colon = looking ? nullptr : end;
+  const auto colonBefore = [&](const char* from, const char* to) {
+    if (colon == nullptr || (colon < from && colon != end)) {
+      const void* c = std::memchr(from, ':', static_cast<std::size_t>(end - from));
+      colon = c != nullptr ? static_cast<const char*>(c) : end;
+    }
+    return colon < to || (inLine_ && carry_.find(':') != std::string::npos);
   };
   for (;;) {
-    if (p == limit) {
-      if (z == nullptr) return true;
-      return EndOpenLine();
+    const char* q = FindLineEnd(p, end);
+    if (q == end) {
+      if (p < end) {
+        if (Carrying()) Carry(p, end);
+        inLine_ = true;
+      }
+      break;
     }
-    inLine_ = true;
-    next(cr, '\r');
-    next(lf, '\n');
-    const char* eol = std::min(cr, lf);
-    if (eol == limit) {
-      Carry(p, limit);
-      p = limit;
-      continue;
-    }
-    bool more;
-    if (carry_.empty()) {
-      more = Take(p, static_cast<std::size_t>(eol - p));
-    } else {
-      Carry(p, eol);
-      more = Take(carry_.data(), carry_.size());
-      carry_.clear();
-    }
-    inLine_ = false;
-    const bool byCr = eol == cr;
-    p = eol + 1;
-    if (!more) {
-      NoteCut(p, limit, z != nullptr, byCr);
+    found = true;
+    if (*q == 0x1A) {
+      // Ctrl-Z ends the text: what lies after it is never looked at.
+      if (inLine_ || q > p) EndLine(p, q, at(q), looking && colonBefore(p, q));
+      if (fd_ >= 0) v_.store.SetFileEnd(at(q));
       return false;
     }
-    if (!byCr) continue;
-    if (p == end) {
-      skipLf_ = true;
-      return true;
+    const bool byCr = *q == '\r';
+    const char* next = q + 1;
+    const bool lfToCome = byCr && next == end;
+    if (byCr && next < end && *next == '\n') ++next;
+    if (!EndLine(p, q, at(next), looking && !addressFound_ && colonBefore(p, q))) {
+      NoteCut(next, end, false, lfToCome);
+      if (fd_ >= 0) v_.store.SetFileEnd(at(next));
+      return false;
     }
-    if (*p == '\n') ++p;
+    p = next;
+    if (lfToCome) {
+      skipLf_ = true;
+      break;
+    }
   }
+  if (fd_ >= 0) {
+    v_.store.SetFileEnd(total_);
+    // A block of one line's middle: a hole after it holds no line end.
+    if (!found && inLine_) {
+      const off_t data = ::lseek(fd_, static_cast<off_t>(total_), SEEK_DATA);
+      if (data > static_cast<off_t>(total_)) total_ = static_cast<std::uint64_t>(data);
+      else if (data < 0 && errno == ENXIO) {
+        struct stat st;
+        if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > total_)
+          total_ = static_cast<std::uint64_t>(st.st_size);
+      }
+    }
+  }
+  return true;
 }
 
 void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText) {
@@ -228,11 +460,15 @@ void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string&
   loader.Finish();
 }
 
-EarlyFileLoad::EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText)
-    : fd_(fd),
-      loader_(
-          v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); },
-          addressFound, foundAddressText) {}
+EarlyFileLoad::EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText) : fd_(fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    loader_ = std::make_unique<TextLoader>(v, fd, addressFound, foundAddressText);
+  else
+    loader_ = std::make_unique<TextLoader>(
+        v, [fd](char* buf, std::size_t cap) { return static_cast<long>(::read(fd, buf, cap)); }, addressFound,
+        foundAddressText);
+}
 
 EarlyFileLoad::~EarlyFileLoad() {
   if (fd_ >= 0) ::close(fd_);
@@ -257,7 +493,7 @@ std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Begin(Viewer& v, const std::string
 }
 
 void EarlyFileLoad::Finish() {
-  loader_.Finish();
+  loader_->Finish();
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};

@@ -20,19 +20,25 @@ namespace viewer {
 using ReadBlock = std::function<long(char* buf, std::size_t cap)>;
 
 // The lines of one text into the store: a line ends at CR (an LF right
-// after it is skipped), Ctrl-Z ends the text, tabs every 8, each line cut
-// to 78, as many lines as the store holds and at most the view's TextLimit
-// bytes (TextCut tells whether more was left). Looks for an address while
-// `addressFound` is false. Before each block it looks at the stop signal:
-// one that has arrived ends the run in order (base::Interrupted). Ends by
-// drawing the page. A read error ends the run through the fatal path.
+// after it is skipped) or a lone LF, Ctrl-Z ends the text, as many lines as
+// the view's LineCap; text with no file of its own goes into the swap file,
+// at most the view's TextLimit bytes of it (TextCut tells whether more was
+// left). Looks for an address (in the line as shown: tabs every 8, cut to
+// LineStore::kMaxText) while `addressFound` is false. Before each block it
+// looks at the stop signal: one that has arrived ends the run in order
+// (base::Interrupted). Ends by drawing the page. A read error ends the run
+// through the fatal path.
 void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText);
 
 // A load in steps, so that other work (the frame opening) can run between
 // them; LoadText is one that runs to its end.
 class TextLoader {
  public:
+  // The text read through `read` into the swap file.
   TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::string& foundAddressText);
+  // A regular file, indexed where it lies and read by the store from a
+  // copy of `fd`: of any length, up to the line cap.
+  TextLoader(Viewer& v, int fd, bool& addressFound, std::string& foundAddressText);
   TextLoader(const TextLoader&) = delete;
   TextLoader& operator=(const TextLoader&) = delete;
   // Reads blocks until the text is loaded or `until` has passed (at least
@@ -41,21 +47,33 @@ class TextLoader {
   bool Step(std::chrono::steady_clock::time_point until);
   // True once there is nothing left to read (the end, or a kept error).
   bool Loaded() const { return done_; }
-  // Loads what is left and draws the page, or throws what a step kept.
-  void Finish();
+  // Loads what is left and draws the page (unless not to `draw`), or
+  // throws what a step kept.
+  void Finish(bool draw = true);
 
  private:
-  bool Block();                                   // false once the text has ended
-  bool Take(const char* text, std::size_t size);  // false once the store is full
+  bool Block();  // false once the text has ended
+  // The rest of a large regular file counted by several threads at once,
+  // where no address is looked for and the line cap is far; false when it
+  // is left to Block.
+  bool CountRest();
+  long ReadSome(char* buf, std::size_t cap);
+  // The line that ends at `to` of the block (begun at `from`, or earlier
+  // when carried); the next begins at block offset `next`. False once the
+  // line cap is reached.
+  // `colon`: the line may hold one, so an address.
+  bool EndLine(const char* from, const char* to, std::uint64_t next, bool colon);
   // Notes whether text follows a stop at a bound: `from`..`to` of the
   // block, else (unless the text `ended` there) the source; `afterCr`: an
   // LF first is the end of the last line.
   void NoteCut(const char* from, const char* to, bool ended, bool afterCr);
   void Carry(const char* from, const char* to);
   bool EndOpenLine();
+  bool Carrying() const { return fd_ < 0 || (lookForAddress_ && !addressFound_); }
 
   Viewer v_;
   ReadBlock read_;
+  int fd_ = -1;  // the regular file read where it lies
   bool& addressFound_;
   std::string& foundAddressText_;
   bool lookForAddress_;
@@ -64,7 +82,10 @@ class TextLoader {
   bool inLine_ = false;  // a line has begun and not ended
   bool skipLf_ = false;  // the last block ended with the CR of a line
   bool done_ = false;
-  std::uint64_t total_ = 0;
+  std::uint64_t total_ = 0;      // bytes read
+  std::uint64_t blockAt_ = 0;    // the file offset of the block
+  std::uint64_t lineStart_ = 0;  // the file offset of the open line
+  int cap_ = 0;                  // the lines loaded at most
   std::exception_ptr kept_;
 };
 
@@ -88,8 +109,8 @@ class EarlyFileLoad {
   EarlyFileLoad(const EarlyFileLoad&) = delete;
   EarlyFileLoad& operator=(const EarlyFileLoad&) = delete;
 
-  bool Step(std::chrono::steady_clock::time_point until) { return loader_.Step(until); }
-  bool Loaded() const { return loader_.Loaded(); }
+  bool Step(std::chrono::steady_clock::time_point until) { return loader_->Step(until); }
+  bool Loaded() const { return loader_->Loaded(); }
   // The rest of the load, the page drawn, the file closed; errors end the
   // run through the fatal path, a stop signal with base::Interrupted.
   void Finish();
@@ -97,7 +118,7 @@ class EarlyFileLoad {
  private:
   EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText);
   int fd_;
-  TextLoader loader_;
+  std::unique_ptr<TextLoader> loader_;
 };
 
 // Opens `fileName` and reads it through LoadText. Errors end the run

@@ -1,6 +1,7 @@
 #include "viewer/search.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/stop.h"
@@ -43,49 +44,159 @@ struct Hit {
   std::size_t at = 0;
 };
 
-// The first hit in records first..last of one page's bytes.
-Hit FindInPage(const FoldedPattern& pattern, const std::uint8_t* page, int pageIndex, int first, int last) {
-  const int base = pageIndex * LineStore::kRecordsPerPage;
-  for (int n = std::max(first, base + 1); n <= std::min(last, base + LineStore::kRecordsPerPage); ++n) {
-    const std::uint8_t* rec = page + static_cast<std::size_t>(n - base - 1) * LineStore::kRecordSize;
-    const std::size_t len = std::min<std::size_t>(rec[0], LineStore::kMaxText);
-    const std::size_t at = pattern.Find(std::string_view(reinterpret_cast<const char*>(rec + 1), len));
+// The first hit in lines first..last, line by line. A line the scan finds
+// is read again as it is shown, so that a hit is only where the viewer
+// shows it.
+Hit FindLineByLine(LineStore& store, const FoldedPattern& pattern, int first, int last) {
+  while (first <= last) {
+    bool ok = true;
+    const int n = store.Scan(
+        first, last, [&](int, std::string_view text) { return pattern.Find(text) != std::string_view::npos; },
+        ok);
+    if (!ok) throw base::FatalCondition{"Error while reading from swap file"};
+    if (n == 0) return Hit{};
+    const std::size_t at = pattern.Find(ReadStoredLine(store, n));
     if (at != std::string_view::npos) return Hit{n, at};
+    first = n + 1;
   }
   return Hit{};
 }
 
-// The first hit in lines first..last: the pages in memory first, which
-// bound the search; then the pages before that bound that are not in
-// memory, read from the swap file in large reads.
-Hit FindInLines(LineStore& store, const FoldedPattern& pattern, int first, int last) {
-  if (first > last) return Hit{};
-  const int firstPage = (first - 1) / LineStore::kRecordsPerPage;
-  int lastPage = (last - 1) / LineStore::kRecordsPerPage;
-  Hit found;
-  for (int p = firstPage; p <= lastPage && found.line == 0; ++p)
-    if (const std::uint8_t* page = store.PageInMemory(p)) found = FindInPage(pattern, page, p, first, last);
-  if (found.line != 0) lastPage = (found.line - 1) / LineStore::kRecordsPerPage - 1;
-  constexpr int kRunPages = 32;
-  std::vector<std::uint8_t> run;
-  for (int p = firstPage; p <= lastPage;) {
-    if (store.PageInMemory(p) != nullptr) {
+// Whether a hit in the text's bytes as they lie is a hit in the lines as
+// shown, but for tabs: no line end, Ctrl-Z, tab or marker among the text.
+bool FoundInBytes(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (c == '\r' || c == '\n' || c == '\t' || c == 0x1A || b == MarkQueued || b == MarkRequested)
+      return false;
+  }
+  return !text.empty();
+}
+
+// A line's bytes as it is shown, into `line`: tabs every 8, cut to a
+// line's length.
+const std::string& Shown(std::string_view bytes, std::string& line) {
+  const std::size_t max = LineStore::kMaxText;
+  line.clear();
+  for (std::size_t i = 0; i < bytes.size() && line.size() < max; ++i) {
+    if (bytes[i] != '\t') line.push_back(bytes[i]);
+    else line.append(std::min((line.size() / 8 + 1) * 8, max) - line.size(), ' ');
+  }
+  return line;
+}
+
+// The first hit among the lines of one page's bytes (its first line
+// `number`): a place the bytes hold the text, or a line with a tab whose
+// blanks may, is checked on the line as the store shows it.
+Hit InPage(LineStore& store, const FoldedPattern& pattern, std::string_view bytes, bool blank, int number,
+           int first, int last) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* counted = begin;  // the line `number` begins here
+  std::string shown;
+  std::size_t pos = 0;
+  // The next place the bytes hold the text, looked for again only once passed.
+  std::size_t match = 0;
+  bool looked = false;
+  while (pos < bytes.size()) {
+    if (!looked || (match != std::string_view::npos && match < pos)) {
+      match = pattern.Find(bytes.substr(pos));
+      if (match != std::string_view::npos) match += pos;
+      looked = true;
+    }
+    std::size_t at = match;
+    bool tab = false;
+    if (blank) {
+      const void* t = std::memchr(begin + pos, '\t', std::min(at, bytes.size()) - pos);
+      if (t != nullptr) {
+        at = static_cast<std::size_t>(static_cast<const char*>(t) - begin);
+        tab = true;
+      }
+    }
+    if (at == std::string_view::npos) return Hit{};
+    // The line around it, and its number.
+    const char* lineStart = begin + at;
+    while (lineStart > counted && lineStart[-1] != '\r' && lineStart[-1] != '\n') --lineStart;
+    for (const char* c = counted; c < lineStart;) {
+      const char* e = FindLineEnd(c, lineStart);
+      if (e == lineStart) break;
+      ++number;
+      c = e + 1;
+      if (*e == '\r' && c < lineStart && *c == '\n') ++c;
+    }
+    counted = lineStart;
+    const char* lineEnd = FindLineEnd(begin + at, end);
+    if (number > last) return Hit{};
+    const std::string_view line(lineStart, static_cast<std::size_t>(lineEnd - lineStart));
+    if (number >= first && (!tab || pattern.Find(Shown(line, shown)) != std::string_view::npos)) {
+      const std::size_t hit = pattern.Find(ReadStoredLine(store, number));
+      if (hit != std::string_view::npos) return Hit{number, hit};
+    }
+    pos = static_cast<std::size_t>(lineEnd - begin) + 1;
+  }
+  return Hit{};
+}
+
+// The first hit in lines first..last, found in the text's bytes, read
+// many pages at a time: a page whose bytes hold the text, or a tab when the
+// text holds a blank (a tab shows as blanks), is looked at line by line as
+// it is shown.
+Hit FindInText(LineStore& store, const FoldedPattern& pattern, std::string_view text, int first, int last) {
+  const bool blank = text.find(' ') != std::string_view::npos;
+  constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+  constexpr int kPage = LineStore::kLinesPerPage;
+  const auto inLines = [&](int page) {
+    return FindLineByLine(store, pattern, std::max(first, page * kPage + 1),
+                          std::min(last, (page + 1) * kPage));
+  };
+  const int lastPage = (last - 1) / kPage;
+  for (int p = (first - 1) / kPage; p <= lastPage;) {
+    const std::uint64_t start = store.PageStart(p);
+    int q = p;
+    while (q <= lastPage && store.NextPageStart(q) - start <= kChunk) ++q;
+    if (q == p) {
+      // A page larger than a read: line by line.
+      if (const Hit h = inLines(p); h.line != 0) return h;
       ++p;
       continue;
     }
-    int count = 1;
-    while (count < kRunPages && p + count <= lastPage && store.PageInMemory(p + count) == nullptr) ++count;
-    run.resize(static_cast<std::size_t>(count) * LineStore::kPageBytes);
-    if (!store.ReadPagesFromFile(p, count, run.data()))
+    std::string_view chunk;
+    if (!store.ReadText(start, static_cast<std::size_t>(store.NextPageStart(q - 1) - start), chunk))
       throw base::FatalCondition{"Error while reading from swap file"};
-    for (int i = 0; i < count; ++i) {
-      const Hit h = FindInPage(pattern, run.data() + static_cast<std::size_t>(i) * LineStore::kPageBytes,
-                               p + i, first, last);
-      if (h.line != 0) return h;
+    for (int k = p; k < q; ++k) {
+      const std::uint64_t from = std::min<std::uint64_t>(store.PageStart(k) - start, chunk.size());
+      const std::uint64_t to = std::min<std::uint64_t>(store.NextPageStart(k) - start, chunk.size());
+      const std::string_view bytes(chunk.data() + from, static_cast<std::size_t>(to - from));
+      // What is no longer there (the file cut) is looked at as it is shown.
+      if (to - from < store.NextPageStart(k) - store.PageStart(k)) {
+        if (const Hit h = inLines(k); h.line != 0) return h;
+        continue;
+      }
+      if (const Hit h = InPage(store, pattern, bytes, blank, k * kPage + 1, first, last); h.line != 0)
+        return h;
     }
-    p += count;
+    p = q;
   }
-  return found;
+  return Hit{};
+}
+
+// The first hit in lines first..last: in the text's bytes where that finds
+// what the lines show, else line by line; lines written beside the text
+// are looked at on their own.
+Hit FindInLines(LineStore& store, const FoldedPattern& pattern, std::string_view text, int first, int last) {
+  if (first > last) return Hit{};
+  if (!FoundInBytes(text)) return FindLineByLine(store, pattern, first, last);
+  Hit written;
+  for (const int n : store.WrittenLines(first, last)) {
+    const std::size_t at = pattern.Find(ReadStoredLine(store, n));
+    if (at != std::string_view::npos) {
+      written = Hit{n, at};
+      break;
+    }
+  }
+  const int upTo = std::min(written.line != 0 ? written.line - 1 : last, store.lines());
+  const Hit found = first <= upTo ? FindInText(store, pattern, text, first, upTo) : Hit{};
+  return found.line != 0 ? found : written;
 }
 
 // Looks for the next hit and notes where the search stopped; the screen
@@ -94,7 +205,7 @@ Hit LookForward(Viewer& v, SearchState& s) {
   const ViewState& view = v.view;
   const FoldedPattern pattern(s.SearchText);
   if (view.TopLine + view.CursorRow != s.LastMatch) s.SearchLine = view.CurrentLine();
-  const Hit found = FindInLines(v.store, pattern, s.SearchLine + 1, view.LineCount);
+  const Hit found = FindInLines(v.store, pattern, s.SearchText, s.SearchLine + 1, view.LineCount);
   s.SearchLine = found.line != 0 ? found.line : std::max(s.SearchLine, view.LineCount);
   return found;
 }

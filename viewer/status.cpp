@@ -47,6 +47,10 @@ void ShowStatus(Viewer& v) {
     text.assign(59, ' ');
   }
   ShowEntryField(v, text);
+  // What the entry cannot tell: the list changed on disk, a line cut short.
+  if (v.store.TakeChanged()) ShowNotice(v, "The list changed on disk: what moved shows blank");
+  else if (v.store.Cut(v.view.CurrentLine()))
+    ShowNotice(v, "Line cut at " + std::to_string(LineStore::kMaxText) + " characters");
 }
 
 }  // namespace viewer

@@ -81,7 +81,7 @@ std::string FitPlace(std::string_view text, std::size_t width) {
 void ShowCutNotice(Viewer& v) {
   const ViewState& s = v.view;
   if (!s.TextCut) return;
-  if (s.LineCount >= LineStore::kMaxLines)
+  if (s.LineCount >= std::min(s.LineCap, LineStore::kMaxLines))
     ShowNotice(v, "Only the first " + std::to_string(s.LineCount) + " lines are shown");
   else
     ShowNotice(v,

@@ -24,10 +24,13 @@ struct ViewState {
   int LeftColumn = 1;
   int LineCount = 0;
   int PageRows = 23;
-  // The most of a text the load reads (the setting MaxListSize), and
-  // whether it stopped there (or at the store's last line) with more left.
+  // The most of a text with no file of its own the load reads (the
+  // setting MaxListSize), and whether it stopped there (or at the line
+  // cap) with more left.
   std::uint64_t TextLimit = kMaxTextBytes;
   bool TextCut = false;
+  // The most lines loaded (at most LineStore::kMaxLines).
+  int LineCap = LineStore::kMaxLines;
   // A notice stands in the top row's entry field until the next key;
   // NoticeFresh while it was shown by the key being handled.
   bool NoticeUp = false;

@@ -20,8 +20,16 @@ std::unique_ptr<ViewedFile> OpenViewedFile(Viewer& v, const std::string& fileNam
   std::unique_ptr<ViewedFile> f(new ViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName));
   // An archive is listed now and read once the window is up; nothing of it
   // loads early.
+  // A text the listing cannot keep is loaded while it is unpacked; the
+  // address it gave is taken back should another text be picked instead.
+  f->addressBefore_ = addressFound;
+  f->addressTextBefore_ = foundAddressText;
+  const auto early = [&v, &addressFound, &foundAddressText](const ReadBlock& read) {
+    TextLoader loader(v, read, addressFound, foundAddressText);
+    loader.Finish(false);
+  };
   try {
-    f->archive_ = ArchiveFile::Open(fileName, names);
+    f->archive_ = ArchiveFile::Open(fileName, names, early);
   } catch (const base::FatalCondition& refusal) {
     f->refused_ = refusal;
   }
@@ -34,8 +42,20 @@ bool ViewedFile::Step(std::chrono::steady_clock::time_point until) { return !fil
 
 bool ViewedFile::Load(ui::Terminal& terminal, const std::function<void()>& firstPage) {
   if (refused_) throw *refused_;
-  if (archive_)
+  if (archive_) {
+    const std::vector<ArchiveMember>& members = archive_->members();
+    const int show = MemberToShow(members);
+    if (archive_->loadedEntry() >= 0) {
+      if (show >= 0 && members[static_cast<std::size_t>(show)].entry == archive_->loadedEntry()) {
+        viewedFileName_ = archive_->name().substr(0, kViewedNameMax);
+        RedrawPage(v_);
+        return true;
+      }
+      addressFound_ = addressBefore_;
+      foundAddressText_ = addressTextBefore_;
+    }
     return LoadFromArchive(v_, terminal, *archive_, addressFound_, foundAddressText_, viewedFileName_);
+  }
   if (!file_) file_ = EarlyFileLoad::Open(v_, fileName_, addressFound_, foundAddressText_, viewedFileName_);
   // A block at a time until the first page is in.
   bool done = file_->Loaded();

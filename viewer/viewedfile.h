@@ -46,6 +46,8 @@ class ViewedFile {
   std::string& foundAddressText_;
   std::string& viewedFileName_;
   std::unique_ptr<ArchiveFile> archive_;
+  bool addressBefore_ = false;
+  std::string addressTextBefore_;
   std::optional<base::FatalCondition> refused_;
   std::unique_ptr<EarlyFileLoad> file_;
 };

@@ -400,17 +400,19 @@ TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
 
 // A list cut short and a damaged journal: each notice stands until a key,
 // the cut's first, neither in the other's place.
+// At the line cap, exactly there, the list is cut and says so.
 TEST_F(Commands, ACutListAndTheJournalEachSayTheirsInTurn) {
-  s.settings.MaxListSize = 1;
+  s.view.LineCap = 1000;
   s.journalPath = dir.Write("requests", "damaged\n");
   s.bbs.BbsAddressText = "2:5020/1234.0";
   s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
-  Start(Lines(120000));
+  Start(Lines(1001));
+  EXPECT_EQ(s.view.LineCount, 1000);
   std::vector<std::string> tops;
   term.onRead = [&tops](const ui::Screen& sc) { tops.push_back(sc.TextAt(1, 1, 40)); };
   Run({kDown, kDown});
   ASSERT_EQ(tops.size(), 3u);
-  EXPECT_TRUE(tops[0].starts_with("Only the first 1 MiB read")) << tops[0];
+  EXPECT_TRUE(tops[0].starts_with("Only the first 1000 lines are shown")) << tops[0];
   EXPECT_TRUE(tops[1].starts_with("Request journal: 1 damaged line")) << tops[1];
   EXPECT_EQ(tops[2].find("journal"), std::string::npos) << tops[2];
 }

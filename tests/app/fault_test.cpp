@@ -17,6 +17,7 @@
 #include "base/stop.h"
 #include "fido/address.h"
 #include "tests/app/session_fixture.h"
+#include "tests/support/archives.h"
 #include "tests/support/filesize.h"
 #include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
@@ -189,11 +190,12 @@ INSTANTIATE_TEST_SUITE_P(GOrDone, FaultNoAddress, testing::Values(false, true),
 // --- the swap file ---
 
 // A swap file that cannot grow (a full disk; here a file-size limit of
-// one page) ends the load through the fatal line, and is removed.
+// one page) ends the load of a packed list through the fatal line, and is
+// removed.
 TEST_F(Fault, SwapFileThatCannotGrowEndsThroughTheFatalLine) {
-  constexpr std::size_t kPage = viewer::LineStore::kRecordsPerPage * viewer::LineStore::kRecordSize;
+  constexpr std::size_t kPage = viewer::LineStore::kPageBytes;
   s.storeBudget = kPage;
-  const std::string file = dir.Write("list.txt", Entries(1000));
+  const std::string file = dir.Write("list.gz", testsupport::Gzipped(Entries(1000)));
   testsupport::FileSizeLimit limit(kPage);
   ASSERT_TRUE(limit.ok());
   std::string message;
@@ -239,7 +241,8 @@ TEST(ViewedSwapFile, TheListIsKeptAndTheSwapFileGoesElsewhere) {
     ASSERT_TRUE(StartViewer(x, viewed, error)) << error;
     EXPECT_EQ(x.view.LineCount, 30);
     EXPECT_EQ(x.screen.TextAt(2, 2, 24), "F1.ZIP 100 a file       ");
-    EXPECT_TRUE(fs::exists(dir / "next/TmpView.$$$"));
+    // Read where it lies: the swap file made in the next place is given up.
+    EXPECT_FALSE(fs::exists(dir / "next/TmpView.$$$"));
     EXPECT_EQ(ReadAll(list), bytes);
     Shutdown(x);
     EXPECT_EQ(ReadAll(list), bytes);

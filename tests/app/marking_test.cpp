@@ -93,14 +93,18 @@ TEST_F(Marking, TheRequestLineLeavesRoomFor71Characters) {
   EXPECT_EQ(Stored(2), "ABCDEFG.ZIP 1");
 }
 
-TEST_F(Marking, ALineOf78ComesBackAt77) {
-  std::string line = "LONG.ZIP 5 " + std::string(67, 'd');
-  ASSERT_EQ(line.size(), 78u);
-  Start(line + "\r\n");
-  Run({kSpace});
-  EXPECT_EQ(Stored(1).size(), 78u);
-  Run({kSpace});
-  EXPECT_EQ(Stored(1), line.substr(0, 77));
+// The marker stands beside the line: a full line loses nothing to it.
+TEST_F(Marking, AFullLineComesBackWhole) {
+  for (const std::size_t length : {std::size_t{78}, std::size_t{viewer::LineStore::kMaxText}}) {
+    SCOPED_TRACE(length);
+    std::string line = "LONG.ZIP 5 ";
+    line.resize(length, 'd');
+    Start(line + "\r\n");
+    Run({kSpace});
+    EXPECT_EQ(Stored(1), "\xFF" + line);
+    Run({kSpace});
+    EXPECT_EQ(Stored(1), line);
+  }
 }
 
 TEST_F(Marking, TheLastLineShowsMarkedAndTheCursorStays) {

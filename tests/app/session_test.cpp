@@ -177,6 +177,21 @@ TEST_F(ViewerSession, EmptyFileShowsTotalZeroAndABlankPage) {
             std::string(11, ' ') + "  To SysOp...     Address 0:0/0.0" + std::string(6, ' '));
 }
 
+// A line past the length kept says so on the top row while the cursor is
+// on it; the line after it shows its entry again.
+TEST_F(ViewerSession, TheTopRowTellsALineCutShortWhileTheCursorIsOnIt) {
+  const std::string wide = "WIDE.ZIP 100 " + std::string(5000, 'w');
+  Start("A.ZIP 1 a\r\n" + wide + "\r\nB.ZIP 2 b\r\n");
+  std::vector<std::string> tops;
+  term.onRead = [&tops](const ui::Screen& sc) { tops.push_back(sc.TextAt(1, 1, 28)); };
+  Run({Key::Ext(sc::Down), Key::Ext(sc::Down)});
+  ASSERT_EQ(tops.size(), 3u);
+  EXPECT_EQ(tops[1], "Line cut at 4096 characters ");
+  EXPECT_NE(tops[2].find("B.ZIP"), std::string::npos) << tops[2];
+  EXPECT_EQ(tops[2].find("cut"), std::string::npos) << tops[2];
+  EXPECT_EQ(viewer::ReadStoredLine(*s.store, 2), wide.substr(0, viewer::LineStore::kMaxText));
+}
+
 TEST_F(ViewerSession, DnSchemeColours) {
   s.palette = DnPalette();
   Start("a\r\nb\r\n");
@@ -186,9 +201,11 @@ TEST_F(ViewerSession, DnSchemeColours) {
   EXPECT_EQ(s.screen.at(70, 1).attr, 0x70);
 }
 
+// A plain list is read where it lies: its swap file is given up as soon as
+// the list is known to be one.
 TEST_F(ViewerSession, F10EndsTheLoopAndShutdownRemovesTheSwapFile) {
   Start(NumberedLines(3));
-  EXPECT_TRUE(std::filesystem::exists(s.swapName));
+  EXPECT_FALSE(std::filesystem::exists(s.swapName));
   term.Push(Key::Ext(sc::F10));
   term.Push(Key::Char('x'));  // never read
   viewer::KeyLoop(term, s.screen, BuildKeyTable(s));

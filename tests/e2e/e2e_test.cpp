@@ -14,6 +14,7 @@
 
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/archives.h"
 #include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 
@@ -455,8 +456,8 @@ class E2eEndKey : public E2e, public testing::WithParamInterface<const char*> {}
 
 TEST_P(E2eEndKey, EndsTheRunAndRestoresTheNormalScreen) {
   WriteConfig();
-  dir.Write("list.txt", NumberedLines(40, 3));
-  StartOn(Wrapped("./zembrik list.txt"));
+  dir.Write("list.gz", testsupport::Gzipped(NumberedLines(40, 3)));
+  StartOn(Wrapped("./zembrik list.gz"));
 
   EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "1");
   struct stat st = {};
@@ -499,8 +500,8 @@ class E2eSignal : public E2e, public testing::WithParamInterface<StopSignal> {};
 
 TEST_P(E2eSignal, EndsInOrderWithCodeOfTheSignal) {
   WriteConfig();
-  dir.Write("list.txt", NumberedLines(40, 3));
-  StartOn("echo BEFORE-MARK; exec ./zembrik list.txt");
+  dir.Write("list.gz", testsupport::Gzipped(NumberedLines(40, 3)));
+  StartOn("echo BEFORE-MARK; exec ./zembrik list.gz");
   ASSERT_TRUE(SwapExists());
 
   const int pid = tmux.PanePid(kSession);
@@ -547,9 +548,9 @@ class E2eStop : public E2e, public testing::WithParamInterface<StopSignal> {};
 
 TEST_P(E2eStop, StopFromOutsideGivesTheTerminalBackUntilItContinues) {
   WriteConfig();
-  dir.Write("list.txt", NumberedLines(40, 3));
+  dir.Write("list.gz", testsupport::Gzipped(NumberedLines(40, 3)));
   const std::vector<std::string> first =
-      StartOn("set -m; (stty -g > shell.modes; " + Wrapped("./zembrik list.txt") + ")");
+      StartOn("set -m; (stty -g > shell.modes; " + Wrapped("./zembrik list.gz") + ")");
   ASSERT_GE(first.size(), 25u);
   int pid = 0;
   ASSERT_TRUE(e2e::WaitUntil([&] {
@@ -762,8 +763,8 @@ TEST_F(E2e, InputOrOutputThatIsNoTerminalGetsOneLineAndCodeOne) {
 TEST_F(E2e, SecondProgramLeavesTheFirstOnesSwapFileAlone) {
   WriteConfig();
   // More lines than the memory budget holds, so the first program pages.
-  dir.Write("list.txt", NumberedLines(20000, 5));
-  StartOn(Wrapped("./zembrik list.txt"));
+  dir.Write("list.gz", testsupport::Gzipped(NumberedLines(20000, 5)));
+  StartOn(Wrapped("./zembrik list.gz"));
   const std::string before = testsupport::ReadAll(dir / kSwap);
   ASSERT_GT(before.size(), 0u);
 
@@ -771,7 +772,7 @@ TEST_F(E2e, SecondProgramLeavesTheFirstOnesSwapFileAlone) {
   const fs::path run = dir / "run";
   fs::create_directory(run);
   ASSERT_TRUE(tmux.Start("b", dir.path().string(),
-                         Wrapped("XDG_RUNTIME_DIR=" + run.string() + " ./zembrik list.txt")));
+                         Wrapped("XDG_RUNTIME_DIR=" + run.string() + " ./zembrik list.gz")));
   ASSERT_TRUE(tmux.WaitForScreen(
       "b", [](const std::vector<std::string>& r) { return Row(r, 1).find("Total") != std::string::npos; }));
   EXPECT_EQ(e2e::SwapFilesIn(run).size(), 1u);

@@ -24,6 +24,7 @@
 
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/archives.h"
 #include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 
@@ -387,13 +388,13 @@ TEST_F(Fault, SwapFileOfAReadOnlyDirectoryGoesToTheRuntimeDirectory) {
   const auto prefix = Unprivileged();
   if (!prefix) GTEST_SKIP() << "root, and setpriv cannot drop the capabilities that pass permission bits";
   Configure();
-  dir.Write("list.txt", NumberedLines(5));
+  dir.Write("list.gz", testsupport::Gzipped(NumberedLines(5)));
   const fs::path run = dir / "run";
   fs::create_directory(run);
   fs::permissions(run, fs::perms::all);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
-                         Wrapped(WithRuntimeDir(run, *prefix + "./zembrik list.txt"))));
+  ASSERT_TRUE(
+      tmux.Start(kSession, dir.path().string(), Wrapped(WithRuntimeDir(run, *prefix + "./zembrik list.gz"))));
   AtLine(1);
   EXPECT_EQ(e2e::SwapFilesIn(run).size(), 1u);
   EXPECT_FALSE(fs::exists(dir / kSwap));
@@ -433,10 +434,10 @@ TEST_P(FaultSwapName, CannotBeCreatedAndIsLeftAsItWas) {
   ::lstat(swap.c_str(), &before);
   const std::string bytes = fs::is_regular_file(fs::symlink_status(swap)) ? ReadAll(swap) : "";
   Configure();
-  dir.Write("list.txt", NumberedLines(5));
+  dir.Write("list.gz", testsupport::Gzipped(NumberedLines(5)));
   const fs::path run = dir / "run";
   fs::create_directory(run);
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped(WithRuntimeDir(run, "./zembrik list.txt"))));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped(WithRuntimeDir(run, "./zembrik list.gz"))));
   AtLine(1);
   EXPECT_EQ(e2e::SwapFilesIn(run).size(), 1u);
   tmux.Keys(kSession, {"Escape"});
@@ -735,8 +736,9 @@ TEST_F(Fault, ViewedFifoWhoseWriterStallsEndsOnAStopSignal) {
   ::close(writer);
 }
 
-// Endless viewed files: read up to the byte cap, shown as the one line
-// they are, told as cut short, and the keys work at once.
+// Endless viewed files: a device read up to the byte cap, a sparse file
+// whole; each shown as the one line it is, told as cut short, and the keys
+// work at once.
 class FaultEndlessFile : public Fault, public testing::WithParamInterface<const char*> {};
 
 TEST_P(FaultEndlessFile, LoadsItsFirstPartAndGoesOn) {
@@ -750,9 +752,15 @@ TEST_P(FaultEndlessFile, LoadsItsFirstPartAndGoesOn) {
     ::close(fd);
   }
   ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik " + file)));
-  WaitToShow({{1, 1, "Only the first 256 MiB read: MaxListSize reads more"},
-              {1, 69, " Total    1+"},
-              {2, 2, std::string(78, ' ')}});
+  if (GetParam() == std::string("sparse")) {
+    // A regular file is read whole, its holes passed over; its one line is cut.
+    WaitToShow(
+        {{1, 1, "Line cut at 4096 characters"}, {1, 69, " Total     1"}, {2, 2, std::string(78, ' ')}});
+  } else {
+    WaitToShow({{1, 1, "Only the first 256 MiB read: MaxListSize reads more"},
+                {1, 69, " Total    1+"},
+                {2, 2, std::string(78, ' ')}});
+  }
   tmux.Keys(kSession, {"End"});
   AtLine(1);
   tmux.Keys(kSession, {"Escape"});

@@ -1,6 +1,7 @@
 // A list of a million lines in the built program, in tmux: the end and a
-// search reach its last line, and memory stays bounded (the swap file holds
-// the lines, little more than their records).
+// search reach its last line, and memory stays bounded. A plain list is read
+// where it lies, with no swap file; a packed one goes into a swap file of
+// its text's size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,21 +37,28 @@ int PeakMemoryKb(int pid) {
   return -1;
 }
 
-class LongListE2e : public e2e::ProgramTest {
+class LongListE2e : public e2e::ProgramTest, public testing::WithParamInterface<bool> {
  protected:
   LongListE2e() : ProgramTest(kSession) {}
 };
 
-TEST_F(LongListE2e, AMillionLinesAreReachedWithinSixteenMegabytes) {
+TEST_P(LongListE2e, AMillionLinesAreReachedWithinSixteenMegabytes) {
+  const bool packed = GetParam();
   const fs::path tool = ZEMBRIK_MAKE_FILELIST;
   if (!fs::exists(tool)) GTEST_SKIP() << "no " << tool;
   const e2e::ProgramResult made =
       e2e::RunProgram({"python3", tool.string(), "--lines", std::to_string(kLines), "-o", dir / "list.txt"});
   ASSERT_EQ(made.status, 0) << made.out;
+  const auto text = fs::file_size(dir / "list.txt");
+  std::string viewed = "list.txt";
+  if (packed) {
+    ASSERT_EQ(e2e::RunProgram({"gzip", dir / "list.txt"}).status, 0);
+    viewed = "list.txt.gz";
+  }
   dir.Write("zembrik.cfg", "Name Test Operator\r\nAddress 2:5020/9999.1\r\n");
   dir.Write("zembrik.lst", "");
 
-  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik list.txt")));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(), Wrapped("./zembrik " + viewed)));
   // The total is eight cells wide, its fields at the row's right end.
   auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
     return Columns(Row(r, 1), 56, 25) == "Col       1 Total 1000000";
@@ -64,7 +72,7 @@ TEST_F(LongListE2e, AMillionLinesAreReachedWithinSixteenMegabytes) {
     return Columns(Row(r, 1), 56, 11) == "Col 1000000" && Columns(Row(r, 24), 2, 11) == "End of list";
   });
   ASSERT_TRUE(rows.has_value()) << tmux.LastSeen();
-  // From the top, a search reads every line back from the swap file.
+  // From the top, a search reads every line back.
   tmux.Keys(kSession, {"Home"});
   ASSERT_TRUE(tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
     return Columns(Row(r, 1), 56, 11) == "Col       1";
@@ -80,9 +88,13 @@ TEST_F(LongListE2e, AMillionLinesAreReachedWithinSixteenMegabytes) {
   std::cout << "1,000,000 lines: peak memory " << peakKb << " kB\n";
   EXPECT_GT(peakKb, 0);
   EXPECT_LE(peakKb, kPeakBoundKb);
-  const auto swap = fs::file_size(dir / "TmpView.$$$");
-  std::cout << "1,000,000 lines: swap file " << swap << " bytes\n";
-  EXPECT_LE(static_cast<double>(swap), 1.1 * kLines * 79);
+  if (packed) {
+    const auto swap = fs::file_size(dir / "TmpView.$$$");
+    std::cout << "1,000,000 lines: swap file " << swap << " bytes of a text of " << text << "\n";
+    EXPECT_LE(static_cast<double>(swap), 1.05 * static_cast<double>(text));
+  } else {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "TmpView.$$$")));
+  }
 
   tmux.Keys(kSession, {"Escape"});
   const auto lines = tmux.WaitForLine(kSession, "END-MARK");
@@ -90,5 +102,8 @@ TEST_F(LongListE2e, AMillionLinesAreReachedWithinSixteenMegabytes) {
   EXPECT_NE(std::find(lines->begin(), lines->end(), "EXIT=0"), lines->end()) << tmux.LastSeen();
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "TmpView.$$$")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, LongListE2e, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Packed" : "Plain"; });
 
 }  // namespace

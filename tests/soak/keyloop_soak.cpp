@@ -176,8 +176,7 @@ int main(int argc, char** argv) {
   ui::ScriptedTerminal term(25, 80);
   app::Session s(term);
   s.swapName = dir / "TmpView.$$$";
-  s.storeBudget =
-      static_cast<std::size_t>(viewer::LineStore::kRecordsPerPage) * viewer::LineStore::kRecordSize;
+  s.storeBudget = viewer::LineStore::kPageBytes;
   s.palette = app::DefaultPalette();
   s.settings.Name = "Soak Test";
   s.settings.Address = "2:5020/9999.1";
@@ -200,9 +199,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keyloop_soak: %s\n", error.c_str());
     return 2;
   }
-  if (s.view.LineCount != 64000 || s.store->pagesInMemory() != 1) {
-    std::fprintf(stderr, "keyloop_soak: %d lines, %d pages in memory\n", s.view.LineCount,
-                 s.store->pagesInMemory());
+  if (s.view.LineCount != 64000 || !s.store->readsFile()) {
+    std::fprintf(stderr, "keyloop_soak: %d lines\n", s.view.LineCount);
     return 2;
   }
   const viewer::KeyTable table = app::BuildKeyTable(s);

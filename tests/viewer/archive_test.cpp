@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <clocale>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/stop.h"
@@ -297,11 +300,135 @@ TEST(Archive, LibarchiveIsLoadedOnlyForAnArchive) {
   EXPECT_NE(LoadArchiveLib(&why), nullptr) << why;
 }
 
+// A text too large for the listing to keep is loaded while it is
+// unpacked, and shown as it came; a second text after it brings the pick
+// list back, and the text picked there gives the address.
+// The same bytes read where they lie (a plain file), through a FIFO and
+// out of an archive (the swap file): the same lines, at the old bound of 78
+// characters and far past it.
+TEST(ViewedText, APlainFileAFifoAndAnArchiveGiveTheSameLines) {
+  const std::size_t kMax = LineStore::kMaxText;
+  const std::string bytes = std::string(78, 'a') + "\r\n" + std::string(79, 'b') + "\r" +
+                            std::string(kMax, 'c') + "\n" + std::string(kMax + 1, 'd') + "\r\n" +
+                            std::string(70000, 'e') + "\n" + "\tT\tx\r\n" + std::string(kMax - 3, 'f') +
+                            "\tg\r\n\n\r\nlast\x1A"
+                            "after\r\n";
+  const std::vector<std::string> lines = {std::string(78, 'a'),
+                                          std::string(79, 'b'),
+                                          std::string(kMax, 'c'),
+                                          std::string(kMax, 'd'),
+                                          std::string(kMax, 'e'),
+                                          "        T       x",
+                                          std::string(kMax - 3, 'f') + "   ",
+                                          "",
+                                          "",
+                                          "last"};
+  const std::vector<bool> cut = {false, false, false, true, true, false, true, false, false, false};
+  TempDir dir;
+  const std::string plain = testsupport::WriteBytes(dir / "list.txt", bytes);
+  const std::string packed =
+      testsupport::WriteBytes(dir / "list.tgz", ArchiveBytes(ArchiveKind::TarGz, {{"FILES.TXT", bytes}}));
+  const std::string fifo = dir / "list.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {plain, fifo, packed}) {
+    SCOPED_TRACE(file);
+    std::thread writer;
+    if (file == fifo) {
+      writer = std::thread([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        for (std::size_t at = 0; at < bytes.size();) {
+          const ssize_t n = ::write(fd, bytes.data() + at, std::min<std::size_t>(4000, bytes.size() - at));
+          if (n <= 0) break;
+          at += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+      });
+    }
+    Viewed v(file);
+    if (writer.joinable()) writer.join();
+    ASSERT_EQ(v.fatal, "");
+    EXPECT_EQ(v.store->readsFile(), file == plain);
+    const std::vector<std::string> got = v.Lines();
+    ASSERT_EQ(got.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_TRUE(got[i] == lines[i]) << i << ": " << got[i].size();
+    for (std::size_t i = 0; i < cut.size(); ++i)
+      EXPECT_EQ(v.store->Cut(static_cast<int>(i) + 1), cut[i]) << i;
+  }
+}
+
+// A list of bare line feeds: the swap file holds a byte a line.
+TEST(ViewedText, TheSwapFileOfLineFeedsIsTheSizeOfTheText) {
+  TempDir dir;
+  const std::string bytes(1 << 20, '\n');
+  const std::string packed = testsupport::WriteBytes(dir / "list.gz", testsupport::Gzipped(bytes));
+  Viewed v(packed);
+  ASSERT_EQ(v.fatal, "");
+  EXPECT_EQ(v.view.LineCount, 1 << 20);
+  EXPECT_EQ(ReadStoredLine(*v.store, 1 << 20), "");
+  EXPECT_LE(static_cast<double>(std::filesystem::file_size(v.dir / "swap")),
+            1.05 * static_cast<double>(bytes.size()));
+}
+
+TEST(Archive, ATextTooLargeToKeepIsLoadedWhileItIsListed) {
+  TempDir dir;
+  std::string big = "Files of BIG, 2:5020/1111\r\n";
+  int lines = 1;
+  while (big.size() <= kKeptBytes + 4096) {
+    big += "F" + std::to_string(++lines) + ".ZIP 100 a file\r\n";
+  }
+  const std::string small = "Files of SMALL, 2:5020/2222\r\nS.ZIP 1 s\r\n";
+  const ui::Key enter = ui::Key::Char(ui::chr::Enter);
+  struct Case {
+    const char* what;
+    std::vector<Member> members;
+    std::vector<ui::Key> keys;
+    int lineCount;
+    std::string last, address;
+  };
+  const Case cases[] = {
+      {"beside a picture",
+       {{"BIG.TXT", big}, {"LOGO.GIF", kBinary}},
+       {},
+       lines,
+       "F" + std::to_string(lines) + ".ZIP 100 a file",
+       "2:5020/1111"},
+      {"a second text, the first picked",
+       {{"BIG.TXT", big}, {"SMALL.TXT", small}},
+       {enter},
+       lines,
+       "F" + std::to_string(lines) + ".ZIP 100 a file",
+       "2:5020/1111"},
+      {"a second text, the second picked",
+       {{"BIG.TXT", big}, {"SMALL.TXT", small}},
+       {ui::Key::Ext(ui::scan::Down), enter},
+       2,
+       "S.ZIP 1 s",
+       "2:5020/2222"},
+  };
+  for (const ArchiveKind kind : {ArchiveKind::TarGz, ArchiveKind::TarXz}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(KindName(kind)) + ", " + c.what);
+      const std::string file = testsupport::WriteBytes(dir / "FILES.ARC", ArchiveBytes(kind, c.members));
+      Viewed v(file, c.keys);
+      ASSERT_EQ(v.fatal, "");
+      EXPECT_TRUE(v.shown);
+      EXPECT_EQ(v.terminal.pendingKeys(), 0u);
+      EXPECT_EQ(v.view.LineCount, c.lineCount);
+      EXPECT_FALSE(v.view.TextCut);
+      EXPECT_EQ(ReadStoredLine(*v.store, c.lineCount), c.last);
+      EXPECT_EQ(v.foundText, c.address);
+    }
+  }
+}
+
 TEST(Archive, ABombStopsAtTheByteCap) {
   TempDir dir;
-  // 16 MiB of lines in a few kilobytes, read up to a cap of 2 MiB: kept
-  // from the listing; and 24 MiB, past what the listing keeps, read again.
-  for (int mib : {16, 24}) {
+  // 3 MiB of lines in a few kilobytes, read up to a cap of 2 MiB: kept
+  // from the listing; and 24 MiB, past what the listing keeps, loaded
+  // while it is listed.
+  for (int mib : {3, 24}) {
     SCOPED_TRACE(mib);
     const std::string file = testsupport::WriteBytes(dir / "FILES.TGZ", testsupport::TarGzBomb(mib));
     Viewed v(file, {}, std::uint64_t{2} << 20);

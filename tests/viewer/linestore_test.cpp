@@ -21,7 +21,7 @@ namespace {
 
 using testsupport::TempDir;
 
-constexpr std::size_t kPageBytes = LineStore::kRecordsPerPage * LineStore::kRecordSize;
+constexpr std::size_t kPageBytes = LineStore::kPageBytes;
 
 std::string LineFor(int n) {
   std::string s = "line " + std::to_string(n) + " ";
@@ -29,12 +29,11 @@ std::string LineFor(int n) {
   return s;
 }
 
-TEST(LineStore, KeepsEveryRecordAcrossPagesWithTwoPagesInMemory) {
+TEST(LineStore, KeepsEveryWrittenLineWithTwoPagesInMemory) {
   TempDir dir;
   auto c = LineStore::Create(dir / "swap", 2 * kPageBytes);
   ASSERT_TRUE(c.store) << c.error;
   LineStore& s = *c.store;
-  EXPECT_EQ(s.pagesInMemory(), 2);
   // Records on both sides of every page boundary, written out of order.
   for (int n = 1; n <= 1000; n += 1) ASSERT_TRUE(s.Write(n, LineFor(n)));
   for (int n : {64000, 63999, 128, 129, 257}) {
@@ -55,9 +54,9 @@ TEST(LineStore, KeepsEveryRecordAcrossPagesWithTwoPagesInMemory) {
   }
 }
 
-// Records written in order as the loader writes them, at the old boundary
-// of 64000 lines and far past it: every one reads back, memory stays within
-// the budget, and the swap file holds little more than the records.
+// Lines appended as the loader appends them, at the old boundary of 64000
+// lines and far past it: every one reads back, the index stays small, and
+// the swap file holds no more than the lines.
 TEST(LineStore, HoldsAnyNumberOfLinesInASwapFileOfTheirSize) {
   for (int count : {63999, 64000, 64001, 5'000'000}) {
     SCOPED_TRACE(count);
@@ -65,35 +64,34 @@ TEST(LineStore, HoldsAnyNumberOfLinesInASwapFileOfTheirSize) {
     auto c = LineStore::Create(dir / "swap", LineStore::kDefaultBudget);
     ASSERT_TRUE(c.store) << c.error;
     LineStore& s = *c.store;
+    std::uint64_t text = 0;
     for (int n = 1; n <= count; ++n) {
-      std::uint8_t* rec = s.WritableRecord(n);
-      ASSERT_NE(rec, nullptr) << n;
-      const std::string text = std::to_string(n);
-      rec[0] = static_cast<std::uint8_t>(text.size());
-      std::memcpy(rec + 1, text.data(), text.size());
+      const std::string line = std::to_string(n);
+      ASSERT_TRUE(s.AppendLine(line)) << n;
+      text += line.size() + 2;  // as the list had it, with CR LF
     }
-    std::string text;
-    for (int n : {1, 63999, 64000, 64001, count / 2, count - 1, count}) {
+    EXPECT_EQ(s.lines(), count);
+    std::string back;
+    for (int n : {1, 127, 128, 129, 63999, 64000, 64001, count / 2, count - 1, count}) {
       if (n > count) continue;
-      ASSERT_TRUE(s.Read(n, text));
-      EXPECT_EQ(text, std::to_string(n));
+      ASSERT_TRUE(s.Read(n, back));
+      EXPECT_EQ(back, std::to_string(n));
     }
-    EXPECT_LE(static_cast<std::size_t>(s.pagesInMemory()) * kPageBytes, LineStore::kDefaultBudget);
-    const double records = static_cast<double>(count) * LineStore::kRecordSize;
-    EXPECT_LE(static_cast<double>(std::filesystem::file_size(dir / "swap")), 1.1 * records);
+    EXPECT_LE(s.indexBytes(), 2 * sizeof(std::uint64_t) * (count / LineStore::kLinesPerPage + 1));
+    EXPECT_LE(static_cast<double>(s.swapBytes()), 1.05 * static_cast<double>(text));
   }
 }
 
-TEST(LineStore, CutsTextTo78AndKeepsMarkerBytes) {
+TEST(LineStore, CutsTextToALinesLengthAndKeepsMarkerBytes) {
   TempDir dir;
   auto c = LineStore::Create(dir / "swap", LineStore::kDefaultBudget);
   ASSERT_TRUE(c.store);
-  std::string t(100, 'x');
+  std::string t(LineStore::kMaxText + 100, 'x');
   t[0] = static_cast<char>(MarkQueued);
   ASSERT_TRUE(c.store->Write(7, t));
   std::string back;
   ASSERT_TRUE(c.store->Read(7, back));
-  EXPECT_EQ(back, t.substr(0, 78));
+  EXPECT_EQ(back, t.substr(0, LineStore::kMaxText + 1));
   EXPECT_FALSE(c.store->Read(0, back));
   EXPECT_FALSE(c.store->Write(LineStore::kMaxLines + 1, "x"));
   EXPECT_FALSE(c.store->Read(LineStore::kMaxLines + 1, back));
@@ -104,7 +102,7 @@ TEST(LineStore, CutsTextTo78AndKeepsMarkerBytes) {
 
 TEST(LineMarker, SetClearedAndReadInTheFirstByte) {
   const std::string q(1, static_cast<char>(MarkQueued)), r(1, static_cast<char>(MarkRequested));
-  const std::string full(78, 'x');
+  const std::string full(LineStore::kMaxText, 'x');
   struct Case {
     std::string stored;
     Marker marker;
@@ -117,8 +115,8 @@ TEST(LineMarker, SetClearedAndReadInTheFirstByte) {
       {q + "A.ZIP 1", Marker::Queued, "A.ZIP 1", q + "A.ZIP 1", r + "A.ZIP 1"},
       {r + "A.ZIP 1", Marker::Requested, "A.ZIP 1", q + "A.ZIP 1", r + "A.ZIP 1"},
       {q, Marker::Queued, "", q, r},
-      // A full line gives up its last character to the marker.
-      {full, Marker::None, full, q + full.substr(0, 77), r + full.substr(0, 77)},
+      // A full line keeps every character beside the marker.
+      {full, Marker::None, full, q + full, r + full},
       {"ý"
        "B.ZIP 2",
        Marker::None,
@@ -147,12 +145,14 @@ TEST(LineStore, SwapFileIsPrivateAndGoesAwayOnDispose) {
   struct stat st;
   ASSERT_EQ(::stat(name.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  for (int n = 1; n <= 600; ++n) ASSERT_TRUE(c.store->Write(n, LineFor(n)));
+  for (int n = 1; n <= 600; ++n) ASSERT_TRUE(c.store->AppendLine(LineFor(n)));
+  std::string text;
+  ASSERT_TRUE(c.store->Read(600, text));
+  EXPECT_EQ(text, LineFor(600));
   ASSERT_EQ(::stat(name.c_str(), &st), 0);
-  EXPECT_GT(st.st_size, 0);  // pages went out to the file
+  EXPECT_GT(st.st_size, 0);  // the lines went out to the file
   c.store->Dispose();
   EXPECT_FALSE(std::filesystem::exists(name));
-  std::string text;
   EXPECT_FALSE(c.store->Read(1, text));
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "tests/support/viewer_parts.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
+#include "viewer/status.h"
+#include "viewer/toprow.h"
 
 namespace viewer {
 namespace {
@@ -52,19 +55,24 @@ TEST(DetectAddress, FindsTheFirstAcceptableCandidate) {
 }
 
 // The reference the loader's fuzz target holds the loader to.
-TEST(StoredLineOf, ExpandsTabsEveryEightAndCutsTo78) {
+TEST(StoredLineOf, ExpandsTabsEveryEightAndCutsToALinesLength) {
   using testsupport::StoredLineOf;
+  constexpr std::size_t kMax = LineStore::kMaxText;
   EXPECT_EQ(StoredLineOf("ab\tc"), "ab      c");
   EXPECT_EQ(StoredLineOf("\tx"), std::string(8, ' ') + "x");
-  EXPECT_EQ(StoredLineOf(std::string(100, 'y')), std::string(78, 'y'));
-  EXPECT_EQ(StoredLineOf(std::string(40, '\t')), std::string(78, ' '));
+  EXPECT_EQ(StoredLineOf(std::string(100, 'y')), std::string(100, 'y'));
+  EXPECT_EQ(StoredLineOf(std::string(kMax + 1, 'y')), std::string(kMax, 'y'));
+  EXPECT_EQ(StoredLineOf(std::string(40, '\t')), std::string(320, ' '));
+  EXPECT_EQ(StoredLineOf(std::string(kMax - 2, 'a') + "\tb"), std::string(kMax - 2, 'a') + "  ");
+  EXPECT_EQ(StoredLineOf(std::string(600, '\t')), std::string(kMax, ' '));
   EXPECT_EQ(StoredLineOf(""), "");
 }
 
 // A list loaded from a file.
 struct Loaded : testsupport::ViewerParts {
-  explicit Loaded(const std::string& bytes, bool fromList = false) {
+  explicit Loaded(const std::string& bytes, bool fromList = false, int lineCap = LineStore::kMaxLines) {
     bbs.FromList = fromList;
+    view.LineCap = lineCap;
     const std::string file = dir.Write("list.txt", bytes);
     Viewer v = viewer();
     LoadFile(v, file, addressFound, foundText, viewedName);
@@ -93,12 +101,21 @@ std::vector<LineCase> LineRuleCases() {
       // Lists passed through Linux tools end their lines in LF alone.
       {"a lone LF ends a line", "a\nb\nc\n", {"a", "b", "c"}},
       {"LF only, long",
-       std::string(300, 'x') + "\n" + std::string(10, 'y'),
-       {std::string(78, 'x'), std::string(10, 'y')}},
+       std::string(5000, 'x') + "\n" + std::string(10, 'y'),
+       {std::string(LineStore::kMaxText, 'x'), std::string(10, 'y')}},
       {"CR LF then a lone LF is an empty line", "a\r\n\nb\n\rc", {"a", "", "b", "", "c"}},
       {"Ctrl-Z ends the current line", "one\r\ntw\x1Ao\r\nthree", {"one", "tw"}},
       {"tab", "ab\tc\r\n", {"ab      c"}},
-      {"long line", std::string(100, 'z') + "\r\n", {std::string(78, 'z')}},
+      // Lines at the old bound of 78 and at the line's length are whole.
+      {"lines of 78 and 79",
+       std::string(78, 'z') + "\r\n" + std::string(79, 'z') + "\r\n",
+       {std::string(78, 'z'), std::string(79, 'z')}},
+      {"a line of the line's length",
+       std::string(LineStore::kMaxText, 'w') + "\r\nx",
+       {std::string(LineStore::kMaxText, 'w'), "x"}},
+      {"a line past it is cut",
+       std::string(LineStore::kMaxText + 1, 'v') + "\r\nx",
+       {std::string(LineStore::kMaxText, 'v'), "x"}},
       {"control bytes kept", std::string("\0\x1B\xFF", 3) + "\r\n", {std::string("\0\x1B\xFF", 3)}},
       {"CR LF split over blocks", "one\r\ntwo\r\n\r\nthree\r", {"one", "two", "", "three"}},
       {"CR at the end, LF first of the next", std::string(7, 'a') + "\r\nb", {std::string(7, 'a'), "b"}},
@@ -106,8 +123,14 @@ std::vector<LineCase> LineRuleCases() {
        "one\r\x1A"
        "two",
        {"one"}},
-      {"tab past column 78 does not count", std::string(80, 'a') + "\tb\r\n", {std::string(78, 'a')}},
-      {"long line over blocks", std::string(600, 'q') + "\r\nnext", {std::string(78, 'q'), "next"}},
+      {"a tab at the cut fills it",
+       std::string(LineStore::kMaxText - 2, 'a') + "\tb\r\n",
+       {std::string(LineStore::kMaxText - 2, 'a') + "  "}},
+      {"tabs", "\t\tx\t\r\n", {std::string(16, ' ') + "x" + std::string(7, ' ')}},
+      {"long line over blocks", std::string(600, 'q') + "\r\nnext", {std::string(600, 'q'), "next"}},
+      {"very long line over blocks",
+       std::string(70000, 'q') + "\rnext",
+       {std::string(LineStore::kMaxText, 'q'), "next"}},
   };
 }
 
@@ -197,7 +220,7 @@ TEST(LoadText, AnEndlessLineEndsAtTheByteCap) {
   // went on past the cap.
   EXPECT_EQ(zero.served, std::uint64_t{256} * 1024 * 1024 + 1);
   EXPECT_TRUE(t.view.TextCut);
-  EXPECT_EQ(t.Lines(), std::vector<std::string>{std::string(78, '\0')});
+  EXPECT_EQ(t.Lines(), std::vector<std::string>{std::string(LineStore::kMaxText, '\0')});
 }
 
 // Endless lines stop at the byte cap too, and the cut is noted: a list
@@ -326,7 +349,7 @@ TEST(LoadText, FiveMillionLinesWithTheCapRaised) {
   EXPECT_TRUE(t.view.TextCut);
   EXPECT_EQ(ReadStoredLine(*t.store, kCount), std::string(70, 'x'));
   EXPECT_LE(static_cast<double>(std::filesystem::file_size(t.dir / "swap")),
-            1.1 * kCount * LineStore::kRecordSize);
+            1.05 * static_cast<double>(t.view.TextLimit));
 }
 
 TEST(LoadFile, TakesOnlyTheFirstAddressAndNoneForAListedBbs) {
@@ -337,9 +360,199 @@ TEST(LoadFile, TakesOnlyTheFirstAddressAndNoneForAListedBbs) {
   Loaded listed(text, /*fromList=*/true);
   EXPECT_FALSE(listed.addressFound);
   EXPECT_EQ(listed.foundText, "");
-  // Beyond column 78 nothing is searched.
-  Loaded far(std::string(76, ' ') + "2:463/1234\r\n");
+  // Beyond a line's length nothing is searched; before it, all of the line.
+  Loaded far(std::string(LineStore::kMaxText - 2, ' ') + "2:463/1234\r\n");
   EXPECT_FALSE(far.addressFound);
+  Loaded wide(std::string(200, ' ') + "2:463/1234\r\n");
+  EXPECT_EQ(wide.foundText, "2:463/1234");
+}
+
+// A list read where it lies that grows, is cut, is rewritten with its
+// lines moved or is replaced while viewed: what can still be read is its
+// own text, what cannot shows empty and is told once, never as another
+// line's text.
+TEST(LoadFile, AListChangedWhileViewedNeverShowsOneLineAsAnother) {
+  constexpr int kCount = 3000;
+  const auto lineOf = [](int n) {
+    std::string l = "L" + std::to_string(n);
+    l.resize(12, ' ');
+    return l + "some text";
+  };
+  std::string bytes;
+  for (int n = 1; n <= kCount; ++n) bytes += lineOf(n) + "\r\n";
+  enum class Change { Grown, Cut, Moved, Replaced };
+  struct Case {
+    const char* what;
+    Change change;
+    int lastReadable;  // lines past it read empty
+    bool told;
+  };
+  const Case cases[] = {
+      {"grown", Change::Grown, kCount, false},
+      {"cut", Change::Cut, (kCount / 2) / LineStore::kLinesPerPage * LineStore::kLinesPerPage, true},
+      {"lines moved", Change::Moved, 0, true},
+      {"replaced", Change::Replaced, kCount, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l(bytes);
+    ASSERT_EQ(l.view.LineCount, kCount);
+    const std::string file = l.dir / "list.txt";
+    switch (c.change) {
+      case Change::Grown: l.dir.Write("list.txt", bytes + bytes); break;
+      case Change::Cut: std::filesystem::resize_file(file, bytes.size() / 2); break;
+      case Change::Moved: l.dir.Write("list.txt", "X" + bytes); break;
+      case Change::Replaced: {
+        l.dir.Write("new.txt", "other\r\n");
+        std::filesystem::rename(l.dir / "new.txt", file);
+        break;
+      }
+    }
+    // From the end, so that the page drawn first is read again too.
+    for (int n = kCount; n >= 1; --n) {
+      const std::string text = ReadStoredLine(*l.store, n);
+      if (n <= c.lastReadable) EXPECT_EQ(text, lineOf(n)) << n;
+      else EXPECT_EQ(text, "") << n;
+    }
+    EXPECT_EQ(l.store->TakeChanged(), c.told);
+    EXPECT_FALSE(l.store->TakeChanged());
+    // A search past what can be read finds nothing there.
+    bool ok = false;
+    const int hit = l.store->Scan(
+        1, kCount, [&](int, std::string_view t) { return t == lineOf(kCount); }, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(hit, c.lastReadable == kCount ? kCount : 0);
+  }
+}
+
+// The top row tells, once, that the list changed on disk.
+TEST(LoadFile, AChangedListIsToldOnTheTopRow) {
+  std::string bytes;
+  for (int n = 1; n <= 1000; ++n) bytes += "F" + std::to_string(n) + ".ZIP 100 a file\r\n";
+  Loaded l(bytes);
+  std::filesystem::resize_file(l.dir / "list.txt", 100);
+  Viewer v = l.viewer();
+  l.view.TopLine = 900;
+  ShowStatus(v);
+  EXPECT_EQ(l.screen.TextAt(1, 1, 40), "The list changed on disk: what moved sho");
+  ShowStatus(v);
+  EXPECT_EQ(l.screen.TextAt(1, 1, 40), std::string(40, ' '));
+}
+
+// At the line cap the list ends, and is told as cut only when text
+// follows: in the block, or after it.
+TEST(LoadFile, TheLineCapCutsTheListExactlyThere) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int lines;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"one line fewer", "1\r\n2\r\n3\r\n4\r\n", 4, false},
+      {"as many lines", "1\r\n2\r\n3\r\n4\r\n5\r\n", 5, false},
+      {"as many, the last without its end", "1\r\n2\r\n3\r\n4\r\n5", 5, false},
+      {"as many, then Ctrl-Z",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n\x1A"
+       "6\r\n",
+       5, false},
+      {"one line more", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", 5, true},
+      {"one line more, lone LFs", "1\n2\n3\n4\n5\n6", 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l(c.bytes, false, 5);
+    EXPECT_EQ(l.view.LineCount, c.lines);
+    EXPECT_EQ(l.view.TextCut, c.cut);
+    Viewer v = l.viewer();
+    ShowCutNotice(v);
+    EXPECT_EQ(l.screen.TextAt(1, 1, 34), c.cut ? "Only the first 5 lines are shown  " : std::string(34, ' '));
+  }
+}
+
+// A large list is counted by several threads at once: the same lines, the
+// same address and the same cut as when it is read a block at a time.
+TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
+  std::mt19937 random(7);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const char* const ends[] = {"\r\n", "\r", "\n"};
+  std::string bytes;
+  while (bytes.size() < (std::size_t{17} << 20)) {
+    std::string line(static_cast<std::size_t>(pick(0, 60)), 'a');
+    for (char& c : line) c = pick(0, 20) == 0 ? '\t' : static_cast<char>('a' + pick(0, 25));
+    bytes += line + ends[pick(0, 2)];
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int lineCap;
+  };
+  const std::string address = "Call 2:5020/77 now";
+  // The CR of line 76800, the last of a page, as the last byte of the first
+  // 256 KiB read, its LF the first of the next.
+  std::string across = std::string(262146 - 384 * 600, 'h') + "\r\n";
+  while (across.size() < (std::size_t{17} << 20)) across += "x\r\n";
+  const Case cases[] = {
+      {"a CR LF across a read's end", across, LineStore::kMaxLines},
+      {"an address near the end", bytes + address + "\r\nlast", LineStore::kMaxLines},
+      {"no address, a last line without its end", bytes + "last", LineStore::kMaxLines},
+      {"a Ctrl-Z inside", bytes.substr(0, bytes.size() / 2) + "\x1A" + address + "\r\n" + bytes,
+       LineStore::kMaxLines},
+      {"the line cap inside", bytes, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded file(c.bytes, false, c.lineCap);
+    Target blocks;
+    blocks.view.LineCap = c.lineCap;
+    std::size_t at = 0;
+    blocks.Load([&](char* buf, std::size_t cap) -> long {
+      const std::size_t n = std::min(cap, c.bytes.size() - at);
+      std::memcpy(buf, c.bytes.data() + at, n);
+      at += n;
+      return static_cast<long>(n);
+    });
+    ASSERT_TRUE(file.store->readsFile());
+    EXPECT_EQ(file.view.LineCount, blocks.view.LineCount);
+    EXPECT_EQ(file.view.TextCut, blocks.view.TextCut);
+    EXPECT_EQ(file.foundText, blocks.foundText);
+    const auto digest = [](LineStore& store, int count) {
+      std::uint64_t h = 1469598103934665603u;
+      bool ok = false;
+      store.Scan(
+          1, count,
+          [&](int n, std::string_view t) {
+            for (const char ch : t) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211u;
+            h = (h ^ static_cast<std::uint64_t>(n)) * 1099511628211u;
+            return false;
+          },
+          ok);
+      EXPECT_TRUE(ok);
+      return h;
+    };
+    EXPECT_EQ(digest(*file.store, file.view.LineCount), digest(*blocks.store, blocks.view.LineCount));
+    EXPECT_EQ(ReadStoredLine(*file.store, file.view.LineCount),
+              ReadStoredLine(*blocks.store, blocks.view.LineCount));
+  }
+}
+
+// A list that goes on in a terabyte of holes: its lines, and the holes as
+// one line cut short, at once.
+TEST(LoadFile, AListFollowedByHolesIsReadAtOnce) {
+  std::string bytes;
+  for (int n = 1; n <= 30; ++n) bytes += "F" + std::to_string(n) + ".ZIP 100 a file\r\n";
+  Loaded l("");
+  const std::string file = l.dir.Write("holes.txt", bytes);
+  std::filesystem::resize_file(file, std::uintmax_t{1} << 40);
+  Viewer v = l.viewer();
+  bool found = false;
+  std::string address, name;
+  LoadFile(v, file, found, address, name);
+  EXPECT_EQ(l.view.LineCount, 31);
+  EXPECT_FALSE(l.view.TextCut);
+  EXPECT_EQ(ReadStoredLine(*l.store, 30), "F30.ZIP 100 a file");
+  EXPECT_EQ(ReadStoredLine(*l.store, 31), std::string(LineStore::kMaxText, '\0'));
+  EXPECT_TRUE(l.store->Cut(31));
 }
 
 TEST(LoadFile, DrawsTheFirstPage) {

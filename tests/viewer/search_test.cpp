@@ -8,7 +8,9 @@
 #include "config/settings.h"
 #include "tests/support/folding.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/viewer_parts.h"
 #include "ui/screen.h"
+#include "viewer/loader.h"
 
 namespace viewer {
 namespace {
@@ -133,6 +135,84 @@ TEST(SearchForward, FindsTheFirstHitBelowTheCursorWhereverItsPageIs) {
       }
     }
   }
+}
+
+// A list read where it lies is searched in its bytes: a hit there counts
+// only where the line as shown holds it, and a line shown otherwise than
+// its bytes (tabs, a marker, a line cut, a line written beside it) is found
+// as it is shown. Hits lie on both sides of page and read boundaries.
+TEST(SearchForward, FindsInAListReadWhereItLiesWhatItsLinesShow) {
+  constexpr int kLines = 60000;  // past one read of the text's bytes
+  const auto filler = [](int n) { return "F" + std::to_string(n) + ".ZIP 100 just a file\r\n"; };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string line;  // put in as line `at` of the list
+    int at;
+    int from;   // the cursor's line
+    int found;  // 0: none
+  };
+  const std::string far(LineStore::kMaxText - 3, 'x');
+  const Case cases[] = {
+      {"plain, first of a page", "needle", "a needle here", 129, 1, 129},
+      {"plain, last of a page", "NEEDLE", "a needle here", 128, 1, 128},
+      {"far down, past a read", "needle", "the needle", 59999, 1, 59999},
+      {"above the cursor: none", "needle", "the needle", 10, 20, 0},
+      {"the cursor's own line is passed", "needle", "the needle", 20, 20, 0},
+      {"a tab shown as blanks", "ab      c", "ab\tc", 300, 1, 300},
+      {"blanks the bytes hold as a tab", "ab c", "ab\tc", 300, 1, 0},
+      {"past the cut: not shown, not found", "needle", far + "needle", 400, 1, 0},
+      {"just before the cut", "xxneedle", far.substr(0, far.size() - 5) + "needle", 400, 1, 400},
+      {"a line with a CR alone", "needle", "one\rneedle", 500, 1, 501},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    for (int n = 1; n <= kLines; ++n) bytes += n == c.at ? c.line + "\r\n" : filler(n);
+    testsupport::ViewerParts p;
+    const std::string file = p.dir.Write("list.txt", bytes);
+    Viewer v = p.viewer();
+    bool found = false;
+    std::string address, name;
+    LoadFile(v, file, found, address, name);
+    ASSERT_TRUE(p.store->readsFile());
+    p.view.TopLine = c.from;
+    p.view.CursorRow = 1;
+    SearchState s;
+    s.SearchText = c.text;
+    SearchForward(v, s);
+    EXPECT_EQ(p.view.CurrentLine(), c.found != 0 ? c.found : c.from);
+  }
+}
+
+// Lines marked or written beside the text are found as they are shown.
+TEST(SearchForward, FindsMarkedAndWrittenLinesAsTheyAreShown) {
+  std::string bytes;
+  for (int n = 1; n <= 1000; ++n) bytes += "F" + std::to_string(n) + ".ZIP 100 a file\r\n";
+  testsupport::ViewerParts p;
+  const std::string file = p.dir.Write("list.txt", bytes);
+  Viewer v = p.viewer();
+  bool found = false;
+  std::string address, name;
+  LoadFile(v, file, found, address, name);
+  WriteStoredLine(*p.store, 700,
+                  "\xFF"
+                  "F700.ZIP 100 a file");  // marked
+  WriteStoredLine(*p.store, 800, "written NEEDLE");
+  const auto search = [&](const std::string& text) {
+    p.view.TopLine = 1;
+    p.view.CursorRow = 1;
+    SearchState s;
+    s.SearchText = text;
+    SearchForward(v, s);
+    return p.view.CurrentLine();
+  };
+  EXPECT_EQ(search("F700.ZIP"), 700);
+  EXPECT_EQ(search("needle"), 800);
+  EXPECT_EQ(search("F800.ZIP"), 1);  // no longer shown
+  EXPECT_EQ(search("\xFF"
+                   "F70"),
+            700);
 }
 
 }  // namespace
