@@ -59,6 +59,9 @@ struct CurrentBbs {
   bool PasswordExposed = false;
   // The BBS is the one binkd's log says sent the viewed file.
   bool FromMailerLog = false;
+  // The request dialog completed a blank address to our own node: no BBS
+  // to send a request to.
+  bool BlankMadeOurs = false;
 };
 
 // A 2D or 3D address of the BBS completed by our address (OwnAddress), as
