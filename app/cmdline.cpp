@@ -43,33 +43,96 @@ ui::Palette DnPalette() {
   return p;
 }
 
+namespace {
+
+std::string Unknown(std::string_view option) {
+  return "unknown option '" + std::string(option) + "' (zembrik --help lists them)";
+}
+
+}  // namespace
+
 CommandLine ReadCommandLine(const std::vector<std::string>& args,
                             const std::function<bool(const std::string&)>& isFile) {
   CommandLine c;
-  if (args.empty() || args[0].empty()) return c;
-  if (args.size() == 1 && args[0] == "--help") {
+  bool help = false, version = false, requests = false, optionsDone = false;
+  std::vector<std::string> operands;
+  static constexpr std::string_view kLong[] = {"help", "version", "requests"};
+  for (const std::string& a : args) {
+    if (optionsDone || a.size() < 2 || a[0] != '-') {
+      operands.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsDone = true;
+      continue;
+    }
+    if (a[1] == '-') {
+      const std::size_t eq = a.find('=');
+      const std::string_view name = std::string_view(a).substr(2, eq == std::string::npos ? eq : eq - 2);
+      // As getopt_long: the whole name, or a start that fits one alone.
+      std::string_view match;
+      int fits = 0;
+      for (std::string_view l : kLong) {
+        if (l == name) {
+          match = l;
+          fits = 1;
+          break;
+        }
+        if (!name.empty() && l.starts_with(name)) {
+          match = l;
+          ++fits;
+        }
+      }
+      const std::string_view typed = std::string_view(a).substr(0, eq);
+      if (fits != 1) {
+        c.problem = Unknown(typed);
+        return c;
+      }
+      if (match == "requests") {
+        requests = true;
+        if (eq != std::string::npos) operands.insert(operands.begin(), a.substr(eq + 1));
+        continue;
+      }
+      if (eq != std::string::npos) {
+        c.problem = "option '--" + std::string(match) + "' takes no value (zembrik --help lists them)";
+        return c;
+      }
+      (match == "help" ? help : version) = true;
+      continue;
+    }
+    for (std::size_t i = 1; i < a.size(); ++i) {
+      if (a[i] == 'h') help = true;
+      else if (a[i] == 'V') version = true;
+      else {
+        c.problem = Unknown(std::string("-") + a[i]);
+        return c;
+      }
+    }
+  }
+  if (help) {
     c.action = Action::Help;
     return c;
   }
-  if (args.size() == 1 && args[0] == "--version") {
+  if (version) {
     c.action = Action::Version;
     return c;
   }
-  if (args[0] == "--requests") {
-    if (args.size() > 2) {
-      c.problem = "--requests takes one ADDRESS at most, not also " + args[2] +
+  if (requests) {
+    if (operands.size() > 1) {
+      c.problem = "--requests takes one ADDRESS at most, not also " + operands[1] +
                   " (usage: zembrik --requests [ADDRESS])";
       return c;
     }
     c.action = Action::Requests;
-    if (args.size() == 2) c.address = args[1];
+    if (!operands.empty()) c.address = operands[0];
     return c;
   }
+  if (operands.empty() || operands[0].empty()) return c;
   c.action = Action::View;
-  c.fileName = args[0];
-  std::vector<std::string> switches(args.begin() + 1, args.end());
+  c.fileName = operands[0];
+  std::vector<std::string> switches(operands.begin() + 1, operands.end());
   // An absolute path never turns a switch on; "/dn" alone still does.
-  if (args[0][0] == '/' && !isFile(args[0])) switches.insert(switches.begin(), args[0]);
+  if (c.fileName[0] == '/' && !isFile(c.fileName)) switches.insert(switches.begin(), c.fileName);
   c.switchText = CollectSwitches(switches);
   return c;
 }

@@ -22,8 +22,10 @@ struct CommandLine {
 };
 
 // `args` without argv[0]; `isFile` tells whether a name names an existing
-// file of any kind. Switches come from the arguments after the file name;
-// a first argument that begins with "/" and names no file counts as a
+// file of any kind. Options go by getopt_long's rules: anywhere before
+// "--", long ones by an unambiguous start, short ones grouped. The first
+// other argument is the file; switches come from the arguments after it,
+// and a file name that begins with "/" and names no file counts as a
 // switch as well, and is still the file opened.
 CommandLine ReadCommandLine(const std::vector<std::string>& args,
                             const std::function<bool(const std::string&)>& isFile);

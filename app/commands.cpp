@@ -1,9 +1,11 @@
 #include "app/commands.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "app/mouse.h"
+#include "app/openlist.h"
 #include "app/startup.h"
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
@@ -92,7 +94,26 @@ After ShowRequests(Session& s) {
   return After::Continue;
 }
 
-After Exit(Session&) { return After::EndLoop; }
+// Marked lines not yet requested are never dropped unasked.
+After Exit(Session& s) { return MarksSettled(s, Leaving::End) ? After::EndLoop : After::Continue; }
+
+After NewFile(Session& s) {
+  OpenAnotherList(s);
+  return After::Continue;
+}
+
+// Ctrl-K is the first of two keys, as in the editors: Ctrl-K D (or
+// Ctrl-D); any other second key does nothing.
+bool SecondKeyD(Session& s) {
+  const ui::Key k = s.terminal.ReadKey(s.screen);
+  const auto d = ui::LetterKeys('D');
+  return k == Key::Char(ui::chr::CtrlD) || std::find(d.begin(), d.end(), k) != d.end();
+}
+
+After Suspend(Session& s) {
+  s.terminal.Suspend();
+  return After::Continue;
+}
 
 // Keys, then the keys of each command letter (its Cyrillic twins too).
 std::vector<Key> KeysOf(std::initializer_list<Key> keys, std::string_view letters = "") {
@@ -104,9 +125,9 @@ std::vector<Key> KeysOf(std::initializer_list<Key> keys, std::string_view letter
   return all;
 }
 
-// The help rows are the program's own help as it has always read: they
-// name keys this viewer does not bind (Ctrl-R, Ctrl-C, W, and the whole
-// "New file" row), and they stay as they are.
+// The help rows are the program's own help as it has always read; every
+// key they name is bound, and the rows it left blank name the keys it
+// did not have.
 const std::vector<NamedCommand>& Table() {
   static const std::vector<NamedCommand> commands = {
       {"LineUp", {Key::Ext(sc::Up)}, Move<viewer::LineUp>, 1, " Scroll up        <Up>"},
@@ -116,12 +137,12 @@ const std::vector<NamedCommand>& Table() {
        2,
        " Scroll down      <Down>                        "},
       {"PageUp",
-       {Key::Ext(sc::PgUp)},
+       {Key::Ext(sc::PgUp), Key::Char(ui::chr::CtrlR)},
        Move<viewer::PageUp>,
        3,
        " Page up          <PgUp>      <CtrlR>           "},
       {"PageDown",
-       {Key::Ext(sc::PgDn)},
+       {Key::Ext(sc::PgDn), Key::Char(ui::chr::CtrlC)},
        Move<viewer::PageDown>,
        4,
        " Page down        <PgDn>      <CtrlC>           "},
@@ -139,11 +160,19 @@ const std::vector<NamedCommand>& Table() {
        " Find string      <F7>        <F>               "},
       {"FindNext", KeysOf({Key::Ext(sc::ShiftF7)}, "N"), Find<viewer::FindNext>, 8,
        " Repeat find      <ShiftF7>   <N>               "},
+      // As less has it: ? asks for a text to find upwards; P finds it again.
+      {"FindBackward",
+       {Key::Char('?')},
+       Find<viewer::FindBackwardDialog>,
+       16,
+       " Find backward    <?>         <P>               "},
+      {"FindPrevious", KeysOf({}, "P"), Find<viewer::FindPrevious>, 16,
+       " Find backward    <?>         <P>               "},
       {"ToggleMark",
        {Key::Ext(sc::Ins), Key::Char(ui::chr::Space)},
        Mark<request::ToggleMark>,
        9,
-       " Add in list      <Space>     <Ins>             "},
+       " Add in list      <Space>     <Ins>   2 clicks  "},
       {"RequestDialog",
        {Key::Char(ui::chr::Enter)},
        RequestDialog,
@@ -153,25 +182,27 @@ const std::vector<NamedCommand>& Table() {
        {Key::Char(ui::chr::CtrlEnter)},
        MarkThenDialog,
        11,
-       " Add in list      <^Enter>                      "},
+       " Add in list      <^Enter>    <CtrlJ>           "},
       {"EditRequestList", KeysOf({}, "LV"), Mark<request::EditRequestList>, 12,
        " View & edit list <L>         <V>               "},
-      {"AppendBbsEntry",
-       {Key::Ext(sc::F5)},
-       AppendBbsEntry,
-       13,
+      {"AppendBbsEntry", KeysOf({Key::Ext(sc::F5)}, "W"), AppendBbsEntry, 13,
        " Write in config  <F5>        <W>               "},
       {"CreateRequest", KeysOf({}, "G"), CreateRequest, 14,
        " Create Freq      <G>                           "},
       // This BBS's requests of every run and what became of them.
       {"ShowRequests", KeysOf({}, "R"), ShowRequests, 15, " Requests made    <R>                           "},
-      // Another file list: a row of the help alone.
-      {"NewFile", {}, nullptr, 18, "-New file         <F3>        <CtrlK>D  <AltF>  "},
-      {"Exit",
-       {Key::Ext(sc::F10), Key::Char(ui::chr::Esc)},
-       Exit,
-       19,
+      {"NewFile",
+       {Key::Ext(sc::F3), Key::Char(ui::chr::CtrlK), Key::Ext(sc::AltF)},
+       NewFile,
+       18,
+       "-New file         <F3>        <CtrlK>D  <AltF>  "},
+      {"Exit", KeysOf({Key::Ext(sc::F10), Key::Char(ui::chr::Esc)}, "Q"), Exit, 19,
        " Exit             <Esc>       <F10>             "},
+      {"Suspend",
+       {Key::Char(ui::chr::CtrlZ)},
+       Suspend,
+       17,
+       " Suspend          <CtrlZ>     Mouse: click/wheel"},
       {"Help", {Key::Ext(sc::F1)}, Help, 0, ""},
   };
   return commands;
@@ -186,9 +217,10 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   for (const NamedCommand& c : Table()) {
     if (!c.run) continue;
     const viewer::Command command = [&s, run = c.run] { return run(s); };
+    const viewer::Command afterD = [&s, run = c.run] { return SecondKeyD(s) ? run(s) : After::Continue; };
     for (Key k : c.keys) {
       if (k.extended()) t.BindExtended({k.scan}, command);
-      else t.BindChars({k.ch}, command);
+      else t.BindChars({k.ch}, k.ch == ui::chr::CtrlK ? afterD : command);
     }
   }
   BindMouse(t, s);
@@ -196,6 +228,8 @@ viewer::KeyTable BuildKeyTable(Session& s) {
   // entry's again.
   t.AroundEach([&s] { s.view.NoticeFresh = false; },
                [&s] {
+                 // The found text is shown until the cursor moves.
+                 if (s.view.HitLine != s.view.CurrentLine()) s.view.HitLine = 0;
                  if (s.view.NoticeFresh) return;
                  viewer::Viewer v = s.viewer();
                  if (!s.view.NoticeAfter.empty())

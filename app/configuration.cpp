@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 
 #include "base/filename.h"
 #include "base/text.h"
@@ -16,21 +17,21 @@ namespace app {
 
 namespace {
 
-std::string SearchPath(std::string_view argv0, const char* pathVariable) {
-  if (argv0.find('/') != std::string_view::npos || pathVariable == nullptr) return std::string(argv0);
+// The first name on PATH for `argv0` that `counts`; empty when none does.
+std::string SearchPath(std::string_view argv0, const char* pathVariable,
+                       const std::function<bool(const std::string&)>& counts) {
+  if (pathVariable == nullptr) return {};
   std::string_view path(pathVariable);
   while (true) {
     const std::size_t colon = path.find(':');
     std::string dir(path.substr(0, colon));
     if (dir.empty()) dir.assign(1, '.');
     std::string candidate = dir + "/" + std::string(argv0);
-    struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
+    if (counts(candidate)) return candidate;
     if (colon == std::string_view::npos) break;
     path.remove_prefix(colon + 1);
   }
-  return std::string(argv0);
+  return {};
 }
 
 std::string AsDir(std::string d) {
@@ -46,17 +47,36 @@ bool HoldsFile(const std::string& name) {
 }  // namespace
 
 std::string ProgramPath(std::string_view argv0, const char* pathVariable, const char* selfLink) {
-  std::string found = SearchPath(argv0, pathVariable);
-  struct stat st;
-  // A bare name not found on PATH names no file either.
-  if (selfLink == nullptr || (found.find('/') != std::string::npos && ::lstat(found.c_str(), &st) == 0))
-    return found;
-  // A wrapper passed a name that is no file: the running executable says.
-  std::string target(4096, '\0');
-  const ssize_t n = ::readlink(selfLink, target.data(), target.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return found;
-  target.resize(static_cast<std::size_t>(n));
-  return target;
+  const bool bare = argv0.find('/') == std::string_view::npos;
+  struct stat self;
+  const bool known = selfLink != nullptr && ::stat(selfLink, &self) == 0;
+  // A name counts only when it is the running executable (a link to it
+  // too): its directory is where the files are.
+  const auto isSelf = [&](const std::string& name) {
+    struct stat st;
+    return known && ::stat(name.c_str(), &st) == 0 && st.st_dev == self.st_dev && st.st_ino == self.st_ino;
+  };
+  if (!bare && isSelf(std::string(argv0))) return std::string(argv0);
+  if (bare)
+    if (std::string found = SearchPath(argv0, pathVariable, isSelf); !found.empty()) return found;
+  if (selfLink != nullptr) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(selfLink, target.data(), target.size());
+    if (n > 0 && static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+  }
+  // Without the running executable to ask: argv[0], or the first program
+  // of that name on PATH.
+  const std::string found = bare ? SearchPath(argv0, pathVariable,
+                                              [](const std::string& c) {
+                                                struct stat st;
+                                                return ::stat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                                                       ::access(c.c_str(), X_OK) == 0;
+                                              })
+                                 : std::string();
+  return found.empty() ? std::string(argv0) : found;
 }
 
 std::string ProgramDir(std::string_view programPath) {

@@ -18,10 +18,10 @@
 
 namespace app {
 
-// The path the program was started by: argv[0] when it names a directory,
-// else the first executable of that name on PATH; links are not followed.
-// When that names no file, the target of `selfLink` (the running
-// executable), if it reads.
+// The path of the running executable (`selfLink`): argv[0] as typed, or
+// the first PATH entry of a bare name, when that is the executable or a
+// link to it; else the link's target. Another file of that name never
+// counts. Without `selfLink`: argv[0], or the first program on PATH.
 std::string ProgramPath(std::string_view argv0, const char* pathVariable,
                         const char* selfLink = "/proc/self/exe");
 // Up to and including the last "/"; empty without one.

@@ -61,14 +61,19 @@ std::string ErrorLine(const base::IoErrorStop& e) {
   return "zembrik: " + e.file + ": " + std::strerror(e.error);
 }
 
-std::vector<std::string> UsageLines() {
-  return {std::string("Zembrik  Ver. ") + Version, "       ", "       Zembrik.exe   Namefile.ext", "       "};
+// What stays on standard error of a fatal condition once the screen is gone.
+std::string ErrorLine(const base::FatalCondition& f) {
+  if (f.file.empty()) return "zembrik: " + f.message;
+  return "zembrik: " + f.file + ": " + (f.error != 0 ? std::strerror(f.error) : f.message.c_str());
 }
 
-int ExitCodeOf(int error) {
-  if (error <= 0) return 1;
-  return error > 255 ? 255 : error;
+std::vector<std::string> UsageLines() {
+  return {std::string("Zembrik  Ver. ") + Version, "       ", "       Zembrik.exe   Namefile.ext", "       ",
+          "Usage: zembrik FILE [/dn] (zembrik --help for more)"};
 }
+
+// The exit codes: done, an error, a wrong command line.
+constexpr int kDone = 0, kFailed = 1, kWrongCommandLine = 2;
 
 const char* Env(const char* name) { return std::getenv(name); }
 
@@ -176,7 +181,7 @@ bool Configure(const char* argv0, const std::string& first, const Console& conso
     exitCode = 1;
   } catch (const base::IoErrorStop& e) {
     PrintConsoleLine(ErrorLine(e), console.cp, console.charset, stderr);
-    exitCode = ExitCodeOf(e.error);
+    exitCode = kFailed;
   } catch (const base::RefusedFile& r) {
     console.Error(r.line);
     exitCode = 1;
@@ -226,12 +231,15 @@ int RunViewer(Session& s, ui::CursesTerminal& terminal, const std::string& first
     if (!s.endedAtStart) viewer::KeyLoop(terminal, s.screen, table);
     Shutdown(s);
     terminal.Present(s.screen);
-    return EndedWith(0);
+    return EndedWith(kDone);
   } catch (const base::FatalCondition& f) {
     ShowFatal(s, f.message);
-    return EndedWith(1);
+    terminal.Close();
+    // A stop signal that cut the step short is the cause, not the error.
+    if (base::StopSignal() == 0) PrintConsoleLine(ErrorLine(f), console.cp, console.charset, stderr);
+    return EndedWith(kFailed);
   } catch (const base::IoErrorStop& e) {
-    return endEarly(ErrorLine(e), stderr, ExitCodeOf(e.error));
+    return endEarly(ErrorLine(e), stderr, kFailed);
   } catch (const base::Interrupted& i) {
     s.store.reset();
     return 128 + i.signal;
@@ -257,6 +265,21 @@ int View(const CommandLine& line, const char* argv0, Console console) {
   s.switchText = line.switchText;
   s.palette = SwitchOn(line.switchText, "dn", false) ? DnPalette() : DefaultPalette();
   TakeConfiguration(s, std::move(configured));
+  // Another list is matched against the BBS list as the first one was.
+  s.matchBbs = [&s, search = SearchFromEnvironment(ThisProgram(argv0), Env)](const std::string& name) {
+    Configured fresh;
+    try {
+      if (!ReadConfiguration(fresh, search, name, {})) return;
+    } catch (const base::IoErrorStop&) {
+      return;
+    } catch (const base::RefusedFile&) {
+      return;
+    }
+    s.bbs = std::move(fresh.bbs);
+    s.addressFound = fresh.addressFound;
+    s.settings.BBSList = fresh.settings.BBSList;
+    config::BindText(s.settings.BBSList, s.requestLog);
+  };
   s.journalPath = request::JournalPath(Env);
   s.cacheDir = CacheDir(Env);
   return RunViewer(s, terminal, line.fileName, console);
@@ -279,12 +302,10 @@ int Run(int argc, char** argv) {
   const char* argv0 = argc > 0 ? argv[0] : "";
   switch (line.action) {
     case Action::Usage:
-      if (!line.problem.empty()) {
-        console.Error(line.problem);
-        return 1;
-      }
-      for (const std::string& l : UsageLines()) console.Line(l);
-      return 1;
+      if (!line.problem.empty()) console.Error(line.problem);
+      else
+        for (const std::string& l : UsageLines()) console.Line(l);
+      return kWrongCommandLine;
     case Action::Help: return PrintText(HelpText());
     case Action::Version: return PrintText(VersionText());
     case Action::Requests: return PrintRequests(argv0, line.address, console);

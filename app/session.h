@@ -74,6 +74,9 @@ struct Session {
   int pickChoice = 1;
   viewer::SearchState search;
   std::string firstArgument;  // the viewed file's name as typed
+  // Matches another list's name against the BBS list as start-up does;
+  // none: the BBS is the one found in the text.
+  std::function<void(const std::string& fileName)> matchBbs;
 
   bool mainWindowOpen = false;
   // Esc in the pick list of an archive's files: the run ends as after Esc

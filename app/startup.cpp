@@ -142,18 +142,52 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
     s.endedAtStart = true;
     return true;
   }
+  if (!s.settings.Nodelist.empty()) s.nodelists = viewer::LoadNodelists(s.settings.Nodelist, s.cacheDir);
+  RecogniseList(s);
+  return true;
+}
+
+void RecogniseList(Session& s) {
   if (!s.bbs.FromList && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = config::CompletedBbsAddress(fido::ParseAddress(s.bbs.BbsAddressText), s.settings);
   }
-  if (!s.settings.Nodelist.empty()) {
-    s.nodelists = viewer::LoadNodelists(s.settings.Nodelist, s.cacheDir);
+  if (!s.settings.Nodelist.empty())
     s.bbs.NodelistSysOp =
         fido::ListedSysOp(s.nodelists.lists, config::CompletedBbsAddress(s.bbs.BbsAddress, s.settings));
-  }
   FollowEarlierRequests(s);
   ShowTopAndBottom(s);
-  return true;
+}
+
+void ReplaceList(Session& s, const std::string& fileName) {
+  // The old store first: the new one takes the same swap file.
+  RemoveSwapFile(s);
+  auto created = viewer::LineStore::Create(s.swapNames(), s.storeBudget, fileName);
+  if (!created.store) throw base::FatalCondition{created.error};
+  s.store = std::move(created.store);
+  const viewer::ViewState before = s.view;
+  s.view = viewer::ViewState{};
+  s.view.PageRows = before.PageRows;
+  s.view.TextLimit = before.TextLimit;
+  s.requestList = request::RequestList{};
+  s.search.SearchLine = s.search.LastMatch = 0;
+  s.currentEntry = viewer::FileEntry{};
+  // Recognised as at start: the BBS list, else the address in the text.
+  const std::uint16_t cps = s.bbs.Cps;
+  s.bbs = config::CurrentBbs{};
+  s.bbs.Cps = cps;
+  s.addressFound = false;
+  s.foundAddressText.clear();
+  if (s.matchBbs) s.matchBbs(fileName);
+  s.firstArgument = fileName;
+  s.viewedFileName.clear();
+  s.past = nullptr;
+  viewer::Viewer v = s.viewer();
+  s.screen.ClearWindow();
+  const auto viewed =
+      viewer::OpenViewedFile(v, fileName, s.addressFound, s.foundAddressText, s.viewedFileName, s.codePage);
+  viewed->Load(s.terminal);
+  RecogniseList(s);
 }
 
 void FollowEarlierRequests(Session& s) {

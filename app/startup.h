@@ -14,6 +14,17 @@ namespace app {
 // an archive's files sets `endedAtStart` and returns at once.
 bool StartViewer(Session& s, const std::string& fileName, std::string& error);
 
+// What start-up makes of a loaded list: the address found in it (unless
+// the BBS list named the BBS), the nodelist's SysOp, the earlier requests,
+// then the top and bottom rows.
+void RecogniseList(Session& s);
+
+// Another list in place of the viewed one, recognised as at start: the
+// marks and the view begin anew, the BBS is matched again (`matchBbs`).
+// A line store that cannot be had for it ends the run through the fatal
+// line.
+void ReplaceList(Session& s, const std::string& fileName);
+
 // This BBS's requests of earlier runs from the journal, with their
 // states; its lines are drawn in their colours from then on.
 void FollowEarlierRequests(Session& s);

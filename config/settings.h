@@ -51,6 +51,9 @@ struct CurrentBbs {
   // The nodelist's SysOp of BbsAddress, shown while ToName is not set;
   // empty when the nodelist has none.
   std::string NodelistSysOp;
+  // The request dialog completed a blank address to our own node: no BBS
+  // to send a request to.
+  bool BlankMadeOurs = false;
 };
 
 // A 2D or 3D address of the BBS completed by our address (OwnAddress), as

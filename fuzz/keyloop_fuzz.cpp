@@ -162,8 +162,13 @@ NO_COVERAGE void CheckScreen(app::Session& s) {
                               : marker == viewer::MarkRequested
                                   ? (cursor ? p.CursorRequestedAttr : p.RequestedAttr)
                                   : (cursor ? p.CursorAttr : p.TextAttr);
-    for (int x = 2; x <= 79; ++x)
-      FUZZ_CHECK(s.screen.at(x, r + 1) == (ui::Cell{static_cast<std::uint8_t>(line[x - 2]), attr}));
+    // The text a search found, on the cursor line, in its own colour.
+    const int hit = cursor && n == v.HitLine ? v.HitAt - (marker != 0 ? 1 : 0) - (v.LeftColumn - 1) + 2 : 0;
+    for (int x = 2; x <= 79; ++x) {
+      const bool found = hit != 0 && x >= hit && x < hit + v.HitLength;
+      FUZZ_CHECK(s.screen.at(x, r + 1) ==
+                 (ui::Cell{static_cast<std::uint8_t>(line[x - 2]), found ? p.HitAttr : attr}));
+    }
   }
 }
 
@@ -311,8 +316,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         term.Push(ui::Key::Mouse(p));
         i += 3;
       } else if (data[i] == 0 && i + 1 < size) {
+        // Another list (F3, Alt-F, Ctrl-K D) replaces what the checks
+        // follow, and could name any file; its session tests cover it.
+        if (data[i + 1] == ui::scan::F3 || data[i + 1] == ui::scan::AltF) {
+          ++i;
+          continue;
+        }
         term.Push(ui::Key::Ext(data[++i]));
-      } else {
+      } else if (data[i] != ui::chr::CtrlK) {
         term.Push(ui::Key::Char(data[i]));
       }
     }

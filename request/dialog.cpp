@@ -118,6 +118,7 @@ void RequestDialog(DialogContext& d) {
   header += " \xCC\xCD";
   viewer::OpenPopup(d.screen,
                     ui::WindowLayout{ui::Rect{3, 5, 77, 15}, header, p.FrameAttr, p.HeaderAttr, p.TextAttr});
+  const std::string addressBefore = d.bbs.BbsAddressText;
   ui::FormExit exit;
   {
     struct Closer {
@@ -148,7 +149,10 @@ void RequestDialog(DialogContext& d) {
     }
     exit = form.Run(d.screen, d.terminal);
   }
-  // Every way out leaves the address complete and in its full form.
+  // Every way out leaves the address complete and in its full form. A
+  // blank one is ours, and stays so until another is typed.
+  d.bbs.BlankMadeOurs = fido::AddressMissing(fido::ParseAddress(d.bbs.BbsAddressText)) ||
+                        (d.bbs.BlankMadeOurs && d.bbs.BbsAddressText == addressBefore);
   d.bbs.BbsAddress = TypedAddress(d);
   d.bbs.BbsAddressText = fido::FormatAddress(d.bbs.BbsAddress);
   if (d.nodelists != nullptr) d.bbs.NodelistSysOp = fido::ListedSysOp(d.nodelists->lists, d.bbs.BbsAddress);

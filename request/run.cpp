@@ -26,7 +26,7 @@ void Refuse(RequestContext& c, const std::string& notice) {
 // A delivered parcel settled: its lines requested, a log line each, off
 // the list. (The place where whatever else keeps account of a delivered
 // parcel joins in.)
-void Settle(RequestContext& c, const FileRequest& r, const Parcel& p) {
+void Settle(RequestContext& c, const FileRequest& r, const Parcel& p, const config::MessageSink& told) {
   if (p.requestLine) c.requestLine.clear();
   if (p.files.empty()) return;
   for (std::size_t index : p.files) {
@@ -34,7 +34,7 @@ void Settle(RequestContext& c, const FileRequest& r, const Parcel& p) {
     const std::string stored = viewer::ReadStoredLine(c.v.store, f.line);
     viewer::WriteStoredLine(c.v.store, f.line, viewer::WithMarker(stored, viewer::Marker::Requested));
     AppendLogLine(c.requestLog, ExpandPicture(c.settings.Picture, f.entry, c.v.bbs.BbsAddressText, c.clock()),
-                  c.messages);
+                  told);
     c.list.Remove(f.line);
   }
   viewer::RedrawPage(c.v);
@@ -86,6 +86,30 @@ std::string Cautioned(const std::string& caution, Transport& transport, const Fi
   return with(word);
 }
 
+// What went where, then what could not be made: `what` and its name.
+// Where the row is too short the name gives way at its start down to its
+// last part, then the summary to its count (" 2 messages").
+std::string WithFailure(const std::string& summary, std::string_view what, const std::string& name,
+                        std::size_t width) {
+  const std::string told = "; " + std::string(what) + ": ";
+  if (summary.size() + told.size() + name.size() <= width) return summary + told + name;
+  const std::string last = name.substr(name.rfind('/') + 1);
+  const std::size_t room = width - std::min(width, summary.size() + told.size());
+  if (room >= last.size() + 3) return summary + told + "..." + name.substr(name.size() - (room - 3));
+  const std::size_t second = summary.find(' ', summary.find_first_not_of(' '));
+  std::string count = summary.substr(0, summary.find(' ', second + 1));
+  std::string notice = count + told + (name.size() + count.size() + told.size() <= width ? name : last);
+  if (notice.size() > width) notice.resize(width);
+  return notice;
+}
+
+// Whether the address is our own: a request to it reaches nobody else.
+bool Ours(const config::CurrentBbs& bbs, const fido::FidoAddress& own) {
+  const fido::FidoAddress& a = bbs.BbsAddress;
+  return bbs.BlankMadeOurs ||
+         (a.Zone == own.Zone && a.Net == own.Net && a.Node == own.Node && a.Point == own.Point);
+}
+
 }  // namespace
 
 std::string NothingRequested(int queued) {
@@ -99,9 +123,9 @@ void CreateRequest(RequestContext& c) {
     viewer::ShowNotice(c.v, NothingRequested(0));
     return;
   }
-  if (AddressMissing(c.v.bbs.BbsAddress)) {
-    // A request to 0:0/0 reaches nobody: the lines stay queued for G
-    // once the address is typed in the request dialog.
+  if (AddressMissing(c.v.bbs.BbsAddress) || Ours(c.v.bbs, c.settings.OwnAddress)) {
+    // A request to 0:0/0 or to ourselves reaches nobody: the lines stay
+    // queued for G once the address is typed in the request dialog.
     Refuse(c, " No BBS address: type it in the request dialog (Enter)");
     return;
   }
@@ -129,10 +153,19 @@ void RunRequest(RequestContext& c, Transport& transport) {
   std::vector<const Parcel*> delivered;
   std::optional<Refusal> refused;
   std::string journalProblem;
+  // A log or flag file that cannot be created: its line as ever, and the
+  // notice after the request says so.
+  std::string logFailed, flagFailed;
+  std::string* failed = &logFailed;
+  const config::MessageSink told = [&c, &failed](std::string_view line) {
+    if (c.messages) c.messages(line);
+    if (failed->empty())
+      *failed = line.starts_with("Not greate ") ? std::string(line.substr(11)) : std::string(line);
+  };
   for (const Parcel& p : parcels) {
     try {
       transport.placed = {};
-      transport.Deliver(r, p, [&c, &r, &p] { Settle(c, r, p); });
+      transport.Deliver(r, p, [&c, &r, &p, &told] { Settle(c, r, p, told); });
     } catch (const Refusal& x) {
       refused = x;
       break;
@@ -141,15 +174,21 @@ void RunRequest(RequestContext& c, Transport& transport) {
     if (std::string problem = Record(c, transport.placed); !problem.empty())
       journalProblem = std::move(problem);
   }
+  failed = &flagFailed;
   if (!c.settings.Flag.empty() && !delivered.empty())
-    WriteFlagFile(c.settings.Flag, c.version, c.clock(), c.messages);
+    WriteFlagFile(c.settings.Flag, c.version, c.clock(), told);
+  const std::size_t width = viewer::NoticeWidth(c.v.view);
   if (refused) {
     Refuse(c, refused->notice);
+  } else if (!flagFailed.empty() || !logFailed.empty()) {
+    // The requests are out, and what was not done is told, never plain success.
+    const std::string summary = transport.Summary(r, delivered);
+    Refuse(c, flagFailed.empty() ? WithFailure(summary, "log not written", logFailed, width)
+                                 : WithFailure(summary, "flag file not created", flagFailed, width));
   } else if (!c.caution.empty() && !delivered.empty()) {
-    viewer::ShowNotice(c.v, Cautioned(c.caution, transport, r, delivered, viewer::NoticeWidth(c.v.view)));
+    viewer::ShowNotice(c.v, Cautioned(c.caution, transport, r, delivered, width));
   } else if (!journalProblem.empty()) {
-    viewer::ShowNotice(c.v, viewer::FitPlace(" Requested; not in the journal: " + journalProblem,
-                                             viewer::NoticeWidth(c.v.view)));
+    viewer::ShowNotice(c.v, viewer::FitPlace(" Requested; not in the journal: " + journalProblem, width));
   } else {
     viewer::ShowNotice(c.v, transport.Summary(r, delivered));
   }

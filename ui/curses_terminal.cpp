@@ -228,6 +228,12 @@ void CursesTerminal::Present(const Screen& screen) {
   wrefresh(stdscr);
 }
 
+void CursesTerminal::Suspend() {
+  // The stop handler gives the terminal back and takes it again after
+  // SIGCONT; the next key read draws the screen again.
+  ::raise(SIGTSTP);
+}
+
 Key CursesTerminal::ReadKey(const Screen& screen) {
   bool shown = false, quiet = false;
   int quickErrors = 0;

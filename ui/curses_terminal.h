@@ -37,6 +37,7 @@ class CursesTerminal : public Terminal {
   bool Pasted() const override { return input_.pasting(); }
   void Bell() override;
   void Pause(const Screen& screen, int ms) override;
+  void Suspend() override;
 
   // Gives the terminal back early (before a console line is printed).
   void Close();

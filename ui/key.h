@@ -35,6 +35,8 @@ constexpr std::uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6
 constexpr std::uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D, End = 0x4F,
                        Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
 constexpr std::uint8_t ShiftF7 = 0x5A, ShiftTab = 0x0F;
+// Alt with a letter: the letter key's own scan code.
+constexpr std::uint8_t AltF = 0x21;
 constexpr std::uint8_t CtrlLeft = 0x73, CtrlRight = 0x74, CtrlEnd = 0x75, CtrlPgDn = 0x76, CtrlHome = 0x77,
                        CtrlPgUp = 0x84;
 // No key of the PC: a mouse event, which no command table binds as a key.

@@ -372,6 +372,13 @@ std::optional<Key> Report(std::string_view seq, CodePage display) {
   return std::nullopt;
 }
 
+// ESC and a letter, as terminals send Alt with it: Alt-F, the one Alt key
+// of the program, as the PC gives it; Alt with any other letter is none.
+std::optional<Key> AltLetter(std::uint8_t c) {
+  if (c == 'f' || c == 'F') return Key::Ext(scan::AltF);
+  return std::nullopt;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(CodePage display, Charset typed) : display_(display), typed_(std::move(typed)) {
@@ -422,6 +429,8 @@ KeyDecode KeyDecoder::Decode(std::string_view pending, bool more) const {
     switch (e.shape) {
       case Shape::Complete:
         if (e.junk) return Ignored(e.length);
+        if (e.length == 2)
+          if (std::optional<Key> k = AltLetter(At(pending, 1))) return Made(*k, 2);
         if (std::optional<Key> k = Report(pending.substr(0, e.length), display_)) return Made(*k, e.length);
         return Ignored(e.length);
       case Shape::Malformed: return Ignored(e.length);

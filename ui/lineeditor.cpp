@@ -129,6 +129,14 @@ EditExit EditLine(Screen& screen, Terminal& terminal, const LineEditorField& fie
 
     // A key that does nothing (an unknown key, an unknown second key of
     // Ctrl-Q, an extended key after Ctrl-P) leaves the first-key state too.
+    if (field.complete && !literal && !afterQ && key == Key::Char(chr::Tab)) {
+      first = false;
+      std::string completed = field.complete(line.text);
+      if (completed.size() > field.maxLength) completed.resize(field.maxLength);
+      if (completed == line.text) terminal.Bell();
+      line.Replace(std::move(completed));
+      continue;
+    }
     Edit e;
     if (literal) {
       literal = false;

@@ -2,6 +2,7 @@
 // screen, accepted with Enter or cancelled with Esc.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ui/screen.h"
@@ -15,6 +16,8 @@ struct LineEditorField {
   std::size_t maxLength = 67;       // characters beyond are refused
   std::uint8_t attr = 0x1B;         // the text
   std::uint8_t controlAttr = 0x03;  // control characters in the text
+  // Tab: the text completed (a file name, say); none: Tab is a character.
+  std::function<std::string(const std::string&)> complete = {};
 };
 
 enum class EditExit { Accepted, Cancelled };

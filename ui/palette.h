@@ -24,6 +24,8 @@ struct Palette {
   std::uint8_t EntryFieldAttr = 0x1F;
   std::uint8_t EntryEditAttr = 0x1E;
   std::uint8_t ShadowAttr = 0x07;
+  // The text a search found, on the cursor line.
+  std::uint8_t HitAttr = 0x4E;
 };
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -39,6 +40,11 @@ class ScriptedTerminal : public Terminal {
   Key ReadKey(const Screen& screen) override {
     ++presents;
     if (onRead) onRead(screen);
+    if (keys_.empty() && whenOut)
+      if (const std::optional<Key> k = whenOut(screen)) {
+        ++keysRead;
+        return *k;
+      }
     if (keys_.empty()) throw ScriptExhausted();
     const Scripted s = keys_.front();
     keys_.pop_front();
@@ -47,14 +53,18 @@ class ScriptedTerminal : public Terminal {
     return s.key;
   }
   void Bell() override { ++bells; }
+  void Suspend() override { ++suspends; }
   void Pause(const Screen&, int ms) override {
     ++pauses;
     pausedMs += ms;
   }
 
-  int presents = 0, bells = 0, pauses = 0, pausedMs = 0, keysRead = 0;
+  int presents = 0, bells = 0, pauses = 0, pausedMs = 0, keysRead = 0, suspends = 0;
   // Looks at the screen each time a key is asked for.
   std::function<void(const Screen&)> onRead;
+  // The key for a screen that asks for one after the script ran out; none:
+  // ScriptExhausted.
+  std::function<std::optional<Key>(const Screen&)> whenOut;
 
  private:
   int rows_, columns_;

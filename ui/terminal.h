@@ -20,6 +20,10 @@ class Terminal {
   virtual void Bell() = 0;
   // Shows `screen` and waits `ms` milliseconds (window animation).
   virtual void Pause(const Screen& screen, int ms) = 0;
+  // Stops the program as the shell's job control does (Ctrl-Z), the
+  // terminal given back meanwhile; returns once it goes on, the screen to
+  // be drawn again.
+  virtual void Suspend() {}
 };
 
 }  // namespace ui

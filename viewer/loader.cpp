@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/signal.h"
@@ -376,7 +377,7 @@ bool TextLoader::Block() {
   long n;
   while ((n = ReadSome(block_.data(), cap)) < 0) {
     // A read blocked on a pipe returns on any signal; only a stop signal ends it.
-    if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file"};
+    if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file", "", errno};
     base::ThrowIfStopped();
   }
   if (n == 0) return EndOpenLine();
@@ -460,7 +461,9 @@ void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string&
   loader.Finish();
 }
 
-EarlyFileLoad::EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText) : fd_(fd) {
+EarlyFileLoad::EarlyFileLoad(int fd, std::string name, Viewer& v, bool& addressFound,
+                             std::string& foundAddressText)
+    : fd_(fd), name_(std::move(name)) {
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
     loader_ = std::make_unique<TextLoader>(v, fd, addressFound, foundAddressText);
@@ -489,14 +492,19 @@ std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Begin(Viewer& v, const std::string
     return nullptr;
   }
   viewedFileName = fileName.substr(0, kViewedNameMax);
-  return std::unique_ptr<EarlyFileLoad>(new EarlyFileLoad(fd, v, addressFound, foundAddressText));
+  return std::unique_ptr<EarlyFileLoad>(new EarlyFileLoad(fd, fileName, v, addressFound, foundAddressText));
 }
 
 void EarlyFileLoad::Finish() {
-  loader_->Finish();
+  try {
+    loader_->Finish();
+  } catch (base::FatalCondition& f) {
+    if (f.file.empty()) f.file = name_;
+    throw;
+  }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file"};
+  if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file", name_, errno};
 }
 
 std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Open(Viewer& v, const std::string& fileName, bool& addressFound,
@@ -505,12 +513,12 @@ std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Open(Viewer& v, const std::string&
   // Linux names are case-sensitive: the file is opened by the name as typed.
   viewedFileName = fileName.substr(0, kViewedNameMax);
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw base::FatalCondition{"Error while trying to open file"};
-  std::unique_ptr<EarlyFileLoad> load(new EarlyFileLoad(fd, v, addressFound, foundAddressText));
+  if (fd < 0) throw base::FatalCondition{"Error while trying to open file", fileName, errno};
+  std::unique_ptr<EarlyFileLoad> load(new EarlyFileLoad(fd, fileName, v, addressFound, foundAddressText));
   // The size is asked for and not used; a pipe has none and is read all the same.
   const off_t here = ::lseek(fd, 0, SEEK_CUR);
   if (here < 0 ? errno != ESPIPE : ::lseek(fd, 0, SEEK_END) < 0 || ::lseek(fd, here, SEEK_SET) < 0)
-    throw base::FatalCondition{"Error while trying to read file"};
+    throw base::FatalCondition{"Error while trying to read file", fileName, errno};
   return load;
 }
 

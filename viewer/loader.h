@@ -116,8 +116,9 @@ class EarlyFileLoad {
   void Finish();
 
  private:
-  EarlyFileLoad(int fd, Viewer& v, bool& addressFound, std::string& foundAddressText);
+  EarlyFileLoad(int fd, std::string name, Viewer& v, bool& addressFound, std::string& foundAddressText);
   int fd_;
+  std::string name_;  // as typed, for the line that names a failure
   std::unique_ptr<TextLoader> loader_;
 };
 

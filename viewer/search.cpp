@@ -9,6 +9,7 @@
 #include "ui/lineeditor.h"
 #include "viewer/popup.h"
 #include "viewer/status.h"
+#include "viewer/toprow.h"
 
 namespace viewer {
 
@@ -199,42 +200,83 @@ Hit FindInLines(LineStore& store, const FoldedPattern& pattern, std::string_view
   return found.line != 0 ? found : written;
 }
 
-// Looks for the next hit and notes where the search stopped; the screen
-// and the view are left as they are.
-Hit LookForward(Viewer& v, SearchState& s) {
+// The last hit in lines first..last: blocks of lines from the end, each
+// searched forward to its last hit; a block that holds none makes the next
+// one twice as long, so a rare text costs few searches and a common one
+// short ones.
+Hit FindLastInLines(LineStore& store, const FoldedPattern& pattern, std::string_view text, int first,
+                    int last) {
+  int block = 64;
+  for (int hi = last; hi >= first;) {
+    const int lo = std::max(first, hi - block + 1);
+    Hit lastHit;
+    for (int from = lo; from <= hi;) {
+      const Hit h = FindInLines(store, pattern, text, from, hi);
+      if (h.line == 0) break;
+      lastHit = h;
+      from = h.line + 1;
+    }
+    if (lastHit.line != 0) return lastHit;
+    hi = lo - 1;
+    block = std::min(block * 2, 1 << 16);
+  }
+  return Hit{};
+}
+
+// Looks for the next hit in direction `d` and notes where the search
+// stopped; past the end it goes on from the other end (`wrapped`). The
+// screen and the view are left as they are.
+Hit Look(Viewer& v, SearchState& s, Direction d, bool& wrapped) {
   const ViewState& view = v.view;
   const FoldedPattern pattern(s.SearchText);
   if (view.TopLine + view.CursorRow != s.LastMatch) s.SearchLine = view.CurrentLine();
-  const Hit found = FindInLines(v.store, pattern, s.SearchText, s.SearchLine + 1, view.LineCount);
+  const int from = s.SearchLine;
+  const std::string& text = s.SearchText;
+  Hit found = d == Direction::Forward ? FindInLines(v.store, pattern, text, from + 1, view.LineCount)
+                                      : FindLastInLines(v.store, pattern, text, 1, from - 1);
+  wrapped = false;
+  if (found.line == 0) {
+    found = d == Direction::Forward
+                ? FindInLines(v.store, pattern, text, 1, std::min(from, view.LineCount))
+                : FindLastInLines(v.store, pattern, text, std::max(from, 1), view.LineCount);
+    wrapped = found.line != 0;
+  }
   s.SearchLine = found.line != 0 ? found.line : std::max(s.SearchLine, view.LineCount);
   return found;
 }
 
-// Brings a hit into view with the cursor on it.
-void ShowHit(Viewer& v, SearchState& s, const Hit& found) {
+// Brings a hit into view with the cursor on it and the text highlighted;
+// says a search that went on from the other end, or found nothing.
+void ShowHit(Viewer& v, SearchState& s, const Hit& found, Direction d, bool wrapped, ui::Terminal* terminal) {
   ViewState& view = v.view;
-  const std::size_t hit = found.line != 0 ? found.at : std::string_view::npos;
-  if (hit == std::string_view::npos) return;
+  if (found.line == 0) {
+    if (terminal != nullptr) terminal->Bell();
+    ShowNotice(v, " Not found: " + s.SearchText);
+    return;
+  }
   const int n = s.SearchLine;
-  const int p = static_cast<int>(hit) + 1;
-  if (n >= view.TopLine + view.PageRows) view.TopLine = n - 2;
+  const int p = static_cast<int>(found.at) + 1;
+  if (n >= view.TopLine + view.PageRows || n < view.TopLine) view.TopLine = std::max(1, n - 2);
   const int w = static_cast<int>(s.SearchText.size()) + p + 2;
   if (w - (view.LeftColumn - 1) > v.screen.columns()) view.LeftColumn = w - v.screen.columns();
   if (p - 2 < view.LeftColumn) view.LeftColumn = p - 2;
   view.CursorRow = n - view.TopLine + 1;
   s.LastMatch = view.TopLine + view.CursorRow;
+  view.HitLine = n;
+  view.HitAt = static_cast<int>(found.at);
+  view.HitLength = static_cast<int>(s.SearchText.size());
   RedrawPage(v);
   ShowStatus(v);
+  if (wrapped)
+    ShowNotice(v, (d == Direction::Forward ? " From the top: " : " From the bottom: ") + s.SearchText);
 }
 
-}  // namespace
-
-void SearchForward(Viewer& v, SearchState& s) { ShowHit(v, s, LookForward(v, s)); }
-
-void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s) {
+// Asks for the text; the search in direction `d` unless cancelled.
+void AskAndSearch(Viewer& v, ui::Terminal& terminal, SearchState& s, Direction d) {
   const ui::Palette& p = v.palette;
-  OpenPopup(v.screen,
-            ui::WindowLayout{ui::Rect{5, 7, 76, 11}, " Find String ", p.FrameAttr, p.HeaderAttr, p.TextAttr});
+  OpenPopup(v.screen, ui::WindowLayout{ui::Rect{5, 7, 76, 11},
+                                       d == Direction::Forward ? " Find String " : " Find String Backward ",
+                                       p.FrameAttr, p.HeaderAttr, p.TextAttr});
   std::string text = s.SearchText;
   ui::EditExit exit;
   {
@@ -254,15 +296,45 @@ void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s) {
   }
   s.SearchText = text;
   s.LastMatch = 0;
+  // An accepted empty text finds nothing and is not told: the window opens
+  // again at the next search.
+  if (text.empty()) {
+    v.screen.CloseWindow();
+    return;
+  }
   // The search is done while the window is seen to close.
   Hit found;
-  v.screen.CloseWindow([&] { found = LookForward(v, s); });
-  ShowHit(v, s, found);
+  bool wrapped = false;
+  v.screen.CloseWindow([&] { found = Look(v, s, d, wrapped); });
+  ShowHit(v, s, found, d, wrapped, &terminal);
+}
+
+}  // namespace
+
+void Search(Viewer& v, SearchState& s, Direction d, ui::Terminal* terminal) {
+  bool wrapped = false;
+  const Hit found = Look(v, s, d, wrapped);
+  ShowHit(v, s, found, d, wrapped, terminal);
+}
+
+void SearchForward(Viewer& v, SearchState& s) { Search(v, s, Direction::Forward); }
+
+void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s) {
+  AskAndSearch(v, terminal, s, Direction::Forward);
+}
+
+void FindBackwardDialog(Viewer& v, ui::Terminal& terminal, SearchState& s) {
+  AskAndSearch(v, terminal, s, Direction::Backward);
 }
 
 void FindNext(Viewer& v, ui::Terminal& terminal, SearchState& s) {
   if (s.SearchText.empty()) FindDialog(v, terminal, s);
-  else SearchForward(v, s);
+  else Search(v, s, Direction::Forward, &terminal);
+}
+
+void FindPrevious(Viewer& v, ui::Terminal& terminal, SearchState& s) {
+  if (s.SearchText.empty()) FindBackwardDialog(v, terminal, s);
+  else Search(v, s, Direction::Backward, &terminal);
 }
 
 }  // namespace viewer

@@ -1,4 +1,5 @@
-// Forward search through the viewed lines, letters folded to upper case.
+// The search through the viewed lines, forward or backward, letters folded
+// by the code page in force; past the end it goes on from the other end.
 #pragma once
 #include <array>
 #include <string>
@@ -16,10 +17,20 @@ struct SearchState {
   int LastMatch = 0;   // TopLine + CursorRow once the last hit was shown
 };
 
+enum class Direction { Forward, Backward };
+
 // Asks for the text in a small window; searches unless cancelled.
 void FindDialog(Viewer& v, ui::Terminal& terminal, SearchState& s);
-// The next hit of the same text, or the dialog when there is none yet.
+void FindBackwardDialog(Viewer& v, ui::Terminal& terminal, SearchState& s);
+// The next (previous) hit of the same text, or the dialog when there is
+// none yet.
 void FindNext(Viewer& v, ui::Terminal& terminal, SearchState& s);
+void FindPrevious(Viewer& v, ui::Terminal& terminal, SearchState& s);
+// The hit after (before) the current line, one per line, going on from
+// the other end past the last (first) line (" From the top: TEXT");
+// nothing found: " Not found: TEXT" with the bell (`terminal` may be null).
+// The hit is shown highlighted on the cursor line.
+void Search(Viewer& v, SearchState& s, Direction d, ui::Terminal* terminal = nullptr);
 void SearchForward(Viewer& v, SearchState& s);
 
 // A pattern folded for the search (by the code page in force) with its

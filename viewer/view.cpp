@@ -41,6 +41,15 @@ void DrawRow(Viewer& v, int r) {
   const MainLayout layout = MainLayoutOf(v.screen);
   text.resize(static_cast<std::size_t>(layout.text.width()), ' ');
   v.screen.WriteAt(layout.text.x1, layout.ScreenRowOf(r), text, attr);
+  if (cursor && n == s.HitLine && s.HitLength > 0) {
+    // The found text in the cells it is shown in, as much as is on the row.
+    const int from = s.HitAt - (marker == Marker::None ? 0 : 1) - (s.LeftColumn - 1);
+    const int begin = std::max(from, 0), end = std::min(from + s.HitLength, layout.text.width());
+    if (begin < end)
+      v.screen.WriteAt(layout.text.x1 + begin, layout.ScreenRowOf(r),
+                       text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)),
+                       p.HitAttr);
+  }
   ShowCursorLine(v);
 }
 

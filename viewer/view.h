@@ -40,6 +40,12 @@ struct ViewState {
   // The top row shows the state of an earlier request: the next status
   // clears it.
   bool StateShown = false;
+  // The text the last search found, highlighted on the cursor line until
+  // the cursor moves: its line (0: none), its 0-based place in the stored
+  // line (the marker counted) and its length.
+  int HitLine = 0;
+  int HitAt = 0;
+  int HitLength = 0;
   int CurrentLine() const { return TopLine + CursorRow - 1; }
 };
 

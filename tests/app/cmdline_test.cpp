@@ -25,11 +25,19 @@ TEST(ReadCommandLine, SchemeFileAndExitCode) {
       {{"", "/dn"}, Action::Usage, false, ""},
       {{"--help"}, Action::Help, false, ""},
       {{"--version"}, Action::Version, false, ""},
-      // Only as the only argument; else a file name as any other.
-      {{"--help", "/dn"}, Action::View, true, "--help"},
-      {{"list.txt", "--version"}, Action::View, false, "list.txt"},
-      {{"-h"}, Action::View, false, "-h"},
-      {{"--HELP"}, Action::View, false, "--HELP"},
+      // Options anywhere before "--", long ones by a start that fits one alone.
+      {{"--help", "/dn"}, Action::Help, false, ""},
+      {{"list.txt", "--version"}, Action::Version, false, ""},
+      {{"-h"}, Action::Help, false, ""},
+      {{"-V"}, Action::Version, false, ""},
+      {{"-Vh"}, Action::Help, false, ""},
+      {{"--vers"}, Action::Version, false, ""},
+      {{"--he", "list.txt"}, Action::Help, false, ""},
+      // After "--" a name that begins with "-" is the file.
+      {{"--", "-list.txt", "/dn"}, Action::View, true, "-list.txt"},
+      {{"--", "--help"}, Action::View, false, "--help"},
+      {{"list.txt", "--", "/dn"}, Action::View, true, "list.txt"},
+      {{"-"}, Action::View, false, "-"},
       // A path never turns a switch on.
       {{"/srv/dnlists/FILES.TXT"}, Action::View, false, "/srv/dnlists/FILES.TXT"},
       {{"/dn.txt"}, Action::View, false, "/dn.txt"},
@@ -65,13 +73,36 @@ TEST(ReadCommandLine, RequestsOfAllOrOneBbs) {
       {{"--requests"}, Action::Requests, ""},
       {{"--requests", "2:5020/1234"}, Action::Requests, "2:5020/1234"},
       {{"--requests", "2:5020/1234", "more"}, Action::Usage, ""},
-      {{"list.txt", "--requests"}, Action::View, ""},
+      {{"list.txt", "--requests"}, Action::Requests, "list.txt"},
+      {{"--requests=2:5020/1234"}, Action::Requests, "2:5020/1234"},
+      {{"--req", "2:5020/1234"}, Action::Requests, "2:5020/1234"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const CommandLine l = ReadCommandLine(c.args, [](const std::string&) { return false; });
     EXPECT_EQ(l.action, c.action);
     EXPECT_EQ(l.address, c.address);
+  }
+}
+
+// A wrong command line says what is wrong on one line, and nothing is run.
+TEST(ReadCommandLine, WrongOptionsAreNamedAsTyped) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--bogus"}, "unknown option '--bogus' (zembrik --help lists them)"},
+      {{"list.txt", "--bogus=1"}, "unknown option '--bogus' (zembrik --help lists them)"},
+      {{"--HELP"}, "unknown option '--HELP' (zembrik --help lists them)"},
+      {{"-x", "list.txt"}, "unknown option '-x' (zembrik --help lists them)"},
+      {{"-hx"}, "unknown option '-x' (zembrik --help lists them)"},
+      {{"--"}, ""},
+      {{"--help=yes"}, "option '--help' takes no value (zembrik --help lists them)"},
+      {{"--requests", "2:5020/1", "more"},
+       "--requests takes one ADDRESS at most, not also more (usage: zembrik --requests [ADDRESS])"},
+  };
+  for (const auto& [args, problem] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const CommandLine l = ReadCommandLine(args, [](const std::string&) { return false; });
+    EXPECT_EQ(l.action, Action::Usage);
+    EXPECT_EQ(l.problem, problem);
   }
 }
 

@@ -59,12 +59,72 @@ TEST_F(Commands, SearchFindsFoldedTextBelowTheCurrentLine) {
   EXPECT_EQ(s.view.CursorRow, 3);
   EXPECT_EQ(s.search.SearchText, "zIP");
   EXPECT_EQ(s.screen.at(2, 4).attr, s.palette.CursorAttr);
-  // Nothing further: silent, nothing moves.
+  // Nothing further below: it goes on from the top, and says so.
   const int bells = term.bells;
   Run({kShiftF7});
-  EXPECT_EQ(Line(), 50);
+  EXPECT_EQ(Line(), 1);
   EXPECT_EQ(term.bells, bells);
-  EXPECT_EQ(s.search.SearchLine, 100);
+  EXPECT_EQ(s.search.SearchLine, 1);
+  EXPECT_EQ(s.screen.TextAt(1, 1, 20), " From the top: zIP  ");
+}
+
+// A search answers: the hit highlighted until the cursor moves, the way
+// back with ? and P (going on from the bottom), nothing found told with
+// the bell, an empty text silent.
+TEST_F(Commands, ASearchAnswers) {
+  const Key kQuestion = Key::Char('?'), kP = Key::Char('p');
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // from line 60
+    int line;
+    std::string top;  // the top row's start; empty: not looked at
+    int bells;
+    bool highlighted;
+  };
+  const Case cases[] = {
+      {"F7 finds below, highlighted", Join({{kF7}, Typed("zip"), {kEnter}}), 90, " FILE90.ZIP", 0, true},
+      {"then Down: no longer", Join({{kF7}, Typed("zip"), {kEnter, kDown}}), 91, "", 0, false},
+      {"and back Up: it stays plain", Join({{kF7}, Typed("zip"), {kEnter, kDown, kUp}}), 90, " FILE90.ZIP", 0,
+       false},
+      {"N past the last goes on from the top", Join({{kF7}, Typed("zip"), {kEnter, kShiftF7}}), 30,
+       " From the top: zip", 0, true},
+      {"? finds above", Join({{kQuestion}, Typed("zip"), {kEnter}}), 30, " FILE30.ZIP", 0, true},
+      {"P finds above again, from the bottom", Join({{kQuestion}, Typed("zip"), {kEnter, kP}}), 90,
+       " From the bottom: zip", 0, true},
+      {"P with no text asks, upwards", Join({{kP}, Typed("zip"), {kEnter}}), 30, " FILE30.ZIP", 0, true},
+      {"the Cyrillic twin of P", Join({{kF7}, Typed("zip"), {kEnter, ui::LetterKeys('P')[3]}}), 30,
+       " FILE30.ZIP", 0, true},
+      {"nothing found", Join({{kF7}, Typed("rar"), {kEnter}}), 60, " Not found: rar", 1, false},
+      {"nothing found backward", Join({{kQuestion}, Typed("rar"), {kEnter}}), 60, " Not found: rar", 1,
+       false},
+      {"again with N", Join({{kF7}, Typed("rar"), {kEnter, kShiftF7}}), 60, " Not found: rar", 2, false},
+      {"an empty text: silent", Join({{kF7}, {Key::Char(ui::chr::CtrlY), kEnter}}), 60, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CaseSession x;
+    ASSERT_EQ(x.Start(Lines(100, 30, 90)), "");
+    x.Run(std::vector<Key>(59, Key::Ext(sc::Down)));
+    ASSERT_EQ(x.s.view.CurrentLine(), 60);
+    std::string top;
+    std::uint8_t hitAttr = 0;
+    int seen = 0;
+    // The screen as the last key but Esc left it.
+    x.term.onRead = [&](const ui::Screen& sc) {
+      if (++seen != static_cast<int>(c.keys.size()) + 1) return;
+      top = sc.TextAt(1, 1, static_cast<int>(c.top.size()));
+      const int row = x.s.view.CursorRow + 1;
+      hitAttr = sc.at(10, row).attr;  // the "i" of "FILE90.Zip", the text from column 2
+    };
+    const int bells = x.term.bells;
+    x.Run(c.keys);
+    EXPECT_EQ(x.s.view.CurrentLine(), c.line);
+    if (!c.top.empty()) {
+      EXPECT_EQ(top, c.top);
+    }
+    EXPECT_EQ(x.term.bells - bells, c.bells);
+    EXPECT_EQ(hitAttr == x.s.palette.HitAttr, c.highlighted) << int(hitAttr);
+  }
 }
 
 // A Cyrillic list searched by each code page: under 866 both cases of a
@@ -99,10 +159,11 @@ TEST(CyrillicSearch, FindsTheLinesOfTheCodePageInForce) {
     CaseSession x;
     ASSERT_EQ(x.Start(list), "");
     x.Run(Join({{kF7}, Typed(c.typed), {kEnter}}));
+    // Until the search, going on from the top, comes back to a line it found.
     std::vector<int> hits;
-    for (int at = 1; x.s.view.CurrentLine() != at && hits.size() < 8;) {
-      at = x.s.view.CurrentLine();
-      hits.push_back(at);
+    while (x.s.view.CurrentLine() != 1 && hits.size() < 8 &&
+           std::find(hits.begin(), hits.end(), x.s.view.CurrentLine()) == hits.end()) {
+      hits.push_back(x.s.view.CurrentLine());
       x.Run({kShiftF7});
     }
     EXPECT_EQ(hits, c.hits);
@@ -232,10 +293,9 @@ TEST_F(Commands, AHitInTheLastLineShowsBlankRowsAndPgDnGoesBack) {
   EXPECT_EQ(s.view.TopLine, 78);
 }
 
-// Every key the help window names starts the command of its row, or is
-// one of the keys the help has always named that this viewer does not
-// bind; a letter brings its Cyrillic twins.
-TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
+// Every key the help window names starts a command of its row (a row may
+// name the keys of two); a letter brings its Cyrillic twins.
+TEST(HelpKeys, EveryKeyNamedIsBoundToItsRow) {
   const std::map<std::string, Key> named = {
       {"Up", Key::Ext(sc::Up)},
       {"Down", Key::Ext(sc::Down)},
@@ -245,6 +305,7 @@ TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
       {"^PgDn", Key::Ext(sc::CtrlPgDn)},
       {"Home", Key::Ext(sc::Home)},
       {"End", Key::Ext(sc::End)},
+      {"F3", Key::Ext(sc::F3)},
       {"F5", Key::Ext(sc::F5)},
       {"F7", Key::Ext(sc::F7)},
       {"ShiftF7", Key::Ext(sc::ShiftF7)},
@@ -254,26 +315,25 @@ TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
       {"Enter", Key::Char(ui::chr::Enter)},
       {"Esc", Key::Char(ui::chr::Esc)},
       {"^Enter", Key::Char(ui::chr::CtrlEnter)},
-  };
-  // Named by the help, bound to nothing.
-  const std::map<std::string, Key> helpOnly = {
+      {"CtrlJ", Key::Char(ui::chr::CtrlJ)},
       {"CtrlR", Key::Char(ui::chr::CtrlR)},
       {"CtrlC", Key::Char(ui::chr::CtrlC)},
-      {"W", Key::Char('W')},
-      {"F3", Key::Ext(sc::F3)},
       {"CtrlK", Key::Char(ui::chr::CtrlK)},
+      {"CtrlZ", Key::Char(ui::chr::CtrlZ)},
       {"AltF", Key::Ext(0x21)},  // Alt-F: scan 0x21
+      {"?", Key::Char('?')},
   };
-  std::vector<Key> bound;
-  for (const NamedCommand& c : NamedCommands())
-    if (c.run) bound.insert(bound.end(), c.keys.begin(), c.keys.end());
   const auto has = [](const std::vector<Key>& keys, Key k) {
     return std::find(keys.begin(), keys.end(), k) != keys.end();
   };
+  std::map<int, std::vector<Key>> rowKeys;
+  for (const NamedCommand& c : NamedCommands())
+    if (c.run) rowKeys[c.helpRow].insert(rowKeys[c.helpRow].end(), c.keys.begin(), c.keys.end());
   int rows = 0;
   for (const NamedCommand& c : NamedCommands()) {
     if (c.helpRow == 0) continue;
     ++rows;
+    const std::vector<Key>& keys = rowKeys[c.helpRow];
     SCOPED_TRACE(std::string(c.help));
     for (std::size_t open = c.help.find('<'); open != std::string_view::npos;
          open = c.help.find('<', open + 1)) {
@@ -281,18 +341,14 @@ TEST(HelpKeys, EveryKeyNamedIsBoundToItsRowOrHelpOnly) {
       ASSERT_NE(close, std::string_view::npos);
       const std::string name(c.help.substr(open + 1, close - open - 1));
       SCOPED_TRACE(name);
-      if (const auto only = helpOnly.find(name); only != helpOnly.end()) {
-        EXPECT_FALSE(has(bound, only->second));
-        continue;
-      }
-      ASSERT_TRUE(c.run) << "a row of the help alone names a key of its own";
+      ASSERT_TRUE(c.run) << "a row of the help names a key that does nothing";
       if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
-        for (Key k : ui::LetterKeys(name[0])) EXPECT_TRUE(has(c.keys, k)) << "byte " << int(k.ch);
+        for (Key k : ui::LetterKeys(name[0])) EXPECT_TRUE(has(keys, k)) << "byte " << int(k.ch);
         continue;
       }
       const auto key = named.find(name);
       ASSERT_NE(key, named.end()) << "a key of the help this test does not know";
-      EXPECT_TRUE(has(c.keys, key->second));
+      EXPECT_TRUE(has(keys, key->second));
     }
   }
   EXPECT_GT(rows, 0);
@@ -319,15 +375,15 @@ TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {
 │ Bottom of file   <^PgDn>     <End>             │
 │ Find string      <F7>        <F>               │
 │ Repeat find      <ShiftF7>   <N>               │
-│ Add in list      <Space>     <Ins>             │
+│ Add in list      <Space>     <Ins>   2 clicks  │
 │ View & edit str  <Enter>                       │
-│ Add in list      <^Enter>                      │
+│ Add in list      <^Enter>    <CtrlJ>           │
 │ View & edit list <L>         <V>               │
 │ Write in config  <F5>        <W>               │
 │ Create Freq      <G>                           │
 │ Requests made    <R>                           │
-│                                                │
-│                                                │
+│ Find backward    <?>         <P>               │
+│ Suspend          <CtrlZ>     Mouse: click/wheel│
 │-New file         <F3>        <CtrlK>D  <AltF>  │
 │ Exit             <Esc>       <F10>             │
 ╘════════════════════════════════════════════════╛

@@ -285,20 +285,37 @@ TEST(ProgramPath, DirectoryAndBase) {
   EXPECT_EQ(ProgramBase("/" + std::string(70, 'n')), std::string(64, 'n'));
 }
 
-TEST(ProgramPath, ResolvedOnPathWithoutFollowingLinks) {
+TEST(ProgramPath, OnlyTheRunningExecutableCountsOnPath) {
   testsupport::TempDir a, b;
   const std::string exe = b.Write("zembrik", "#!/bin/sh\n");
+  // Another program of the same name, earlier on PATH.
+  const std::string other = a.Write("zembrik", "#!/bin/sh\n");
   std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
-  a.Write("zembrik", "not executable");
+  std::filesystem::permissions(other, std::filesystem::perms::owner_all);
   std::filesystem::create_symlink(exe, a / "linked");
+  const std::string self = b / "self", noLink = a / "no-such-link";
+  std::filesystem::create_symlink(exe, self);
   const std::string path = a.path().string() + ":" + b.path().string();
-  EXPECT_EQ(ProgramPath("zembrik", path.c_str()), exe);
-  // A link on PATH is taken as found: its directory is where the files are.
-  std::filesystem::permissions(a / "linked", std::filesystem::perms::owner_all);
-  EXPECT_EQ(ProgramPath("linked", path.c_str()), a / "linked");
-  const std::string noLink = a / "no-such-link";
-  EXPECT_EQ(ProgramPath("./zembrik", path.c_str(), noLink.c_str()), "./zembrik");
-  EXPECT_EQ(ProgramPath("nowhere", path.c_str(), noLink.c_str()), "nowhere");
+  struct Case {
+    std::string argv0;
+    std::string selfLink;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"zembrik", self, exe},
+      // A link to the executable is taken as found: its directory is where the files are.
+      {"linked", self, a / "linked"},
+      {exe, self, exe},
+      {other, self, exe},
+      // Without the running executable to ask, the name and PATH as they are.
+      {"zembrik", noLink, other},
+      {"./zembrik", noLink, "./zembrik"},
+      {"nowhere", noLink, "nowhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv0 + " " + c.selfLink);
+    EXPECT_EQ(ProgramPath(c.argv0, path.c_str(), c.selfLink.c_str()), c.expected);
+  }
 }
 
 TEST(ProgramPath, NoFileByThatNameAsksTheRunningExecutable) {
@@ -319,9 +336,9 @@ TEST(ProgramPath, NoFileByThatNameAsksTheRunningExecutable) {
       {"zembrik", nullptr, "/opt/fido/bin/zembrik"},
       {"./zembrik-gone", "/nonexistent", "/opt/fido/bin/zembrik"},
       {"zembrik", "", "/opt/fido/bin/zembrik"},
-      // A name that is a file is taken as before.
-      {"zembrik", dirs.c_str(), exe},
-      {exe, "/nonexistent", exe},
+      // Another file by that name never counts.
+      {"zembrik", dirs.c_str(), "/opt/fido/bin/zembrik"},
+      {exe, "/nonexistent", "/opt/fido/bin/zembrik"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv0);

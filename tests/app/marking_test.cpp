@@ -85,7 +85,9 @@ TEST_F(Marking, TheRequestLineLeavesRoomFor71Characters) {
   EXPECT_EQ(s.requestList.count, 1);
   EXPECT_EQ(term.bells, 0);
   int dialogs = 0;
-  term.onRead = [&dialogs](const ui::Screen& sc) { dialogs += sc.windowCount() > 1; };
+  term.onRead = [&dialogs](const ui::Screen& sc) {
+    dialogs += sc.windowCount() > 1 && !EscToTheMarksQuestion(sc);
+  };
   Run({kSpace, kEsc});  // 60 + 11 + 1 = 72: refused, and the dialog opens
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(s.requestList.count, 1);
@@ -169,7 +171,7 @@ TEST_F(Marking, ListEditorWith25EntriesScrollsWithTheHint) {
   Run(std::vector<Key>(25, kSpace));
   std::string bottom, top;
   term.onRead = [&](const ui::Screen& sc) {
-    if (sc.windowCount() < 2) return;
+    if (sc.windowCount() < 2 || EscToTheMarksQuestion(sc)) return;
     top = sc.TextAt(3, 2, 75);
     bottom = sc.TextAt(3, 24, 75);
   };

@@ -9,8 +9,9 @@ namespace app {
 namespace {
 
 // Without a file to show, the program prints its usage on standard output
-// and ends with exit code 1, before it reads any file or takes the screen.
-TEST(Usage, FourLines) {
+// and ends with the code of a wrong command line, before it reads any
+// file or takes the screen.
+TEST(Usage, FourLinesAndTheWayToMore) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"zembrik"}, std::vector<std::string>{"zembrik", "", "/dn"}}) {
     SCOPED_TRACE(args.size());
@@ -22,8 +23,10 @@ TEST(Usage, FourLines) {
     const int code = app::Run(static_cast<int>(args.size()), argv.data());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(out, "Zembrik  Ver. 1.08/Test\n       \n       Zembrik.exe   Namefile.ext\n       \n");
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(out,
+              "Zembrik  Ver. 1.08/Test\n       \n       Zembrik.exe   Namefile.ext\n       \n"
+              "Usage: zembrik FILE [/dn] (zembrik --help for more)\n");
   }
 }
 
@@ -41,7 +44,7 @@ TEST(Usage, ExtraArgumentsOfRequestsAreOneLineOnStandardError) {
   EXPECT_EQ(
       testing::internal::GetCapturedStderr(),
       "zembrik: --requests takes one ADDRESS at most, not also more (usage: zembrik --requests [ADDRESS])\n");
-  EXPECT_EQ(code, 1);
+  EXPECT_EQ(code, 2);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Join;
 using testsupport::ReadAll;
+using testsupport::Typed;
 using ui::Key;
 
 using namespace testsupport::keys;
@@ -217,6 +219,75 @@ TEST_F(Request, ALogThatCannotBeCreatedIsShownAndTheRequestGoesOn) {
   EXPECT_EQ(shown, std::vector<std::string>(2, "Not greate " + dir / "nodir/zembrik.frq"));
   EXPECT_EQ(s.requestList.count, 0);
   EXPECT_TRUE(fs::exists(dir / "netmail.flg"));
+}
+
+// A log or flag file that cannot be created is told after the request,
+// with the bell: never plain success.
+TEST_F(Request, AFileThatCannotBeCreatedAfterTheRequestIsTold) {
+  struct Case {
+    const char* what;
+    std::string log, flag;
+    std::string notice;
+  };
+  const std::string gone = dir / "gone";
+  const Case cases[] = {
+      {"the flag file", dir / "zembrik.frq", gone + "/netmail.flg", " 1 message; flag file not created: "},
+      {"the log", gone + "/zembrik.frq", dir / "netmail.flg", " 1 message; log not written: "},
+      {"both: the flag file is told", gone + "/zembrik.frq", gone + "/netmail.flg",
+       " 1 message; flag file not created: "},
+  };
+  Start(Entries(8));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config::BindText(c.log, s.requestLog);
+    s.settings.Flag = c.flag;
+    const int bells = term.bells;
+    Run({kSpace, kSpace, kG});
+    const std::string top = s.screen.TextAt(1, 1, 59);
+    EXPECT_EQ(top.substr(0, c.notice.size()), c.notice) << top;
+    // The end of the name is what is shown of it.
+    EXPECT_NE(top.find(c.flag.starts_with(gone) ? "netmail.flg" : "zembrik.frq"), std::string::npos) << top;
+    EXPECT_EQ(term.bells, bells + 1);
+    EXPECT_EQ(s.requestList.count, 0);
+  }
+}
+
+// A request to ourselves reaches nobody: our own address, or the blank
+// one the dialog completes to our node, is refused on G and on Done.
+TEST_F(Request, ARequestToOurselvesIsRefused) {
+  const std::string refused = " No BBS address: type it in the request dialog (Enter)";
+  // The dialog: a request line typed, the address erased, Done.
+  std::vector<Key> blankAddress = Join({{kEnter}, Typed("FILES.ZIP"), {kDown, kEnd}});
+  blankAddress.insert(blankAddress.end(), 20, kBackspace);
+  blankAddress.push_back(kDone);
+  struct Case {
+    const char* what;
+    std::string address;  // the BBS's before the keys
+    std::vector<Key> keys;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"G to our own address", "2:5020/9999.1", {kSpace, kG}, true},
+      {"Done with the address left blank", "2:5020/1234", blankAddress, true},
+      {"then G with it as the dialog left it", "", {kG}, true},
+      {"then Done again without typing one", "", Join({{kEnter}, Typed("FILES.ZIP"), {kDone}}), true},
+      {"our boss node, typed", "2:5020/9999", {kSpace, kG}, false},
+  };
+  Start(Entries(4));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.address.empty()) {
+      s.bbs.BbsAddressText = c.address;
+      s.bbs.BbsAddress = fido::ParseAddress(c.address);
+      s.bbs.BlankMadeOurs = false;
+    }
+    Run(c.keys);
+    const std::string top = s.screen.TextAt(1, 1, 59);
+    if (c.refused) EXPECT_EQ(top, (refused + std::string(59, ' ')).substr(0, 59));
+    else EXPECT_NE(top.find(" messages for 2:5020/9999 in NetMail"), std::string::npos) << top;
+    EXPECT_EQ(MessageFiles().empty(), c.refused);
+    for (const auto& e : fs::directory_iterator(netMail)) fs::remove(e.path());
+  }
 }
 
 // With Outbound set, the dialog's Done writes the request line and the

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,21 @@ inline int SignalThatEndsTheStart(Session& x, const std::string& list) {
   return signal;
 }
 
+// The question about marked lines not yet requested, answered with Esc
+// once the keys of a test have run out (they end with Esc).
+inline std::optional<ui::Key> EscToTheMarksQuestion(const ui::Screen& screen) {
+  for (int row = 1; row <= screen.rows(); ++row)
+    if (screen.TextAt(1, row, screen.columns()).find("not requested:") != std::string::npos)
+      return ui::Key::Char(ui::chr::Esc);
+  return std::nullopt;
+}
+
 class SessionTest : public testing::Test {
  protected:
-  SessionTest() { s.swapName = dir / "TmpView.$$$"; }
+  SessionTest() {
+    s.swapName = dir / "TmpView.$$$";
+    term.whenOut = EscToTheMarksQuestion;
+  }
   ~SessionTest() override {
     if (!outside_.empty()) std::filesystem::current_path(outside_);
   }
@@ -91,7 +104,10 @@ class SessionTest : public testing::Test {
 // A session of its own for each case of a table: a directory, a scripted
 // terminal of 80 x 25, the viewer started on a list, keys through its loop.
 struct CaseSession {
-  CaseSession() { s.swapName = dir / "TmpView.$$$"; }
+  CaseSession() {
+    s.swapName = dir / "TmpView.$$$";
+    term.whenOut = EscToTheMarksQuestion;
+  }
   // Writes `bytes` as `name` and starts the viewer on it; its error, or
   // empty.
   std::string Start(const std::string& bytes, const std::string& name = "list.txt") {

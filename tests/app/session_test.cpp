@@ -93,11 +93,13 @@ TEST_F(ViewerSession, NavigationEdgeCases) {
       {"PgUp from top line 5 keeps the row", 100, join(join(down9, down9), join(down9, {pgUp})), 1, 23},
       {"Up at the top does nothing", 100, {up, up}, 1, 1},
       {"Up on row 1 scrolls back", 100, join({pgDn}, {up}), 23, 1},
-      {"ignored keys",
+      {"ignored keys", 100, {Key::Ext(sc::Left), Key::Ext(sc::Right), Key::Ext(0x84 - 0x80)}, 1, 1},
+      // The keys the help names beside PgDn and PgUp.
+      {"Ctrl-C pages down", 100, {Key::Char(ui::chr::CtrlC), Key::Char(ui::chr::CtrlC)}, 47, 1},
+      {"Ctrl-R pages up",
        100,
-       {Key::Ext(sc::Left), Key::Ext(sc::Right), Key::Char(ui::chr::CtrlR), Key::Char(ui::chr::CtrlC),
-        Key::Char('W'), Key::Ext(sc::F3), Key::Ext(0x84 - 0x80)},
-       1,
+       {Key::Char(ui::chr::CtrlC), Key::Char(ui::chr::CtrlC), Key::Char(ui::chr::CtrlR)},
+       24,
        1},
   };
   for (const Case& c : cases) {

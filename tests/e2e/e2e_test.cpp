@@ -87,19 +87,20 @@ class E2e : public e2e::ProgramTest {
 
 // --- usage text ---
 
-TEST(E2eUsage, NoFileNamedPrintsTheFourUsageLinesAndExitsOne) {
+TEST(E2eUsage, NoFileNamedPrintsTheUsageLinesAndExitsTwo) {
   const std::string usage =
       "Zembrik  Ver. 1.08/Test\n"
       "       \n"
       "       Zembrik.exe   Namefile.ext\n"
-      "       \n";
+      "       \n"
+      "Usage: zembrik FILE [/dn] (zembrik --help for more)\n";
   const e2e::ProgramResult none = e2e::RunProgram({ZEMBRIK_BINARY});
   EXPECT_EQ(none.out, usage);
-  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.status, 2);
 
   const e2e::ProgramResult empty = e2e::RunProgram({ZEMBRIK_BINARY, ""});
   EXPECT_EQ(empty.out, usage);
-  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.status, 2);
 }
 
 TEST(E2eUsage, HelpAndVersionAsTheOnlyArgumentGoToStandardOutputWithCodeZero) {
@@ -111,8 +112,10 @@ TEST(E2eUsage, HelpAndVersionAsTheOnlyArgumentGoToStandardOutputWithCodeZero) {
   const Case cases[] = {
       {{"--help"}, "Usage: zembrik FILE [/dn]\n", 0},
       {{"--version"}, "zembrik 1.08/Test\n", 0},
-      // Not the only argument: a file name as any other, and no configuration here.
-      {{"--version", "/dn"}, "\xE2\x99\xA6 Not open ", 1},
+      {{"-h"}, "Usage: zembrik FILE [/dn]\n", 0},
+      {{"-V", "list.txt"}, "zembrik 1.08/Test\n", 0},
+      // After "--" a file name as any other, and no configuration here.
+      {{"--", "--version"}, "\xE2\x99\xA6 Not open ", 1},
   };
   testsupport::TempDir d;
   const std::string program = d / "zembrik";
@@ -488,6 +491,46 @@ TEST_F(E2e, FileThatCannotBeOpenedEndsThroughTheFatalMessage) {
   ExpectOrderlyEnd(lines, "EXIT=1");
 }
 
+// A file that cannot be viewed: the box waits for a key, and once the
+// terminal is back one line on standard error names the file as typed and
+// the cause. A wrong option is told before the screen is taken.
+TEST_F(E2e, FailuresLeaveALineNamingTheFileAndTheirExitCode) {
+  WriteConfig();
+  fs::create_directory(dir / "lists");
+  dir.Write("-list.txt", NumberedLines(5, 3));
+  struct Case {
+    std::string command;
+    const char* box;  // empty: the screen is never taken
+    std::string line;
+    int code;
+  };
+  const Case cases[] = {
+      {"./zembrik nosuch.txt", "Error while trying to open file",
+       "zembrik: nosuch.txt: No such file or directory", 1},
+      {"./zembrik lists", "Error while trying to read file", "zembrik: lists: Is a directory", 1},
+      {"./zembrik --bogus", "", "zembrik: unknown option '--bogus' (zembrik --help lists them)", 2},
+      {"./zembrik list.txt -q", "", "zembrik: unknown option '-q' (zembrik --help lists them)", 2},
+      {"./zembrik -list.txt", "", "zembrik: unknown option '-l' (zembrik --help lists them)", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string session = std::string("f") + std::to_string(&c - cases);
+    ASSERT_TRUE(tmux.Start(session, dir.path().string(), Wrapped(c.command)));
+    if (*c.box != 0) {
+      ASSERT_TRUE(tmux.WaitForText(session, std::string(c.box) + ". Press any key to return to DOS."))
+          << tmux.LastSeen();
+      tmux.Keys(session, {"Space"});
+    }
+    const std::vector<std::string> lines = WaitForExitLine(session);
+    EXPECT_EQ(lines, (std::vector<std::string>{"BEFORE-MARK", c.line, "EXIT=" + std::to_string(c.code),
+                                               "MODES-KEPT"}));
+  }
+  // After "--" a name that begins with "-" is a file like any other.
+  StartOn(Wrapped("./zembrik -- -list.txt"));
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd(WaitForExitLine(), "EXIT=0");
+}
+
 struct StopSignal {
   int signal;
   const char* name;
@@ -702,12 +745,100 @@ TEST_F(E2e, ABareNameFromAWrapperStillFindsTheFilesBesideTheProgram) {
   WriteConfig("LIST.TXT  Name Sergey Volkov  Aka 2:5020/1234  Cps 1600\r\n");
   fs::create_directory(dir.path() / "work");
   dir.Write("work/list.txt", NumberedLines(30, 3));
-  // argv[0] is "zembrik", which is no file in the current directory nor on PATH.
-  const std::vector<std::string> rows =
-      StartOn("cd work && exec bash -c 'exec -a zembrik ../zembrik list.txt'");
+  // Another zembrik earlier on PATH, as an installed one would be, with
+  // files of its own beside it.
+  fs::create_directory(dir.path() / "other");
+  fs::copy_file(ZEMBRIK_BINARY, dir / "other/zembrik");
+  fs::permissions(dir / "other/zembrik", fs::perms::owner_all);
+  dir.Write("other/zembrik.cfg", "Name Other Operator\r\nAddress 2:5020/8888\r\n");
+  dir.Write("other/zembrik.lst", "LIST.TXT  Name Wrong Sysop  Aka 2:5020/77\r\n");
+  // argv[0] is "zembrik", which is no file in the current directory, and
+  // the one on PATH is another file.
+  const std::vector<std::string> rows = StartOn("cd work && PATH=" + dir / "other" +
+                                                ":$PATH exec bash -c 'exec -a zembrik ../zembrik list.txt'");
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_NE(rows[24].find("To Sergey Volkov"), std::string::npos) << rows[24];
 }
+
+// Ctrl-Z gives the terminal to the shell, whose prompt comes; fg draws
+// the screen again whole, and the keys work.
+TEST_F(E2e, CtrlZSuspendsToTheShellAndFgBringsItBack) {
+  WriteConfig();
+  dir.Write("list.txt", NumberedLines(40, 3));
+  ASSERT_TRUE(tmux.Start(kSession, dir.path().string(),
+                         "env -u PROMPT_COMMAND PS1='ZPROMPT$ ' bash --norc --noprofile -i"));
+  ASSERT_TRUE(tmux.WaitForText(kSession, "ZPROMPT$")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"./zembrik list.txt", "Enter"});
+  const auto first = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return Row(r, 1).find("Total") != std::string::npos && r.size() >= 25 && !Row(r, 25).empty();
+  });
+  ASSERT_TRUE(first.has_value()) << tmux.LastSeen();
+  tmux.Keys(kSession, {"C-z"});
+  const auto stopped = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    for (std::size_t i = 0; i + 1 < r.size(); ++i)
+      if (r[i].find("Stopped") != std::string::npos && r[i + 1].starts_with("ZPROMPT$")) return true;
+    return false;
+  });
+  ASSERT_TRUE(stopped.has_value()) << tmux.LastSeen();
+  EXPECT_EQ(tmux.Query(kSession, "#{alternate_on}"), "0");
+  tmux.Keys(kSession, {"fg", "Enter"});
+  auto again = tmux.WaitForScreen(kSession, [&](const std::vector<std::string>& r) { return r == *first; });
+  EXPECT_TRUE(again.has_value()) << tmux.LastSeen();
+  AfterKeys({"Down"}, 2, LineLabel(1, 3));
+  tmux.Keys(kSession, {"Escape"});
+  ASSERT_TRUE(e2e::WaitUntil([&] { return tmux.Query(kSession, "#{alternate_on}") == "0"; }));
+  tmux.Keys(kSession, {"echo EXIT=$?", "Enter"});
+  EXPECT_TRUE(tmux.WaitForText(kSession, "EXIT=0")) << tmux.LastSeen();
+  EXPECT_FALSE(SwapExists());
+}
+
+// F3 opens another list by its name, Tab completing it, and the BBS list
+// recognises it as at start.
+TEST_F(E2e, AnotherListOpensAndItsBbsIsRecognised) {
+  WriteConfig("SECOND.TXT  Name Olga Ivanova  Aka 2:5020/77  Cps 960\r\n");
+  dir.Write("list.txt", NumberedLines(40, 3));
+  dir.Write("SECOND.TXT", "Second list\r\nNEW.ZIP 100 the new one\r\n");
+  const std::vector<std::string> first = StartOn(Wrapped("./zembrik list.txt"));
+  ASSERT_EQ(first.size(), 25u);
+  EXPECT_EQ(first[24].find("Olga Ivanova"), std::string::npos);
+  tmux.Keys(kSession, {"F3"});
+  ASSERT_TRUE(tmux.WaitForText(kSession, " Open File ")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"S", "E", "Tab", "Enter"});
+  auto rows = tmux.WaitForScreen(kSession, [](const std::vector<std::string>& r) {
+    return r.size() >= 25 && r[24].find("To Olga Ivanova") != std::string::npos &&
+           Columns(Row(r, 2), 2, 11) == "Second list";
+  });
+  EXPECT_TRUE(rows.has_value()) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  ExpectOrderlyEnd(WaitForExitLine(), "EXIT=0");
+}
+
+// The bundled example as a newcomer first opens it: its Cyrillic line
+// reads right in each locale (KOI8-R through luit), the BBS recognised.
+class E2eExample : public E2e, public testing::WithParamInterface<const char*> {};
+
+TEST_P(E2eExample, ReadsRightInTheLocale) {
+  for (const char* name : {"zembrik.cfg", "zembrik.lst", "FILES.TXT"})
+    fs::copy_file(fs::path(ZEMBRIK_EXAMPLES_DIR) / name, dir / name);
+  fs::create_directory(dir / "netmail");
+  const std::string locale = GetParam();
+  if (e2e::RunProgram({"locale", "-a"}).out.find(locale) == std::string::npos)
+    GTEST_SKIP() << "no locale " << locale << " (scripts/install-deps makes it)";
+  if (locale.ends_with("koi8r") && !e2e::OnPath("luit")) GTEST_SKIP() << "no luit (scripts/install-deps)";
+  const std::string run = locale.ends_with("koi8r") ? "luit ./zembrik FILES.TXT" : "./zembrik FILES.TXT";
+  const std::vector<std::string> rows =
+      StartOn("env -u LANGUAGE -u LC_CTYPE LC_ALL=" + locale + " LANG=" + locale + " " + run);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_NE(rows[24].find("To Sergey Volkov"), std::string::npos) << rows[24];
+  tmux.Keys(kSession, {"PgDn"});
+  EXPECT_TRUE(tmux.WaitForText(kSession, "Описание на русском: архиваторы, утилиты, программы связи."))
+      << tmux.LastSeen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, E2eExample, testing::Values("C.utf8", "ru_RU.utf8", "ru_RU.koi8r"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.index == 0 ? "CUtf8" : i.index == 1 ? "RuUtf8" : "Koi8r");
+                         });
 
 struct Size {
   int cols, rows;

@@ -217,6 +217,9 @@ TEST_F(Fault, ReadOnlyNetMailRefusesAndKeepsWhatItHolds) {
   tmux.Keys(kSession, {"G"});
   ASSERT_TRUE(tmux.WaitForText(kSession, " Permission denied: ")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
+  // Marked lines were not requested: the question, and Esc ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "not requested:")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   fs::permissions(netMail, fs::perms::owner_all);
   EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
@@ -294,6 +297,9 @@ TEST_F(Fault, ControlBytesInARefusalShowAsGlyphs) {
   tmux.Keys(kSession, {"G"});
   ASSERT_TRUE(tmux.WaitForText(kSession, "g←[2J•♫←c/2.msg")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
+  // Marked lines were not requested: the question, and Esc ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "not requested:")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   EXPECT_EQ(tmux.Query(kSession, "#{pane_title}"), kTitle);
 }
@@ -318,6 +324,9 @@ TEST_F(Fault, FileSizeLimitRefusesAndKeepsTheMessagesWritten) {
   tmux.Keys(kSession, {"G"});
 
   ASSERT_TRUE(tmux.WaitForText(kSession, " File too large: ")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
+  // Marked lines were not requested: the question, and Esc ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "not requested:")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
   EXPECT_EQ(NetMailFiles(), std::vector<std::string>{"2.msg"});
@@ -573,12 +582,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, FaultSignalInRequest,
 // The reader goes away (with what the pipe held) while the program waits
 // to write to it: SIGPIPE would kill the program with the terminal still
 // taken; EPIPE stops it in order.
-TEST_F(FaultInRequest, ALogReaderThatGoesAwayStopsWithItsErrorNumber) {
+TEST_F(FaultInRequest, ALogReaderThatGoesAwayStopsWithCodeOne) {
   BlockInALogWrite();
   ASSERT_FALSE(HasFatalFailure());
   ::close(reader);
   reader = -1;
-  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + log + ": Broken pipe", "EXIT=32", "MODES-KEPT"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: " + log + ": Broken pipe", "EXIT=1", "MODES-KEPT"});
   ExpectWholeMessages();
 }
 
@@ -631,7 +640,7 @@ TEST_F(Fault, ViewedDirectoryEndsThroughTheFatalLine) {
   ASSERT_TRUE(tmux.WaitForText(kSession, "Error while trying to read file. Press any key to return to DOS."))
       << tmux.LastSeen();
   tmux.Keys(kSession, {"Space"});
-  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=1", "MODES-KEPT"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: sub: Is a directory", "EXIT=1", "MODES-KEPT"});
 }
 
 TEST_F(Fault, UnreadableViewedFileEndsThroughTheFatalLine) {
@@ -644,7 +653,7 @@ TEST_F(Fault, UnreadableViewedFileEndsThroughTheFatalLine) {
   ASSERT_TRUE(tmux.WaitForText(kSession, "Error while trying to open file. Press any key to return to DOS."))
       << tmux.LastSeen();
   tmux.Keys(kSession, {"Space"});
-  ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=1", "MODES-KEPT"});
+  ExpectOrderlyEnd({"BEFORE-MARK", "zembrik: list.txt: Permission denied", "EXIT=1", "MODES-KEPT"});
 }
 
 TEST_F(Fault, ViewedFileRemovedAfterTheStartDoesNotMatter) {

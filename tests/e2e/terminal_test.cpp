@@ -225,6 +225,9 @@ TEST_P(TerminalModifiedKeys, CtrlEnterMarksAndOpensTheDialog) {
   ListMarked("FILE1.ZIP");
   CloseWith("Escape", " List file ");
   tmux.Keys(kSession, {"Escape"});
+  // The marked line was never requested: Esc again ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "1 marked file not requested:")) << tmux.LastSeen();
+  tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
 }
 
@@ -261,6 +264,9 @@ TEST_F(TerminalE2e, WheelAndClickMoveTheCursorAndADoubleClickMarks) {
   tmux.Bytes(kSession, Sgr(2, 30, 12) + Sgr(2, 30, 12, false) + Sgr(35, 40, 12) + Sgr(1, 30, 12));
   tmux.Keys(kSession, {"Down"});
   AtLine(5);
+  tmux.Keys(kSession, {"Escape"});
+  // Marked lines were not requested: the question, and Esc ends all the same.
+  ASSERT_TRUE(tmux.WaitForText(kSession, "not requested:")) << tmux.LastSeen();
   tmux.Keys(kSession, {"Escape"});
   ExpectOrderlyEnd({"BEFORE-MARK", "EXIT=0", "MODES-KEPT"});
 }

@@ -146,7 +146,10 @@ TEST(Install, IntoATemporaryPrefixAndRunFromThere) {
   struct stat st;
   ASSERT_EQ(::stat((prefix + "/bin/zembrik").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode) && (st.st_mode & S_IXOTH)) << std::oct << st.st_mode;
-  EXPECT_EQ(ReadAll(prefix + "/share/man/man1/zembrik.1"), ReadAll(Source(kManual)));
+  // The manual page compressed, as man reads it.
+  const e2e::ProgramResult manual = Shell("gzip -dc " + Quoted(prefix + "/share/man/man1/zembrik.1.gz"));
+  EXPECT_EQ(manual.out, ReadAll(Source(kManual)));
+  EXPECT_TRUE(fs::exists(prefix + "/share/doc/zembrik/copyright"));
   for (const char* example : {"zembrik.cfg", "zembrik.lst", "FILES.TXT"}) {
     SCOPED_TRACE(example);
     const std::string installed = prefix + "/share/doc/zembrik/examples/" + example;
@@ -248,7 +251,8 @@ TEST(Package, BuildsAndListsItsFiles) {
   const e2e::ProgramResult list = Shell("dpkg-deb -c " + Quoted(deb));
   ASSERT_EQ(list.status, 0) << list.out;
   for (const char* file :
-       {"./usr/bin/zembrik", "./usr/share/man/man1/zembrik.1", "./usr/share/doc/zembrik/examples/zembrik.cfg",
+       {"./usr/bin/zembrik", "./usr/share/man/man1/zembrik.1.gz", "./usr/share/doc/zembrik/copyright",
+        "./usr/share/doc/zembrik/changelog.gz", "./usr/share/doc/zembrik/examples/zembrik.cfg",
         "./usr/share/doc/zembrik/examples/zembrik.lst", "./usr/share/doc/zembrik/examples/FILES.TXT"})
     EXPECT_NE(list.out.find(std::string(" ") + file + "\n"), std::string::npos) << file << "\n" << list.out;
 
@@ -264,6 +268,14 @@ TEST(Package, BuildsAndListsItsFiles) {
   const std::string depends = field("Depends");
   for (const char* library : {"libc6", "libncursesw6", "libstdc++6", "libarchive13"})
     EXPECT_NE(depends.find(library), std::string::npos) << depends;
+  EXPECT_EQ(field("Maintainer").find("localhost"), std::string::npos);
+
+  // Debian's own check finds nothing to complain about (no errors, no warnings).
+  if (!e2e::OnPath("lintian")) GTEST_SKIP() << "lintian is not installed (apt-get install lintian)";
+  const e2e::ProgramResult lintian = Shell("lintian --tag-display-limit 0 " + Quoted(deb) + " 2>&1");
+  for (const std::string& line : e2e::SplitLines(lintian.out))
+    EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+  EXPECT_EQ(lintian.status, 0) << lintian.out;
 }
 
 }  // namespace

@@ -683,6 +683,25 @@ TEST(KeyDecoderTest, AnEscFollowedByAKeyInTimeIsAltNotEsc) {
   EXPECT_EQ(DecodeAll(d, "\x1b"), std::vector<Decoded>{Got(C(chr::Esc))});
 }
 
+// Alt-F, the one Alt key of the program (another list), as the PC gives
+// it, in either case; Alt with another letter stays no key.
+TEST(KeyDecoderTest, AltFIsTheExtendedKeyOfThePc) {
+  KeyDecoder d;
+  EXPECT_EQ(DecodeAll(d,
+                      "\x1b"
+                      "f"),
+            std::vector<Decoded>{Got(E(scan::AltF))});
+  EXPECT_EQ(DecodeAll(d,
+                      "\x1b"
+                      "F"),
+            std::vector<Decoded>{Got(E(scan::AltF))});
+  EXPECT_EQ(DecodeAll(d,
+                      "\x1b"
+                      "g"),
+            std::vector<Decoded>{kIgnored});
+  EXPECT_EQ(DecodeAll(d, "f"), std::vector<Decoded>{Got(C('f'))});
+}
+
 TEST(KeyDecoderTest, AnAddedSequenceReplacesTheBuiltIn) {
   KeyDecoder d;
   d.AddSequence("\x1bOP", E(scan::F5));

@@ -120,19 +120,62 @@ TEST(SearchForward, FindsTheFirstHitBelowTheCursorWhereverItsPageIs) {
       SearchState s;
       s.SearchText = "needle";
       SearchForward(v, s);
-      int expected = 0;
+      // None below: it goes on from the top.
+      int expected = hits.front();
       for (int h : hits)
         if (h > from) {
           expected = h;
           break;
         }
-      if (expected == 0) {
-        EXPECT_EQ(s.SearchLine, kLines);
-        EXPECT_EQ(view.TopLine, from);
-      } else {
-        EXPECT_EQ(s.SearchLine, expected);
-        EXPECT_EQ(view.CurrentLine(), expected);
+      EXPECT_EQ(s.SearchLine, expected);
+      EXPECT_EQ(view.CurrentLine(), expected);
+    }
+  }
+}
+
+// Backward the hit is the last line above the cursor that holds the text,
+// whichever pages are in memory; none above: it goes on from the bottom.
+TEST(SearchBackward, FindsTheLastHitAboveTheCursorWhereverItsPageIs) {
+  constexpr int kLines = 3000;
+  const std::vector<int> hits = {5, 130, 131, 700, 1500, 2999};
+  testsupport::TempDir dir;
+  auto created = LineStore::Create(dir / "swap", 2 * LineStore::kPageBytes);
+  ASSERT_TRUE(created.store);
+  LineStore& store = *created.store;
+  for (int n = 1; n <= kLines; ++n) {
+    const bool hit = std::find(hits.begin(), hits.end(), n) != hits.end();
+    ASSERT_TRUE(store.Write(n, "line " + std::to_string(n) + (hit ? " the NeeDle here" : " nothing")));
+  }
+  ui::Screen screen{25, 80};
+  ui::Palette palette;
+  ViewState view;
+  view.LineCount = kLines;
+  config::CurrentBbs bbs;
+  FileEntry entry;
+  Viewer v{screen, palette, store, view, bbs, entry};
+  for (int inMemory : {0, 1, 700, 2999}) {
+    for (int from : {1, 5, 6, 131, 132, 700, 1000, 2999, 3000}) {
+      SCOPED_TRACE("from line " + std::to_string(from) + ", line " + std::to_string(inMemory) + " read last");
+      std::string text;
+      if (inMemory > 0) {
+        ASSERT_TRUE(store.Read(inMemory, text));
       }
+      view.TopLine = from;
+      view.CursorRow = 1;
+      SearchState s;
+      s.SearchText = "needle";
+      Search(v, s, Direction::Backward);
+      int expected = hits.back();
+      for (int h : hits)
+        if (h < from) expected = h;
+      EXPECT_EQ(view.CurrentLine(), expected);
+      EXPECT_EQ(screen.TextAt(1, 1, 18) == " From the bottom: ", from <= hits.front());
+      // The text found is highlighted in its line: "the NeeDle" after "line N ".
+      const int col = 2 + static_cast<int>(("line " + std::to_string(expected) + " the ").size());
+      EXPECT_EQ(screen.at(col, view.CursorRow + 1).attr, palette.HitAttr);
+      EXPECT_EQ(screen.at(col + 5, view.CursorRow + 1).attr, palette.HitAttr);
+      EXPECT_NE(screen.at(col + 6, view.CursorRow + 1).attr, palette.HitAttr);
+      EXPECT_NE(screen.at(col - 1, view.CursorRow + 1).attr, palette.HitAttr);
     }
   }
 }
@@ -157,7 +200,7 @@ TEST(SearchForward, FindsInAListReadWhereItLiesWhatItsLinesShow) {
       {"plain, first of a page", "needle", "a needle here", 129, 1, 129},
       {"plain, last of a page", "NEEDLE", "a needle here", 128, 1, 128},
       {"far down, past a read", "needle", "the needle", 59999, 1, 59999},
-      {"above the cursor: none", "needle", "the needle", 10, 20, 0},
+      {"above the cursor: found from the top", "needle", "the needle", 10, 20, 10},
       {"the cursor's own line is passed", "needle", "the needle", 20, 20, 0},
       {"a tab shown as blanks", "ab      c", "ab\tc", 300, 1, 300},
       {"blanks the bytes hold as a tab", "ab c", "ab\tc", 300, 1, 0},
