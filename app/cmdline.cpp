@@ -1,5 +1,7 @@
 #include "app/cmdline.h"
 
+#include <optional>
+
 #include "base/text.h"
 
 namespace app {
@@ -77,9 +79,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
                             const std::function<bool(const std::string&)>& isFile) {
   CommandLine c;
   bool help = false, version = false, requests = false, optionsDone = false;
+  std::optional<std::string> bbs;
   std::vector<std::string> operands;
-  static constexpr std::string_view kLong[] = {"help", "version", "requests"};
-  for (const std::string& a : args) {
+  static constexpr std::string_view kLong[] = {"help", "version", "requests", "bbs"};
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string& a = args[at];
     if (optionsDone || a.size() < 2 || a[0] != '-') {
       operands.push_back(a);
       continue;
@@ -115,6 +119,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
         if (eq != std::string::npos) operands.insert(operands.begin(), a.substr(eq + 1));
         continue;
       }
+      if (match == "bbs") {
+        // Its ADDRESS as getopt_long takes a required value: after "=", else the next argument.
+        if (eq != std::string::npos) bbs = a.substr(eq + 1);
+        else if (at + 1 < args.size()) bbs = args[++at];
+        else bbs = "";
+        continue;
+      }
       if (eq != std::string::npos) {
         c.problem = "option '--" + std::string(match) + "' takes no value (zembrik --help lists them)";
         return c;
@@ -147,6 +158,22 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
     }
     c.action = Action::Requests;
     if (!operands.empty()) c.address = operands[0];
+    return c;
+  }
+  if (bbs) {
+    if (bbs->empty() || (*bbs)[0] == '/' || (*bbs)[0] == '-') {
+      c.problem = "--bbs needs the BBS's ADDRESS (usage: zembrik --bbs ADDRESS [/dn])";
+      return c;
+    }
+    for (const std::string& o : operands)
+      if (o.empty() || o[0] != '/') {
+        c.problem =
+            "--bbs opens the BBS's newest list, not also " + o + " (usage: zembrik --bbs ADDRESS [/dn])";
+        return c;
+      }
+    c.action = Action::View;
+    c.bbs = *bbs;
+    c.switchText = CollectSwitches(operands);
     return c;
   }
   if (operands.empty() || operands[0].empty()) return c;

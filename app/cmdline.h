@@ -18,7 +18,10 @@ struct CommandLine {
   std::string fileName;    // for View
   std::string switchText;  // the switches, joined as typed
   std::string address;     // for Requests: only this BBS's; empty: all
-  std::string problem;     // for Usage: what is wrong with the arguments; empty: none given
+  // For View with --bbs ADDRESS: the newest file list from that BBS, in
+  // place of fileName.
+  std::string bbs;
+  std::string problem;  // for Usage: what is wrong with the arguments; empty: none given
 };
 
 // `args` without argv[0]; `isFile` tells whether a name names an existing

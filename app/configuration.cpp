@@ -7,11 +7,14 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "base/filename.h"
 #include "base/text.h"
 #include "config/bbslist.h"
 #include "config/settings.h"
+#include "mailer/arrivals.h"
+#include "request/history.h"
 
 namespace app {
 
@@ -192,8 +195,6 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
   // The list's masks fold by the code page in force; a setting wins over
   // the locale's, which the caller has set.
   if (s.settings.CodePage != 0) base::FoldByCodePage(s.settings.CodePage);
-  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".lst"), viewedName, s.bbs, s.settings,
-                      s.addressFound, sink);
   config::FreeConfig(table);
   s.binkd.reset();
   if (!s.settings.Binkd.empty()) {
@@ -210,6 +211,15 @@ bool ReadConfiguration(Configured& s, const ConfigSearch& search, const std::str
       s.settings.OwnAddress.Domain.clear();
     }
   }
+  // A list that came through binkd is known by who sent it: lists of many
+  // BBSes share their names.
+  std::optional<mailer::Arrival> arrival;
+  if (s.binkd && !viewedName.empty()) {
+    const request::MailerPlaces places = request::PlacesOf(s.settings, &*s.binkd);
+    arrival = mailer::ArrivalOf(viewedName, places.log, places.inbound);
+  }
+  config::ReadBbsList(base::FindWithoutCase(place.dir, search.base + ".lst"), viewedName, s.bbs, s.settings,
+                      s.addressFound, sink, arrival ? &arrival->from : nullptr);
   s.bbs.BbsAddress = config::CompletedBbsAddress(s.bbs.BbsAddress, s.settings);
   return true;
 }

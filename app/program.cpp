@@ -13,10 +13,12 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/bbslists.h"
 #include "app/cmdline.h"
 #include "app/commands.h"
 #include "app/configuration.h"
@@ -90,42 +92,66 @@ struct Console {
 };
 
 // The journal with the state of every request, a line each; the fields
-// keep their tabs, each shown through the code page.
+// keep their tabs, each shown through the code page. A Binkd setting whose
+// file does not read refuses the run as the viewer does, and so does any
+// failure met on the way: one line, exit 1.
 int PrintRequests(const char* argv0, const std::string& address, const Console& console) {
   const fido::FidoAddress asked = fido::ParseAddress(address);
   if (!address.empty() && asked.Net == 0 && asked.Node == 0) {
     console.Error(address + " is no FidoNet address (zone:net/node.point)");
     return 1;
   }
-  Configured configured;
   try {
-    // Without a configuration the journal still tells what it can.
-    ReadConfiguration(configured, SearchFromEnvironment(ThisProgram(argv0), Env), "", {});
-  } catch (const base::IoErrorStop&) {
-  }
-  // A 2D address takes the zone of ours, as in the BBS list and the dialog.
-  std::string wanted = address;
-  if (!address.empty() && asked.Zone == 0)
-    wanted = fido::FormatAddress(config::CompletedBbsAddress(asked, configured.settings));
-  const std::string journal = request::JournalPath(Env);
-  const request::Report report = request::RequestReport(
-      journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr),
-      wanted);
-  for (const std::string& n : report.notices) console.Error(n);
-  for (const std::string& l : report.lines) {
-    std::string out;
-    std::string_view rest = l;
-    for (;;) {
-      const std::size_t tab = rest.find('\t');
-      out += ui::ConsoleText(rest.substr(0, tab), console.cp, console.charset);
-      if (tab == std::string_view::npos) break;
-      out += '\t';
-      rest.remove_prefix(tab + 1);
+    Configured configured;
+    std::string binkdProblem;
+    try {
+      // Without a configuration the journal still tells what it can.
+      ReadConfiguration(configured, SearchFromEnvironment(ThisProgram(argv0), Env), "",
+                        [&binkdProblem](std::string_view l) {
+                          if (l.substr(0, 15) == "zembrik: Binkd ") binkdProblem = std::string(l);
+                        });
+    } catch (const base::IoErrorStop&) {
     }
-    out += '\n';
-    std::fputs(out.c_str(), stdout);
+    if (!binkdProblem.empty()) {
+      PrintConsoleLine(binkdProblem, console.cp, console.charset, stderr);
+      return 1;
+    }
+    // A 2D address takes the zone of ours, as in the BBS list and the dialog.
+    std::string wanted = address;
+    if (!address.empty() && asked.Zone == 0)
+      wanted = fido::FormatAddress(config::CompletedBbsAddress(asked, configured.settings));
+    const std::string journal = request::JournalPath(Env);
+    std::string out;
+    const auto print = [&console, &out](const std::string& l) {
+      out.clear();
+      std::string_view rest = l;
+      for (;;) {
+        const std::size_t tab = rest.find('\t');
+        out += ui::ConsoleText(rest.substr(0, tab), console.cp, console.charset);
+        if (tab == std::string_view::npos) break;
+        out += '\t';
+        rest.remove_prefix(tab + 1);
+      }
+      out += '\n';
+      std::fputs(out.c_str(), stdout);
+    };
+    const request::Report report = request::RequestReport(
+        journal, request::PlacesOf(configured.settings, configured.binkd ? &*configured.binkd : nullptr),
+        wanted, print);
+    for (const std::string& n : report.notices) console.Error(n);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  } catch (const base::Interrupted& i) {
+    return 128 + i.signal;
+  } catch (const base::IoErrorStop& e) {
+    PrintConsoleLine(ErrorLine(e), console.cp, console.charset, stderr);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    console.Error("out of memory reading the requests; nothing more printed");
+    return 1;
+  } catch (const std::exception& e) {
+    console.Error(std::string("reading the requests: ") + e.what());
+    return 1;
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // The exit code of a run that would end with `code`: a stop signal that
@@ -142,14 +168,18 @@ int PrintText(const std::string& text) {
 }
 
 // The configuration for viewing `first`; false when the run ends here,
-// with `exitCode` set and its line printed.
+// with `exitCode` set and its line printed. Read `again`, the lines of
+// the text files are not printed twice.
 bool Configure(const char* argv0, const std::string& first, const Console& console, Configured& configured,
-               int& exitCode) {
+               int& exitCode, bool again = false) {
   try {
     const std::string programPath = ThisProgram(argv0);
     const ConfigSearch search = SearchFromEnvironment(programPath, Env);
-    if (ReadConfiguration(configured, search, first, [&console](std::string_view l) { console.Line(l); }))
-      return true;
+    // Read again, its lines were printed the first time.
+    const config::MessageSink lines = [&console, again](std::string_view l) {
+      if (!again) console.Line(l);
+    };
+    if (ReadConfiguration(configured, search, first, lines)) return true;
     // No configuration is a failure, with the way to a first one.
     if (!configured.configExists) console.Line(FirstStepsLine(ProgramDir(programPath), Env));
     exitCode = 1;
@@ -227,7 +257,22 @@ int RunViewer(Session& s, ui::CursesTerminal& terminal, const std::string& first
 int View(const CommandLine& line, const char* argv0, Console console) {
   Configured configured;
   int exitCode = 0;
-  if (!Configure(argv0, line.fileName, console, configured, exitCode)) return exitCode;
+  std::string fileName = line.fileName;
+  BbsLists found;
+  if (!line.bbs.empty()) {
+    // The newest list from the BBS: binkd's places come from the configuration.
+    if (!Configure(argv0, "", console, configured, exitCode)) return exitCode;
+    const fido::FidoAddress bbs =
+        config::CompletedBbsAddress(fido::ParseAddress(line.bbs), configured.settings);
+    found = ListsFrom(configured, bbs);
+    if (fido::AddressMissing(bbs) || found.lists.empty()) {
+      console.Error(NoListLine(line.bbs, found, configured));
+      return 1;
+    }
+    fileName = found.lists.front().path;
+    configured = Configured{};
+  }
+  if (!Configure(argv0, fileName, console, configured, exitCode, !line.bbs.empty())) return exitCode;
   console.cp = ChooseCodePage(configured.settings.CodePage, Env("LC_ALL"), Env("LC_CTYPE"), Env("LANG"));
   if (!TerminalUsable(console)) return 1;
 
@@ -256,7 +301,16 @@ int View(const CommandLine& line, const char* argv0, Console console) {
   };
   s.journalPath = request::JournalPath(Env);
   s.cacheDir = CacheDir(Env);
-  return RunViewer(s, terminal, line.fileName, console);
+  if (found.lists.size() > 1) {
+    // Several lists from the BBS: the operator picks; all came from it, so
+    // the BBS found for the newest is theirs too.
+    fileName = PickList(s.screen, terminal, s.palette, found.lists);
+    if (fileName.empty()) {
+      terminal.Close();
+      return 0;
+    }
+  }
+  return RunViewer(s, terminal, fileName, console);
 }
 
 }  // namespace

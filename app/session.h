@@ -3,10 +3,12 @@
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
@@ -101,6 +103,13 @@ struct Session {
   viewer::Viewer viewer() {
     return viewer::Viewer{screen, palette, *store, view, bbs, currentEntry, past ? &past : nullptr};
   }
+  // F3 in the request dialog: files we have are asked in full, not as updates.
+  bool askInFull = false;
+  // Whether the requests go to a mailer's outbound, the one place that takes update requests.
+  bool byOutbound() const { return !settings.Outbound.empty() || binkd.has_value(); }
+  // The time of our copy of a file, for its update request; 0: asked in full.
+  std::int64_t ourCopy(std::string_view name) const { return askInFull ? 0 : history.CopyTime(name); }
+
   // The request dialog, and the request writer its Done runs.
   std::function<void()> requestDialog;
   std::function<void()> createRequest;
@@ -115,6 +124,7 @@ struct Session {
     r.binkd = binkd ? &*binkd : nullptr;
     r.journalPath = journalPath;
     r.listName = viewedFileName.empty() ? firstArgument : viewedFileName;
+    if (byOutbound()) r.ourCopy = [this](std::string_view name) { return ourCopy(name); };
     return r;
   }
 };

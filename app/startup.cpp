@@ -70,6 +70,12 @@ void SetUpRequests(Session& s) {
       d.nodelists = &s.nodelists;
       d.fold = base::SearchFold();
     }
+    if (s.byOutbound() && s.requestList.count != 0) {
+      const request::FileRequest marked = request::TakeRequest(*s.store, s.requestList, {});
+      for (const request::RequestedFile& f : marked.files)
+        if (s.history.CopyTime(f.entry.FileName) != 0) ++d.updates;
+      d.askInFull = &s.askInFull;
+    }
     request::RequestDialog(d);
   };
 }
@@ -105,9 +111,14 @@ void ShowTopAndBottom(Session& s) {
   viewer::ShowCutNotice(v);
   viewer::ShowTotal(v);
   viewer::ShowBottomLine(v);
+  std::string told = s.history.notice();
+  if (s.bbs.PasswordExposed) {
+    // Told once, at start, in place of the journal's notice; never the password itself.
+    told = " Others can read the request password in " + s.settings.BbsListFile + ": chmod 600 it";
+  }
   // After the cut's notice, not in its place: the next key shows it.
-  if (s.history.notice().empty()) return;
-  const std::string notice = viewer::FitPlace(s.history.notice(), viewer::NoticeWidth(s.view));
+  if (told.empty()) return;
+  const std::string notice = viewer::FitPlace(told, viewer::NoticeWidth(s.view));
   if (s.view.TextCut) s.view.NoticeAfter = notice;
   else viewer::ShowNotice(v, notice);
 }
@@ -161,7 +172,7 @@ bool StartViewer(Session& s, const std::string& fileName, std::string& error) {
 }
 
 void RecogniseList(Session& s) {
-  if (!s.bbs.FromList && s.addressFound) {
+  if (!s.bbs.FromList && !s.bbs.FromMailerLog && s.addressFound) {
     s.bbs.BbsAddressText = s.foundAddressText;
     s.bbs.BbsAddress = config::CompletedBbsAddress(fido::ParseAddress(s.bbs.BbsAddressText), s.settings);
   }

@@ -6,6 +6,7 @@ namespace app {
 
 std::string HelpText() {
   return "Usage: zembrik FILE [/dn]\n"
+         "       zembrik --bbs ADDRESS [/dn]\n"
          "       zembrik --requests [ADDRESS]\n"
          "       zembrik --help | --version\n"
          "       zembrik -- FILE [/dn]   (a FILE whose name begins with \"-\")\n"
@@ -15,6 +16,8 @@ std::string HelpText() {
          "files in the mailer's outbound).\n"
          "\n"
          "  /dn        the grey colour scheme (/dn- the usual one)\n"
+         "  --bbs ADDRESS  the newest file list that BBS sent, by binkd's log and\n"
+         "             the inbound (several: a pick list)\n"
          "  --requests [ADDRESS]  the files requested before (of one BBS) and what\n"
          "             became of them: waiting, sent, received, missing\n"
          "  -h, --help     this text\n"

@@ -126,4 +126,22 @@ int MakeDirectories(std::string_view dir, mode_t mode) {
   return error;
 }
 
+void ShareWithDirectory(const std::string& dir, int fd, const std::string& path) {
+  struct stat parent, made;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &parent) != 0) return;
+  if ((fd >= 0 ? ::fstat(fd, &made) : ::lstat(path.c_str(), &made)) != 0) return;
+  if (made.st_gid != parent.st_gid) {
+    const int got = fd >= 0 ? ::fchown(fd, static_cast<uid_t>(-1), parent.st_gid)
+                            : ::lchown(path.c_str(), static_cast<uid_t>(-1), parent.st_gid);
+    if (got != 0) return;
+  }
+  if ((parent.st_mode & S_IWGRP) == 0) return;
+  mode_t mode = made.st_mode & 07777;
+  mode |= S_IRGRP | S_IWGRP;
+  if (S_ISDIR(made.st_mode)) mode |= S_IXGRP | (parent.st_mode & S_ISGID);
+  if (mode == (made.st_mode & 07777)) return;
+  if (fd >= 0) ::fchmod(fd, mode);
+  else if (S_ISDIR(made.st_mode)) ::chmod(path.c_str(), mode);
+}
+
 }  // namespace base

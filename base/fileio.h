@@ -49,4 +49,12 @@ std::string OwnFileProblem(const std::string& name, const OwnFile& file, std::si
 // directory then, else the errno of the first that could not be made.
 int MakeDirectories(std::string_view dir, mode_t mode);
 
+// A file or directory just made in `dir` (`fd` open on it, or -1 and
+// `path`) for a mailer of the directory's group: it takes that group, and
+// while the directory is group-writable it is made group-readable and
+// -writable whatever the umask (a directory also group-searchable and,
+// as its parent, set-group-id), so that the mailer can read and remove it.
+// Where we may not, it stays as it was made.
+void ShareWithDirectory(const std::string& dir, int fd, const std::string& path);
+
 }  // namespace base

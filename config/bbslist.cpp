@@ -1,5 +1,6 @@
 #include "config/bbslist.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 
 #include "base/filename.h"
@@ -42,6 +43,29 @@ void ApplyWildcards(std::string& mask, std::string& name) {
     mask.erase(p, 8);
     if (p < name.size()) name.erase(p, 8);
   }
+}
+
+// The same zone, net, node and point; a zone left out of the list's
+// address is any zone.
+bool SameNode(const fido::FidoAddress& listed, const fido::FidoAddress& sender) {
+  return (listed.Zone == 0 || listed.Zone == sender.Zone) && listed.Net == sender.Net &&
+         listed.Node == sender.Node && listed.Point == sender.Point && (listed.Net != 0 || listed.Node != 0);
+}
+
+// Whether an entry of the list has a password.
+bool HoldsPassword(const std::string& listFileName) {
+  NamedTextFile file;
+  BindText(listFileName, file);
+  OpenText(file, nullptr);
+  if (file.result != 0) return false;
+  std::string line;
+  bool holds = false;
+  while (!holds && ReadText(file, line)) {
+    std::string entry = line.substr(0, line.find(';'));
+    holds = !TakePassword(entry).empty();
+  }
+  CloseText(file);
+  return holds;
 }
 
 }  // namespace
@@ -91,6 +115,30 @@ KeywordLine BbsEntryRecord(std::string_view entry) {
   return record;
 }
 
+std::string TakePassword(std::string& entry) {
+  std::size_t at = 0;
+  const auto nextWord = [&entry, &at](std::size_t& begin) {
+    begin = entry.find_first_not_of(" \t", at);
+    if (begin == std::string::npos) return std::string_view();
+    at = std::min(entry.find_first_of(" \t", begin), entry.size());
+    return std::string_view(entry).substr(begin, at - begin);
+  };
+  std::size_t begin = 0;
+  for (std::string_view word = nextWord(begin); !word.empty(); word = nextWord(begin)) {
+    if (!base::SameWithoutCase(word, "password")) continue;
+    const std::size_t keyword = begin;
+    std::string password(nextWord(begin));
+    // Built piece by piece: replace() here draws a false overlap warning in optimised builds.
+    std::string rest = entry.substr(0, keyword);
+    rest.push_back(' ');
+    rest.append(entry, at, std::string::npos);
+    entry = std::move(rest);
+    if (!password.empty() && password.front() == '!') password.erase(0, 1);
+    return password;
+  }
+  return {};
+}
+
 bool MatchFileMask(std::string_view name, std::string_view mask) {
   NameParts m = SplitName(mask);
   NameParts n = SplitName(name);
@@ -99,8 +147,24 @@ bool MatchFileMask(std::string_view name, std::string_view mask) {
   return m.base == n.base && m.ext == n.ext;
 }
 
+std::vector<std::string> BbsListMasks(const std::string& listFileName) {
+  std::vector<std::string> masks;
+  NamedTextFile file;
+  BindText(listFileName, file);
+  OpenText(file, nullptr);
+  if (file.result != 0) return masks;
+  std::string line;
+  while (ReadText(file, line)) {
+    const std::string mask = base::FoldUpper(FirstWord(line.substr(0, line.find(';'))));
+    if (!mask.empty()) masks.push_back(mask);
+  }
+  CloseText(file);
+  return masks;
+}
+
 void ReadBbsList(const std::string& listFileName, std::string_view viewedName, CurrentBbs& bbs,
-                 Settings& settings, bool& addressFound, const MessageSink& sink) {
+                 Settings& settings, bool& addressFound, const MessageSink& sink,
+                 const fido::FidoAddress* sender) {
   NamedTextFile file;
   BindText(listFileName, file);
   OpenText(file, sink);
@@ -114,8 +178,14 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
     std::string line;
     while (!matched && ReadText(file, line)) {
       entry = line.substr(0, line.find(';'));
-      const std::string mask = base::FoldUpper(FirstWord(entry));
-      matched = MatchFileMask(mask.find('/') == std::string::npos ? ownName : name, mask);
+      if (sender != nullptr) {
+        std::string keywords = entry;
+        TakePassword(keywords);
+        matched = SameNode(fido::ParseAddress(KeywordValue(BbsEntryRecord(keywords), "AKA")), *sender);
+      } else {
+        const std::string mask = base::FoldUpper(FirstWord(entry));
+        matched = MatchFileMask(mask.find('/') == std::string::npos ? ownName : name, mask);
+      }
       bbs.FromList = matched;
     }
     CloseText(file);
@@ -123,6 +193,7 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
 
   if (matched) {
     addressFound = true;
+    bbs.Password = TakePassword(entry);
     const KeywordLine record = BbsEntryRecord(entry);
     bbs.ToName = KeywordValue(record, "Name");
     std::string log = KeywordValue(record, "BBSList");
@@ -132,7 +203,17 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
     bbs.BbsAddressText = KeywordValue(record, "AKA");
     if (auto cps = fido::ParseNumber(KeywordValue(record, "CPS"))) bbs.Cps = *cps;
   }
+  // Any entry's password, not only this BBS's, is there for others to read.
+  struct stat st;
+  bbs.PasswordExposed = file.result == 0 && ::stat(listFileName.c_str(), &st) == 0 &&
+                        (st.st_mode & (S_IRGRP | S_IROTH)) != 0 && HoldsPassword(listFileName);
+  if (sender != nullptr) {
+    addressFound = true;
+    bbs.FromMailerLog = true;
+    if (!matched) bbs.BbsAddressText = fido::FormatAddress(*sender);
+  }
   bbs.BbsAddress = fido::ParseAddress(bbs.BbsAddressText);
+  if (matched) bbs.PasswordOf = bbs.BbsAddress;
 }
 
 }  // namespace config

@@ -58,6 +58,14 @@ struct CurrentBbs {
   // The nodelist's SysOp of BbsAddress, shown while ToName is not set;
   // empty when the nodelist has none.
   std::string NodelistSysOp;
+  // The entry's request password, added to every name asked of the BBS;
+  // never shown, logged or kept elsewhere.
+  std::string Password;
+  fido::FidoAddress PasswordOf;  // the entry's address: another one typed gets no password
+  // The BBS list holding it can be read by others than us.
+  bool PasswordExposed = false;
+  // The BBS is the one binkd's log says sent the viewed file.
+  bool FromMailerLog = false;
   // The request dialog completed a blank address to our own node: no BBS
   // to send a request to.
   bool BlankMadeOurs = false;

@@ -21,7 +21,7 @@ constexpr std::size_t kFlushSize = 8192;
 
 // Opens `name` with `flags`; -1 with errno set on failure. EINTR is not
 // tried again: only a stop signal interrupts, and the run is ending.
-int OpenName(const std::string& name, int flags) {
+int OpenName(const std::string& name, int flags, mode_t mode = 0666) {
   if (!base::UsableName(name)) {
     errno = EINVAL;
     return -1;
@@ -29,7 +29,7 @@ int OpenName(const std::string& name, int flags) {
   // For writing, a FIFO that nobody reads would block the open for good:
   // it fails at once (ENXIO) and the file counts as not created.
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-  const int fd = ::open(name.c_str(), flags | O_CLOEXEC | (writing ? O_NONBLOCK : 0), 0666);
+  const int fd = ::open(name.c_str(), flags | O_CLOEXEC | (writing ? O_NONBLOCK : 0), mode);
   if (fd < 0 || !writing) return fd;
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
@@ -99,7 +99,7 @@ void OpenText(NamedTextFile& file, const MessageSink& sink) {
 
 void CreateText(NamedTextFile& file, const MessageSink& sink) {
   if (file.fd >= 0) Release(file);
-  int fd = OpenName(file.name, O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = OpenName(file.name, O_WRONLY | O_CREAT | O_TRUNC, file.createMode);
   if (fd < 0) {
     file.result = errno;
     if (sink) sink("Not greate " + file.name);

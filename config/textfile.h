@@ -18,6 +18,9 @@ using MessageSink = std::function<void(std::string_view line)>;
 struct NamedTextFile {
   std::string name;
   int result = 0;  // errno of the last OpenText/CreateText/AppendText, 0 for success
+  // The mode a file created here gets, less the umask: 0600 for one that
+  // may hold a secret.
+  unsigned createMode = 0666;
 
   // Platform side.
   int fd = -1;

@@ -187,6 +187,10 @@ int PlaceWithoutReplacing(const std::string& from, const std::string& to, Placin
   return 0;
 }
 
+void PendingMessage::KeepFromOthers() {
+  if (fd_ >= 0 && ::fchmod(fd_, 0640) != 0) Stop(number_, errno);
+}
+
 PendingMessage PendingMessage::Begin(std::string_view netMail) {
   PendingMessage m;
   m.prefix_ = MsgDirPrefix(netMail);
@@ -201,8 +205,13 @@ PendingMessage PendingMessage::Begin(std::string_view netMail) {
     std::string temp = base;
     temp += std::to_string(attempt);
     temp += ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // The umask's mode, and for a tosser of a group-writable directory's
+    // group, writable by it.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
+      const std::size_t slash = temp.rfind('/');
+      base::ShareWithDirectory(slash == std::string::npos ? "." : temp.substr(0, slash == 0 ? 1 : slash), fd,
+                               temp);
       m.fd_ = fd;
       m.tempName_ = std::move(temp);
       return m;

@@ -95,6 +95,8 @@ class PendingMessage {
   // the run with base::IoErrorStop.
   void Write(std::string_view bytes);
   std::string Place();
+  // For a message holding a password: not for everyone to read.
+  void KeepFromOthers();
 
  private:
   PendingMessage() = default;

@@ -26,21 +26,6 @@ std::string Hex(unsigned value, int digits) {
   return buf;
 }
 
-// A file or directory just made takes the group of the directory it is
-// in, as a set-group-id directory would give it: a mailer of that group
-// can then use it. Where we may not give it that group it stays ours.
-void TakeGroupOf(const std::string& parent, int fd, const std::string& path) {
-  struct stat dir, made;
-  if (::stat(parent.empty() ? "." : parent.c_str(), &dir) != 0) return;
-  const int got = fd >= 0 ? ::fstat(fd, &made) : ::lstat(path.c_str(), &made);
-  if (got != 0 || made.st_gid == dir.st_gid) return;
-  if (fd >= 0) {
-    if (::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) return;
-  } else if (::lchown(path.c_str(), static_cast<uid_t>(-1), dir.st_gid) != 0) {
-    return;
-  }
-}
-
 std::string ParentOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -48,10 +33,10 @@ std::string ParentOf(const std::string& path) {
 }
 
 // Opens a file we create, with the mode the umask allows, in the group of
-// its directory.
+// its directory and, in a group-writable one, writable by the group.
 int CreateExclusive(const std::string& name, int access = O_WRONLY) {
   const int fd = ::open(name.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd >= 0) TakeGroupOf(ParentOf(name), fd, name);
+  if (fd >= 0) base::ShareWithDirectory(ParentOf(name), fd, name);
   return fd;
 }
 
@@ -121,7 +106,7 @@ void MakeDirectories(const std::string& path, const std::string& groupOf) {
     if (errno != EEXIST) throw base::IoErrorStop{dir, errno};
     return;
   }
-  TakeGroupOf(groupOf.empty() ? ParentOf(dir) : groupOf, -1, dir);
+  base::ShareWithDirectory(groupOf.empty() ? ParentOf(dir) : groupOf, -1, dir);
 }
 
 namespace {
@@ -309,6 +294,10 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
   struct stat st;
   if (::fstat(fd, &st) != 0) fail(errno);
   if (!S_ISREG(st.st_mode)) fail(EINVAL);
+  // A password is for the mailer's group, never for everyone.
+  const bool secret = std::any_of(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.find(" !") != std::string::npos; });
+  if (secret && (st.st_mode & S_IRWXO) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) fail(errno);
 
   std::vector<std::string> wanted;
   for (const std::string& l : lines) wanted.push_back(RequestName(l));

@@ -77,5 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A log's place may be beside the list or under HOME.
   const std::size_t prefix = fuzzsupport::PlacePrefix(file.name().size());
   FUZZ_CHECK(settings.BBSList.size() <= prefix + 255 && !fuzzsupport::HasControlEnds(settings.BBSList));
+  // A password is one word of a request file's line.
+  FUZZ_CHECK(bbs.Password.find_first_of(" \t") == std::string::npos);
+
+  // Known by who sent the list: that address's entry, else the sender itself.
+  const fido::FidoAddress sender = fido::ParseAddress("2:5020/1234@fidonet");
+  config::CurrentBbs sent;
+  config::Settings sentSettings;
+  bool sentFound = false;
+  config::ReadBbsList(file.name(), viewed, sent, sentSettings, sentFound, nullptr, &sender);
+  FUZZ_CHECK(sentFound && sent.FromMailerLog);
+  FUZZ_CHECK(sent.BbsAddress == fido::ParseAddress(sent.BbsAddressText));
+  if (!sent.FromList) FUZZ_CHECK(sent.BbsAddressText == fido::FormatAddress(sender));
+  else FUZZ_CHECK(sent.BbsAddress.Net == 5020 && sent.BbsAddress.Node == 1234);
   return 0;
 }

@@ -15,10 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const base::DateTime later = fuzzsupport::ConsumeDateTime(in);
   const std::string line = in.ConsumeRemainingBytesAsString();
 
-  // A log line is understood or skipped; what it tells names a node, and
-  // its year puts it no later than the line after it (an hour of slack).
+  // A log line is understood or skipped; what it tells names a node (a
+  // file binkd already had, or one it renamed, takes its session's), and its year puts it no
+  // later than the line after it (an hour of slack).
   if (const std::optional<mailer::LogLine> l = mailer::ParseLogLine(line)) {
-    if (l->event) FUZZ_CHECK(l->event->address.Net != 0 || l->event->address.Node != 0);
+    if (l->event && l->event->path.empty())
+      FUZZ_CHECK(l->event->address.Net != 0 || l->event->address.Node != 0);
+    if (l->event && !l->event->path.empty())
+      FUZZ_CHECK(l->event->kind == mailer::LogEvent::Kind::Received ||
+                 l->event->kind == mailer::LogEvent::Kind::Kept);
+    // A name binkd took: one word, kept at a whole path.
+    if (l->event && l->event->kind == mailer::LogEvent::Kind::Kept)
+      FUZZ_CHECK(l->event->path[0] == '/' && !l->event->file.empty() &&
+                 l->event->file.find(' ') == std::string::npos);
     const std::int64_t laterSeconds = base::LocalSeconds(later);
     const std::int64_t t = mailer::DateBefore(l->date, laterSeconds);
     FUZZ_CHECK(t <= laterSeconds + 3600);

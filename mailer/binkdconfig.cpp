@@ -117,6 +117,7 @@ std::optional<RawAddress> ReadAddress(std::string_view text) {
 struct Reader {
   BinkdConfig c;
   std::vector<RawAddress> addresses, nodes;
+  std::vector<bool> nodePasswords;   // beside `nodes`
   std::vector<std::string> reading;  // the include chain
   std::vector<std::string> done;     // every file read, read only once
   std::size_t bytes = 0;
@@ -192,8 +193,14 @@ struct Reader {
       auto a = ReadAddress(w[k]);
       if (!a) Fail(file, number, "\"" + Quoted(w[k]) + "\" is no address");
       nodes.push_back(*a);
+      // The password after the hosts; "-" is none.
+      nodePasswords.push_back(k + 2 < w.size() && !w[k + 2].empty() && w[k + 2] != "-");
     } else if (key == "defnode") {
       c.defnode = true;
+    } else if (key == "send-if-pwd") {
+      c.sendIfPwd = true;
+    } else if (key == "passwords") {
+      c.passwordFile = true;
     } else if (key == "kill-old-bsy") {
       auto t = w.size() == 2 ? ParseBinkdTime(w[1]) : std::nullopt;
       // binkd refuses 0 too: every lock would be stale.
@@ -266,9 +273,10 @@ struct Reader {
       a.Domain = DomainName(a);
       c.addresses.push_back(std::move(a));
     }
-    for (const RawAddress& r : nodes) {
-      fido::FidoAddress a = Complete(r);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      fido::FidoAddress a = Complete(nodes[i]);
       a.Domain = DomainName(a);
+      if (nodePasswords[i]) c.passworded.push_back(a);
       c.nodes.push_back(std::move(a));
     }
     if (c.inboundNonsecure.empty()) c.inboundNonsecure = c.inbound;
@@ -363,11 +371,16 @@ BinkdPlace BinkdConfig::PlaceOf(const fido::FidoAddress& asked) const {
 
 bool BinkdConfig::Calls(const fido::FidoAddress& a) const {
   if (defnode || !unread.empty()) return true;
-  fido::FidoAddress boss = a;
-  boss.Point = 0;
   for (const fido::FidoAddress& n : nodes)
-    if (SameNumbers(n, a) || SameNumbers(n, boss)) return true;
+    if (SameNumbers(n, a)) return true;
   return false;
+}
+
+bool BinkdConfig::HoldNeverSent(const fido::FidoAddress& a) const {
+  if (!sendIfPwd || passwordFile || !unread.empty()) return false;
+  for (const fido::FidoAddress& n : passworded)
+    if (SameNumbers(n, a)) return false;
+  return true;
 }
 
 BinkdConfig ReadBinkdConfig(const std::string& fileName) {

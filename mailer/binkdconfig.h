@@ -41,9 +41,14 @@ struct BinkdConfig {
   std::vector<std::string> files;  // the file read and its includes, in order
   std::vector<BinkdDomain> domains;
   std::vector<BinkdAlias> aliases;
-  std::vector<fido::FidoAddress> addresses;  // `address`, each with its domain
-  std::vector<fido::FidoAddress> nodes;      // `node` lines, each with its domain
+  std::vector<fido::FidoAddress> addresses;   // `address`, each with its domain
+  std::vector<fido::FidoAddress> nodes;       // `node` lines, each with its domain
+  std::vector<fido::FidoAddress> passworded;  // the nodes whose line gives a session password
   bool defnode = false;
+  // `send-if-pwd`: mail goes only in a session with a password.
+  bool sendIfPwd = false;
+  // `passwords FILE`: the passwords are kept there too, unread.
+  bool passwordFile = false;
   // A busy lock older than this is stale; never without the setting.
   std::optional<std::chrono::seconds> killOldBsy;
   std::string inbound;           // `inbound`
@@ -62,9 +67,14 @@ struct BinkdConfig {
   // of our first address.
   BinkdPlace PlaceOf(const fido::FidoAddress& a) const;
 
-  // A node line for `a` (for a point, for it or its boss), or a defnode;
-  // with an include unread, binkd may have one there.
+  // A node line for `a`, or a defnode; with an include unread, binkd may
+  // have one there. binkd calls a point only by a line of its own: its
+  // boss's line is not used for it.
   bool Calls(const fido::FidoAddress& a) const;
+
+  // Hold mail for `a` is never sent: `send-if-pwd` and no session password
+  // for it in what was read (false when an unread file may hold one).
+  bool HoldNeverSent(const fido::FidoAddress& a) const;
 };
 
 // What is wrong with the configuration: one line naming the file and the

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 #include "base/clock.h"
 #include "base/signal.h"
@@ -76,6 +77,23 @@ bool ReadDone(std::string_view rest, LogEvent& e) {
   return true;
 }
 
+// "NAME (PATH, N byte(s))" of a file binkd has already.
+bool ReadAlreadyHave(std::string_view rest, LogEvent& e) {
+  if (rest.empty() || rest.back() != ')') return false;
+  const std::size_t open = rest.rfind(" (");
+  if (open == std::string_view::npos || open == 0) return false;
+  const std::string_view inside = rest.substr(open + 2, rest.size() - open - 3);
+  const std::size_t comma = inside.rfind(", ");
+  if (comma == std::string_view::npos || comma == 0) return false;
+  e.file = std::string(rest.substr(0, open));
+  e.path = std::string(inside.substr(0, comma));
+  return true;
+}
+
+bool SameNumbers(const fido::FidoAddress& a, const fido::FidoAddress& b) {
+  return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point;
+}
+
 // The newest time a line of the file can carry.
 std::int64_t ChangedAt(const struct stat& st) { return base::LocalSeconds(base::LocalTime(st.st_mtime)); }
 
@@ -85,7 +103,11 @@ class Backwards {
  public:
   Backwards(const LogQuery& q, LogReading& out) : q_(q), out_(out) {}
 
-  void StartFile(std::int64_t changed) { later_ = std::min(later_, changed); }
+  void StartFile(std::int64_t changed, const std::string& name) {
+    later_ = std::min(later_, changed);
+    name_ = name;
+  }
+  std::int64_t Later() const { return later_; }
 
   bool Line(std::string_view line) {
     if (line.size() > kMaxLine) return true;
@@ -93,32 +115,119 @@ class Backwards {
     return !l || Parsed(*l);
   }
 
-  // Whether the event is one the query keeps.
-  bool Wanted(const LogLine& l) const { return l.event && (!q_.wanted || q_.wanted(l.event->address)); }
+  // Whether the event, its time set, is one the query keeps.
+  bool Wanted(const LogEvent& e) const {
+    if (fido::AddressMissing(e.address)) return false;
+    return (!q_.wanted || q_.wanted(e.address)) && (!q_.keep || q_.keep(e));
+  }
 
-  // A line met going back: false once it is older than the query's time.
+  // A line met going back: false once it is older than the query's time
+  // or too many events are kept.
   bool Parsed(const LogLine& l) {
     const std::int64_t t = DateBefore(l.date, later_);
     later_ = t;
     // Lines of parallel sessions may stand a little out of order.
     if (t < q_.since - 3600) return false;
-    if (Wanted(l)) {
-      newestFirst_.push_back(*l.event);
-      newestFirst_.back().time = t;
+    if (!l.event) return true;
+    LogEvent e = *l.event;
+    e.time = t;
+    if (e.kind == LogEvent::Kind::Address) AddressOf(e);
+    else Event(std::move(e));
+    if (++lines_ % 4096 == 0) Sweep(t);
+    if (kept_.size() > q_.maxEvents) {
+      out_.problems.push_back(name_ + ": too many events; older ones not read");
+      return false;
     }
     return true;
   }
 
   void Finish() {
-    std::reverse(newestFirst_.begin(), newestFirst_.end());
-    out_.events = std::move(newestFirst_);
+    std::reverse(kept_.begin(), kept_.end());
+    // Events of a session kept under its other addresses were met with
+    // its first lines, after its later ones.
+    std::stable_sort(kept_.begin(), kept_.end(),
+                     [](const LogEvent& a, const LogEvent& b) { return a.time < b.time; });
+    out_.events = std::move(kept_);
   }
 
  private:
+  // A session of one binkd process, from its newest line met so far back
+  // to its "addr:" lines, which come first in it.
+  struct Session {
+    std::vector<LogEvent> events;
+    fido::FidoAddress first;  // the address its lines name
+    bool passedAddresses = false;
+    std::int64_t newest = 0, addressed = 0;
+  };
+
+  void Event(LogEvent e) {
+    Session& s = sessions_[e.session];
+    // A session's end, or a line before its addresses, is of an older
+    // session of the same process number.
+    if (s.passedAddresses || e.kind == LogEvent::Kind::Done) {
+      held_ -= s.events.size();
+      s = Session{};
+    }
+    if (s.events.empty()) s.newest = e.time;
+    if (fido::AddressMissing(e.address)) e.address = s.first;
+    else if (fido::AddressMissing(s.first)) s.first = e.address;
+    const bool wanted = Wanted(e);
+    if (wanted) Keep(LogEvent(e));
+    // Held for the session's other addresses, within bounds: a log of
+    // endless sessions costs no more.
+    if (s.events.size() < kSessionEvents && held_ < kHeldEvents && (wanted || !q_.mayKeep || q_.mayKeep(e))) {
+      s.events.push_back(std::move(e));
+      ++held_;
+    }
+  }
+
+  void AddressOf(const LogEvent& a) {
+    auto it = sessions_.find(a.session);
+    if (it == sessions_.end()) return;
+    Session& s = it->second;
+    s.passedAddresses = true;
+    s.addressed = a.time;
+    for (const LogEvent& e : s.events) {
+      if (SameNumbers(e.address, a.address)) continue;
+      LogEvent copy = e;
+      copy.address = a.address;
+      copy.presented = true;
+      if (Wanted(copy)) Keep(std::move(copy));
+    }
+  }
+
+  void Keep(LogEvent&& e) {
+    if (q_.take) q_.take(std::move(e));
+    else kept_.push_back(std::move(e));
+  }
+
+  // Sessions whose start was not met within a day, or met a while ago,
+  // are dropped: memory stays with the sessions open at a time.
+  void Sweep(std::int64_t now) {
+    // More sessions open at once than any binkd has: a log of endless
+    // process numbers costs no more.
+    if (sessions_.size() > kSessions) {
+      sessions_.clear();
+      held_ = 0;
+      return;
+    }
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+      const Session& s = it->second;
+      const bool over = s.newest > now + 86400 || (s.passedAddresses && s.addressed > now + 600);
+      if (over) held_ -= s.events.size();
+      it = over ? sessions_.erase(it) : std::next(it);
+    }
+  }
+
   const LogQuery& q_;
   LogReading& out_;
   std::int64_t later_ = INT64_MAX / 2;
-  std::vector<LogEvent> newestFirst_;
+  std::vector<LogEvent> kept_;  // newest first, until Finish
+  static constexpr std::size_t kSessionEvents = 4096, kHeldEvents = 65536, kSessions = 65536;
+  std::unordered_map<long, Session> sessions_;
+  std::size_t held_ = 0;  // events held in sessions_
+  std::uint64_t lines_ = 0;
+  std::string name_;
 };
 
 std::string Problem(const std::string& name, int error) { return name + ": " + std::strerror(error); }
@@ -133,6 +242,7 @@ int OpenRegular(const std::string& name, struct stat& st, std::string& problem) 
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     problem = name + ": not a regular file";
     ::close(fd);
+    errno = EINVAL;
     return -1;
   }
   return fd;
@@ -199,6 +309,61 @@ bool ReadPlainBack(int fd, off_t size, const std::string& name, Backwards& back,
   return true;
 }
 
+// The lines of a compressed log met going forwards. Kept of them: the
+// events that may be asked for (dated no later than the file, a line can
+// be no newer than the latest year its date fits), those of sessions
+// under an address asked for, and the dates where the month changes (the
+// turns of the year are found from them); the others are dropped as they
+// are read, so memory grows with those kept, not with the log.
+class Forwards {
+ public:
+  Forwards(const LogQuery& q, const Backwards& back) : q_(q), back_(back), later_(back.Later()) {}
+
+  void Line(std::string_view text) {
+    std::optional<LogLine> l = ParseLogLine(text);
+    if (!l) return;
+    const bool wanted = l->event && Wanted(*l->event, l->date);
+    if (wanted || lines.empty() || lines.back().date.month != l->date.month) {
+      if (!wanted) l->event.reset();
+      lines.push_back(std::move(*l));
+    }
+    if (lines.size() > q_.maxEvents) {
+      // The newest count: the older half goes.
+      lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(lines.size() / 2));
+      dropped = true;
+    }
+  }
+
+  std::vector<LogLine> lines;
+  bool dropped = false;
+
+ private:
+  // A session's "addr:" lines come first in it.
+  struct Open {
+    bool wanted = false, lastWasAddress = false;
+  };
+
+  bool Wanted(LogEvent& e, const LogDate& date) {
+    e.time = DateBefore(date, later_);
+    Open& o = open_[e.session];
+    if (e.kind == LogEvent::Kind::Address && !o.lastWasAddress) o.wanted = false;
+    o.lastWasAddress = e.kind == LogEvent::Kind::Address;
+    const bool recent = e.time >= q_.since - 3600;
+    const bool own = recent && back_.Wanted(e);
+    o.wanted = o.wanted || own;
+    const bool wanted = recent && (own || (e.kind != LogEvent::Kind::Address && o.wanted));
+    if (e.kind == LogEvent::Kind::Done) open_.erase(e.session);
+    // More sessions open at once than any binkd has: forgotten, within bounds.
+    if (open_.size() > 65536) open_.clear();
+    return wanted;
+  }
+
+  const LogQuery& q_;
+  const Backwards& back_;
+  const std::int64_t later_;
+  std::unordered_map<long, Open> open_;
+};
+
 // A compressed log can only be read forwards: its lines are gathered,
 // then met newest first.
 bool ReadCompressedBack(int fd, const std::string& name, Backwards& back, LogReading& out,
@@ -209,18 +374,8 @@ bool ReadCompressedBack(int fd, const std::string& name, Backwards& back, LogRea
     out.problems.push_back(name + ": cannot be read");
     return false;
   }
-  // Kept of its lines: the events asked for, and the dates where the
-  // month changes (the turns of the year are found from them); memory
-  // grows with those, not with the log.
-  std::vector<LogLine> lines;
-  const auto keep = [&lines, &back](std::string_view text) {
-    std::optional<LogLine> l = ParseLogLine(text);
-    if (!l) return;
-    if (back.Wanted(*l) || lines.empty() || lines.back().date.month != l->date.month) {
-      if (!back.Wanted(*l)) l->event.reset();
-      lines.push_back(std::move(*l));
-    }
-  };
+  Forwards forwards(q, back);
+  const auto keep = [&forwards](std::string_view text) { forwards.Line(text); };
   std::string line;
   std::vector<char> buf(kBlock);
   bool tooLong = false, failed = false;
@@ -256,7 +411,8 @@ bool ReadCompressedBack(int fd, const std::string& name, Backwards& back, LogRea
     // What was read before the damage still counts.
     out.problems.push_back(name + ": damaged");
   }
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+  if (forwards.dropped) out.problems.push_back(name + ": too many events; older ones not read");
+  for (auto it = forwards.lines.rbegin(); it != forwards.lines.rend(); ++it)
     if (!back.Parsed(*it)) return false;
   return !failed;
 }
@@ -307,6 +463,20 @@ std::optional<LogLine> ParseLogLine(std::string_view s) {
   } else if (StartsWith(text, "done ")) {
     e.kind = LogEvent::Kind::Done;
     known = ReadDone(text.substr(5), e);
+  } else if (StartsWith(text, "addr: ")) {
+    e.kind = LogEvent::Kind::Address;
+    // Perhaps a remark after it: "(n/a or busy)".
+    const std::string_view rest = text.substr(6);
+    known = ReadAddress(rest.substr(0, rest.find(' ')), e.address);
+  } else if (StartsWith(text, "already have ")) {
+    e.kind = LogEvent::Kind::Received;
+    known = ReadAlreadyHave(text.substr(13), e);
+  } else if (const std::size_t arrow = text.find(" -> "); arrow != std::string_view::npos) {
+    // "FILES.ZIP -> /var/spool/ftn/inb/FILES.ZIP.1": a name binkd had taken.
+    e.kind = LogEvent::Kind::Kept;
+    e.file = std::string(text.substr(0, arrow));
+    e.path = std::string(text.substr(arrow + 4));
+    known = !e.file.empty() && e.file.find(' ') == std::string::npos && !e.path.empty() && e.path[0] == '/';
   }
   if (known) l.event = std::move(e);
   return l;
@@ -356,11 +526,13 @@ LogReading ReadLogsBack(const std::vector<std::string>& logs, const LogQuery& qu
     std::string problem;
     const int fd = OpenRegular(name, st, problem);
     if (fd < 0) {
+      // Rotated away, and binkd has not written since: the rotated logs.
+      if (k == 0 && errno == ENOENT && logs.size() > 1) continue;
       out.problems.push_back(problem);
       break;
     }
-    if (k == 0) out.readable = true;
-    back.StartFile(ChangedAt(st) + 60);
+    out.readable = true;
+    back.StartFile(ChangedAt(st) + 60, name);
     const bool compressed = name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0;
     bool goOn;
     if (compressed) {

@@ -39,11 +39,14 @@ std::string Joined(std::string_view s) {
   return j;
 }
 
-// Whether the entry reads back with the BBS's address and flavour and no
-// log of its own: a keyword inside a name ("Akaki", "BBSList ~/.profile" from a
+// Whether the entry reads back with the BBS's address and flavour, no
+// log and no request password of its own: a keyword inside a name ("Akaki", "BBSList ~/.profile" from a
 // nodelist's SysOp) is found there first, as the list is read.
 bool ReadsBack(const std::string& line, const config::CurrentBbs& bbs) {
-  const config::KeywordLine record = config::BbsEntryRecord(line.substr(0, line.find(';')));
+  std::string entry = line.substr(0, line.find(';'));
+  // The word after a "Password" in a name would go to the BBS as its password.
+  if (!config::TakePassword(entry).empty()) return false;
+  const config::KeywordLine record = config::BbsEntryRecord(entry);
   return config::KeywordValue(record, "BBSList").empty() &&
          Joined(config::KeywordValue(record, "AKA")) == Joined(base::BlankControls(bbs.BbsAddressText)) &&
          Joined(config::KeywordValue(record, "Attrib")) == Joined(base::BlankControls(bbs.Attrib));
@@ -77,6 +80,8 @@ void AppendBbsEntry(viewer::Viewer& v, config::CurrentBbs& bbs, std::string_view
   }
   config::NamedTextFile list;
   config::BindText(name, list);
+  // The list may be given request passwords: only we read it.
+  list.createMode = 0600;
   config::AppendText(list, messages);
   // A list that could not be had has not saved the BBS: F5 may try again.
   if (list.result != 0 || list.fd < 0) return;

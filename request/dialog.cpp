@@ -15,6 +15,7 @@ namespace {
 constexpr int kLineRow = 14, kLineCol = 5;
 constexpr std::size_t kLineWidth = 72;
 constexpr std::size_t kMaxMatches = 1000;
+constexpr int kUpdateRow = 8;
 
 void ShowLine(DialogContext& d, std::string text) {
   text.resize(kLineWidth, ' ');
@@ -109,6 +110,12 @@ std::string NodelistLine(const viewer::Nodelists& n, const fido::FidoAddress& a)
   return Fitted(line + " (", n.problems.front(), ")");
 }
 
+std::string UpdateLine(std::size_t count, bool inFull) {
+  std::string line =
+      count == 1 ? "1 marked file we have: " : std::to_string(count) + " marked files we have: ";
+  return line + (inFull ? "asked in full (F3: only if newer)" : "asked only if newer (F3: in full)");
+}
+
 void RequestDialog(DialogContext& d) {
   const ui::Palette& p = d.palette;
   std::string header = "\xCD\xB9 ";
@@ -138,6 +145,17 @@ void RequestDialog(DialogContext& d) {
     form.AddNumber("CPS    ", 13, 5, "99999", 13, 14, 0, 5000, d.bbs.Cps);
     d.screen.WriteAt(4, 15, " Ctrl-Enter for create FRQ, ESC - Abort , PgUp/PgDn save & return ",
                      p.HeaderAttr);
+    if (d.updates != 0 && d.askInFull != nullptr) {
+      const auto show = [&d] {
+        d.screen.WriteAt(kLineCol, kUpdateRow, base::PaddedTo(UpdateLine(d.updates, *d.askInFull), 70),
+                         d.palette.TextAttr);
+      };
+      show();
+      form.OnKey(ui::Key::Ext(kInFullKey), [&d, show] {
+        *d.askInFull = !*d.askInFull;
+        show();
+      });
+    }
     if (d.nodelists != nullptr) {
       d.screen.WriteAt(70, 15, "F2 Find", p.HeaderAttr);
       const auto update = [&d] { ShowLine(d, NodelistLine(*d.nodelists, TypedAddress(d))); };

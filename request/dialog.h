@@ -29,7 +29,15 @@ struct DialogContext {
   // and kFindKey to look a BBS up by part of its name.
   const viewer::Nodelists* nodelists = nullptr;
   fido::ByteFold fold{};  // case folding of the code page in force
+  // Marked files we have already, asked only if the BBS's copy is newer;
+  // with any, a line says so and kInFullKey turns `*askInFull` over.
+  std::size_t updates = 0;
+  bool* askInFull = nullptr;
 };
+
+inline constexpr std::uint8_t kInFullKey = ui::scan::F3;
+// The dialog's line for `count` files we have.
+std::string UpdateLine(std::size_t count, bool inFull);
 
 inline constexpr std::uint8_t kFindKey = ui::scan::F2;
 // What the nodelist says of an address, for the dialog's line.

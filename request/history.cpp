@@ -1,10 +1,12 @@
 #include "request/history.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "fido/address.h"
 
 namespace request {
 
@@ -72,26 +74,58 @@ std::string JournalNotice(const JournalRead& read) {
   return n;
 }
 
-// The files found come go into the journal, so that the next reading
-// need not go back through the log for them. Only a cache: a journal
-// that cannot take them loses no state.
-void KeepSettled(const std::string& journalPath, const JournalRead& read, const Tracking& t) {
-  if (read.refused.empty() && !t.settled.empty()) AppendJournal(journalPath, t.settled);
+// The lines in the journal, for room made once: its whole text is never
+// held.
+std::size_t LineCount(const std::string& path) {
+  std::size_t lines = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rbe")) {
+    std::vector<char> block(1 << 20);
+    std::size_t n;
+    while ((n = std::fread(block.data(), 1, block.size(), f)) > 0)
+      lines += static_cast<std::size_t>(
+          std::count(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), '\n'));
+    std::fclose(f);
+  }
+  return lines;
+}
+
+// The journal's lines of the BBS at `address` (with `all`, every line) and
+// what they tell, each line read straight into its request.
+Tracking TrackJournalOf(const std::string& journalPath, std::string_view address, bool all,
+                        const MailerPlaces& places, JournalRead& read) {
+  std::vector<TrackedRequest> lines;
+  const fido::FidoAddress a = fido::ParseAddress(address);
+  if (all) lines.reserve(LineCount(journalPath));
+  read = ReadJournal(journalPath, std::size_t{16} << 20, [&](JournalEntry& e) {
+    const fido::FidoAddress b = fido::ParseAddress(e.address);
+    if (all || (a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point)) {
+      lines.emplace_back();
+      lines.back().entry = std::move(e);
+    }
+    return false;
+  });
+  // What the log told goes into the journal in parts as it is learned, so
+  // that the next reading need not go back through the log for it. Only
+  // a cache: a journal that cannot take them loses no state.
+  const bool trusted = read.refused.empty();
+  return TrackJournal(std::move(lines), places, [&journalPath, trusted](std::vector<JournalEntry>& part) {
+    if (trusted) AppendJournal(journalPath, part);
+  });
 }
 
 }  // namespace
 
-Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address) {
+Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address,
+                     const std::function<void(const std::string&)>& each) {
   Report r;
-  const JournalRead read = ReadJournal(journalPath);
+  JournalRead read;
+  const Tracking t = TrackJournalOf(journalPath, address, address.empty(), places, read);
   if (std::string n = JournalNotice(read); !n.empty()) r.notices.push_back(std::move(n));
-  std::vector<JournalEntry> chosen;
-  for (const JournalEntry& e : read.entries)
-    if (address.empty() || SameNode(e.address, address)) chosen.push_back(e);
-  const Tracking t = TrackRequests(chosen, places);
-  KeepSettled(journalPath, read, t);
   if (!t.notice.empty()) r.notices.push_back(t.notice);
-  for (const TrackedRequest& tr : t.requests) r.lines.push_back(ReportLine(tr));
+  for (const TrackedRequest& tr : t.requests) {
+    if (each) each(ReportLine(tr));
+    else r.lines.push_back(ReportLine(tr));
+  }
   return r;
 }
 
@@ -101,12 +135,8 @@ void History::Load(const std::string& journalPath, const MailerPlaces& places, s
   journalPath_ = journalPath;
   places_ = places;
   address_ = std::string(bbsAddress);
-  const JournalRead read = ReadJournal(journalPath);
-  std::vector<JournalEntry> mine;
-  for (const JournalEntry& e : read.entries)
-    if (SameNode(e.address, bbsAddress)) mine.push_back(e);
-  Tracking t = TrackRequests(mine, places);
-  KeepSettled(journalPath, read, t);
+  JournalRead read;
+  Tracking t = TrackJournalOf(journalPath, bbsAddress, false, places, read);
   notice_ = JournalNotice(read);
   if (notice_.empty()) notice_ = t.notice;
   Take(std::move(t));
@@ -151,6 +181,16 @@ viewer::PastRequest History::Lookup(std::string_view fileName) const {
   else if (t->state == RequestState::Waiting || t->state == RequestState::Sent)
     p.shade = viewer::PastRequest::Shade::Open;
   return p;
+}
+
+std::int64_t History::CopyTime(std::string_view fileName) const {
+  for (const TrackedRequest& t : tracking_.requests) {
+    if (t.state != RequestState::Received || t.where.empty() || !base::SameWithoutCase(t.received, fileName))
+      continue;
+    struct stat st;
+    if (::stat(t.where.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mtime;
+  }
+  return 0;
 }
 
 }  // namespace request

@@ -2,6 +2,7 @@
 // what the viewer's lines, top row and requests window show of them.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,12 +34,14 @@ MailerPlaces PlacesOf(const config::Settings& settings, const mailer::BinkdConfi
 
 // What `zembrik --requests` prints: a ReportLine for each request of the
 // journal (only those to `address` unless it is empty), newest first, and
-// the notices of what could not be read.
+// the notices of what could not be read. With `each`, each line goes to
+// it as it is made instead of into the report.
 struct Report {
   std::vector<std::string> lines;
   std::vector<std::string> notices;
 };
-Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address);
+Report RequestReport(const std::string& journalPath, const MailerPlaces& places, std::string_view address,
+                     const std::function<void(const std::string&)>& each = {});
 
 class History {
  public:
@@ -57,6 +60,9 @@ class History {
   // whose answer had that name; null for none.
   const TrackedRequest* Find(std::string_view fileName) const;
   viewer::PastRequest Lookup(std::string_view fileName) const;
+  // The time of last change (Unix seconds) of the file of that name that
+  // came for a request and is still in the inbound; 0 when there is none.
+  std::int64_t CopyTime(std::string_view fileName) const;
 
   // The line whose Space has said once that its file came already.
   int warnedLine = 0;

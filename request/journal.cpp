@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "base/fileio.h"
 #include "base/filename.h"
@@ -126,7 +127,8 @@ std::string JournalPath(const std::function<const char*(const char*)>& getenv) {
   return {};
 }
 
-JournalRead ReadJournal(const std::string& path, std::size_t bound) {
+JournalRead ReadJournal(const std::string& path, std::size_t bound,
+                        const std::function<bool(JournalEntry&)>& keep) {
   JournalRead r;
   if (path.empty()) return r;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
@@ -147,31 +149,40 @@ JournalRead ReadJournal(const std::string& path, std::size_t bound) {
   if (!r.refused.empty()) return r;
   const off_t size = st.st_size;
   const off_t from = size > static_cast<off_t>(bound) ? size - static_cast<off_t>(bound) : 0;
-  std::string text(static_cast<std::size_t>(size - from), '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, from + static_cast<off_t>(got));
+  // Read in blocks, each line taken as it ends: the memory is that of the
+  // entries kept, not of the journal.
+  r.cut = from > 0;
+  bool first = true;  // cut into a line: that line is not one of those read
+  std::string line;
+  std::vector<char> block(1 << 20);
+  for (off_t at = from; at < size;) {
+    const ssize_t n = ::pread(fd, block.data(),
+                              std::min<std::size_t>(block.size(), static_cast<std::size_t>(size - at)), at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+    at += n;
+    std::string_view rest(block.data(), static_cast<std::size_t>(n));
+    while (!rest.empty()) {
+      const std::size_t nl = rest.find('\n');
+      // A last line without its end is still being written.
+      if (nl == std::string_view::npos) {
+        line.append(rest);
+        break;
+      }
+      line.append(rest.substr(0, nl));
+      rest.remove_prefix(nl + 1);
+      if (!std::exchange(first, false) || from == 0) {
+        if (std::optional<JournalEntry> e = ParseJournalLine(line)) {
+          if (!keep || keep(*e)) r.entries.push_back(std::move(*e));
+        } else {
+          ++r.damaged;
+        }
+      }
+      line.clear();
+    }
   }
-  text.resize(got);
-  std::string_view rest = text;
-  // Cut into a line: that line is not one of those read.
-  if (from > 0) {
-    r.cut = true;
-    const std::size_t nl = rest.find('\n');
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-  }
-  while (!rest.empty()) {
-    const std::size_t nl = rest.find('\n');
-    // A last line without its end is still being written.
-    if (nl == std::string_view::npos) break;
-    const std::string_view line = rest.substr(0, nl);
-    rest.remove_prefix(nl + 1);
-    if (std::optional<JournalEntry> e = ParseJournalLine(line)) r.entries.push_back(std::move(*e));
-    else ++r.damaged;
-  }
+  // What the doubling left over is a third of a journal of years.
+  if (r.entries.capacity() > r.entries.size() + r.entries.size() / 8) r.entries.shrink_to_fit();
   return r;
 }
 
@@ -192,10 +203,19 @@ std::string AppendJournal(const std::string& path, const std::vector<JournalEntr
   if (std::string problem = Untrusted(path, st); !problem.empty()) return problem;
   if (!Lock(fd, LOCK_EX)) return path + ": locked by another program; the request is not in the journal";
   for (const JournalEntry& e : entries) {
-    // One write for each line: an appended line is never split.
+    // One write for each line: an appended line is never split. One cut
+    // short (a full disk) goes out again, the journal back to where it
+    // was, so that the next line is not glued to half of it.
     const std::string line = JournalLine(e);
+    if (::fstat(fd, &st) != 0) return Problem(path, errno);
     const ssize_t n = ::write(fd, line.data(), line.size());
-    if (n != static_cast<ssize_t>(line.size())) return Problem(path, n < 0 ? errno : ENOSPC);
+    if (n == static_cast<ssize_t>(line.size())) continue;
+    int error = n < 0 ? errno : ENOSPC;
+    if (n > 0 && !base::WriteAll(fd, std::string_view(line).substr(static_cast<std::size_t>(n))))
+      error = errno;
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+    return path + ": the line could not be written: " + std::strerror(error);
   }
   return {};
 }

@@ -59,8 +59,10 @@ struct JournalRead {
 
 // The journal; a missing one is an empty one. One that is not a regular
 // file of ours that only we can write is refused. At most `bound` bytes
-// from its end are read: the newest requests.
-JournalRead ReadJournal(const std::string& path, std::size_t bound = std::size_t{16} << 20);
+// from its end are read: the newest requests. With `keep`, only the
+// entries it keeps are held; it may take (move) one it does not keep.
+JournalRead ReadJournal(const std::string& path, std::size_t bound = std::size_t{16} << 20,
+                        const std::function<bool(JournalEntry&)>& keep = {});
 
 // Appends the entries, creating the journal and its directory (only for
 // us) when missing. Empty, or what failed in a line for a notice: the

@@ -28,7 +28,7 @@ void ControlLine(std::string& text, std::string_view line) {
 std::string Subject(const FileRequest& r, const std::vector<std::size_t>& files) {
   std::string subject;
   for (std::size_t i : files) {
-    subject += r.files[i].entry.FileName;
+    subject += RequestedWords(r, r.files[i], false);
     subject += ' ';
   }
   return subject;
@@ -69,8 +69,13 @@ NetMailTransport::NetMailTransport(const config::Settings& settings, const confi
 std::vector<Parcel> NetMailTransport::Plan(const FileRequest& r) {
   std::vector<Parcel> parcels;
   // A name past the room of one subject goes into a further message.
-  if (!r.requestLine.empty())
-    for (std::string& subject : RequestLineSubjects(r.requestLine))
+  std::string typed = r.requestLine;
+  if (!r.password.empty() && !typed.empty()) {
+    typed.clear();
+    for (const std::string& name : TypedRequests(r)) typed.append(typed.empty() ? "" : " ").append(name);
+  }
+  if (!typed.empty())
+    for (std::string& subject : RequestLineSubjects(typed))
       parcels.push_back(Parcel{{}, std::move(subject), true});
 
   // The slots as the list keeps them: a batch takes slots 1..n, and each
@@ -107,6 +112,7 @@ void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel,
   std::optional<fido::PendingMessage> message;
   try {
     message.emplace(fido::PendingMessage::Begin(settings_.NetMail));
+    if (!r.password.empty()) message->KeepFromOthers();
   } catch (const base::IoErrorStop& e) {
     throw NotWritten(e, noticeRoom);
   }

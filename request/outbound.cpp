@@ -40,16 +40,16 @@ std::string Plural(std::size_t n, const char* one) {
 // The lines a parcel writes: its names of the request line, then its files.
 std::vector<std::string> ParcelLines(const FileRequest& r, const Parcel& parcel) {
   std::vector<std::string> lines;
-  if (parcel.requestLine) lines = RequestLineNames(r.requestLine);
-  for (std::size_t i : parcel.files) lines.push_back(base::BlankControls(r.files[i].entry.FileName));
+  if (parcel.requestLine) lines = TypedRequests(r);
+  for (std::size_t i : parcel.files) lines.push_back(RequestedWords(r, r.files[i]));
   return lines;
 }
 
 }  // namespace
 
 std::vector<std::string> RequestedNames(const FileRequest& r) {
-  std::vector<std::string> names = RequestLineNames(r.requestLine);
-  for (const RequestedFile& f : r.files) names.push_back(base::BlankControls(f.entry.FileName));
+  std::vector<std::string> names = TypedRequests(r);
+  for (const RequestedFile& f : r.files) names.push_back(RequestedWords(r, f));
   return names;
 }
 
@@ -71,7 +71,10 @@ OutboundTransport::OutboundTransport(const config::Settings& settings, const con
     address_ = place.address;
     called_ = place.called;
   }
-  if (binkd != nullptr) staleAfter_ = binkd->killOldBsy;
+  if (binkd != nullptr) {
+    staleAfter_ = binkd->killOldBsy;
+    holdNeverSent_ = flavour_ == fido::Flavour::Hold && binkd->HoldNeverSent(address_);
+  }
   node_ = fido::NodeFilesOf(root_, zone, address_);
 }
 
@@ -167,8 +170,16 @@ std::string OutboundTransport::Summary(const FileRequest& r,
   // The domain is left out where the row has no room for it, then the
   // words the row can do without, so that it is never cut inside a word.
   const auto text = [&](const fido::FidoAddress& a, bool brief) {
+    // binkd calls a point only by a node line of its own.
+    if (!called_ && a.Point != 0)
+      return " " + files + " for " + ShortAddress(a) +
+             (brief ? ": no node line for the point" : " wait: binkd has no node line for the point");
     if (!called_)
       return " " + files + " for " + ShortAddress(a) + (brief ? ": " : " wait: ") + "binkd has no node line";
+    if (holdNeverSent_)
+      return " " + files + " for " + ShortAddress(a) +
+             (brief ? ": hold, no password (send-if-pwd)"
+                    : " wait: hold, and binkd's send-if-pwd needs a password");
     if (waiting == count) return " " + files + " already waiting for " + ShortAddress(a);
     if (waiting != 0) {
       // Built piece by piece: a concatenation here draws a false overlap warning in optimised builds.

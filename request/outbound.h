@@ -47,8 +47,9 @@ class OutboundTransport : public Transport {
   fido::Flavour flavour_;
   std::chrono::milliseconds busyWait_;
   std::optional<std::chrono::seconds> staleAfter_;
-  bool called_ = true;       // binkd has a node line for the BBS
-  std::size_t written_ = 0;  // names written; the others were already waiting
+  bool called_ = true;          // binkd has a node line for the BBS
+  bool holdNeverSent_ = false;  // hold, send-if-pwd, and no password for the BBS
+  std::size_t written_ = 0;     // names written; the others were already waiting
 };
 
 }  // namespace request

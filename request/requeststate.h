@@ -3,6 +3,7 @@
 // directory), binkd's log, and the inbound.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,12 @@ struct Tracking {
 // request still open (one whose file the journal does not know came; for
 // one known missing, back to that); a log that cannot be read leaves the
 // states at waiting or sent.
-Tracking TrackRequests(const std::vector<JournalEntry>& entries, const MailerPlaces& places);
+Tracking TrackRequests(std::vector<JournalEntry> entries, const MailerPlaces& places);
+// The same for journal lines read straight into the requests (only their
+// entries set): a journal of years held once. With `settle`, the settled
+// lines go to it in parts as they are made, not into `settled`.
+Tracking TrackJournal(std::vector<TrackedRequest> lines, const MailerPlaces& places,
+                      const std::function<void(std::vector<JournalEntry>&)>& settle = {});
 
 // A requested name or mask ("*" any run, "?" one character) and a file
 // name, without regard to the case of ASCII letters.

@@ -68,8 +68,12 @@ void ShowRequests(RequestsWindow& w) {
     if (c == ui::PickCommand::Select) {
       if (t.state != RequestState::Received) {
         w.terminal.Bell();
-        viewer::ShowNotice(w.v, " " + base::BlankControls(t.entry.name) + " has not come: it is " +
-                                    std::string(StateName(t.state)));
+        // Built piece by piece: a concatenation here draws a false overlap warning in optimised builds.
+        std::string said = " ";
+        said.append(base::BlankControls(t.entry.name))
+            .append(" has not come: it is ")
+            .append(StateName(t.state));
+        viewer::ShowNotice(w.v, said);
         continue;
       }
       viewer::ShowNotice(w.v, t.where.empty()
@@ -82,11 +86,16 @@ void ShowRequests(RequestsWindow& w) {
     if (t.state != RequestState::Waiting || t.entry.transport != kByOutbound) {
       w.terminal.Bell();
       if (t.state != RequestState::Waiting) {
-        viewer::ShowNotice(w.v, " " + base::BlankControls(t.entry.name) + " is " +
-                                    std::string(StateName(t.state)) + ": only a waiting one goes back");
+        std::string said = " ";
+        said.append(base::BlankControls(t.entry.name))
+            .append(" is ")
+            .append(StateName(t.state))
+            .append(": only a waiting one goes back");
+        viewer::ShowNotice(w.v, said);
       } else {
         // The message itself is named: deleting it takes the request back.
-        const std::string said = " " + base::BlankControls(t.entry.name) + " went by NetMail: delete ";
+        std::string said = " ";
+        said.append(base::BlankControls(t.entry.name)).append(" went by NetMail: delete ");
         const std::size_t width = viewer::NoticeWidth(w.v.view);
         viewer::ShowNotice(w.v, said + PathTail(base::BlankControls(t.entry.place),
                                                 width > said.size() ? width - said.size() : 0));
@@ -98,7 +107,7 @@ void ShowRequests(RequestsWindow& w) {
       if (e.poll.empty() && base::SameWithoutCase(other.entry.place, e.place)) e.poll = other.entry.poll;
     const Withdrawal done = WithdrawRequest(e, w.journalPath, w.clock(), w.busyWait, w.staleAfter);
     if (!done.done) w.terminal.Bell();
-    viewer::ShowNotice(w.v, done.notice);
+    viewer::ShowNotice(w.v, viewer::FitPlace(done.notice, viewer::NoticeWidth(w.v.view)));
     if (done.done) {
       Unmark(w.v, e.name);
       w.history.Reload();

@@ -143,7 +143,10 @@ void CreateRequest(RequestContext& c) {
 }
 
 void RunRequest(RequestContext& c, Transport& transport) {
-  const FileRequest r = TakeRequest(c.v.store, c.list, c.requestLine);
+  FileRequest r = TakeRequest(c.v.store, c.list, c.requestLine);
+  r.password = PasswordFor(c.v.bbs);
+  if (c.ourCopy)
+    for (RequestedFile& f : r.files) f.update = c.ourCopy(f.entry.FileName);
   transport.noticeRoom = viewer::NoticeWidth(c.v.view);
   transport.progress = [&c](std::string_view text) {
     viewer::ShowNotice(c.v, text);

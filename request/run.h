@@ -3,6 +3,8 @@
 // messages, or lines of a request file in the mailer's outbound.
 #pragma once
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,9 @@ struct RequestContext {
   std::string journalPath = {};
   // The file list the request comes from, for the journal.
   std::string listName = {};
+  // The time of our copy of a file (Unix seconds), 0 for none: a file we
+  // have is asked as an update. Null: every file in full.
+  std::function<std::int64_t(std::string_view)> ourCopy = {};
 };
 
 using fido::AddressMissing;

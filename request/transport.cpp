@@ -54,6 +54,24 @@ std::vector<std::string> RequestLineNames(std::string_view requestLine) {
   return names;
 }
 
+std::string RequestedWords(const FileRequest& r, const RequestedFile& f, bool withUpdate) {
+  std::string words = base::BlankControls(f.entry.FileName);
+  if (!r.password.empty()) words.append(" !").append(base::BlankControls(r.password));
+  if (withUpdate && f.update > 0) words.append(" +").append(std::to_string(f.update));
+  return words;
+}
+
+std::vector<std::string> TypedRequests(const FileRequest& r) {
+  std::vector<std::string> names = RequestLineNames(r.requestLine);
+  if (r.password.empty()) return names;
+  for (std::string& name : names) {
+    const std::vector<std::string_view> words = base::Words(name);
+    if (std::none_of(words.begin() + 1, words.end(), [](std::string_view w) { return w.front() == '!'; }))
+      name.append(" !").append(base::BlankControls(r.password));
+  }
+  return names;
+}
+
 std::string PathTail(const std::string& path, std::size_t width) {
   if (path.size() <= width || width < 4) return path;
   return "..." + path.substr(path.size() - (width - 3));
@@ -67,6 +85,15 @@ Refusal NotWritten(const base::IoErrorStop& e, std::size_t width) {
 
 const std::string& AttribFor(const config::Settings& settings, const config::CurrentBbs& bbs) {
   return bbs.Attrib.empty() ? settings.Attrib : bbs.Attrib;
+}
+
+std::string PasswordFor(const config::CurrentBbs& bbs) {
+  const fido::FidoAddress& a = bbs.BbsAddress;
+  const fido::FidoAddress& e = bbs.PasswordOf;
+  // A zone the entry left out is the one completed from ours.
+  const bool same =
+      (e.Zone == 0 || e.Zone == a.Zone) && e.Net == a.Net && e.Node == a.Node && e.Point == a.Point;
+  return same ? bbs.Password : std::string();
 }
 
 std::unique_ptr<Transport> MakeTransport(const TransportSettings& t) {

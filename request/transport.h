@@ -25,6 +25,9 @@ namespace request {
 struct RequestedFile {
   int line = 0;             // in the line store
   viewer::FileEntry entry;  // parsed once, with its description
+  // The time (Unix seconds) of the copy we have: asked as an update, sent
+  // only when the BBS's is newer. 0: asked in full.
+  std::int64_t update = 0;
 };
 
 // What one G asks of the BBS: the request line as typed and the marked
@@ -32,7 +35,14 @@ struct RequestedFile {
 struct FileRequest {
   std::string requestLine;
   std::vector<RequestedFile> files;
+  std::string password;  // the BBS's, for every name without one of its own
 };
+
+// A marked file as the request file has it: "NAME !password +time", with
+// what it has of these; control bytes as blanks.
+std::string RequestedWords(const FileRequest& request, const RequestedFile& file, bool withUpdate = true);
+// The request line's requests, each name without a password given the BBS's.
+std::vector<std::string> TypedRequests(const FileRequest& request);
 
 // Reads the marked lines and parses their entries.
 FileRequest TakeRequest(viewer::LineStore& store, const RequestList& list, const std::string& requestLine);
@@ -98,6 +108,10 @@ Refusal NotWritten(const base::IoErrorStop& e, std::size_t width);
 
 // The BBS's flavour and attributes: its entry's `Attrib`, else the setting.
 const std::string& AttribFor(const config::Settings& settings, const config::CurrentBbs& bbs);
+
+// The entry's request password while the BBS is the entry's (an address
+// typed in the dialog may name another); else empty.
+std::string PasswordFor(const config::CurrentBbs& bbs);
 
 using fido::ShortAddress;
 

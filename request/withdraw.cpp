@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "base/fileio.h"
 #include "base/filename.h"
@@ -17,43 +18,84 @@ namespace request {
 
 namespace {
 
-// The request file without the lines of `name`: written beside it and
-// renamed over it, so the mailer sees the old file or the new one.
+// The request file without the lines of `name`, read and written in
+// blocks (a file of any length): written beside it under a fresh name,
+// made exclusively, and renamed over it, so the mailer sees the old file
+// or the new one.
 std::string Rewrite(const std::string& file, const std::string& name, bool& empty, bool& found) {
-  const base::OwnFile f = base::ReadOwnFile(file);
-  if (f.status != base::OwnFile::Status::Read) return base::OwnFileProblem(file, f);
-  std::string kept;
-  std::string_view rest = f.text;
-  found = false;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
-    end = end == std::string_view::npos ? rest.size() : end + 1;
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end);
-    if (base::SameWithoutCase(fido::RequestName(base::BlankControls(line)), name)) found = true;
-    else kept += line;
-  }
-  empty = base::Words(base::BlankControls(kept)).empty();
-  if (!found) return {};
-  if (empty) return ::unlink(file.c_str()) == 0 ? std::string() : file + ": " + std::strerror(errno);
+  const int in = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) return file + ": " + std::strerror(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closeIn{in};
   struct stat st;
-  if (::stat(file.c_str(), &st) != 0) return file + ": " + std::strerror(errno);
-  const std::string temp = file + ".zembrik-new";
-  const int fd =
-      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
-  if (fd < 0) return temp + ": " + std::strerror(errno);
+  if (::fstat(in, &st) != 0) return file + ": " + std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return file + " is not a regular file";
+  std::string temp = file + ".zembrik-XXXXXX";
+  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) return temp + ": " + std::strerror(errno);
+  Closer closeOut{out};
   // The old file's group and mode, whatever the umask: the mailer reads
-  // it as it read that one.
-  if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    // A group we may not give: it stays in ours, as a new file would.
+  // it as it read that one. A group we may not give: it stays in ours, as
+  // a new file would.
+  if (::fchown(out, static_cast<uid_t>(-1), st.st_gid) != 0) {
   }
-  ::fchmod(fd, st.st_mode & 07777);
-  const bool written = base::WriteAll(fd, kept);
-  const int error = errno;
-  ::close(fd);
-  if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
-    const int e = written ? errno : error;
+  if (::fchmod(out, st.st_mode & 07777) != 0) {
+    const int e = errno;
     ::unlink(temp.c_str());
+    return temp + ": " + std::strerror(e);
+  }
+  found = false;
+  empty = true;
+  std::string line, kept;
+  std::vector<char> block(64 * 1024);
+  int error = 0;
+  const auto take = [&] {
+    if (base::SameWithoutCase(fido::RequestName(base::BlankControls(line)), name)) {
+      found = true;
+    } else {
+      if (!base::Words(base::BlankControls(line)).empty()) empty = false;
+      kept += line;
+    }
+    line.clear();
+  };
+  for (;;) {
+    base::ThrowIfStopped();
+    const ssize_t n = ::read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      line += block[static_cast<std::size_t>(i)];
+      if (block[static_cast<std::size_t>(i)] == '\n') take();
+    }
+    if (kept.size() >= block.size()) {
+      if (!base::WriteAll(out, kept)) error = errno;
+      kept.clear();
+    }
+    if (error != 0) break;
+  }
+  if (error == 0) {
+    take();
+    if (!base::WriteAll(out, kept)) error = errno;
+  }
+  const auto drop = [&temp] { ::unlink(temp.c_str()); };
+  if (error != 0) {
+    drop();
+    return file + ": " + std::strerror(error);
+  }
+  if (!found) {
+    drop();
+    return {};
+  }
+  if (empty) {
+    drop();
+    return ::unlink(file.c_str()) == 0 ? std::string() : file + ": " + std::strerror(errno);
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    const int e = errno;
+    drop();
     return file + ": " + std::strerror(e);
   }
   return {};

@@ -200,6 +200,11 @@ void ShowBottomLine(Viewer& v) {
   }
   line += "  Address " + address;
   if (b.FromList) line += "*";
+  // Known by who sent the list, not by its name: said where there is room.
+  if (b.FromMailerLog) {
+    if (line.size() + 17 <= 80) line += " from binkd's log";
+    else if (line.size() + 8 <= 80) line += " (binkd)";
+  }
   line.resize(static_cast<std::size_t>(std::max(80, v.screen.columns())), ' ');
   v.screen.WriteAt(1, MainLayoutOf(v.screen).bottomRow, line, v.palette.HeaderAttr);
 }

@@ -85,6 +85,38 @@ TEST(ReadCommandLine, RequestsOfAllOrOneBbs) {
   }
 }
 
+// --bbs takes the BBS's address in place of a file, and switches beside it.
+TEST(ReadCommandLine, TheNewestListOfABbs) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    const char* bbs;
+    const char* switches;
+    bool problem;
+  };
+  const Case cases[] = {
+      {{"--bbs", "2:5020/1234"}, Action::View, "2:5020/1234", "", false},
+      {{"--bbs", "2:5020/1234", "/dn"}, Action::View, "2:5020/1234", "/dn", false},
+      {{"--bbs"}, Action::Usage, "", "", true},
+      {{"--bbs", "/dn"}, Action::Usage, "", "", true},
+      {{"--bbs=2:5020/1234", "/dn"}, Action::View, "2:5020/1234", "/dn", false},
+      {{"/dn", "--bb", "2:5020/1234"}, Action::View, "2:5020/1234", "/dn", false},
+      // Its list takes the place of a file.
+      {{"list.txt", "--bbs", "2:5020/1234"}, Action::Usage, "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine l = ReadCommandLine(c.args, [](const std::string&) { return false; });
+    EXPECT_EQ(l.action, c.action);
+    EXPECT_EQ(l.bbs, c.bbs);
+    EXPECT_EQ(l.switchText, c.switches);
+    EXPECT_EQ(!l.problem.empty(), c.problem);
+    if (c.action == Action::View && *c.bbs != '\0') {
+      EXPECT_EQ(l.fileName, "");
+    }
+  }
+}
+
 // A wrong command line says what is wrong on one line, and nothing is run.
 TEST(ReadCommandLine, WrongOptionsAreNamedAsTyped) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {

@@ -409,6 +409,9 @@ TEST_F(Commands, F5AppendsTheBbsOnceAndTheListReadsItBack) {
                            "Aka 2:123/45.0" + std::string(11, ' ') + "Cps 960" + std::string(17, ' ');
   ASSERT_EQ(line.size(), 91u);
   EXPECT_EQ(testsupport::ReadAll(dir / "zembrik.lst"), ";\r\n" + line + "\r\n");
+  // A list may be given request passwords: made for us alone.
+  EXPECT_EQ(std::filesystem::status(dir / "zembrik.lst").permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(term.bells, 1);
   EXPECT_TRUE(s.bbs.FromList);
   // A later run recognises it.
@@ -503,6 +506,8 @@ TEST(F5Keywords, AnEntryThatWouldNotReadBackIsNotSaved) {
       {"FILES.TXT", "John Bbslist ~/.profile", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
       {"FILES.TXT", "Akaki Tsereteli", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
       {"FILES.TXT", "Jo Attrib Crsh", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
+      {"FILES.TXT", "Jo Password Smith", " Not saved: a keyword in the SysOp's name; edit it (Enter)"},
+      {"PASSWORD.TXT", "John Doe", ""},
       {"KAKADU.TXT", "John Doe", " Not saved: a BBS list keyword in the file's name"},
       {"FILES.TXT", "Natalia Akhmatova", ""},
       // The list's masks have no escape: the name would match other lists.

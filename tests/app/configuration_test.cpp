@@ -1,7 +1,9 @@
 #include "app/configuration.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -259,6 +261,48 @@ TEST(ReadConfiguration, ASettingOrABinkdLineThatDoesNotReadRefusesTheStart) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("zembrik: ", 0), 0u) << lines.back();
     EXPECT_NE(lines.back().find(c.line), std::string::npos) << lines.back();
+  }
+}
+
+// A list in binkd's inbound is known by who sent it, as binkd's log says:
+// that BBS's entry, not the one whose mask names the list; a list
+// elsewhere by its name. A password in a list others can read is noted.
+TEST(ReadConfiguration, AListFromBinkdsInboundIsKnownByItsSender) {
+  Places p;
+  const std::string inb = p.root / "inb";
+  std::filesystem::create_directories(inb);
+  const std::string got = p.root.Write("inb/FILES.TXT", "Files\r\n");
+  const std::string elsewhere = p.root.Write("FILES.TXT", "Files\r\n");
+  p.root.Write("prog/binkd.cfg", "domain fidonet " + (p.root / "outb") +
+                                     " 2\naddress 2:5020/9999.1@fidonet\n" + "inbound " + inb + "\nlog " +
+                                     (p.root / "binkd.log") + "\n");
+  struct stat st;
+  ASSERT_EQ(::stat(got.c_str(), &st), 0);
+  std::tm tm{};
+  ::localtime_r(&st.st_ctime, &tm);
+  char date[32];
+  std::strftime(date, sizeof date, "+ %d %b %H:%M:%S", &tm);
+  p.root.Write("binkd.log", std::string(date) + " [7] rcvd: FILES.TXT (7, 7.00 CPS, 2:5020/77@fidonet)\n");
+  p.root.Write("prog/zembrik.cfg", "Name Op\r\nBinkd binkd.cfg\r\n");
+  const std::string list =
+      p.root.Write("prog/zembrik.lst",
+                   "FILES.TXT Name Alice Aka 2:5020/1234\r\nX.TXT Password pw Name Bob Aka 2:5020/77\r\n");
+  std::filesystem::permissions(list, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  struct Case {
+    std::string file;
+    const char* name;
+    bool fromLog;
+  } cases[] = {{got, "Bob", true}, {elsewhere, "Alice", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Configured conf;
+    ASSERT_TRUE(ReadConfiguration(conf, p.Search(false), c.file, nullptr));
+    EXPECT_EQ(conf.bbs.ToName, c.name);
+    EXPECT_EQ(conf.bbs.FromMailerLog, c.fromLog);
+    EXPECT_TRUE(conf.bbs.PasswordExposed);
+    EXPECT_EQ(conf.bbs.Password, c.fromLog ? "pw" : "");
   }
 }
 

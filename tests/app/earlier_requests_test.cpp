@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/text.h"
+
 #include "request/journal.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/logfiles.h"
@@ -46,6 +48,25 @@ class EarlierRequests : public RequestSession {
     e.poll = poll;
     return e;
   }
+  // Line `n` marked, the dialog opened with `keys` in it and left, then G
+  // into the outbound: the request file, and the dialog's line of updates.
+  std::string AskedThroughTheDialog(int n, const std::vector<Key>& keys) {
+    s.settings.Outbound = dir / "outb";
+    std::filesystem::remove(req);
+    term.onRead = [this](const ui::Screen& sc) {
+      if (sc.windowCount() > 1) dialogLine = sc.TextAt(5, 8, 70);
+    };
+    std::vector<Key> all(static_cast<std::size_t>(n - 1), Key::Ext(sc::Down));
+    // The first Space on a file that came only says so.
+    all.insert(all.end(), n == 2 ? 2 : 1, Key::Char(' '));
+    all.push_back(Key::Char(ui::chr::Enter));
+    all.insert(all.end(), keys.begin(), keys.end());
+    all.insert(all.end(), {Key::Char(ui::chr::Esc), Key::Char('G')});
+    Run(all);
+    return testsupport::ReadAll(req);
+  }
+  std::string dialogLine;
+
   std::uint8_t RowAttr(int textRow) const { return s.screen.at(2, textRow + 1).attr; }
   std::string TopRow() const { return s.screen.TextAt(1, 1, 59); }
 
@@ -76,6 +97,26 @@ TEST_F(EarlierRequests, SpaceOnAFileThatCameSaysSoOnceThenMarks) {
   Run({Key::Char(' ')});
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(s.requestList.count, 1);
+}
+
+// A marked file that came and is still in the inbound is asked only if the
+// BBS's copy is newer than ours; the dialog says so, and F3 asks it in full.
+// A file we do not have gets no line and is asked in full.
+TEST_F(EarlierRequests, AFileWeHaveIsAskedAsAnUpdate) {
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "inb/GOT.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(AskedThroughTheDialog(2, {}), "GOT.ZIP +" + std::to_string(st.st_mtime) + "\r\n");
+  EXPECT_EQ(dialogLine, base::PaddedTo("1 marked file we have: asked only if newer (F3: in full)", 70));
+}
+
+TEST_F(EarlierRequests, F3AsksAFileWeHaveInFull) {
+  EXPECT_EQ(AskedThroughTheDialog(2, {Key::Ext(sc::F3)}), "GOT.ZIP\r\n");
+  EXPECT_EQ(dialogLine, base::PaddedTo("1 marked file we have: asked in full (F3: only if newer)", 70));
+}
+
+TEST_F(EarlierRequests, AFileWeDoNotHaveIsAskedInFull) {
+  EXPECT_EQ(AskedThroughTheDialog(3, {}), "NEW.ZIP\r\n");
+  EXPECT_EQ(dialogLine, std::string(70, ' '));
 }
 
 TEST_F(EarlierRequests, WindowSaysWhereAFileIsAndTakesAWaitingOneBack) {
@@ -234,6 +275,29 @@ TEST_F(EarlierRequests, TakingBackKeepsTheOtherNamesAndAPollWithContent) {
   Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
   EXPECT_EQ(testsupport::ReadAll(req), "WAIT.ZIP\r\n");
   EXPECT_NE(TopRow().find("busy"), std::string::npos) << TopRow();
+}
+
+// A request file beyond 1 MiB is read and rewritten in blocks; a file left
+// beside it by an earlier rewrite that was cut short is in no one's way;
+// the rewritten file keeps its mode for the mailer's group.
+TEST_F(EarlierRequests, TakingBackFromALongRequestFileWithALeftoverBesideIt) {
+  std::string others;
+  for (int i = 0; others.size() < (3u << 19); ++i) others += "FILE" + std::to_string(i) + ".ZIP\r\n";
+  dir.Write("outb/139c04d2.req", others + "WAIT.ZIP\r\nLAST.ZIP\r\n");
+  ASSERT_EQ(::chmod(req.c_str(), 0664), 0);
+  dir.Write("outb/139c04d2.req.zembrik-new", "left by a run cut short");
+  s.history.Reload();
+  Run({Key::Char('R'), Key::Ext(sc::Del), Key::Char(ui::chr::Esc)});
+  EXPECT_NE(TopRow().find("WAIT.ZIP taken out"), std::string::npos) << TopRow();
+  EXPECT_EQ(testsupport::ReadAll(req), others + "LAST.ZIP\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(req.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  // Nothing of ours is left beside it.
+  std::size_t beside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "outb"))
+    beside += e.path().filename().string().starts_with("139c04d2.req.");
+  EXPECT_EQ(beside, 1u);
 }
 
 // The last name taken out takes the poll made for it, never one that

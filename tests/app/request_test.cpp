@@ -336,6 +336,7 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
                                                      "address 2:5020/9999.1@fidonet 21:1/999@fsxnet\n"
                                                      "node 21:1/100 -\n"
                                                      "node 2:5020/1234 -\n"
+                                                     "node 2:5020/1234.5 -\n"
                                                      "node 1:2/3@fido -\n"
                                                      "node 3:1/1@fsxnet -\n");
   s.binkd = mailer::ReadBinkdConfig(cfg);
@@ -353,6 +354,9 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
       {"1:2/3", "outb.001/00020003.req", " 1 file requested from 1:2/3@fidonet: outbound, normal"},
       {"3:1/1", "fsx.003/00010001.req", " 1 file requested from 3:1/1@fsxnet: outbound, normal"},
       {"2:5020/77", "outb/139c004d.req", " 1 file for 2:5020/77@fidonet wait: binkd has no node line"},
+      // binkd calls no point by its boss's line.
+      {"2:5020/1234.6", "outb/139c04d2.pnt/00000006.req",
+       " 1 file for 2:5020/1234.6: no node line for the point"},
       {"5020/1234", "outb/139c04d2.req", " 1 file requested from 2:5020/1234: outbound, normal"},
   };
   Start(Entries(9));
@@ -477,7 +481,7 @@ TEST_F(Request, ANoticeLeavesABlankBeforeCol) {
   } cases[] = {
       {"a crash request by binkd's domain", cfg, "", "2:5020/1234",
        "requested from 2:5020/1234: outbound, crash"},
-      {"a point binkd will not call", cfg, "", "2:5020/7777.5", "2:5020/7777.5 wait: binkd has no node line"},
+      {"a point binkd will not call", cfg, "", "2:5020/7777.5", "2:5020/7777.5: no node line for the point"},
       {"a NetMail directory of a long name missing", "", dir / std::string(60, 'n') + "/", "2:5020/1234",
        std::string(20, 'n') + "/2.msg"},
   };
@@ -496,6 +500,32 @@ TEST_F(Request, ANoticeLeavesABlankBeforeCol) {
     EXPECT_EQ(row.substr(58), " Col") << row;
     const std::string notice = row.substr(0, row.find_last_not_of(' ', 57) + 1);
     EXPECT_TRUE(notice.ends_with(c.ends)) << row;
+  }
+}
+
+// Debian's binkd.cfg has send-if-pwd: a hold request to a node without a
+// session password is written, and the top row says binkd never sends it.
+TEST_F(Request, AHoldRequestUnderSendIfPwdWithoutAPassword) {
+  fs::create_directory(dir / "outb");
+  s.binkd =
+      mailer::ReadBinkdConfig(dir.Write("binkd.cfg", "domain fidonet " + dir / "outb" +
+                                                         " 2\naddress 2:5020/9999.1\nsend-if-pwd\n"
+                                                         "node 2:5020/1234 - secret\nnode 2:5020/77 -\n"));
+  s.settings.Outbound.clear();
+  s.settings.Attrib = "Pvt Loc FReq Hold";
+  struct Case {
+    std::string bbs, notice;
+  } cases[] = {
+      {"2:5020/77", " 1 file for 2:5020/77: hold, no password (send-if-pwd)"},
+      {"2:5020/1234", " 1 file requested from 2:5020/1234@fidonet: outbound, hold"},
+  };
+  Start(Entries(3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bbs);
+    s.bbs.BbsAddressText = c.bbs;
+    s.bbs.BbsAddress = fido::ParseAddress(c.bbs);
+    Run({kSpace, kG});
+    EXPECT_EQ(s.screen.TextAt(1, 1, 58), c.notice + std::string(58 - c.notice.size(), ' '));
   }
 }
 

@@ -169,6 +169,21 @@ TEST_F(ViewerSession, TopRowAndBottomLineForAnAddressFoundInTheText) {
   EXPECT_EQ(s.screen.at(1, 1).attr, s.palette.HeaderAttr);
 }
 
+// A BBS list others can read that holds the BBS's password is told once,
+// at start, naming the list and never the password; the next key clears it.
+TEST_F(ViewerSession, APasswordOthersCanReadIsToldOnceAtStart) {
+  s.bbs.Password = "s3cret";
+  s.bbs.PasswordExposed = true;
+  s.settings.BbsListFile = "/home/op/.config/zembrik/zembrik.lst";
+  Start("FILES.ZIP 1 x\r\nB.ZIP 2 y\r\n");
+  const std::string top = s.screen.TextAt(1, 1, 59);
+  EXPECT_NE(top.find("Others can read the request password"), std::string::npos) << top;
+  EXPECT_NE(top.find("chmod 600 it"), std::string::npos) << top;
+  EXPECT_EQ(testsupport::ScreenText(s.screen, ui::Rect{1, 1, 80, 25}).find("s3cret"), std::string::npos);
+  Run({ui::Key::Ext(ui::scan::Down)});
+  EXPECT_EQ(s.screen.TextAt(1, 1, 59).find("password"), std::string::npos);
+}
+
 TEST_F(ViewerSession, EmptyFileShowsTotalZeroAndABlankPage) {
   Start("");
   EXPECT_EQ(s.screen.TextAt(69, 1, 12), " Total     0");

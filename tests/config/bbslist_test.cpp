@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 using testing::DosLines;
 using testing::Messages;
 using testing::TempDir;
+namespace fs = std::filesystem;
 
 // An entry holding a NUL byte and a byte 0xFF in the name.
 std::string OddEntry() {
@@ -320,6 +322,105 @@ TEST(ReadBbsListTest, AttribEndsTheValueBeforeIt) {
     EXPECT_EQ(r.bbs.ToName, c.name);
     EXPECT_EQ(r.bbs.BbsAddressText, c.aka);
     EXPECT_EQ(r.bbs.Attrib, c.attrib);
+  }
+}
+
+// Password takes the one word after it, before the Name where a reader
+// without the keyword passes over it; its letters are never read as
+// another keyword, and a leading "!" is not part of it.
+TEST(ReadBbsListTest, ThePasswordOfAnEntryIsTheWordAfterIt) {
+  struct Case {
+    const char* entry;
+    const char* password;
+    const char* name;
+    const char* aka;
+  } cases[] = {
+      {"FILES.ZIP Password s3cret Name Olga Kim Aka 2:5020/1234", "s3cret", "Olga Kim", "2:5020/1234"},
+      {"FILES.ZIP PASSWORD\t!bang Name Olga Aka 2:5020/1234", "bang", "Olga", "2:5020/1234"},
+      // Letters of keywords inside the password.
+      {"FILES.ZIP Password akaname Name Olga Aka 2:5020/1234 Cps 960", "akaname", "Olga", "2:5020/1234"},
+      {"FILES.ZIP Name Olga Aka 2:5020/1234 Password cpsx", "cpsx", "Olga", "2:5020/1234"},
+      {"FILES.ZIP Name Olga Aka 2:5020/1234", "", "Olga", "2:5020/1234"},
+      {"FILES.ZIP Name Olga Aka 2:5020/1234 Password", "", "Olga", "2:5020/1234"},
+      // Only the word itself is the keyword.
+      {"FILES.ZIP Name Passwordless Olga Aka 2:5020/1234", "", "Passwordless Olga", "2:5020/1234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const ListResult r = ReadList(DosLines({c.entry}), "FILES.ZIP");
+    ASSERT_TRUE(r.bbs.FromList);
+    EXPECT_EQ(r.bbs.Password, c.password);
+    EXPECT_EQ(r.bbs.ToName, c.name);
+    EXPECT_EQ(r.bbs.BbsAddressText, c.aka);
+  }
+  // Where it stands, a reader of the three keywords alone reads the rest right.
+  const KeywordLine plain = BbsEntryRecord("FILES.ZIP Password s3cret Name Olga Aka 2:5020/1234 Cps 960");
+  EXPECT_EQ(KeywordValue(plain, "Name"), "Olga");
+  EXPECT_EQ(KeywordValue(plain, "Cps"), "960");
+}
+
+// A list the mailer's log says came from a BBS is known by that address:
+// the first entry of it wins whatever its mask (a mask of the name, for
+// another BBS, does not), and without one the BBS is the sender itself.
+TEST(ReadBbsListTest, TheSenderWinsOverAMaskOfTheSameName) {
+  const std::string list = DosLines({"FILES.ZIP Password other Name Olga Aka 2:5020/77 Cps 960",
+                                     "LIST.TXT Password mine Name Ivan Aka 5020/1234 Cps 2400",
+                                     "ALL.TXT Name Later Aka 2:5020/1234"});
+  struct Case {
+    const char* sender;
+    bool fromList;
+    const char* name;
+    const char* aka;
+    const char* password;
+  } cases[] = {
+      {"2:5020/1234@fidonet", true, "Ivan", "5020/1234", "mine"},
+      {"2:5020/77@fidonet", true, "Olga", "2:5020/77", "other"},
+      {"2:5020/999@fidonet", false, "SysOp...", "2:5020/999.0@fidonet", ""},
+      {"2:5020/1234.5@fidonet", false, "SysOp...", "2:5020/1234.5@fidonet", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sender);
+    TempDir tmp;
+    CurrentBbs bbs;
+    Settings settings;
+    bool found = false;
+    const fido::FidoAddress sender = fido::ParseAddress(c.sender);
+    ReadBbsList(tmp.Write("Zembrik.Lst", list), "FILES.ZIP", bbs, settings, found, nullptr, &sender);
+    EXPECT_EQ(bbs.FromList, c.fromList);
+    EXPECT_TRUE(bbs.FromMailerLog);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(bbs.ToName, c.name);
+    EXPECT_EQ(bbs.BbsAddressText, c.aka);
+    EXPECT_EQ(bbs.Password, c.password);
+  }
+}
+
+// A list that others can read is told of only when it holds a password,
+// whichever BBS's.
+TEST(ReadBbsListTest, APasswordInAListOthersCanReadIsTold) {
+  struct Case {
+    const char* entry;
+    fs::perms mode;
+    bool exposed;
+  } cases[] = {
+      {"FILES.ZIP Password pw Name Olga", fs::perms::owner_read | fs::perms::owner_write, false},
+      {"FILES.ZIP Password pw Name Olga", fs::perms::owner_read | fs::perms::others_read, true},
+      {"FILES.ZIP Password pw Name Olga", fs::perms::owner_read | fs::perms::group_read, true},
+      {"FILES.ZIP Name Olga", fs::perms::owner_read | fs::perms::others_read, false},
+      // Another BBS's password is there for others all the same.
+      {"FILES.ZIP Name Olga\r\nALL.TXT Password pw Name Ivan", fs::perms::owner_read | fs::perms::others_read,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    TempDir tmp;
+    const std::string list = tmp.Write("Zembrik.Lst", DosLines({c.entry}));
+    fs::permissions(list, c.mode);
+    CurrentBbs bbs;
+    Settings settings;
+    bool found = false;
+    ReadBbsList(list, "FILES.ZIP", bbs, settings, found, nullptr);
+    EXPECT_EQ(bbs.PasswordExposed, c.exposed);
   }
 }
 

@@ -1,7 +1,7 @@
 // Requests in an installation as Debian's binkd package lays it out, made
 // in a temporary directory: binkd's own configuration (domains, an
 // include, kill-old-bsy), outbounds of mode 2775 in a group of their own,
-// the program run with umask 002, then binkd run as another user of that
+// the program run with umask 022, then binkd run as another user of that
 // group calls the BBS and every requested file arrives.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -96,11 +96,12 @@ class BinkdLayout : public testing::Test {
     ASSERT_TRUE(e2e::WaitUntil([port] { return Listening(port); })) << "the BBS's binkd did not start";
   }
 
-  // The program, started on `list` with umask 002: the two files marked,
-  // `typed` as the request line (Done), else G; the notice awaited.
+  // The program, started on `list` with umask 022 (what it makes in the
+  // outbound is the group's all the same): the two files marked, `typed`
+  // as the request line (Done), else G; the notice awaited.
   void Request(const std::string& list, const std::vector<std::string>& typed, const std::string& notice) {
     const std::string session = "b" + std::to_string(++sessions_);
-    ASSERT_TRUE(tmux.Start(session, (dir / "work"), e2e::Wrapped("umask 002; ./zembrik lists/" + list)));
+    ASSERT_TRUE(tmux.Start(session, (dir / "work"), e2e::Wrapped("umask 022; ./zembrik lists/" + list)));
     ASSERT_TRUE(tmux.WaitForText(session, "Total")) << tmux.LastSeen();
     tmux.Keys(session, {"Down", "Space", "Space"});
     ASSERT_TRUE(tmux.WaitForText(session, "Col     4")) << tmux.LastSeen();
@@ -204,7 +205,8 @@ TEST_F(BinkdLayout, EveryRequestedFileArrivesThroughBinkdRunAsTheMailersUser) {
   ASSERT_NO_FATAL_FAILURE(Request("fsx.txt", {}, " 2 files requested from 21:1/100@fsxnet: outbound, crash"));
 
   EXPECT_EQ(ReadAll(s + "/outb/139c04d2.req"), "SECRET.ZIP !pw\r\nFILE1.ZIP\r\nFILE2.ZIP\r\n");
-  ExpectMailersOwn("spool/ftn/outb/139c04d2.req", 0664);
+  // It holds a password: the mailer's group reads it, nobody else.
+  ExpectMailersOwn("spool/ftn/outb/139c04d2.req", 0660);
   ExpectMailersOwn("spool/ftn/outb/139c04d2.clo", 0664);
   ExpectMailersOwn("spool/ftn/outb/139c04d3.pnt", 0775);
   ExpectMailersOwn("spool/ftn/outb/139c04d3.pnt/00000007.req", 0664);

@@ -249,13 +249,25 @@ TEST(PendingMessageTest, DroppedUnfinishedLeavesNothing) {
   EXPECT_TRUE(Names(dir).empty());
 }
 
-TEST(PendingMessageTest, TheModeFollowsTheUmask) {
-  TempDir dir;
-  const mode_t old = ::umask(027);
-  const std::string name = PendingMessage::Begin(dir.path().string()).Finish("m");
-  ::umask(old);
-  EXPECT_EQ(fs::status(name).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// The umask's mode; in a group-writable directory (a tosser of its
+// group) writable by the group whatever the umask.
+TEST(PendingMessageTest, TheModeFollowsTheUmaskAndAGroupWritableDirectory) {
+  const struct {
+    mode_t dir, umask, file;
+  } cases[] = {
+      {0755, 027, 0640}, {0755, 002, 0664}, {0775, 022, 0664}, {02775, 077, 0660}, {0700, 077, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.dir << " umask " << c.umask);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), c.dir), 0);
+    const mode_t old = ::umask(c.umask);
+    const std::string name = PendingMessage::Begin(dir.path().string()).Finish("m");
+    ::umask(old);
+    struct stat st;
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.file);
+  }
 }
 
 TEST(PendingMessageTest, AMissingDirectoryStopsWithItsError) {

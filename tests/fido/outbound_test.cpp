@@ -343,6 +343,37 @@ TEST_F(Outbound, MadeWithTheUmasksModeInTheGroupOfTheirDirectory) {
   }
 }
 
+// A group-writable outbound (Debian's, 2775 in group ftn): what we make
+// there is writable by the group whatever the umask, as binkd of that
+// group must open, send and remove it.
+TEST_F(Outbound, InAGroupWritableOutboundWhatWeMakeIsTheGroupsWhateverTheUmask) {
+  ASSERT_EQ(::chmod(out.c_str(), 02775), 0);
+  struct Umask {
+    mode_t old = ::umask(022);
+    ~Umask() { ::umask(old); }
+  } umask022;
+  const NodeFiles point = NodeFilesOf(out, 2, {2, 5020, 1234, 7});
+  MakeDirectories(point.dir, out);
+  WriteRequest(point, {"A.ZIP"}, Flavour::Hold);
+  {
+    std::optional<BusyLock> lock = BusyLock::Take(point.Busy(), 0ms);
+    ASSERT_TRUE(lock.has_value());
+    struct stat st;
+    ASSERT_EQ(::stat(point.Busy().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
+  const struct {
+    std::string name;
+    mode_t mode;
+  } made[] = {{point.dir, 02775}, {point.Request(), 0664}, {point.stem + ".hlo", 0664}};
+  for (const auto& m : made) {
+    SCOPED_TRACE(m.name);
+    struct stat st;
+    ASSERT_EQ(::stat(m.name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, m.mode);
+  }
+}
+
 TEST_F(Outbound, ALockThatCannotBeMadeStops) {
   const NodeFiles missing = NodeFilesOf(dir / "missing", 2, {2, 1, 1, 0});
   try {

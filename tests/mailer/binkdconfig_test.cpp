@@ -166,9 +166,9 @@ TEST(BinkdConfigTest, PlacesARequestWhereBinkdLooksForIt) {
       {"21:3/4", "fsxnet", dir / "fsx net", 21, false},
       // no domain of that zone: the first
       {"7:1/1", "fidonet", dir / "outb", 2, false},
-      // a point: its own line, or its boss's
+      // a point: its own line only; binkd calls no point by its boss's
       {"2:5020/77.5", "fidonet", dir / "outb", 2, true},
-      {"2:5020/1234.3", "fidonet", dir / "outb", 2, true},
+      {"2:5020/1234.3", "fidonet", dir / "outb", 2, false},
       {"2:5020/77.6", "fidonet", dir / "outb", 2, false},
       // 2D: the zone of our first address
       {"5020/1234", "fidonet", dir / "outb", 2, true},
@@ -193,6 +193,33 @@ TEST(BinkdConfigTest, PlacesARequestWhereBinkdLooksForIt) {
   BinkdConfig withDefnode = c;
   withDefnode.defnode = true;
   EXPECT_TRUE(withDefnode.Calls(fido::ParseAddress("21:3/4")));
+}
+
+// Debian's binkd.cfg has send-if-pwd: hold mail goes only to a node with
+// a session password, which binkd may keep where we cannot read it.
+TEST(BinkdConfigTest, HoldIsNeverSentWithoutAPasswordUnderSendIfPwd) {
+  TempDir dir;
+  const std::string nodes = "domain fidonet " + dir / "outb" +
+                            " 2\naddress 2:5020/9999\nnode 2:5020/1 host.example secret\n"
+                            "node 2:5020/2 host.example -\nnode 2:5020/3 host.example\n";
+  struct Case {
+    std::string what, extra, address;
+    bool never;
+  } cases[] = {
+      {"a password", "send-if-pwd\n", "2:5020/1", false},
+      {"a password of -", "send-if-pwd\n", "2:5020/2", true},
+      {"no password", "send-if-pwd\n", "2:5020/3", true},
+      {"no node line", "send-if-pwd\n", "2:5020/4", true},
+      {"without send-if-pwd", "", "2:5020/3", false},
+      {"passwords in a file of their own", "send-if-pwd\npasswords " + dir / "pw" + "\n", "2:5020/3", false},
+      {"an include we cannot read", "send-if-pwd\n", "2:5020/3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BinkdConfig cfg = ReadBinkdConfig(dir.Write("binkd.cfg", nodes + c.extra));
+    if (c.what == "an include we cannot read") cfg.unread.push_back(dir / "missing.inc");
+    EXPECT_EQ(cfg.HoldNeverSent(fido::ParseAddress(c.address)), c.never);
+  }
 }
 
 struct ErrorCase {

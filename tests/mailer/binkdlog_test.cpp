@@ -287,5 +287,115 @@ TEST_F(LogRead, NoRegularFileIsReadAndNothingWaits) {
   }
 }
 
+TEST(LogLine, AddressesOfASessionAndFilesAlreadyThere) {
+  const std::optional<LogLine> addr = ParseLogLine("+ 03 Jan 19:41:02 [12345] addr: 21:1/100@fsxnet");
+  ASSERT_TRUE(addr && addr->event);
+  EXPECT_EQ(addr->event->kind, Kind::Address);
+  EXPECT_EQ(fido::FormatAddress(addr->event->address), "21:1/100.0@fsxnet");
+  EXPECT_EQ(addr->event->session, 12345);
+  const std::optional<LogLine> busy =
+      ParseLogLine("+ 03 Jan 19:41:02 [1] addr: 2:5020/1234@fidonet (n/a or busy)");
+  ASSERT_TRUE(busy && busy->event);
+  EXPECT_EQ(busy->event->address.Node, 1234);
+
+  const std::optional<LogLine> have = ParseLogLine(
+      "+ 03 Jan 20:21:13 [7063] already have TWICE.ZIP (/var/spool/ftn/inb/TWICE.ZIP, 6 byte(s))");
+  ASSERT_TRUE(have && have->event);
+  EXPECT_EQ(have->event->kind, Kind::Received);
+  EXPECT_EQ(have->event->file, "TWICE.ZIP");
+  EXPECT_EQ(have->event->path, "/var/spool/ftn/inb/TWICE.ZIP");
+  EXPECT_TRUE(fido::AddressMissing(have->event->address));
+  for (const char* damaged :
+       {"+ 03 Jan 20:21:13 [1] already have X.ZIP", "+ 03 Jan 20:21:13 [1] addr: nobody"}) {
+    const std::optional<LogLine> l = ParseLogLine(damaged);
+    ASSERT_TRUE(l) << damaged;
+    EXPECT_FALSE(l->event) << damaged;
+  }
+}
+
+// A BBS in two networks, as binkd logs a call to its second address:
+// every line names the first one; the "addr:" lines name both.
+std::string TwoNetworkSession(int pid, const char* time, const std::string& sent) {
+  const std::string first = kBbs;
+  return testsupport::BinkdLine(3, "Jan", time, pid, "addr: 2:5020/1234@fidonet") +
+         testsupport::BinkdLine(3, "Jan", time, pid, "addr: 21:1/100@fsxnet") +
+         SentLine(3, "Jan", time, pid, sent, first) + RcvdLine(3, "Jan", time, pid, "DOOM19S.ZIP", first) +
+         testsupport::BinkdLine(3, "Jan", time, pid,
+                                "already have FSXNET.ZIP (/var/spool/ftn/inb/FSXNET.ZIP, 12345 byte(s))") +
+         DoneLine(3, "Jan", time, pid, first, true);
+}
+
+TEST_F(LogRead, ASessionCountsForEveryAddressItsBbsPresented) {
+  // Session 7 with both addresses; an older session 7 of the first
+  // address alone; another node's session between.
+  const std::string text = RcvdLine(3, "Jan", "10:00:00", 7, "EARLIER.ZIP", kBbs) +
+                           DoneLine(3, "Jan", "10:00:01", 7, kBbs, true) +
+                           testsupport::BinkdLine(3, "Jan", "10:30:00", 8, "addr: 21:1/7@fsxnet") +
+                           RcvdLine(3, "Jan", "10:30:01", 8, "OTHER.ZIP", "21:1/7@fsxnet") +
+                           TwoNetworkSession(7, "11:00:00", "/var/spool/ftn/fsx/00010064.req") +
+                           RcvdLine(3, "Jan", "12:00:00", 9, "LATER.ZIP", kBbs);
+  Log("binkd", text, Date(2027, 1, 3, 12, 0, 1));
+  std::filesystem::create_directory(dir / "packed");
+  Log("packed/binkd", "", Date(2027, 1, 4));
+  testsupport::WriteGzip(dir / "packed/binkd.1.gz", text);
+  testsupport::SetChanged(dir / "packed/binkd.1.gz", Date(2027, 1, 3, 12, 0, 1));
+  LogQuery q;
+  q.since = At(2027, 1, 3, 0, 0, 0);
+  q.wanted = [](const fido::FidoAddress& a) { return a.Zone == 21 && a.Node == 100; };
+  for (const std::string& log : {dir / "binkd", dir / "packed/binkd"}) {
+    SCOPED_TRACE(log);
+    const LogReading r = ReadLogBack(log, q);
+    EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+    ASSERT_EQ(r.events.size(), 4u);
+    EXPECT_EQ(r.events[0].kind, Kind::Sent);
+    EXPECT_EQ(r.events[0].file, "/var/spool/ftn/fsx/00010064.req");
+    EXPECT_EQ(r.events[1].file, "DOOM19S.ZIP");
+    EXPECT_EQ(r.events[2].path, "/var/spool/ftn/inb/FSXNET.ZIP");
+    EXPECT_EQ(r.events[3].kind, Kind::Done);
+    for (const LogEvent& e : r.events) {
+      EXPECT_EQ(fido::FormatAddress(e.address), "21:1/100.0@fsxnet");
+      EXPECT_EQ(e.time, At(2027, 1, 3, 11, 0, 0));
+    }
+  }
+  // Under its first address too, the file already there with it.
+  q.wanted = [](const fido::FidoAddress& a) { return a.Node == 1234; };
+  const LogReading first = ReadLogBack(dir / "binkd", q);
+  std::vector<std::string> files;
+  for (const LogEvent& e : first.events)
+    if (e.kind == Kind::Received) files.push_back(e.file);
+  EXPECT_EQ(files, (std::vector<std::string>{"EARLIER.ZIP", "DOOM19S.ZIP", "FSXNET.ZIP", "LATER.ZIP"}));
+}
+
+TEST_F(LogRead, RotatedAwayCurrentLogIsNoProblemWhileRotatedOnesExist) {
+  // logrotate's nocreate: binkd.1 until binkd writes again.
+  Log("binkd.1", RcvdLine(20, "Dec", "09:00:00", 3, "NEW.ZIP", kBbs), Date(2026, 12, 20, 9, 0, 1));
+  const LogReading r = ReadLogBack(dir / "binkd", LogQuery{At(2026, 12, 1, 0, 0, 0), {}, 1 << 20});
+  EXPECT_TRUE(r.readable);
+  EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0].file, "NEW.ZIP");
+  // No log at all is still one.
+  const LogReading none = ReadLogBack(dir / "other", LogQuery{At(2026, 12, 1, 0, 0, 0), {}, 1 << 20});
+  EXPECT_FALSE(none.readable);
+  EXPECT_EQ(none.problems.size(), 1u);
+}
+
+TEST_F(LogRead, CompressedLogKeepsOnlyLinesOfTheDatesAsked) {
+  // Months of the BBS's own lines before the time asked, then one after:
+  // memory is bounded by what is kept, and nothing older is kept.
+  std::string text;
+  for (int day = 1; day <= 28; ++day)
+    for (int i = 0; i < 200; ++i) text += RcvdLine(day, "Nov", "10:00:00", i, "OLD.ZIP", kBbs);
+  text += RcvdLine(20, "Dec", "10:00:00", 1, "NEW.ZIP", kBbs);
+  testsupport::WriteGzip(dir / "binkd.1.gz", text);
+  testsupport::SetChanged(dir / "binkd.1.gz", Date(2026, 12, 20, 11, 0, 0));
+  LogQuery q{At(2026, 12, 1, 0, 0, 0), {}, 1 << 30};
+  q.maxEvents = 100;
+  const LogReading r = ReadLogBack(dir / "binkd", q);
+  EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0].file, "NEW.ZIP");
+}
+
 }  // namespace
 }  // namespace mailer

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "request/requestswindow.h"
@@ -51,6 +54,30 @@ TEST(History, ALineIsShownByTheRequestThatConcernsIt) {
     EXPECT_EQ(p.shade, c.shade);
     EXPECT_EQ(p.text, c.text);
   }
+}
+
+// Our copy of a file is one that came for a request and is still in the
+// inbound: its time, whichever request of the name is the newest.
+TEST(History, OurCopyIsAFileThatCameAndIsStillInTheInbound) {
+  testsupport::TempDir dir;
+  const std::string got = dir.Write("GOT.ZIP", "x");
+  const std::string gone = dir / "GONE.ZIP";
+  struct timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, got.c_str(), times, 0), 0);
+  TrackedRequest received = Made("*.ZIP", RequestState::Received, "GOT.ZIP");
+  received.where = got;
+  TrackedRequest moved = Made("GONE.ZIP", RequestState::Received, "GONE.ZIP");
+  moved.where = gone;
+  TrackedRequest unsent = Made("NEW.ZIP", RequestState::Sent);
+  unsent.where = got;
+  History h;
+  Tracking t;
+  t.requests = {Made("GOT.ZIP", RequestState::Sent), received, moved, unsent};
+  h.Take(t);
+  EXPECT_EQ(h.CopyTime("got.zip"), 1700000000);
+  EXPECT_EQ(h.CopyTime("GONE.ZIP"), 0);
+  EXPECT_EQ(h.CopyTime("NEW.ZIP"), 0);
+  EXPECT_EQ(h.CopyTime("OTHER.ZIP"), 0);
 }
 
 TEST(History, ReportLinesAndPathsForTheTopRow) {

@@ -1,6 +1,8 @@
 #include "request/journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <csignal>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -183,6 +185,32 @@ TEST_F(Journal, TwoProgramsAtOnceLoseNothing) {
   const JournalRead r = ReadJournal(path);
   EXPECT_EQ(r.entries.size(), 1u + 2 * kLines);
   EXPECT_EQ(r.damaged, 0u);
+}
+
+// A disk that fills in the middle of a line: the line goes in whole or not
+// at all, and the next one is read as it was written.
+TEST_F(Journal, ALineCutShortByAFullDiskIsTakenBackOut) {
+  ASSERT_EQ(AppendJournal(path, {Entry("FIRST.ZIP")}), "");
+  const auto before = std::filesystem::file_size(path);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The file may grow by a few bytes only: the next write is cut short.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(before + 10), static_cast<rlim_t>(before + 10)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string problem = AppendJournal(path, {Entry("HALF.ZIP")});
+    ::_exit(problem.find("could not be written") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(std::filesystem::file_size(path), before);
+  ASSERT_EQ(AppendJournal(path, {Entry("NEXT.ZIP")}), "");
+  const JournalRead r = ReadJournal(path);
+  EXPECT_EQ(r.damaged, 0u);
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[1].name, "NEXT.ZIP");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "request/run.h"
 #include "tests/request/request_fixture.h"
 #include "tests/support/filesize.h"
+#include "tests/support/screen.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/linestore.h"
@@ -327,6 +329,53 @@ TEST_F(Outbound, ControlBytesOfANameAreBlanksAndSplitNoLine) {
   requestLine = std::string("X.ZIP\x01Y.ZIP\tZ.ZIP");
   Create();
   EXPECT_EQ(ReadAll(out + "/139c04d2.req"), "X.ZIP\r\nY.ZIP\r\nZ.ZIP\r\n");
+}
+
+// The BBS's password goes with every name that has none of its own, a
+// file we have gets the time of our copy; neither the screen, the request
+// log nor the journal shows the password, and others cannot read the file.
+TEST_F(Outbound, ThePasswordOfTheBbsAndTheStampOfOurCopyGoWithTheNames) {
+  bbs.Password = "s3cret";
+  bbs.PasswordOf = fido::ParseAddress("5020/1234");
+  requestLine = "README.TXT OWN.ZIP !mine";
+  journalPath = dir / "journal";
+  ourCopy = [](std::string_view name) -> std::int64_t { return name == "A.ZIP" ? 1700000000 : 0; };
+  const mode_t mask = ::umask(002);
+  Queue({1, 2});
+  Create();
+  EXPECT_EQ(ReadAll(out + "/139c04d2.req"),
+            "README.TXT !s3cret\r\nOWN.ZIP !mine\r\nA.ZIP !s3cret +1700000000\r\nB.ZIP !s3cret\r\n");
+  EXPECT_EQ(fs::status(out + "/139c04d2.req").permissions() & fs::perms::others_all, fs::perms::none);
+  EXPECT_NE(fs::status(out + "/139c04d2.req").permissions() & fs::perms::group_read, fs::perms::none);
+  EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "A.ZIP alpha\r\nB.ZIP beta\r\n");
+  const std::string journal = ReadAll(journalPath);
+  EXPECT_NE(journal.find("\tA.ZIP\t"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("s3cret"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("mine"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("1700000000"), std::string::npos) << journal;
+  EXPECT_EQ(testsupport::ScreenText(screen, ui::Rect{1, 1, 80, 25}).find("s3cret"), std::string::npos);
+  EXPECT_EQ(screen.TextAt(1, 1, 53), " 4 files requested from 2:5020/1234: outbound, normal");
+  ::umask(mask);
+}
+
+// The password is the entry's BBS's: an address typed for another BBS
+// gets none of it.
+TEST_F(Outbound, AnotherBbsTypedGetsNoPassword) {
+  bbs.Password = "s3cret";
+  bbs.PasswordOf = fido::ParseAddress("2:5020/1234");
+  SetBbs("2:5020/77");
+  Queue({1});
+  Create();
+  EXPECT_EQ(ReadAll(out + "/139c004d.req"), "A.ZIP\r\n");
+}
+
+// Without a password the request file stays as the umask makes it.
+TEST_F(Outbound, ARequestFileWithoutAPasswordKeepsItsMode) {
+  const mode_t mask = ::umask(002);
+  Queue({1});
+  Create();
+  EXPECT_NE(fs::status(out + "/139c04d2.req").permissions() & fs::perms::others_read, fs::perms::none);
+  ::umask(mask);
 }
 
 TEST(RequestedNamesTest, TypedWordsThenTheFiles) {

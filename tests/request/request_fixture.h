@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +52,8 @@ class RequestTest : public testing::Test, protected testsupport::ViewerParts {
   void Create() {
     RequestContext c{settings, viewer(),    list,     requestLine, log,     sink,
                      clock,    "1.08/Test", &serials, terminal,    busyWait};
+    c.journalPath = journalPath;
+    c.ourCopy = ourCopy;
     CreateRequest(c);
   }
 
@@ -64,6 +68,8 @@ class RequestTest : public testing::Test, protected testsupport::ViewerParts {
   fido::SerialCounter serials;  // the run's
   ui::Terminal* terminal = nullptr;
   std::chrono::milliseconds busyWait = std::chrono::seconds(5);
+  std::string journalPath;                                // empty: none kept
+  std::function<std::int64_t(std::string_view)> ourCopy;  // null: all in full
 };
 
 }  // namespace request

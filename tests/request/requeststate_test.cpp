@@ -265,6 +265,114 @@ TEST_F(States, ATakenBackRequestLeavesTheOneThatCameBefore) {
   EXPECT_EQ(s.at("OLD.ZIP").since, base::LocalSeconds(came.time));
 }
 
+// As a real installation has it: a BBS in two networks called at its
+// second address (every line names its first), a file binkd had already,
+// the current log rotated away, a request file beyond 1 MiB.
+TEST_F(States, ABbsInTwoNetworksFilesAlreadyThereAndARotatedLog) {
+  std::filesystem::create_directories(dir / "fsx");
+  const std::string fsxReq = dir / "fsx/00010064.req";
+  const std::string session =
+      testsupport::BinkdLine(3, "Jan", "19:41:02", 12345, "addr: 2:5020/1234@fidonet") +
+      testsupport::BinkdLine(3, "Jan", "19:41:02", 12345, "addr: 21:1/100@fsxnet") +
+      SentLine(3, "Jan", "19:41:03", 12345, fsxReq, kBbs) +
+      RcvdLine(3, "Jan", "19:41:04", 12345, "DOOM19S.ZIP", "2:5020/1234@fidonet") +
+      testsupport::BinkdLine(3, "Jan", "19:41:05", 12345,
+                             "already have FSXNET.ZIP (" + dir / "inb/FSXNET.ZIP" + ", 12345 byte(s))") +
+      DoneLine(3, "Jan", "19:41:06", 12345, kBbs, true);
+  // logrotate's nocreate: binkd.1, and no binkd until it writes again.
+  places.log = dir / "binkd";
+  dir.Write("binkd.1", session);
+  testsupport::SetChanged(dir / "binkd.1", Date(2027, 1, 3, 19, 41, 7));
+  dir.Write("inb/FSXNET.ZIP", "x");
+  // The node's own request file, not sent in that session, and long.
+  std::string waiting;
+  for (int i = 0; waiting.size() < (3u << 19); ++i) waiting += "FILE" + std::to_string(i) + ".ZIP\r\n";
+  dir.Write("outb/139c04d2.req", waiting + "NODE.ZIP\r\n");
+
+  const auto fsx = [&](const std::string& name) {
+    JournalEntry e = Asked(name, 19, 0, kByOutbound, fsxReq);
+    e.time = Date(2027, 1, 3, 19, 0, 0);
+    e.address = "21:1/100.0";
+    return e;
+  };
+  JournalEntry node = Asked("NODE.ZIP", 19, 0);
+  node.time = Date(2027, 1, 3, 19, 0, 0);
+  const auto s = Track({fsx("DOOM19S.ZIP"), fsx("FSXNET.ZIP"), fsx("NOTHERE.ZIP"), node});
+  EXPECT_EQ(tracking.notice, "");
+  struct Case {
+    std::string name;
+    RequestState state;
+    std::string where;
+  };
+  const Case cases[] = {
+      {"DOOM19S.ZIP", RequestState::Received, ""},
+      {"FSXNET.ZIP", RequestState::Received, dir / "inb/FSXNET.ZIP"},
+      {"NOTHERE.ZIP", RequestState::Missing, ""},
+      // Its request file went in no session: still waiting there.
+      {"NODE.ZIP", RequestState::Waiting, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(s.count(c.name), 1u);
+    EXPECT_EQ(StateName(s.at(c.name).state), StateName(c.state));
+    EXPECT_EQ(s.at(c.name).where, c.where);
+  }
+}
+
+// Two BBSes send a file of one name: binkd keeps the second under a name
+// of its own, and each request's file is the one its BBS sent.
+TEST_F(States, AFileBinkdKeptUnderAnotherNameIsWhereItSaid) {
+  const std::string other = "2:5020/77@fidonet";
+  dir.Write("inb/FILES.ZIP", "from 1234");
+  dir.Write("inb/FILES.ZIP.1", "from 77");
+  places.log = dir / "binkd";
+  dir.Write("binkd",
+            RcvdLine(25, "Dec", "10:01:00", 10, "FILES.ZIP", kBbs) +
+                DoneLine(25, "Dec", "10:01:01", 10, kBbs, true) +
+                testsupport::BinkdLine(25, "Dec", "10:02:00", 11, "FILES.ZIP -> " + dir / "inb/FILES.ZIP.1") +
+                RcvdLine(25, "Dec", "10:02:00", 11, "FILES.ZIP", other) +
+                DoneLine(25, "Dec", "10:02:01", 11, other, true));
+  testsupport::SetChanged(dir / "binkd", Date(2026, 12, 25, 10, 3, 0));
+  JournalEntry first = Asked("FILES.ZIP", 10, 0);
+  JournalEntry second = Asked("FILES.ZIP", 10, 0, kByOutbound, dir / "outb/139c004d.req");
+  second.address = "2:5020/77.0";
+  tracking = TrackRequests({first, second}, places);
+  ASSERT_EQ(tracking.requests.size(), 2u);
+  for (const TrackedRequest& t : tracking.requests) {
+    SCOPED_TRACE(t.entry.address);
+    EXPECT_EQ(t.state, RequestState::Received);
+    EXPECT_EQ(t.where, dir / (t.entry.address == "2:5020/77.0" ? "inb/FILES.ZIP.1" : "inb/FILES.ZIP"));
+  }
+}
+
+// A name with control bytes is kept in the journal with blanks for them:
+// its file is found in the inbound the first time and every time after.
+TEST_F(States, AReceivedNameWithControlBytesIsFoundEveryTime) {
+  places.log = dir.Write("binkd.log", SentLine(25, "Dec", "10:05:00", 5, req, kBbs) +
+                                          RcvdLine(25, "Dec", "10:05:01", 5,
+                                                   "A\x01"
+                                                   "B.ZIP",
+                                                   kBbs) +
+                                          DoneLine(25, "Dec", "10:05:02", 5, kBbs, true));
+  testsupport::SetChanged(places.log, Date(2026, 12, 25, 10, 6, 0));
+  dir.Write(
+      "inb/A\x01"
+      "B.ZIP",
+      "x");
+  std::vector<JournalEntry> journal = {Asked("*.ZIP", 10, 0)};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto s = Track(journal);
+    ASSERT_EQ(s.at("*.ZIP").state, RequestState::Received);
+    EXPECT_EQ(s.at("*.ZIP").where, dir /
+                                       "inb/A\x01"
+                                       "B.ZIP");
+    // Through the journal as it is written and read.
+    for (const JournalEntry& e : tracking.settled)
+      journal.push_back(*ParseJournalLine(JournalLine(e).substr(0, JournalLine(e).size() - 1)));
+  }
+}
+
 TEST(RequestMask, DosLikeWithoutCase) {
   struct Case {
     const char* mask;

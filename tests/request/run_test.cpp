@@ -219,6 +219,25 @@ TEST_F(Writer, TheRequestLineGetsAMessageOfItsOwn) {
   EXPECT_EQ(requestLine, "");
 }
 
+// The BBS's password goes with each name of the subjects, never into the
+// log; a message holding it is not for everyone to read. A stamp of our
+// copy has no place in a message: the files are asked in full.
+TEST_F(Writer, ThePasswordOfTheBbsGoesWithEveryNameOfTheSubject) {
+  bbs.Password = "pw";
+  bbs.PasswordOf = bbs.BbsAddress;
+  requestLine = "A.ZIP B.ZIP !own";
+  ourCopy = [](std::string_view) -> std::int64_t { return 1700000000; };
+  Lines({"X.ARJ 1 [] ex", "Y.ARJ 2 [] why"});
+  Queue({1, 2});
+  Create();
+  ASSERT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Subject(Msg(2)), "A.ZIP !pw B.ZIP !own");
+  EXPECT_EQ(Subject(Msg(3)), "X.ARJ !pw Y.ARJ !pw ");
+  EXPECT_EQ(Log(), "X.ARJ        [0000] ex\r\nY.ARJ        [0000] why\r\n");
+  for (const char* m : {"2.msg", "3.msg"})
+    EXPECT_EQ(fs::status(netMail + m).permissions() & fs::perms::others_all, fs::perms::none) << m;
+}
+
 TEST_F(Writer, MessagesOfOneMomentGetSerialsOfTheirOwn) {
   requestLine = "R.ZIP";
   Lines({"A.ZIP 1", "B.ZIP 1", "C.ZIP 1", "D.ZIP 1", "E.ZIP 1"});

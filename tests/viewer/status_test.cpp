@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fido/address.h"
 #include "tests/support/viewer_parts.h"
 #include "viewer/loader.h"
+#include "viewer/view.h"
 
 namespace viewer {
 namespace {
@@ -57,6 +59,34 @@ TEST(ShowStatus, Layouts) {
   s.bbs.Cps = 1;
   ShowStatus(v);
   EXPECT_EQ(s.TopRow(35), " BIG.ARJ        36000  Time 0:00:00");
+}
+
+// A BBS known by who sent the list says so at the end of the bottom row,
+// in fewer words where the row has less room, never past column 80.
+TEST(ShowBottomLine, ABbsKnownByBinkdsLogSaysSo) {
+  struct Case {
+    const char* name;
+    const char* end;
+  } cases[] = {
+      {"Olga Kim", "Address 2:5020/1234.0@fidonet* from binkd's log"},
+      {"Olga Kim Petrova", "Address 2:5020/1234.0@fidonet* (binkd)"},
+      {"Olga Kim Petrova-Vodkina", "Address 2:5020/1234.0@fidonet*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown s("FILES.ZIP 1 x\r\n");
+    s.bbs.ToName = c.name;
+    s.bbs.FromList = true;
+    s.bbs.FromMailerLog = true;
+    s.bbs.BbsAddress = fido::ParseAddress("2:5020/1234@fidonet");
+    Viewer v = s.viewer();
+    ShowBottomLine(v);
+    const std::string row = s.screen.TextAt(1, 25, 80);
+    EXPECT_NE(
+        row.find(std::string(c.end) + std::string(80 - row.find(c.end) - std::string(c.end).size(), ' ')),
+        std::string::npos)
+        << row;
+  }
 }
 
 TEST(ShowStatus, LongSizesAreNotCut) {
