@@ -20,6 +20,7 @@
 #include "tests/support/archives.h"
 #include "tests/support/filesize.h"
 #include "tests/support/keys.h"
+#include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
@@ -224,7 +225,7 @@ TEST(ViewedSwapFile, TheListIsKeptAndTheSwapFileGoesElsewhere) {
     SCOPED_TRACE(throughLink ? "through a link" : "by its name");
     testsupport::TempDir dir;
     std::string bytes;
-    for (int i = 1; i <= 30; ++i) bytes += "F" + std::to_string(i) + ".ZIP 100 a file\r\n";
+    for (int i = 1; i <= 30; ++i) bytes += testsupport::Numbered("F", i, ".ZIP 100 a file\r\n");
     const std::string list = dir.Write("TmpView.$$$", bytes);
     ::chmod(list.c_str(), 0600);
     std::string viewed = list;

@@ -14,6 +14,7 @@
 
 #include "base/signal.h"
 #include "base/stop.h"
+#include "tests/support/lists.h"
 #include "tests/support/storedline.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/viewer_parts.h"
@@ -374,7 +375,7 @@ TEST(LoadFile, TakesOnlyTheFirstAddressAndNoneForAListedBbs) {
 TEST(LoadFile, AListChangedWhileViewedNeverShowsOneLineAsAnother) {
   constexpr int kCount = 3000;
   const auto lineOf = [](int n) {
-    std::string l = "L" + std::to_string(n);
+    std::string l = testsupport::Numbered("L", n);
     l.resize(12, ' ');
     return l + "some text";
   };
@@ -428,7 +429,7 @@ TEST(LoadFile, AListChangedWhileViewedNeverShowsOneLineAsAnother) {
 // The top row tells, once, that the list changed on disk.
 TEST(LoadFile, AChangedListIsToldOnTheTopRow) {
   std::string bytes;
-  for (int n = 1; n <= 1000; ++n) bytes += "F" + std::to_string(n) + ".ZIP 100 a file\r\n";
+  for (int n = 1; n <= 1000; ++n) bytes += testsupport::Numbered("F", n, ".ZIP 100 a file\r\n");
   Loaded l(bytes);
   std::filesystem::resize_file(l.dir / "list.txt", 100);
   Viewer v = l.viewer();
@@ -540,7 +541,7 @@ TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
 // one line cut short, at once.
 TEST(LoadFile, AListFollowedByHolesIsReadAtOnce) {
   std::string bytes;
-  for (int n = 1; n <= 30; ++n) bytes += "F" + std::to_string(n) + ".ZIP 100 a file\r\n";
+  for (int n = 1; n <= 30; ++n) bytes += testsupport::Numbered("F", n, ".ZIP 100 a file\r\n");
   Loaded l("");
   const std::string file = l.dir.Write("holes.txt", bytes);
   std::filesystem::resize_file(file, std::uintmax_t{1} << 40);

@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "tests/support/folding.h"
+#include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/viewer_parts.h"
 #include "ui/screen.h"
@@ -186,7 +187,7 @@ TEST(SearchBackward, FindsTheLastHitAboveTheCursorWhereverItsPageIs) {
 // as it is shown. Hits lie on both sides of page and read boundaries.
 TEST(SearchForward, FindsInAListReadWhereItLiesWhatItsLinesShow) {
   constexpr int kLines = 60000;  // past one read of the text's bytes
-  const auto filler = [](int n) { return "F" + std::to_string(n) + ".ZIP 100 just a file\r\n"; };
+  const auto filler = [](int n) { return testsupport::Numbered("F", n, ".ZIP 100 just a file\r\n"); };
   struct Case {
     const char* what;
     std::string text;
@@ -231,7 +232,7 @@ TEST(SearchForward, FindsInAListReadWhereItLiesWhatItsLinesShow) {
 // Lines marked or written beside the text are found as they are shown.
 TEST(SearchForward, FindsMarkedAndWrittenLinesAsTheyAreShown) {
   std::string bytes;
-  for (int n = 1; n <= 1000; ++n) bytes += "F" + std::to_string(n) + ".ZIP 100 a file\r\n";
+  for (int n = 1; n <= 1000; ++n) bytes += testsupport::Numbered("F", n, ".ZIP 100 a file\r\n");
   testsupport::ViewerParts p;
   const std::string file = p.dir.Write("list.txt", bytes);
   Viewer v = p.viewer();
