@@ -59,12 +59,7 @@ TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::strin
       foundAddressText_(foundAddressText),
       lookForAddress_(!v.bbs.FromList),
       block_(kBlockBytes) {
-  ViewState& s = v_.view;
-  s.LeftColumn = 1;
-  s.TopLine = 1;
-  s.LineCount = 0;
-  s.TextCut = false;
-  cap_ = std::min(s.LineCap, LineStore::kMaxLines);
+  Begin();
   if (!v_.store.Clear()) throw base::FatalCondition{"Error while writing to swap file"};
 }
 
@@ -75,13 +70,17 @@ TextLoader::TextLoader(Viewer& v, int fd, bool& addressFound, std::string& found
       foundAddressText_(foundAddressText),
       lookForAddress_(!v.bbs.FromList),
       block_(kBlockBytes) {
+  Begin();
+  if (!v_.store.ReadFrom(fd)) throw base::FatalCondition{"Error while trying to read file"};
+}
+
+void TextLoader::Begin() {
   ViewState& s = v_.view;
   s.LeftColumn = 1;
   s.TopLine = 1;
   s.LineCount = 0;
   s.TextCut = false;
   cap_ = std::min(s.LineCap, LineStore::kMaxLines);
-  if (!v_.store.ReadFrom(fd)) throw base::FatalCondition{"Error while trying to read file"};
 }
 
 bool TextLoader::Step(std::chrono::steady_clock::time_point until) {

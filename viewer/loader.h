@@ -52,6 +52,8 @@ class TextLoader {
   void Finish(bool draw = true);
 
  private:
+  // A new text: the view at its start, the line cap taken.
+  void Begin();
   bool Block();  // false once the text has ended
   // The rest of a large regular file counted by several threads at once,
   // where no address is looked for and the line cap is far; false when it
