@@ -45,6 +45,17 @@ void Screen::Restore(const Rect& r, const std::vector<Cell>& cells) {
 
 bool Screen::HasShadow(const Rect& f) const { return shadows && f.x2 + 2 <= columns_ && f.y2 < rows_; }
 
+namespace {
+// What a window covers: its frame, and its shadow's two columns and row.
+Rect WithShadow(Rect f, bool shadow) {
+  if (shadow) {
+    f.x2 += 2;
+    f.y2 += 1;
+  }
+  return f;
+}
+}  // namespace
+
 void Screen::DrawFrame(const Rect& r, const WindowLayout& layout, bool withHeader) {
   Fill(Rect{r.x1 + 1, r.y1 + 1, r.x2 - 1, r.y2 - 1}, Cell{' ', layout.interiorAttr});
   const std::uint8_t fa = layout.frameAttr;
@@ -108,12 +119,8 @@ void Screen::OpenWindow(const WindowLayout& layout, int steps) {
   w.layout = layout;
   w.steps = steps;
   const Rect& f = layout.frame;
-  w.saved = f;
   const bool shadow = HasShadow(f);
-  if (shadow) {
-    w.saved.x2 += 2;
-    w.saved.y2 += 1;
-  }
+  w.saved = WithShadow(f, shadow);
   w.beneath = Save(w.saved);
   Animate(w, true);
   DrawFrame(f, layout, true);
@@ -179,12 +186,8 @@ void Screen::Resize(int rows, int columns) {
     const Rect old = w.layout.frame;
     const Rect f = w.relayout.place ? w.relayout.place(rows, columns) : Fitted(old, rows, columns);
     w.layout.frame = f;
-    w.saved = f;
     const bool shadow = HasShadow(f);
-    if (shadow) {
-      w.saved.x2 += 2;
-      w.saved.y2 += 1;
-    }
+    w.saved = WithShadow(f, shadow);
     w.beneath = Save(w.saved);
     if (!w.relayout.redraw && f.width() == old.width() && f.height() == old.height()) Restore(f, own[i]);
     else DrawFrame(f, w.layout, true);
