@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,37 +92,47 @@ TEST(FoldedPattern, AgreesWithAPlainScan) {
 
 // The hit of a search is the first line below the cursor that holds the
 // text, whichever pages are in memory and whichever wait in the swap file.
-TEST(SearchForward, FindsTheFirstHitBelowTheCursorWhereverItsPageIs) {
-  constexpr int kLines = 3000;  // 24 pages, two of them in memory
+// 3000 lines, 24 pages of which two stay in memory, "needle" in a few
+// of them on both sides of page boundaries.
+class NeedleList : public ::testing::Test {
+ protected:
+  static constexpr int kLines = 3000;
+  void SetUp() override {
+    auto created = LineStore::Create(dir / "swap", 2 * LineStore::kPageBytes);
+    ASSERT_TRUE(created.store);
+    owned = std::move(created.store);
+    for (int n = 1; n <= kLines; ++n) {
+      const bool hit = std::find(hits.begin(), hits.end(), n) != hits.end();
+      ASSERT_TRUE(owned->Write(n, "line " + std::to_string(n) + (hit ? " the NeeDle here" : " nothing")));
+    }
+    view.LineCount = kLines;
+    v.emplace(Viewer{screen, palette, *owned, view, bbs, entry});
+  }
   const std::vector<int> hits = {5, 130, 131, 700, 1500, 2999};
   testsupport::TempDir dir;
-  auto created = LineStore::Create(dir / "swap", 2 * LineStore::kPageBytes);
-  ASSERT_TRUE(created.store);
-  LineStore& store = *created.store;
-  for (int n = 1; n <= kLines; ++n) {
-    const bool hit = std::find(hits.begin(), hits.end(), n) != hits.end();
-    ASSERT_TRUE(store.Write(n, "line " + std::to_string(n) + (hit ? " the NeeDle here" : " nothing")));
-  }
+  std::unique_ptr<LineStore> owned;
   ui::Screen screen{25, 80};
   ui::Palette palette;
   ViewState view;
-  view.LineCount = kLines;
   config::CurrentBbs bbs;
   FileEntry entry;
-  Viewer v{screen, palette, store, view, bbs, entry};
+  std::optional<Viewer> v;
+};
+
+TEST_F(NeedleList, ForwardFindsTheFirstHitBelowTheCursorWhereverItsPageIs) {
   // Which pages are in memory: the last ones written, or ones read back later.
   for (int inMemory : {0, 1, 700, 1500, 2999}) {
     for (int from : {1, 4, 5, 129, 130, 699, 1000, 2998, 2999}) {
       SCOPED_TRACE("from line " + std::to_string(from) + ", line " + std::to_string(inMemory) + " read last");
       std::string text;
       if (inMemory > 0) {
-        ASSERT_TRUE(store.Read(inMemory, text));
+        ASSERT_TRUE(owned->Read(inMemory, text));
       }
       view.TopLine = from;
       view.CursorRow = 1;
       SearchState s;
       s.SearchText = "needle";
-      SearchForward(v, s);
+      SearchForward(*v, s);
       // None below: it goes on from the top.
       int expected = hits.front();
       for (int h : hits)
@@ -136,36 +148,19 @@ TEST(SearchForward, FindsTheFirstHitBelowTheCursorWhereverItsPageIs) {
 
 // Backward the hit is the last line above the cursor that holds the text,
 // whichever pages are in memory; none above: it goes on from the bottom.
-TEST(SearchBackward, FindsTheLastHitAboveTheCursorWhereverItsPageIs) {
-  constexpr int kLines = 3000;
-  const std::vector<int> hits = {5, 130, 131, 700, 1500, 2999};
-  testsupport::TempDir dir;
-  auto created = LineStore::Create(dir / "swap", 2 * LineStore::kPageBytes);
-  ASSERT_TRUE(created.store);
-  LineStore& store = *created.store;
-  for (int n = 1; n <= kLines; ++n) {
-    const bool hit = std::find(hits.begin(), hits.end(), n) != hits.end();
-    ASSERT_TRUE(store.Write(n, "line " + std::to_string(n) + (hit ? " the NeeDle here" : " nothing")));
-  }
-  ui::Screen screen{25, 80};
-  ui::Palette palette;
-  ViewState view;
-  view.LineCount = kLines;
-  config::CurrentBbs bbs;
-  FileEntry entry;
-  Viewer v{screen, palette, store, view, bbs, entry};
+TEST_F(NeedleList, BackwardFindsTheLastHitAboveTheCursorWhereverItsPageIs) {
   for (int inMemory : {0, 1, 700, 2999}) {
     for (int from : {1, 5, 6, 131, 132, 700, 1000, 2999, 3000}) {
       SCOPED_TRACE("from line " + std::to_string(from) + ", line " + std::to_string(inMemory) + " read last");
       std::string text;
       if (inMemory > 0) {
-        ASSERT_TRUE(store.Read(inMemory, text));
+        ASSERT_TRUE(owned->Read(inMemory, text));
       }
       view.TopLine = from;
       view.CursorRow = 1;
       SearchState s;
       s.SearchText = "needle";
-      Search(v, s, Direction::Backward);
+      Search(*v, s, Direction::Backward);
       int expected = hits.back();
       for (int h : hits)
         if (h < from) expected = h;
