@@ -34,13 +34,7 @@ TEST(LooksLikeList, TheNamesListsAreGivenAndTheMasksOfTheBbsList) {
 
 // "rcvd:" lines of `minutesAgo` before now, as binkd writes them.
 std::string Rcvd(int minutesAgo, int pid, const std::string& name, const std::string& from) {
-  const std::time_t t = std::time(nullptr) - minutesAgo * 60;
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
-  char month[4], time[9];
-  std::strftime(month, sizeof month, "%b", &tm);
-  std::strftime(time, sizeof time, "%H:%M:%S", &tm);
-  return testsupport::RcvdLine(tm.tm_mday, month, time, pid, name, from);
+  return testsupport::BinkdLineAgo(minutesAgo, pid, "rcvd: " + name + " (7, 7.00 CPS, " + from + ")");
 }
 
 class Lists : public testing::Test {

@@ -40,10 +40,7 @@ class BinkdLayout : public testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run binkd as another user here";
-    if (!e2e::OnPath("binkd") && ::access("/usr/sbin/binkd", X_OK) == 0)
-      ::setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin").c_str(),
-               1);
-    if (!e2e::OnPath("binkd") || !e2e::OnPath("python3") || !e2e::OnPath("setpriv"))
+    if (!e2e::BinkdOnPath() || !e2e::OnPath("python3") || !e2e::OnPath("setpriv"))
       GTEST_SKIP() << "needs binkd (apt-get install binkd), python3 and setpriv";
     // The mailer's user must reach its files.
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

@@ -44,10 +44,7 @@ std::vector<std::string> Fields(const std::string& out, const std::string& name)
 class JournalE2e : public testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::OnPath("binkd") && ::access("/usr/sbin/binkd", X_OK) == 0)
-      ::setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin").c_str(),
-               1);
-    if (!e2e::OnPath("binkd") || !e2e::OnPath("python3") || !e2e::OnPath("timeout"))
+    if (!e2e::BinkdOnPath() || !e2e::OnPath("python3") || !e2e::OnPath("timeout"))
       GTEST_SKIP() << "needs binkd (apt-get install binkd), python3 and timeout";
     for (const char* d : {"bbs/outb", "bbs/inb", "bbs/files", "op/outb", "op/inb", "work"})
       fs::create_directories(dir / d);

@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::BinkdOnPath;
 using e2e::OnPath;
 using testsupport::ReadAll;
 
@@ -127,10 +128,7 @@ TEST_F(RequestE2e, MarkedLinesReachTheBbsThroughBinkd) {
   const std::string check = BinkdFreqCheck();
   if (::access(check.c_str(), X_OK) != 0)
     GTEST_SKIP() << "binkd-freq-check not found at " << check << " (set ZEMBRIK_BINKD_FREQ_CHECK)";
-  // Debian puts binkd in /usr/sbin, which an ordinary user's PATH may lack.
-  if (!OnPath("binkd") && ::access("/usr/sbin/binkd", X_OK) == 0)
-    ::setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin").c_str(), 1);
-  if (!OnPath("binkd") || !OnPath("python3"))
+  if (!BinkdOnPath() || !OnPath("python3"))
     GTEST_SKIP() << "binkd-freq-check needs binkd (apt-get install binkd) and python3";
 
   const std::string outbound = dir / "outbound";

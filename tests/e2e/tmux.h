@@ -118,6 +118,14 @@ inline bool OnPath(const std::string& program) {
   }
 }
 
+// Whether binkd is on PATH; Debian puts it in /usr/sbin, which an
+// ordinary user's PATH may lack, so that is added where it is there.
+inline bool BinkdOnPath() {
+  if (!OnPath("binkd") && ::access("/usr/sbin/binkd", X_OK) == 0)
+    ::setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin").c_str(), 1);
+  return OnPath("binkd");
+}
+
 // Polls `ready` every 20 ms until it holds or the bound has passed.
 inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit = kWaitAtMost) {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -61,10 +61,7 @@ class Week : public testing::Test {
   };
 
   void SetUp() override {
-    if (!e2e::OnPath("binkd") && ::access("/usr/sbin/binkd", X_OK) == 0)
-      ::setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin").c_str(),
-               1);
-    if (!e2e::OnPath("binkd") || !e2e::OnPath("python3") || !e2e::OnPath("timeout"))
+    if (!e2e::BinkdOnPath() || !e2e::OnPath("python3") || !e2e::OnPath("timeout"))
       GTEST_SKIP() << "needs binkd (apt-get install binkd), python3 and timeout";
     ASSERT_NE(portA.number(), 0);
     ASSERT_NE(portB.number(), 0);

@@ -25,13 +25,7 @@ const std::string kFirst = "2:5020/1234@fidonet", kSecond = "2:5020/77@fidonet";
 // A line of binkd's dated `minutesAgo` before now: the files of a test are
 // made now, and a file's arrival is looked for back from its making.
 std::string Line(int minutesAgo, int pid, const std::string& text) {
-  const std::time_t t = std::time(nullptr) - minutesAgo * 60;
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
-  char month[4], time[9];
-  std::strftime(month, sizeof month, "%b", &tm);
-  std::strftime(time, sizeof time, "%H:%M:%S", &tm);
-  return BinkdLine(tm.tm_mday, month, time, pid, text);
+  return testsupport::BinkdLineAgo(minutesAgo, pid, text);
 }
 std::string Rcvd(int minutesAgo, int pid, const std::string& name, const std::string& from) {
   return Line(minutesAgo, pid, "rcvd: " + name + " (7, 7.00 CPS, " + from + ")");

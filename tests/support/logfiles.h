@@ -19,6 +19,17 @@ inline std::string BinkdLine(int day, const char* month, const char* time, int p
   return head + text + "\n";
 }
 
+// A line of binkd's dated `minutesAgo` before now, in local time.
+inline std::string BinkdLineAgo(int minutesAgo, int pid, const std::string& text) {
+  const std::time_t t = std::time(nullptr) - minutesAgo * 60;
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  char month[4], time[9];
+  std::strftime(month, sizeof month, "%b", &tm);
+  std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+  return BinkdLine(tm.tm_mday, month, time, pid, text);
+}
+
 inline std::string SentLine(int day, const char* month, const char* time, int pid, const std::string& path,
                             const std::string& addr) {
   return BinkdLine(day, month, time, pid, "sent: " + path + " (26, 26.00 CPS, " + addr + ")");
