@@ -5,6 +5,7 @@
 // comes, one line after another, with the same index. Pages read are kept
 // in memory up to a budget; the marks live beside the index.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -44,6 +45,12 @@ class LineStore {
   // A line keeps this many characters (tabs expanded); the rest is cut.
   static constexpr int kMaxText = 4096;
   static constexpr int kLinesPerPage = 128;
+  // The most lines of a file read where it lies whose index (grown by
+  // doubling) stays within `bytes`.
+  static constexpr int IndexLineCap(std::uint64_t bytes) {
+    const std::uint64_t lines = bytes / (2 * sizeof(std::uint64_t)) * kLinesPerPage;
+    return static_cast<int>(std::min<std::uint64_t>(lines, kMaxLines));
+  }
   // What a page of list lines takes in memory; the budget holds at least one.
   static constexpr std::size_t kPageBytes = static_cast<std::size_t>(kLinesPerPage) * 80;
   static constexpr std::size_t kDefaultBudget = 1u << 20;

@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +26,9 @@ namespace viewer {
 namespace {
 // Large reads: few system calls, and a stop signal is seen within one.
 constexpr std::size_t kBlockBytes = 256 * 1024;
+// A large file's first bytes are read a block at a time, for the first
+// page; its rest is counted meanwhile.
+constexpr std::uint64_t kCountFrom = 4 * kBlockBytes;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -52,6 +60,194 @@ std::optional<std::string> DetectAddress(std::string_view line) {
   return std::nullopt;
 }
 
+namespace {
+
+// Every this many line ends a part notes where the next line begins, and
+// the length of each line between: the pages of the whole text are found
+// from them once the parts' first lines are known.
+constexpr std::uint64_t kMarkEvery = 32;
+// A length noted as this or more is read again from the file.
+constexpr std::uint8_t kLongLine = 255;
+
+// One thread's part of a file: bytes from..to, and the byte before them.
+// A line ends at CR, or at an LF with no CR before it; a Ctrl-Z ends the
+// text.
+struct Part {
+  std::uint64_t from = 0, to = 0;
+  std::uint64_t ends = 0;                   // line ends before the text's end
+  std::uint64_t ctrlZ = ~std::uint64_t{0};  // the first Ctrl-Z, if any
+  std::uint64_t firstLine = 0;              // the number of the line its first end ends, from 0
+  std::vector<std::uint64_t> marks;         // where the line after end 1, 1 + kMarkEvery, ... begins
+  std::deque<std::uint8_t> lengths;         // of the line each later end ends, up to kLongLine
+  std::vector<std::uint64_t> pageStarts;
+  std::uint64_t lastNext = 0;  // where the line after its last end begins
+  bool failed = false;
+  std::string address;  // the first one in a line that begins in it
+};
+
+// The first address in the line that begins at `start` as it is shown
+// (tabs every 8, cut to a line's length), its bytes up to `end` at most.
+std::optional<std::string> AddressAt(int fd, std::uint64_t start, std::uint64_t end) {
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(end - start, LineStore::kMaxText)),
+                    '\0');
+  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(start));
+  if (n <= 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(n));
+  bytes.resize(
+      static_cast<std::size_t>(FindLineEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data()));
+  if (bytes.find(':') == std::string::npos) return std::nullopt;
+  return DetectAddress(base::ExpandTabs(bytes, 8, LineStore::kMaxText));
+}
+
+// Reads the part in blocks; `line` is called for each line end at `at`,
+// `next` the place the next line begins (an LF after a CR skipped), with
+// the block (read from `blockAt`) it lies in. `limit`: the text's end.
+// `off`: set to call the reading off.
+template <typename Line>
+bool ScanPart(int fd, Part& part, std::uint64_t limit, const std::atomic<bool>& off, Line line) {
+  constexpr std::size_t kBytes = 64 * 1024;
+  std::vector<char> block(kBytes + 2);
+  char before = 0;
+  if (part.from > 0 && ::pread(fd, &before, 1, static_cast<off_t>(part.from - 1)) != 1) return false;
+  const std::uint64_t to = std::min(part.to, limit);
+  for (std::uint64_t at = part.from; at < to;) {
+    if (base::StopSignal() != 0 || off.load(std::memory_order_relaxed)) return false;
+    // A byte more than the block, to see an LF after a CR at its end.
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBytes, to - at)) + 1;
+    const ssize_t n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
+    if (n < 0) return false;
+    if (n == 0) {
+      // Cut since it was looked at: the text ends here.
+      part.ctrlZ = at;
+      return true;
+    }
+    std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(n), want - 1);
+    const std::size_t extra = static_cast<std::size_t>(n) > size ? 1 : 0;
+    const char* p = block.data();
+    const char* const end = p + size;
+    while (p < end) {
+      const char* q = FindLineEnd(p, end);
+      if (q == end) break;
+      const std::uint64_t here = at + static_cast<std::uint64_t>(q - block.data());
+      const char prev = q > block.data() ? q[-1] : before;
+      if (*q == 0x1A) {
+        part.ctrlZ = here;
+        return true;
+      }
+      p = q + 1;
+      if (*q == '\n' && prev == '\r') continue;  // the end of a CR LF, counted at the CR
+      std::uint64_t next = here + 1;
+      const bool lfNext = *q == '\r' && (q + 1 < end ? q[1] == '\n' : extra == 1 && q[1] == '\n');
+      if (lfNext && next < limit) ++next;
+      line(here, next, block.data(), at);
+    }
+    before = size > 0 ? block[size - 1] : before;
+    at += size;
+  }
+  return true;
+}
+
+// From a line's start at `at`, past `count` line ends (no further than
+// `limit`): where the line after them begins.
+bool SkipEnds(int fd, std::uint64_t at, std::uint64_t count, std::uint64_t limit, std::vector<char>& buf,
+              std::uint64_t& after) {
+  bool cr = false;  // a CR ended the last line: an LF may follow it
+  while ((count > 0 || cr) && at < limit) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), limit - at));
+    const ssize_t n = ::pread(fd, buf.data(), want, static_cast<off_t>(at));
+    if (n < 0) return false;
+    if (n == 0) break;  // cut meanwhile: what the store reads there is checked
+    const char* p = buf.data();
+    const char* const end = p + n;
+    if (cr) {
+      cr = false;
+      if (*p == '\n') ++p;
+    }
+    while (count > 0) {
+      const char* q = FindLineEnd(p, end);
+      if (q == end) break;
+      --count;
+      p = q + 1;
+      if (*q == '\r') {
+        if (p == end) cr = true;
+        else if (*p == '\n') ++p;
+      }
+    }
+    at += static_cast<std::uint64_t>(p - buf.data());
+    if (count > 0 && p == end && !cr) continue;
+  }
+  after = std::min(at, limit);
+  return true;
+}
+
+// Runs `work` on each part, a thread each, and waits for them all.
+void InParallel(std::vector<Part>& parts, const std::function<void(Part&)>& work) {
+  std::vector<std::thread> running;
+  for (std::size_t i = 1; i < parts.size(); ++i) running.emplace_back([&work, &parts, i] { work(parts[i]); });
+  if (!parts.empty()) work(parts[0]);
+  for (std::thread& t : running) t.join();
+}
+
+}  // namespace
+
+// A count of a file's rest by several threads, begun in the background.
+struct TextLoader::Count {
+  int fd = -1;
+  std::uint64_t from = 0, size = 0;
+  bool looking = false;  // for an address, in the lines that begin in a part
+  std::vector<Part> parts;
+  std::atomic<bool> off{false};
+  std::mutex lock;
+  std::condition_variable over;
+  bool done = false;
+  std::thread runner;
+
+  void Run() {
+    InParallel(parts, [this](Part& part) {
+      std::uint64_t start = ~std::uint64_t{0};  // the line open where the part begins is not its own
+      part.failed = !ScanPart(
+          fd, part, size, off,
+          [&](std::uint64_t here, std::uint64_t next, const char* block, std::uint64_t blockAt) {
+            if (part.ends++ % kMarkEvery == 0) part.marks.push_back(next);
+            else
+              part.lengths.push_back(
+                  static_cast<std::uint8_t>(std::min<std::uint64_t>(next - part.lastNext, kLongLine)));
+            part.lastNext = next;
+            if (looking && part.address.empty() && start != ~std::uint64_t{0}) {
+              const bool inBlock = start >= blockAt;
+              if (!inBlock || std::memchr(block + (start - blockAt), ':',
+                                          static_cast<std::size_t>(here - start)) != nullptr)
+                if (auto a = AddressAt(fd, start, here)) part.address = *a;
+            }
+            start = next;
+          });
+      // The line that begins in it last and ends after it; a Ctrl-Z ends
+      // its bytes read as it ends the text.
+      if (looking && !part.failed && part.address.empty() && part.ends > 0 && part.lastNext < size)
+        if (auto a = AddressAt(fd, part.lastNext, size)) part.address = *a;
+    });
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+    over.notify_all();
+  }
+
+  // Waits for the threads, no longer than `until` unless `wait`.
+  bool Wait(bool wait, std::chrono::steady_clock::time_point until) {
+    std::unique_lock<std::mutex> hold(lock);
+    if (wait) over.wait(hold, [this] { return done; });
+    else over.wait_until(hold, until, [this] { return done; });
+    if (!done) return false;
+    hold.unlock();
+    if (runner.joinable()) runner.join();
+    return true;
+  }
+
+  ~Count() {
+    off = true;
+    if (runner.joinable()) runner.join();
+  }
+};
+
 TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::string& foundAddressText)
     : v_(v),
       read_(std::move(read)),
@@ -72,6 +268,7 @@ TextLoader::TextLoader(Viewer& v, int fd, bool& addressFound, std::string& found
       block_(kBlockBytes) {
   Begin();
   if (!v_.store.ReadFrom(fd)) throw base::FatalCondition{"Error while trying to read file"};
+  StartCount(kCountFrom);
 }
 
 void TextLoader::Begin() {
@@ -81,22 +278,42 @@ void TextLoader::Begin() {
   s.LineCount = 0;
   s.TextCut = false;
   cap_ = std::min(s.LineCap, LineStore::kMaxLines);
+  // A file read where it lies: its index is kept within MaxListSize.
+  if (fd_ >= 0) cap_ = std::min(cap_, LineStore::IndexLineCap(s.TextLimit));
 }
 
 bool TextLoader::Step(std::chrono::steady_clock::time_point until) {
   if (done_) return true;
+  // A time already passed asks for one step at least: the count's end.
+  bool wait = std::chrono::steady_clock::now() >= until;
   try {
-    do done_ = !Block();
-    while (!done_ && std::chrono::steady_clock::now() < until);
+    do {
+      if (count_ && total_ >= count_->from) {
+        if (!Settle(wait, until)) return false;
+      } else {
+        done_ = !Block();
+      }
+      wait = false;
+    } while (!done_ && std::chrono::steady_clock::now() < until);
   } catch (...) {
     // Kept for Finish, so that the frame around the load can be completed first.
     kept_ = std::current_exception();
     done_ = true;
   }
+  // Ended before the count's place (a Ctrl-Z, the line cap): not needed.
+  if (done_) DropCount();
   return done_;
 }
 
 void TextLoader::Finish(bool draw) {
+  try {
+    while (!done_ && !kept_ && count_ && total_ < count_->from) done_ = !Block();
+    if (!done_ && !kept_ && count_) Settle(true, {});
+  } catch (...) {
+    kept_ = std::current_exception();
+    done_ = true;
+  }
+  DropCount();
   // A CR at a block's end is settled first: its LF, if any, is its line's.
   while (!done_ && skipLf_) done_ = !Block();
   if (!done_ && !kept_) {
@@ -146,164 +363,119 @@ bool TextLoader::EndLine(const char* from, const char* to, std::uint64_t next, b
   return ++v_.view.LineCount < cap_;
 }
 
-namespace {
+TextLoader::~TextLoader() = default;
 
-// One thread's part of a file: bytes from..to, and the byte before them.
-// A line ends at CR, or at an LF with no CR before it; a Ctrl-Z ends the
-// text.
-struct Part {
-  std::uint64_t from = 0, to = 0;
-  std::uint64_t ends = 0;                   // line ends before the text's end
-  std::uint64_t ctrlZ = ~std::uint64_t{0};  // the first Ctrl-Z, if any
-  std::uint64_t firstLine = 0;              // the number of the line its first end ends, from 0
-  std::vector<std::uint64_t> pageStarts;
-  std::uint64_t lastNext = 0;  // where the line after its last end begins
-  bool failed = false;
-  std::string address;  // the first one in a line that begins in it
-};
+void TextLoader::DropCount() { count_.reset(); }
 
-// The first address in the line that begins at `start` as it is shown
-// (tabs every 8, cut to a line's length), its bytes up to `end` at most.
-std::optional<std::string> AddressAt(int fd, std::uint64_t start, std::uint64_t end) {
-  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(end - start, LineStore::kMaxText)),
-                    '\0');
-  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(start));
-  if (n <= 0) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(n));
-  bytes.resize(
-      static_cast<std::size_t>(FindLineEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data()));
-  if (bytes.find(':') == std::string::npos) return std::nullopt;
-  return DetectAddress(base::ExpandTabs(bytes, 8, LineStore::kMaxText));
-}
-
-// Reads the part in blocks; `line` is called for each line end at `at`,
-// `next` the place the next line begins (an LF after a CR skipped), until
-// it returns false, with the block (read from `blockAt`) it lies in.
-// `limit`: the text's end.
-template <typename Line>
-bool ScanPart(int fd, Part& part, std::uint64_t limit, Line line) {
-  constexpr std::size_t kBytes = 256 * 1024;
-  std::vector<char> block(kBytes + 2);
-  char before = 0;
-  if (part.from > 0 && ::pread(fd, &before, 1, static_cast<off_t>(part.from - 1)) != 1) return false;
-  const std::uint64_t to = std::min(part.to, limit);
-  for (std::uint64_t at = part.from; at < to;) {
-    if (base::StopSignal() != 0) return false;
-    // A byte more than the block, to see an LF after a CR at its end.
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBytes, to - at)) + 1;
-    const ssize_t n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
-    if (n < 0) return false;
-    if (n == 0) {
-      // Cut since it was looked at: the text ends here.
-      part.ctrlZ = at;
-      return true;
-    }
-    std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(n), want - 1);
-    const std::size_t extra = static_cast<std::size_t>(n) > size ? 1 : 0;
-    const char* p = block.data();
-    const char* const end = p + size;
-    while (p < end) {
-      const char* q = FindLineEnd(p, end);
-      if (q == end) break;
-      const std::uint64_t here = at + static_cast<std::uint64_t>(q - block.data());
-      const char prev = q > block.data() ? q[-1] : before;
-      if (*q == 0x1A) {
-        part.ctrlZ = here;
-        return true;
-      }
-      p = q + 1;
-      if (*q == '\n' && prev == '\r') continue;  // the end of a CR LF, counted at the CR
-      std::uint64_t next = here + 1;
-      const bool lfNext = *q == '\r' && (q + 1 < end ? q[1] == '\n' : extra == 1 && q[1] == '\n');
-      if (lfNext && next < limit) ++next;
-      if (!line(here, next, block.data(), at)) return true;
-    }
-    before = size > 0 ? block[size - 1] : before;
-    at += size;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool TextLoader::CountRest() {
+bool TextLoader::StartCount(std::uint64_t from) {
   constexpr std::uint64_t kWorth = std::uint64_t{16} << 20;
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   // A file with holes is read a block at a time, which passes over them.
   const bool holes = static_cast<std::uint64_t>(st.st_blocks) * 512 < size;
-  if (size < total_ + kWorth || holes) return false;
-  const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
-  std::vector<Part> parts(threads);
-  const std::uint64_t share = (size - total_) / threads + 1;
+  if (size < from + kWorth || holes) return false;
+  // A thread for every 8 MiB, as many as the machine has, up to 16.
+  const unsigned cores = std::max(2u, std::min(16u, std::thread::hardware_concurrency()));
+  const unsigned threads =
+      static_cast<unsigned>(std::clamp<std::uint64_t>((size - from) >> 23, 2, std::uint64_t{cores}));
+  auto count = std::make_unique<Count>();
+  count->fd = fd_;
+  count->from = from;
+  count->size = size;
+  count->looking = lookForAddress_ && !addressFound_;
+  count->parts.resize(threads);
+  const std::uint64_t share = (size - from) / threads + 1;
   for (unsigned i = 0; i < threads; ++i) {
-    parts[i].from = std::min(size, total_ + i * share);
-    parts[i].to = std::min(size, parts[i].from + share);
+    count->parts[i].from = std::min(size, from + i * share);
+    count->parts[i].to = std::min(size, count->parts[i].from + share);
   }
-  const auto inParallel = [&](const std::function<void(Part&)>& work) {
-    std::vector<std::thread> running;
-    for (Part& part : parts) running.emplace_back([&work, &part] { work(part); });
-    for (std::thread& t : running) t.join();
-    base::ThrowIfStopped();
-    for (const Part& part : parts)
-      if (part.failed) throw base::FatalCondition{"Error while trying to read file"};
-  };
-  // First the line ends of each part, and where a Ctrl-Z ends the text.
-  inParallel([&](Part& part) {
-    part.failed = !ScanPart(fd_, part, size, [&](std::uint64_t, std::uint64_t, const char*, std::uint64_t) {
-      ++part.ends;
-      return true;
-    });
-  });
-  std::uint64_t limit = size, lines = static_cast<std::uint64_t>(v_.view.LineCount);
+  try {
+    count->runner = std::thread([c = count.get()] { c->Run(); });
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: a block at a time
+  }
+  count_ = std::move(count);
+  return true;
+}
+
+bool TextLoader::CountRest() {
+  if (counted_ || (!count_ && !StartCount(total_))) return false;
+  return Settle(true, {});
+}
+
+bool TextLoader::Settle(bool wait, std::chrono::steady_clock::time_point until) {
+  if (!count_->Wait(wait, until)) return false;
+  const bool taken = TakeCount();
+  DropCount();
+  counted_ = true;
+  if (taken) done_ = true;
+  return true;
+}
+
+bool TextLoader::TakeCount() {
+  base::ThrowIfStopped();
+  std::vector<Part>& parts = count_->parts;
+  for (const Part& part : parts)
+    if (part.failed) throw base::FatalCondition{"Error while trying to read file"};
+  std::uint64_t limit = count_->size, lines = static_cast<std::uint64_t>(v_.view.LineCount);
   for (Part& part : parts) {
     part.firstLine = lines;
+    lines += part.ends;
     if (part.ctrlZ != ~std::uint64_t{0}) {
       limit = part.ctrlZ;
-      lines += part.ends;
       break;
     }
-    lines += part.ends;
   }
   // Near the line cap, the lines are counted one block at a time.
   if (lines + 1 >= static_cast<std::uint64_t>(cap_)) return false;
-  // Then where each page of lines begins.
-  // Each part looks for the first address in the lines that begin in it
-  // (the first part: from the line open where it begins).
-  const bool looking = lookForAddress_ && !addressFound_;
-  inParallel([&](Part& part) {
-    if (part.from >= limit) return;
-    part.ends = 0;
-    const bool first = &part == &parts[0];
-    std::uint64_t start = first ? lineStart_ : ~std::uint64_t{0};
-    part.failed = !ScanPart(
-        fd_, part, limit,
-        [&](std::uint64_t here, std::uint64_t next, const char* block, std::uint64_t blockAt) {
-          const std::uint64_t ended = part.firstLine + ++part.ends;  // the number of the line that ended
-          if (ended % LineStore::kLinesPerPage == 0 && next < limit) part.pageStarts.push_back(next);
-          part.lastNext = next;
-          if (looking && part.address.empty() && start != ~std::uint64_t{0}) {
-            const bool inBlock = start >= blockAt;
-            if (!inBlock || std::memchr(block + (start - blockAt), ':',
-                                        static_cast<std::size_t>(here - start)) != nullptr)
-              if (auto a = AddressAt(fd_, start, here)) part.address = *a;
-          }
-          start = next;
-          return true;
-        });
-    // The line that begins in it last and ends after it.
-    const std::uint64_t last = part.ends > 0 ? part.lastNext : start;
-    if (looking && !part.failed && part.address.empty() && last != ~std::uint64_t{0} && last < limit &&
-        (part.ends > 0 || first))
-      if (auto a = AddressAt(fd_, last, limit)) part.address = *a;
+  const std::uint64_t from = count_->from;
+  // The LF of a CR that ended the blocks' last line.
+  if (skipLf_) {
+    skipLf_ = false;
+    char c = 0;
+    if (from < limit && ::pread(fd_, &c, 1, static_cast<off_t>(from)) == 1 && c == '\n') {
+      lineStart_ = from + 1;
+      v_.store.ExtendLastLine(lineStart_);
+    }
+  }
+  // The first address: in the line open where the count began, else in
+  // the first part that has one.
+  if (lookForAddress_ && !addressFound_) {
+    std::optional<std::string> found;
+    if (lineStart_ < limit) found = AddressAt(fd_, lineStart_, limit);
+    for (std::size_t i = 0; !found && count_->looking && i < parts.size() && parts[i].from < limit; ++i)
+      if (!parts[i].address.empty()) found = parts[i].address;
+    if (found) {
+      foundAddressText_ = *found;
+      addressFound_ = true;
+    }
+  }
+  // Where each page of lines begins, from the mark nearest before it.
+  InParallel(parts, [&](Part& part) {
+    if (part.from >= limit || part.ends == 0) return;
+    std::vector<char> buf(4096);
+    const std::uint64_t ends = part.firstLine + part.ends;
+    const std::uint64_t page = LineStore::kLinesPerPage;
+    for (std::uint64_t ended = (part.firstLine / page + 1) * page; ended <= ends; ended += page) {
+      const std::uint64_t e = ended - part.firstLine - 1;  // its end's number in the part, from 0
+      const std::uint64_t mark = e / kMarkEvery;
+      std::uint64_t next = part.marks[mark];
+      bool longer = false;
+      for (std::uint64_t j = mark * kMarkEvery + 1; j <= e && !longer; ++j) {
+        const std::uint8_t length = part.lengths[j - 1 - j / kMarkEvery];
+        longer = length == kLongLine;
+        next += length;
+      }
+      if (longer && !SkipEnds(fd_, part.marks[mark], e % kMarkEvery, limit, buf, next)) {
+        part.failed = true;
+        return;
+      }
+      if (next < limit) part.pageStarts.push_back(next);
+    }
   });
   for (const Part& part : parts)
-    if (looking && !part.address.empty() && part.from < limit) {
-      foundAddressText_ = part.address;
-      addressFound_ = true;
-      break;
-    }
+    if (part.failed) throw base::FatalCondition{"Error while trying to read file"};
   // The page of the line open where the parts begin.
   const int count = v_.view.LineCount;
   std::vector<std::uint64_t> starts;
@@ -327,7 +499,6 @@ bool TextLoader::CountRest() {
   inLine_ = false;
   return true;
 }
-
 void TextLoader::NoteCut(const char* from, const char* to, bool ended, bool afterCr) {
   if (afterCr && from < to && *from == '\n') {
     ++from;
@@ -368,11 +539,14 @@ bool TextLoader::EndOpenLine() {
 bool TextLoader::Block() {
   base::ThrowIfStopped();
   const std::uint64_t bound = fd_ < 0 ? v_.view.TextLimit : ~std::uint64_t{0};
+  // Up to where the count began, and no further.
+  const std::uint64_t stop = count_ ? count_->from : bound;
   if (total_ >= bound) {
     NoteCut(nullptr, nullptr, false, skipLf_);
     return EndOpenLine();
   }
-  const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), bound - total_));
+  const std::size_t cap =
+      static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), std::min(bound, stop) - total_));
   long n;
   while ((n = ReadSome(block_.data(), cap)) < 0) {
     // A read blocked on a pipe returns on any signal; only a stop signal ends it.
@@ -473,6 +647,7 @@ EarlyFileLoad::EarlyFileLoad(int fd, std::string name, Viewer& v, bool& addressF
 }
 
 EarlyFileLoad::~EarlyFileLoad() {
+  loader_.reset();  // its count reads fd_ until then
   if (fd_ >= 0) ::close(fd_);
 }
 

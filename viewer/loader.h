@@ -41,6 +41,7 @@ class TextLoader {
   TextLoader(Viewer& v, int fd, bool& addressFound, std::string& foundAddressText);
   TextLoader(const TextLoader&) = delete;
   TextLoader& operator=(const TextLoader&) = delete;
+  ~TextLoader();  // a count still running is called off
   // Reads blocks until the text is loaded or `until` has passed (at least
   // one block); true once loaded. An error or a stop signal ends the load
   // and is kept for Finish.
@@ -56,9 +57,18 @@ class TextLoader {
   void Begin();
   bool Block();  // false once the text has ended
   // The rest of a large regular file counted by several threads at once,
-  // where no address is looked for and the line cap is far; false when it
-  // is left to Block.
+  // where the line cap is far; false when it is left to Block.
   bool CountRest();
+  // A count of a large regular file from `from` on, begun in the
+  // background; false when it is not worth it.
+  bool StartCount(std::uint64_t from);
+  // Once the blocks have come to where the count began: waits for it (no
+  // longer than `until`, unless `wait`) and takes its lines, or leaves
+  // them to Block near the line cap. False while it still runs.
+  bool Settle(bool wait, std::chrono::steady_clock::time_point until);
+  // Takes the count's lines into the store; false when left to Block.
+  bool TakeCount();
+  void DropCount();
   long ReadSome(char* buf, std::size_t cap);
   // The line that ends at `to` of the block (begun at `from`, or earlier
   // when carried); the next begins at block offset `next`. False once the
@@ -89,6 +99,9 @@ class TextLoader {
   std::uint64_t lineStart_ = 0;  // the file offset of the open line
   int cap_ = 0;                  // the lines loaded at most
   std::exception_ptr kept_;
+  struct Count;
+  std::unique_ptr<Count> count_;  // the count running in the background
+  bool counted_ = false;          // and over, its lines left to Block
 };
 
 // The viewed file's name as the status line and the BBS list see it: the

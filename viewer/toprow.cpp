@@ -86,7 +86,8 @@ std::string FitPlace(std::string_view text, std::size_t width) {
 void ShowCutNotice(Viewer& v) {
   const ViewState& s = v.view;
   if (!s.TextCut) return;
-  if (s.LineCount >= std::min(s.LineCap, LineStore::kMaxLines))
+  // A file read where it lies is cut only at the line cap.
+  if (s.LineCount >= std::min(s.LineCap, LineStore::kMaxLines) || v.store.readsFile())
     ShowNotice(v, "Only the first " + std::to_string(s.LineCount) + " lines are shown");
   else
     ShowNotice(v,
