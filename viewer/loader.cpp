@@ -108,7 +108,15 @@ bool ScanPart(int fd, Part& part, std::uint64_t limit, const std::atomic<bool>& 
   constexpr std::size_t kBytes = 64 * 1024;
   std::vector<char> block(kBytes + 2);
   char before = 0;
-  if (part.from > 0 && ::pread(fd, &before, 1, static_cast<off_t>(part.from - 1)) != 1) return false;
+  if (part.from > 0) {
+    const ssize_t n = ::pread(fd, &before, 1, static_cast<off_t>(part.from - 1));
+    if (n < 0) return false;
+    if (n == 0) {
+      // Cut before the part since it was looked at: the text ends there.
+      part.ctrlZ = part.from;
+      return true;
+    }
+  }
   const std::uint64_t to = std::min(part.to, limit);
   for (std::uint64_t at = part.from; at < to;) {
     if (base::StopSignal() != 0 || off.load(std::memory_order_relaxed)) return false;
@@ -173,8 +181,8 @@ bool SkipEnds(int fd, std::uint64_t at, std::uint64_t count, std::uint64_t limit
         else if (*p == '\n') ++p;
       }
     }
-    at += static_cast<std::uint64_t>(p - buf.data());
-    if (count > 0 && p == end && !cr) continue;
+    // Ends still to come lie past what was read.
+    at += static_cast<std::uint64_t>((count > 0 ? end : p) - buf.data());
   }
   after = std::min(at, limit);
   return true;

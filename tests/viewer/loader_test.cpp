@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -471,33 +472,80 @@ TEST(LoadFile, TheLineCapCutsTheListExactlyThere) {
   }
 }
 
-// A large list is counted by several threads at once: the same lines, the
-// same address and the same cut as when it is read a block at a time.
+// Where each page of lines begins by the line rules, read byte by byte.
+std::vector<std::uint64_t> PageStartsOf(const std::string& b, int cap) {
+  std::vector<std::uint64_t> starts;
+  std::size_t i = 0;
+  for (int line = 0; i < b.size() && b[i] != 0x1A && line < cap; ++line) {
+    if (line % LineStore::kLinesPerPage == 0) starts.push_back(i);
+    while (i < b.size() && b[i] != '\r' && b[i] != '\n' && b[i] != 0x1A) ++i;
+    if (i < b.size() && b[i] == '\r' && ++i < b.size() && b[i] == '\n') ++i;
+    else if (i < b.size() && b[i] == '\n') ++i;
+  }
+  return starts;
+}
+
+// A list of `size` bytes of short lines, the last without its end, with
+// `text` and its `end` placed so that the end begins at `endAt`: line
+// 8192, the last of a page.
+std::string ListWith(std::size_t size, std::size_t endAt, const std::string& text, const std::string& end) {
+  constexpr std::size_t kBefore = 8191;
+  const std::size_t pad = endAt - text.size() - 3 * kBefore;
+  std::string b;
+  for (std::size_t n = 0; n < kBefore; ++n)
+    b += std::string(pad / kBefore + (n == 0 ? pad % kBefore : 0), 'x') + "x\r\n";
+  b += text + end;
+  while (b.size() + 3 < size) b += "x\r\n";
+  b.append(size - b.size(), 'y');
+  return b;
+}
+
+// A large list is counted by several threads at once, begun as the file is
+// opened: the same lines, pages, address and cut as when it is read a
+// block at a time, wherever a line's end falls against where the count
+// begins (the first MiB is read in blocks) and where its parts meet (two
+// parts for a list of 18 MiB).
 TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
   std::mt19937 random(7);
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-  const char* const ends[] = {"\r\n", "\r", "\n"};
-  std::string bytes;
-  while (bytes.size() < (std::size_t{17} << 20)) {
-    std::string line(static_cast<std::size_t>(pick(0, 60)), 'a');
-    for (char& c : line) c = pick(0, 20) == 0 ? '\t' : static_cast<char>('a' + pick(0, 25));
-    bytes += line + ends[pick(0, 2)];
-  }
+  const auto randomLines = [&](std::vector<std::string> ends, int longEvery) {
+    std::string bytes;
+    while (bytes.size() < (std::size_t{17} << 20)) {
+      const bool longOne = longEvery > 0 && pick(1, longEvery) == 1;
+      std::string line(static_cast<std::size_t>(longOne ? pick(200, 9000) : pick(0, 60)), 'a');
+      for (char& c : line) c = pick(0, 20) == 0 ? '\t' : static_cast<char>('a' + pick(0, 25));
+      bytes += line + ends[static_cast<std::size_t>(pick(0, static_cast<int>(ends.size()) - 1))];
+    }
+    return bytes;
+  };
+  const std::string bytes = randomLines({"\r\n", "\r", "\n"}, 0);
   struct Case {
     const char* what;
     std::string bytes;
     int lineCap;
   };
   const std::string address = "Call 2:5020/77 now";
-  // The CR of line 76800, the last of a page, as the last byte of the first
-  // 256 KiB read, its LF the first of the next.
-  std::string across = std::string(262146 - 384 * 600, 'h') + "\r\n";
-  while (across.size() < (std::size_t{17} << 20)) across += "x\r\n";
+  constexpr std::size_t kSize = std::size_t{18} << 20, kCountFrom = std::size_t{1} << 20;
+  constexpr std::size_t kEdge = kCountFrom + (kSize - kCountFrom) / 2 + 1;
+  const std::string across = std::string(600, 'p') + " " + address;
   const Case cases[] = {
-      {"a CR LF across a read's end", across, LineStore::kMaxLines},
+      {"a CR LF across where the count begins", ListWith(kSize, kCountFrom - 1, "h", "\r\n"),
+       LineStore::kMaxLines},
+      {"a CR LF across the parts' edge", ListWith(kSize, kEdge - 1, "h", "\r\n"), LineStore::kMaxLines},
+      {"a CR LF just after the parts' edge", ListWith(kSize, kEdge, "h", "\r\n"), LineStore::kMaxLines},
+      {"a CR alone at the parts' edge", ListWith(kSize, kEdge - 1, "h", "\r"), LineStore::kMaxLines},
+      {"an LF at the parts' edge", ListWith(kSize, kEdge - 1, "h", "\n"), LineStore::kMaxLines},
+      {"an address in the line open where the count begins", ListWith(kSize, kCountFrom + 20, across, "\r\n"),
+       LineStore::kMaxLines},
+      {"an address in the line across the parts' edge", ListWith(kSize, kEdge + 20, across, "\r\n"),
+       LineStore::kMaxLines},
       {"an address near the end", bytes + address + "\r\nlast", LineStore::kMaxLines},
       {"no address, a last line without its end", bytes + "last", LineStore::kMaxLines},
       {"a Ctrl-Z inside", bytes.substr(0, bytes.size() / 2) + "\x1A" + address + "\r\n" + bytes,
+       LineStore::kMaxLines},
+      {"lone LFs", randomLines({"\n"}, 0), LineStore::kMaxLines},
+      {"CRs alone", randomLines({"\r"}, 0), LineStore::kMaxLines},
+      {"lines of 4096 bytes and more among short ones", randomLines({"\r\n", "\n"}, 20),
        LineStore::kMaxLines},
       {"the line cap inside", bytes, 100000},
   };
@@ -517,6 +565,11 @@ TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
     EXPECT_EQ(file.view.LineCount, blocks.view.LineCount);
     EXPECT_EQ(file.view.TextCut, blocks.view.TextCut);
     EXPECT_EQ(file.foundText, blocks.foundText);
+    const std::vector<std::uint64_t> pages = PageStartsOf(c.bytes, c.lineCap);
+    ASSERT_EQ((file.view.LineCount + LineStore::kLinesPerPage - 1) / LineStore::kLinesPerPage,
+              static_cast<int>(pages.size()));
+    for (std::size_t p = 0; p < pages.size(); ++p)
+      ASSERT_EQ(file.store->PageStart(static_cast<int>(p)), pages[p]) << "page " << p;
     const auto digest = [](LineStore& store, int count) {
       std::uint64_t h = 1469598103934665603u;
       bool ok = false;
@@ -534,7 +587,85 @@ TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
     EXPECT_EQ(digest(*file.store, file.view.LineCount), digest(*blocks.store, blocks.view.LineCount));
     EXPECT_EQ(ReadStoredLine(*file.store, file.view.LineCount),
               ReadStoredLine(*blocks.store, blocks.view.LineCount));
+    EXPECT_FALSE(file.store->TakeChanged());
+    if (std::strstr(c.what, "an address in the line") != nullptr) EXPECT_EQ(file.foundText, "2:5020/77");
   }
+}
+
+// The count runs while the file is cut or grows: a grown file is counted as
+// it was when opened; a cut one is never read as another's lines, and a
+// stop signal or a load given up ends the count in order.
+TEST(LoadFile, AListChangedOrStoppedWhileCountedEndsInOrder) {
+  struct Reset {
+    ~Reset() { base::NoteStopSignal(0); }
+  } reset;
+  constexpr int kCount = 400000;
+  const auto lineOf = [](int n) {
+    return testsupport::Numbered("L", n, " ........................................");
+  };
+  std::string bytes;
+  for (int n = 1; n <= kCount; ++n) bytes += lineOf(n) + "\r\n";
+  ASSERT_GT(bytes.size(), std::size_t{17} << 20);
+  enum class Change { Grown, Cut, Stopped, GivenUp };
+  for (const Change change : {Change::Grown, Change::Cut, Change::Stopped, Change::GivenUp}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    testsupport::ViewerParts l;
+    const std::string file = l.dir.Write("list.txt", bytes);
+    bool found = false;
+    std::string address, name;
+    Viewer v = l.viewer();
+    auto load = EarlyFileLoad::Begin(v, file, found, address, name);
+    ASSERT_TRUE(load);
+    switch (change) {
+      case Change::Grown: std::ofstream(file, std::ios::binary | std::ios::app) << bytes; break;
+      case Change::Cut: std::filesystem::resize_file(file, bytes.size() / 2); break;
+      case Change::Stopped: base::NoteStopSignal(SIGINT); break;
+      case Change::GivenUp: load.reset(); continue;
+    }
+    try {
+      load->Finish();
+    } catch (const base::Interrupted& i) {
+      EXPECT_EQ(change, Change::Stopped);
+      EXPECT_EQ(i.signal, SIGINT);
+      continue;
+    } catch (const base::FatalCondition& f) {
+      ADD_FAILURE() << f.message;
+      continue;
+    }
+    EXPECT_NE(change, Change::Stopped);
+    if (change == Change::Grown) {
+      EXPECT_EQ(l.view.LineCount, kCount);
+    }
+    EXPECT_LE(l.view.LineCount, kCount);
+    for (int n = 1; n <= l.view.LineCount; n += 997) {
+      const std::string text = ReadStoredLine(*l.store, n);
+      if (!text.empty()) {
+        EXPECT_EQ(text, lineOf(n)) << n;
+      }
+    }
+  }
+}
+
+// A plain file's index is kept within MaxListSize: past the lines it can
+// hold the list is cut, and the top row says so in lines.
+TEST(LoadFile, MaxListSizeBoundsAPlainFilesIndex) {
+  testsupport::ViewerParts l;
+  l.view.TextLimit = 1024;
+  const int cap = LineStore::IndexLineCap(l.view.TextLimit);
+  ASSERT_EQ(cap, 8192);
+  std::string bytes;
+  for (int n = 1; n <= cap + 1; ++n) bytes += std::to_string(n) + "\r\n";
+  const std::string file = l.dir.Write("list.txt", bytes);
+  Viewer v = l.viewer();
+  bool found = false;
+  std::string address, name;
+  LoadFile(v, file, found, address, name);
+  EXPECT_EQ(l.view.LineCount, cap);
+  EXPECT_TRUE(l.view.TextCut);
+  EXPECT_LE(l.store->indexBytes(), l.view.TextLimit);
+  EXPECT_EQ(ReadStoredLine(*l.store, cap), std::to_string(cap));
+  ShowCutNotice(v);
+  EXPECT_EQ(l.screen.TextAt(1, 1, 37), "Only the first 8192 lines are shown  ");
 }
 
 // A list that goes on in a terabyte of holes: its lines, and the holes as
