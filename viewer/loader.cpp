@@ -188,11 +188,26 @@ bool SkipEnds(int fd, std::uint64_t at, std::uint64_t count, std::uint64_t limit
   return true;
 }
 
-// Runs `work` on each part, a thread each, and waits for them all.
+// Runs `work` on each part, a thread each, and waits for them all; what
+// fails in a part (memory) fails the part.
 void InParallel(std::vector<Part>& parts, const std::function<void(Part&)>& work) {
+  const auto run = [&work](Part& part) {
+    try {
+      work(part);
+    } catch (...) {
+      part.failed = true;
+    }
+  };
   std::vector<std::thread> running;
-  for (std::size_t i = 1; i < parts.size(); ++i) running.emplace_back([&work, &parts, i] { work(parts[i]); });
-  if (!parts.empty()) work(parts[0]);
+  std::size_t i = 1;
+  try {
+    running.reserve(parts.size());
+    for (; i < parts.size(); ++i) running.emplace_back([&run, &parts, i] { run(parts[i]); });
+  } catch (const std::exception&) {
+    // No more threads to be had: the other parts are done here.
+  }
+  for (std::size_t k = i; k < parts.size(); ++k) run(parts[k]);
+  if (!parts.empty()) run(parts[0]);
   for (std::thread& t : running) t.join();
 }
 
