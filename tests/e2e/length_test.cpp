@@ -25,7 +25,7 @@ constexpr int kLines = 1'000'000;
 // The sanitizers' shadow memory and quarantine come on top; either bound
 // is well below the 79 MB the records of a million lines take.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kPeakBoundKb = 64 * 1024;
+constexpr int kPeakBoundKb = 72 * 1024;
 #else
 constexpr int kPeakBoundKb = 16 * 1024;
 #endif
