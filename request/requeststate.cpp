@@ -28,10 +28,6 @@ namespace {
 
 using mailer::LogEvent;
 
-bool SameAddress(const fido::FidoAddress& a, const fido::FidoAddress& b) {
-  return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point;
-}
-
 std::string_view BaseName(std::string_view path) { return base::OwnName(path); }
 
 std::int64_t LocalSecondsOf(time_t t) { return base::LocalSeconds(base::LocalTime(t)); }
@@ -376,10 +372,6 @@ bool MatchesRequest(std::string_view mask, std::string_view name) {
   }
   while (m < mask.size() && mask[m] == '*') ++m;
   return m == mask.size();
-}
-
-bool SameNode(std::string_view a, std::string_view b) {
-  return SameAddress(fido::ParseAddress(a), fido::ParseAddress(b));
 }
 
 namespace {

@@ -106,8 +106,7 @@ std::string WithFailure(const std::string& summary, std::string_view what, const
 // Whether the address is our own: a request to it reaches nobody else.
 bool Ours(const config::CurrentBbs& bbs, const fido::FidoAddress& own) {
   const fido::FidoAddress& a = bbs.BbsAddress;
-  return bbs.BlankMadeOurs ||
-         (a.Zone == own.Zone && a.Net == own.Net && a.Node == own.Node && a.Point == own.Point);
+  return bbs.BlankMadeOurs || fido::SameNode(a, own);
 }
 
 }  // namespace

@@ -88,12 +88,10 @@ const std::string& AttribFor(const config::Settings& settings, const config::Cur
 }
 
 std::string PasswordFor(const config::CurrentBbs& bbs) {
-  const fido::FidoAddress& a = bbs.BbsAddress;
-  const fido::FidoAddress& e = bbs.PasswordOf;
+  fido::FidoAddress entry = bbs.PasswordOf;
   // A zone the entry left out is the one completed from ours.
-  const bool same =
-      (e.Zone == 0 || e.Zone == a.Zone) && e.Net == a.Net && e.Node == a.Node && e.Point == a.Point;
-  return same ? bbs.Password : std::string();
+  if (entry.Zone == 0) entry.Zone = bbs.BbsAddress.Zone;
+  return fido::SameNode(entry, bbs.BbsAddress) ? bbs.Password : std::string();
 }
 
 std::unique_ptr<Transport> MakeTransport(const TransportSettings& t) {
