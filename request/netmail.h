@@ -12,6 +12,9 @@
 
 namespace request {
 
+// NetMail's word in the journal.
+inline constexpr std::string_view kByNetMail = "netmail";
+
 // The most a subject holds.
 inline constexpr std::size_t kMaxSubject = 71;
 
@@ -25,6 +28,11 @@ class NetMailTransport : public Transport {
   // Fixes the values all messages of the call share (one date text).
   NetMailTransport(const config::Settings& settings, const config::CurrentBbs& bbs, const base::Clock& clock,
                    std::string_view version, fido::SerialCounter& serials);
+
+  // A request waits while its message is there without Sent; it is taken
+  // back by deleting the message, which the notice names.
+  static const TransportKind& TheKind();
+  const TransportKind& Kind() const override { return TheKind(); }
 
   // A message for the request line (more when it does not fit one
   // subject), then the marked lines four at a time: slots 1 to 4, then

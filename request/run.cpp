@@ -50,14 +50,15 @@ std::string FromAnywhere(const std::string& place) {
 }
 
 // A journal line for each name the parcel asked for, never its password.
-std::string Record(RequestContext& c, const Transport::Placed& placed) {
+std::string Record(RequestContext& c, const Transport& transport) {
   if (c.journalPath.empty()) return {};
+  const Transport::Placed& placed = transport.placed;
   std::vector<JournalEntry> entries;
   JournalEntry e;
   e.time = c.clock();
   e.time.hundredths = 0;
   e.address = fido::FormatAddress(c.v.bbs.BbsAddress);
-  e.transport = std::string(placed.transport);
+  e.transport = std::string(transport.Kind().Word());
   e.place = FromAnywhere(placed.place);
   e.poll = FromAnywhere(placed.poll);
   e.list = FromAnywhere(c.listName);
@@ -173,8 +174,7 @@ void RunRequest(RequestContext& c, Transport& transport) {
       break;
     }
     delivered.push_back(&p);
-    if (std::string problem = Record(c, transport.placed); !problem.empty())
-      journalProblem = std::move(problem);
+    if (std::string problem = Record(c, transport); !problem.empty()) journalProblem = std::move(problem);
   }
   failed = &flagFailed;
   if (!c.settings.Flag.empty() && !delivered.empty())

@@ -94,6 +94,12 @@ std::string PasswordFor(const config::CurrentBbs& bbs) {
   return fido::SameNode(entry, bbs.BbsAddress) ? bbs.Password : std::string();
 }
 
+const TransportKind* KindOf(std::string_view word) {
+  for (const TransportKind* kind : {&OutboundTransport::TheKind(), &NetMailTransport::TheKind()})
+    if (kind->Word() == word) return kind;
+  return nullptr;
+}
+
 std::unique_ptr<Transport> MakeTransport(const TransportSettings& t) {
   if (!t.settings.Outbound.empty() || t.binkd != nullptr)
     return std::make_unique<OutboundTransport>(t.settings, t.bbs, t.busyWait, t.binkd);

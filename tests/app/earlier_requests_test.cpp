@@ -10,6 +10,8 @@
 #include "base/text.h"
 
 #include "request/journal.h"
+#include "request/netmail.h"
+#include "request/outbound.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/logfiles.h"
 #include "viewer/toprow.h"

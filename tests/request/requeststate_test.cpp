@@ -6,6 +6,8 @@
 #include <map>
 
 #include "base/clock.h"
+#include "request/netmail.h"
+#include "request/outbound.h"
 #include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
 
