@@ -11,15 +11,12 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/clock.h"
-#include "base/fileio.h"
 #include "base/filename.h"
 #include "base/signal.h"
 #include "base/text.h"
 #include "fido/address.h"
-#include "fido/outbound.h"
 #include "mailer/binkdlog.h"
 #include "request/transport.h"
 
