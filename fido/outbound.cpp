@@ -491,11 +491,13 @@ int MakeBeside(const std::string& file, const struct stat& st, std::string& temp
 }
 
 // Copies `in` to `out` in blocks without the lines of `name`; the errno
-// of a read or write that failed, else 0.
+// of a read or write that failed, else 0. A line ends as for the names
+// waiting: in CR LF, a lone LF or a lone CR.
 int CopyWithout(int in, int out, std::string_view name, Removal& r) {
   r.emptied = true;
   std::string line, kept;
   std::vector<char> block(64 * 1024);
+  bool cr = false;  // the line so far ends in a CR: an LF may still follow
   const auto take = [&] {
     if (base::SameWithoutCase(RequestName(base::BlankControls(line)), name)) {
       r.found = true;
@@ -512,8 +514,11 @@ int CopyWithout(int in, int out, std::string_view name, Removal& r) {
     if (n < 0) return errno;
     if (n == 0) break;
     for (ssize_t i = 0; i < n; ++i) {
-      line += block[static_cast<std::size_t>(i)];
-      if (block[static_cast<std::size_t>(i)] == '\n') take();
+      const char c = block[static_cast<std::size_t>(i)];
+      if (cr && c != '\n') take();
+      line += c;
+      cr = c == '\r';
+      if (c == '\n') take();
     }
     if (kept.size() >= block.size()) {
       if (!base::WriteAll(out, kept)) return errno;

@@ -119,7 +119,8 @@ std::vector<std::string> RequestFileNames(std::string_view text);
 std::unordered_set<std::string> WaitingNames(const std::string& file);
 
 // Takes the lines of `name` (any letter case) out of the request file
-// `file`, the other lines kept byte for byte. It is read and written in
+// `file`, the other lines kept byte for byte (a line ends in CR LF, a
+// lone LF or a lone CR). It is read and written in
 // blocks (a file of any length), the new one beside it under a fresh
 // name with the old one's group and mode, then renamed over it: the
 // mailer sees the old file or the new one. A file left with no name is

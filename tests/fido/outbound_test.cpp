@@ -631,6 +631,9 @@ TEST_F(Outbound, ANameTakenOutOfTheRequestFile) {
       {"every line of it", "B.ZIP\nA.ZIP\r\nB.ZIP +1700000000\n", "b.zip", "A.ZIP\r\n", true, false},
       {"the last line, without an end", "A.ZIP\nB.ZIP", "B.ZIP", "A.ZIP\n", true, false},
       {"a lone LF kept as it is", "A.ZIP\nB.ZIP\r\nC.ZIP", "B.ZIP", "A.ZIP\nC.ZIP", true, false},
+      {"lines ending in a lone CR", "A.ZIP\rB.ZIP\rC.ZIP\r", "B.ZIP", "A.ZIP\rC.ZIP\r", true, false},
+      {"a CR, then the LF in the next line", "A.ZIP\r\nB.ZIP\r\r\nC.ZIP", "C.ZIP", "A.ZIP\r\nB.ZIP\r\r\n",
+       true, false},
       {"the only name", "B.ZIP\r\n\r\n", "B.ZIP", "", true, true},
       {"a name not there", "A.ZIP\r\n", "B.ZIP", "A.ZIP\r\n", false, false},
   };
