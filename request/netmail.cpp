@@ -126,6 +126,10 @@ std::vector<Parcel> NetMailTransport::Plan(const FileRequest& r) {
 
 void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel,
                                const std::function<void()>& settle) {
+  // A message from 0:0/0 goes out, but the BBS has nowhere to send the
+  // files: the lines stay queued until Address is set.
+  if (fido::AddressMissing(settings_.OwnAddress))
+    throw Refusal{" No own address: set Address in the configuration"};
   fido::MsgHeader h = fixed_;
   // A NUL would end the field early.
   h.Subject = base::BlankControls(std::string_view(parcel.subject).substr(0, kMaxSubject));

@@ -39,7 +39,8 @@ class NetMailTransport : public Transport {
   // from the last slot down; fewer when four names do not fit a subject.
   std::vector<Parcel> Plan(const FileRequest& request) override;
   // The message is written under a hidden name, settled, then named.
-  // Refused when the NetMail directory cannot take it.
+  // Refused without our own address, or when the NetMail directory cannot
+  // take it.
   void Deliver(const FileRequest& request, const Parcel& parcel,
                const std::function<void()>& settle) override;
   std::string Summary(const FileRequest& request, const std::vector<const Parcel*>& delivered) const override;

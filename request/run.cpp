@@ -129,12 +129,6 @@ void CreateRequest(RequestContext& c) {
     Refuse(c, " No BBS address: type it in the request dialog (Enter)");
     return;
   }
-  if (c.settings.Outbound.empty() && c.binkd == nullptr && AddressMissing(c.settings.OwnAddress)) {
-    // A message from 0:0/0 goes out, but the BBS has nowhere to send the
-    // files: the lines stay queued until Address is set.
-    Refuse(c, " No own address: set Address in the configuration");
-    return;
-  }
   fido::SerialCounter callSerials;
   const std::unique_ptr<Transport> transport =
       MakeTransport(TransportSettings{c.settings, c.v.bbs, c.binkd, c.clock, c.version,
