@@ -144,6 +144,7 @@ class OutboundKind final : public TransportKind {
  public:
   std::string_view Word() const override { return kByOutbound; }
   bool InRequestFile() const override { return true; }
+  bool TakesUpdates() const override { return true; }
   std::function<bool(const JournalEntry&)> WaitingTest() const override {
     return [seen = std::make_shared<RequestFilesSeen>()](const JournalEntry& e) { return seen->Waiting(e); };
   }

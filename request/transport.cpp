@@ -23,6 +23,10 @@ bool BelongsToName(std::string_view word) {
   return false;
 }
 
+bool OutboundChosen(const config::Settings& settings, const mailer::BinkdConfig* binkd) {
+  return !settings.Outbound.empty() || binkd != nullptr;
+}
+
 }  // namespace
 
 FileRequest TakeRequest(viewer::LineStore& store, const RequestList& list, const std::string& requestLine) {
@@ -100,8 +104,12 @@ const TransportKind* KindOf(std::string_view word) {
   return nullptr;
 }
 
+const TransportKind& ChosenKind(const config::Settings& settings, const mailer::BinkdConfig* binkd) {
+  return OutboundChosen(settings, binkd) ? OutboundTransport::TheKind() : NetMailTransport::TheKind();
+}
+
 std::unique_ptr<Transport> MakeTransport(const TransportSettings& t) {
-  if (!t.settings.Outbound.empty() || t.binkd != nullptr)
+  if (OutboundChosen(t.settings, t.binkd))
     return std::make_unique<OutboundTransport>(t.settings, t.bbs, t.busyWait, t.binkd);
   return std::make_unique<NetMailTransport>(t.settings, t.bbs, t.clock, t.version, t.serials);
 }

@@ -100,6 +100,9 @@ class TransportKind {
   // The request goes out in the node's request file, whose sending
   // binkd's log names: the session that carried it tells what became of it.
   virtual bool InRequestFile() const { return false; }
+  // A file we have is asked as an update ("NAME +time"), sent only when
+  // the BBS's is newer.
+  virtual bool TakesUpdates() const { return false; }
   // Takes a waiting request back out of where it was written, or says why
   // it cannot be. The journal's line of it is the caller's.
   virtual Withdrawal TakeBack(const JournalEntry& e, const TakeBackRules& rules) const = 0;
@@ -172,5 +175,7 @@ struct TransportSettings {
 // The transport the settings choose: the `Outbound` directory when it is
 // set, else the outbound binkd's configuration gives, else NetMail.
 std::unique_ptr<Transport> MakeTransport(const TransportSettings& t);
+// The kind of that transport, before a request.
+const TransportKind& ChosenKind(const config::Settings& settings, const mailer::BinkdConfig* binkd);
 
 }  // namespace request
