@@ -227,9 +227,7 @@ PendingMessage PendingMessage::Begin(std::string_view netMail) {
     // group, writable by it.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
-      const std::size_t slash = temp.rfind('/');
-      base::ShareWithDirectory(slash == std::string::npos ? "." : temp.substr(0, slash == 0 ? 1 : slash), fd,
-                               temp);
+      base::ShareWithDirectory(std::string(base::DirectoryOf(temp)), fd, temp);
       m.fd_ = fd;
       m.tempName_ = std::move(temp);
       return m;

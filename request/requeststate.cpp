@@ -215,10 +215,10 @@ struct RequestFileKey {
 RequestFileKey KeyOfRequestFile(std::string_view path) {
   RequestFileKey k;
   k.name = std::hash<std::string>()(Upper(BaseName(path)));
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string_view::npos) {
+  const std::string_view dir = base::DirectoryOf(path);
+  if (!dir.empty()) {
     k.hasDir = true;
-    k.dir = std::hash<std::string>()(Upper(BaseName(path.substr(0, slash))));
+    k.dir = std::hash<std::string>()(Upper(BaseName(dir.substr(0, dir.size() - 1))));
   }
   return k;
 }

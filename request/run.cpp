@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/filename.h"
 #include "base/text.h"
 #include "fido/address.h"
 #include "request/journal.h"
@@ -94,7 +95,7 @@ std::string WithFailure(const std::string& summary, std::string_view what, const
                         std::size_t width) {
   const std::string told = "; " + std::string(what) + ": ";
   if (summary.size() + told.size() + name.size() <= width) return summary + told + name;
-  const std::string last = name.substr(name.rfind('/') + 1);
+  const std::string last(base::OwnName(name));
   const std::size_t room = width - std::min(width, summary.size() + told.size());
   if (room >= last.size() + 3) return summary + told + "..." + name.substr(name.size() - (room - 3));
   const std::size_t second = summary.find(' ', summary.find_first_not_of(' '));
