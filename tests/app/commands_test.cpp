@@ -473,9 +473,10 @@ TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
   EXPECT_TRUE(known.FromList);
   EXPECT_EQ(known.ToName, "John Doe");
   const std::string saved = " BBS saved to " + dir / "cfg/zembrik.lst";
-  EXPECT_EQ(s.screen.TextAt(1, 1, 59), saved.size() <= 59
-                                           ? saved + std::string(59 - saved.size(), ' ')
-                                           : " BBS saved to ..." + saved.substr(saved.size() - 42));
+  EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+            saved.size() <= viewer::TopRow::kEntryWidth
+                ? saved + std::string(viewer::TopRow::kEntryWidth - saved.size(), ' ')
+                : " BBS saved to ..." + saved.substr(saved.size() - 42));
   EXPECT_EQ(term.bells, 0);
   Run({Key::Ext(sc::F5)});
   EXPECT_EQ(term.bells, 1);

@@ -16,6 +16,7 @@
 #include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 #include "viewer/linestore.h"
+#include "viewer/toprow.h"
 
 namespace app {
 namespace {
@@ -48,7 +49,7 @@ class Leaving : public RequestSession {
     return true;
   }
   std::string Stored(int n) { return viewer::ReadStoredLine(*s.store, n); }
-  std::string TopRow() { return s.screen.TextAt(1, 1, 59); }
+  std::string TopRow() { return s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth); }
 };
 
 TEST_F(Leaving, MarkedLinesNotRequestedAreAskedAboutFirst) {
@@ -228,7 +229,9 @@ TEST_F(OtherList, ANameThatCannotBeViewedLeavesTheListAsItIs) {
     SCOPED_TRACE(name);
     // The mark is asked about first: G would request it, Esc lets it go.
     Run(Join({{Key::Ext(sc::F3)}, {"Esc"_key}, {Key::Char(ui::chr::CtrlY)}, Typed(name), {"Enter"_key}}));
-    EXPECT_EQ(TopRow(), (notice + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(
+        TopRow(),
+        (notice + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
     EXPECT_EQ(s.firstArgument, "first.txt");
     EXPECT_EQ(Stored(2).substr(0, 6), "F2.ZIP");
   }

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "fido/message.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
 #include "tests/support/tempdir.h"
@@ -81,7 +82,7 @@ TEST_F(Marking, EmptyFileRefuses) {
 
 TEST_F(Marking, TheRequestLineLeavesRoomFor71Characters) {
   Start("ABCDEF.ZIP 1\r\nABCDEFG.ZIP 1\r\n");
-  s.requestLine.assign(60, 'r');
+  s.requestLine.assign(fido::kMaxSubject - 11, 'r');
   Run({"Space"_key});  // 60 + 10 + 1 = 71
   EXPECT_EQ(s.requestList.count, 1);
   EXPECT_EQ(term.bells, 0);

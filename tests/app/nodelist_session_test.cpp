@@ -15,6 +15,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
 #include "ui/keyname.h"
+#include "viewer/toprow.h"
 
 namespace app {
 namespace {
@@ -336,7 +337,7 @@ TEST_F(NodelistDialog, ARequestToANodeDownOnHoldOrNotListedGoesWithANotice) {
     Run({"Space"_key, "G"_key});
     ++message;
     EXPECT_EQ(MessageFiles().size(), static_cast<std::size_t>(message)) << "the request is made all the same";
-    const std::string top = s.screen.TextAt(1, 1, 59);
+    const std::string top = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
     if (*c.notice != '\0') {
       EXPECT_EQ(top.substr(0, std::string(c.notice).size()), c.notice);
     } else {
@@ -379,8 +380,10 @@ TEST_F(NodelistDialog, ACautionBeforeAnOutboundsSummaryKeepsWhatWentWhere) {
     s.bbs.BbsAddress = fido::ParseAddress(c.address);
     Run({"Space"_key, "G"_key});
     // Cut, if at all, before the blank that stands before "Col".
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59),
-              (std::string(c.notice).substr(0, 58) + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+              (std::string(c.notice).substr(0, viewer::TopRow::kNoticeWidth) +
+               std::string(viewer::TopRow::kEntryWidth, ' '))
+                  .substr(0, viewer::TopRow::kEntryWidth));
   }
 }
 

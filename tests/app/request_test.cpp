@@ -149,7 +149,7 @@ TEST_F(Request, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   Start(Entries(3));
   Run({"Space"_key, "Space"_key, "G"_key});
   EXPECT_EQ(term.bells, 1);
-  const std::string top = s.screen.TextAt(1, 1, 59);
+  const std::string top = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
   EXPECT_EQ(top.rfind(" No such file or directory: ", 0), 0u) << top;
   EXPECT_NE(top.find("gone/2.msg"), std::string::npos) << top;
   EXPECT_FALSE(fs::exists(dir / "gone"));
@@ -163,7 +163,7 @@ TEST_F(Request, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   // The next key, even one that moves nothing, gives the whole field back
   // to the entry under the cursor: nothing of the notice is left.
   Run({Key::Char('~')});
-  const std::string after = s.screen.TextAt(1, 1, 59);
+  const std::string after = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
   EXPECT_EQ(after.find("No such file"), std::string::npos) << after;
   EXPECT_EQ(after.find("gone"), std::string::npos) << after;
   EXPECT_EQ(after, " F3.ZIP           300  Time 0:00:01" + std::string(24, ' '));
@@ -204,9 +204,11 @@ TEST_F(Request, GOrDoneWithNothingToRequestSaysSo) {
     SCOPED_TRACE(c.what);
     Run(c.keys);
     EXPECT_EQ(s.requestList.count, c.queued);
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(
+        s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+        (c.notice + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
     Run({Key::Char('~')});
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59).find("Nothing"), std::string::npos);
+    EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth).find("Nothing"), std::string::npos);
   }
   EXPECT_TRUE(MessageFiles().empty());
   EXPECT_EQ(term.bells, 0);
@@ -244,7 +246,7 @@ TEST_F(Request, AFileThatCannotBeCreatedAfterTheRequestIsTold) {
     s.settings.Flag = c.flag;
     const int bells = term.bells;
     Run({"Space"_key, "Space"_key, "G"_key});
-    const std::string top = s.screen.TextAt(1, 1, 59);
+    const std::string top = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
     EXPECT_EQ(top.substr(0, c.notice.size()), c.notice) << top;
     // The end of the name is what is shown of it.
     EXPECT_NE(top.find(c.flag.starts_with(gone) ? "netmail.flg" : "zembrik.frq"), std::string::npos) << top;
@@ -284,8 +286,11 @@ TEST_F(Request, ARequestToOurselvesIsRefused) {
       s.bbs.BlankMadeOurs = false;
     }
     Run(c.keys);
-    const std::string top = s.screen.TextAt(1, 1, 59);
-    if (c.refused) EXPECT_EQ(top, (refused + std::string(59, ' ')).substr(0, 59));
+    const std::string top = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
+    if (c.refused)
+      EXPECT_EQ(
+          top,
+          (refused + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
     else EXPECT_NE(top.find(" messages for 2:5020/9999 in NetMail"), std::string::npos) << top;
     EXPECT_EQ(MessageFiles().empty(), c.refused);
     for (const auto& e : fs::directory_iterator(netMail)) fs::remove(e.path());
@@ -310,7 +315,7 @@ TEST_F(Request, DoneWritesIntoTheOutbound) {
 
   fs::remove(outbound + "/139c04d2.bsy");
   Run({"G"_key});
-  EXPECT_EQ(s.screen.TextAt(1, 1, 59),
+  EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
             " 3 files requested from 2:5020/1234: outbound, normal" + std::string(6, ' '));
   EXPECT_EQ(ReadAll(outbound + "/139c04d2.req"), "R.Z\r\nF1.ZIP\r\nF2.ZIP\r\n");
   EXPECT_TRUE(fs::exists(outbound + "/139c04d2.flo"));
@@ -376,7 +381,9 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
     EXPECT_TRUE(fs::exists(dir / c.file));
     const std::string flow = c.file.substr(0, c.file.size() - 3) + "flo";
     EXPECT_TRUE(fs::exists(dir / flow)) << flow;
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(
+        s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+        (c.notice + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
   }
   EXPECT_EQ(term.bells, 0);
   EXPECT_TRUE(MessageFiles().empty());
@@ -394,8 +401,10 @@ TEST_F(Request, ABbsOfADomainBinkdDoesNotKnowIsRefused) {
   Start(Entries(3));
   Run({"Space"_key, "Space"_key, "G"_key});
   EXPECT_EQ(term.bells, 1);
-  EXPECT_EQ(s.screen.TextAt(1, 1, 59),
-            (" binkd has no domain othernet: see its domain lines" + std::string(59, ' ')).substr(0, 59));
+  EXPECT_EQ(
+      s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+      (" binkd has no domain othernet: see its domain lines" + std::string(viewer::TopRow::kEntryWidth, ' '))
+          .substr(0, viewer::TopRow::kEntryWidth));
   EXPECT_EQ(s.requestList.count, 2);
   EXPECT_TRUE(fs::is_empty(dir / "outb"));
   EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
@@ -432,7 +441,9 @@ TEST_F(Request, ABbsOfADomainWithARelativePlaceIsRefused) {
     Start(Entries(3));
     Run({"Space"_key, "G"_key});
     EXPECT_EQ(term.bells, 1);
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(
+        s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+        (c.notice + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
     EXPECT_EQ(s.requestList.count, 1);
   }
   fs::current_path(cwd);
@@ -469,7 +480,8 @@ TEST_F(Request, ANetsHostIsRequestedFromAsItself) {
   Run({"Space"_key, "G"_key});
   EXPECT_TRUE(fs::exists(outbound + "/139c0000.req"));
   const std::string notice = " 1 file requested from 2:5020/0: outbound, normal";
-  EXPECT_EQ(s.screen.TextAt(1, 1, 58), notice + std::string(58 - notice.size(), ' '));
+  EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kNoticeWidth),
+            notice + std::string(viewer::TopRow::kNoticeWidth - notice.size(), ' '));
 }
 
 // A notice that would fill the entry field leaves a blank before Col: the
@@ -528,7 +540,8 @@ TEST_F(Request, AHoldRequestUnderSendIfPwdWithoutAPassword) {
     s.bbs.BbsAddressText = c.bbs;
     s.bbs.BbsAddress = fido::ParseAddress(c.bbs);
     Run({"Space"_key, "G"_key});
-    EXPECT_EQ(s.screen.TextAt(1, 1, 58), c.notice + std::string(58 - c.notice.size(), ' '));
+    EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kNoticeWidth),
+              c.notice + std::string(viewer::TopRow::kNoticeWidth - c.notice.size(), ' '));
   }
 }
 

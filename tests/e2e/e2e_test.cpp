@@ -17,6 +17,7 @@
 #include "tests/support/archives.h"
 #include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
+#include "viewer/toprow.h"
 
 namespace {
 
@@ -200,7 +201,8 @@ TEST_F(E2e, FirstScreenOfAListNamedInTheBbsList) {
   auto next = AfterKeys({"Down"}, 2, "ARJ260.EXE");
   EXPECT_EQ(Columns(Row(next, 1), 1, 35), " PKZ204G.EXE   206848  Time 0:02:09");
   next = AfterKeys({"Down"}, 3, "ARJ260.EXE");
-  EXPECT_EQ(Columns(Row(next, 1), 1, 59), std::string(59, ' '));
+  EXPECT_EQ(Columns(Row(next, 1), 1, viewer::TopRow::kEntryWidth),
+            std::string(viewer::TopRow::kEntryWidth, ' '));
 }
 
 TEST_F(E2e, FirstScreenTakesTheAddressFromTheText) {
