@@ -13,6 +13,7 @@
 #include "tests/support/tempdir.h"
 #include "ui/keyname.h"
 #include "ui/scripted_terminal.h"
+#include "ui/terminal.h"
 #include "viewer/keyloop.h"
 #include "viewer/layout.h"
 #include "viewer/linestore.h"
@@ -119,7 +120,7 @@ TEST(Sizes, EveryWindowFitsAt80By24) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Sized x{Size{24, 80}};
+    Sized x{Size{ui::kMinRows, ui::kMinColumns}};
     // With 30 files marked the list editor is as tall as it gets.
     if (std::string(c.name) == "List editor")
       for (int i = 0; i < 29; ++i) x.Keys({Key::Char(' ')});

@@ -17,6 +17,7 @@
 #include "tests/support/archives.h"
 #include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
+#include "ui/terminal.h"
 #include "viewer/toprow.h"
 
 namespace {
@@ -868,7 +869,9 @@ TEST_P(E2eSmallTerminal, GetsOneLineOnTheNormalScreenAndCodeOne) {
   EXPECT_FALSE(SwapExists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 24}, Size{80, 23}),
+INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal,
+                         testing::Values(Size{ui::kMinColumns - 1, ui::kMinRows},
+                                         Size{ui::kMinColumns, ui::kMinRows - 1}),
                          [](const testing::TestParamInfo<Size>& i) {
                            return std::string(i.index == 0 ? "Narrow" : "Short");
                          });
