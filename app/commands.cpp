@@ -104,8 +104,8 @@ After NewFile(Session& s) {
   return After::Continue;
 }
 
-// Ctrl-K is the first of two keys, as in the editors: Ctrl-K D (or
-// Ctrl-D); any other second key does nothing.
+// The second of two keys, as the editors have Ctrl-K D: the letter, its
+// twins or Ctrl with it (Ctrl-K Ctrl-D); any other key does nothing.
 bool SecondKeyIs(Session& s, char letter) {
   const ui::Key k = s.terminal.ReadKey(s.screen);
   const auto twins = ui::LetterKeys(letter);
@@ -138,7 +138,7 @@ char SecondOf(std::string_view binding) {
   const std::size_t blank = binding.find(' ');
   if (blank == std::string_view::npos) return 0;
   const std::string_view second = binding.substr(blank + 1);
-  if (!IsLetter(second)) throw std::logic_error("a second key is a letter: " + std::string(binding));
+  if (!IsLetter(second)) throw std::logic_error("the second of two keys is no letter: " + std::string(binding));
   return second[0];
 }
 
