@@ -138,7 +138,8 @@ char SecondOf(std::string_view binding) {
   const std::size_t blank = binding.find(' ');
   if (blank == std::string_view::npos) return 0;
   const std::string_view second = binding.substr(blank + 1);
-  if (!IsLetter(second)) throw std::logic_error("the second of two keys is no letter: " + std::string(binding));
+  if (!IsLetter(second))
+    throw std::logic_error("the second of two keys is no letter: " + std::string(binding));
   return second[0];
 }
 

@@ -188,6 +188,8 @@ TEST_F(OtherList, EachOfItsKeysOpensTheListTypedAndItIsRecognised) {
       {{Key::Char(ui::chr::CtrlK), Key::Char('d')}, "third.txt", "SysOp...", "2:463/68.0"},
       {{Key::Char(ui::chr::CtrlK), Key::Char('D')}, "SECOND.TXT", "Olga Ivanova", "2:5020/77.0"},
       {{Key::Ext(sc::AltF)}, "third.txt", "SysOp...", "2:463/68.0"},
+      {{"Ctrl-K"_key, "Ctrl-D"_key}, "SECOND.TXT", "Olga Ivanova", "2:5020/77.0"},
+      {{"Ctrl-K"_key, ui::LetterKeys('D')[3]}, "third.txt", "SysOp...", "2:463/68.0"},
   };
   Start(Entries(3), "first.txt");
   for (const Case& c : cases) {
