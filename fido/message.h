@@ -10,11 +10,13 @@
 namespace fido {
 
 inline constexpr std::size_t kMsgHeaderSize = 190;
+// The most a subject holds: its field of 72 bytes ends in a NUL.
+inline constexpr std::size_t kMaxSubject = 71;
 
 struct MsgHeader {
   std::string FromName;  // at most 35 characters are kept
   std::string ToName;    // at most 35
-  std::string Subject;   // at most 71
+  std::string Subject;   // at most kMaxSubject
   std::string Date;      // right-aligned in 19 characters
   std::uint16_t TimesRead = 0;
   std::uint16_t DestNode = 0;
@@ -36,6 +38,17 @@ std::string MsgDate(const base::DateTime& now);
 // The OR of the bits of the attribute names in `attrib`, any letter case;
 // unknown words add nothing.
 std::uint16_t ParseAttributes(std::string_view attrib);
+
+// What a stored message file tells of its sending: the Sent bit of its
+// attribute word, which a tosser sets once it has packed the message and
+// kept the file.
+enum class MsgSending : std::uint8_t {
+  Gone,        // no such file (or none we may open)
+  Unreadable,  // there, but no header to read: not a regular file, short, a read failed
+  Unsent,
+  Sent,
+};
+MsgSending SendingOf(const std::string& path);
 
 // The packed DOS date, then the time value, as one number; and a serial
 // as eight upper-case hex digits.

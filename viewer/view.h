@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
+#include "ui/terminal.h"
 #include "viewer/filelist.h"
 #include "viewer/linestore.h"
 #include "viewer/pastrequest.h"
@@ -26,7 +27,7 @@ struct ViewState {
   int LineCount = 0;
   int PageRows = 23;
   // The width of the screen the top and bottom rows span.
-  int Columns = 80;
+  int Columns = ui::kMinColumns;
   // The most of a text with no file of its own the load reads (the
   // setting MaxListSize), and whether it stopped there (or at the line
   // cap) with more left.
