@@ -588,7 +588,9 @@ TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
     EXPECT_EQ(ReadStoredLine(*file.store, file.view.LineCount),
               ReadStoredLine(*blocks.store, blocks.view.LineCount));
     EXPECT_FALSE(file.store->TakeChanged());
-    if (std::strstr(c.what, "an address in the line") != nullptr) EXPECT_EQ(file.foundText, "2:5020/77");
+    if (std::strstr(c.what, "an address in the line") != nullptr) {
+      EXPECT_EQ(file.foundText, "2:5020/77");
+    }
   }
 }
 
