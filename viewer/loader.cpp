@@ -211,6 +211,33 @@ void InParallel(std::vector<Part>& parts, const std::function<void(Part&)>& work
   for (std::thread& t : running) t.join();
 }
 
+// Where each page of lines begins in the parts before `limit`, from the
+// mark nearest before it.
+void FindPageStarts(int fd, std::vector<Part>& parts, std::uint64_t limit) {
+  InParallel(parts, [&](Part& part) {
+    if (part.from >= limit || part.ends == 0) return;
+    std::vector<char> buf(4096);
+    const std::uint64_t ends = part.firstLine + part.ends;
+    const std::uint64_t page = LineStore::kLinesPerPage;
+    for (std::uint64_t ended = (part.firstLine / page + 1) * page; ended <= ends; ended += page) {
+      const std::uint64_t e = ended - part.firstLine - 1;  // its end's number in the part, from 0
+      const std::uint64_t mark = e / kMarkEvery;
+      std::uint64_t next = part.marks[mark];
+      bool longer = false;
+      for (std::uint64_t j = mark * kMarkEvery + 1; j <= e && !longer; ++j) {
+        const std::uint8_t length = part.lengths[j - 1 - j / kMarkEvery];
+        longer = length == kLongLine;
+        next += length;
+      }
+      if (longer && !SkipEnds(fd, part.marks[mark], e % kMarkEvery, limit, buf, next)) {
+        part.failed = true;
+        return;
+      }
+      if (next < limit) part.pageStarts.push_back(next);
+    }
+  });
+}
+
 }  // namespace
 
 // A count of a file's rest by several threads, begun in the background.
@@ -474,29 +501,7 @@ bool TextLoader::TakeCount() {
       addressFound_ = true;
     }
   }
-  // Where each page of lines begins, from the mark nearest before it.
-  InParallel(parts, [&](Part& part) {
-    if (part.from >= limit || part.ends == 0) return;
-    std::vector<char> buf(4096);
-    const std::uint64_t ends = part.firstLine + part.ends;
-    const std::uint64_t page = LineStore::kLinesPerPage;
-    for (std::uint64_t ended = (part.firstLine / page + 1) * page; ended <= ends; ended += page) {
-      const std::uint64_t e = ended - part.firstLine - 1;  // its end's number in the part, from 0
-      const std::uint64_t mark = e / kMarkEvery;
-      std::uint64_t next = part.marks[mark];
-      bool longer = false;
-      for (std::uint64_t j = mark * kMarkEvery + 1; j <= e && !longer; ++j) {
-        const std::uint8_t length = part.lengths[j - 1 - j / kMarkEvery];
-        longer = length == kLongLine;
-        next += length;
-      }
-      if (longer && !SkipEnds(fd_, part.marks[mark], e % kMarkEvery, limit, buf, next)) {
-        part.failed = true;
-        return;
-      }
-      if (next < limit) part.pageStarts.push_back(next);
-    }
-  });
+  FindPageStarts(fd_, parts, limit);
   for (const Part& part : parts)
     if (part.failed) throw base::FatalCondition{"Error while trying to read file"};
   // The page of the line open where the parts begin.
