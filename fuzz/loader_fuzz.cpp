@@ -16,7 +16,7 @@
 #include "fuzz/support.h"
 #include "tests/support/storedline.h"
 #include "ui/screen.h"
-#include "viewer/loader.h"
+#include "viewer/reading/loader.h"
 
 namespace {
 

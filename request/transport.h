@@ -17,7 +17,7 @@
 #include "mailer/binkdconfig.h"
 #include "request/requestlist.h"
 #include "viewer/filelist.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/toprow.h"
 
 namespace request {

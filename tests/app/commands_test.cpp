@@ -17,8 +17,8 @@
 #include "tests/support/folding.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
-#include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 #include "viewer/toprow.h"
 

@@ -11,8 +11,8 @@
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
-#include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 
 namespace app {

@@ -12,9 +12,9 @@
 #include "config/bbslist.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
-#include "ui/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 #include "viewer/keyloop.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 
 namespace app {
 namespace {

@@ -11,7 +11,7 @@
 #include "base/signal.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 
 namespace app {
 namespace {

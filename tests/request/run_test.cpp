@@ -11,9 +11,9 @@
 #include "base/stop.h"
 #include "fido/address.h"
 #include "tests/request/request_fixture.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
-#include "ui/scripted_terminal.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 
 namespace request {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
-#include "ui/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace ui {
 namespace {
