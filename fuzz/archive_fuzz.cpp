@@ -13,6 +13,7 @@
 #include "tests/support/scripted_terminal.h"
 #include "viewer/reading/linestore.h"
 #include "viewer/reading/viewedfile.h"
+#include "viewer/view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::MemFile file(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -17,6 +17,7 @@
 #include "tests/support/storedline.h"
 #include "ui/screen.h"
 #include "viewer/reading/loader.h"
+#include "viewer/view.h"
 
 namespace {
 
