@@ -73,117 +73,156 @@ std::string Unknown(std::string_view option) {
   return "unknown option '" + std::string(option) + "' (zembrik --help lists them)";
 }
 
-}  // namespace
-
-CommandLine ReadCommandLine(const std::vector<std::string>& args,
-                            const std::function<bool(const std::string&)>& isFile) {
-  CommandLine c;
-  bool help = false, version = false, requests = false, optionsDone = false;
+// The options as read, before what they ask for is decided.
+struct Options {
+  bool help = false, version = false, requests = false;
   std::optional<std::string> bbs;
   std::vector<std::string> operands;
+  std::string problem;
+};
+
+// As getopt_long: the whole name, or a start that fits one alone; empty
+// when none or several fit.
+std::string_view MatchLong(std::string_view name) {
   static constexpr std::string_view kLong[] = {"help", "version", "requests", "bbs"};
+  std::string_view match;
+  int fits = 0;
+  for (std::string_view l : kLong) {
+    if (l == name) return l;
+    if (!name.empty() && l.starts_with(name)) {
+      match = l;
+      ++fits;
+    }
+  }
+  return fits == 1 ? match : std::string_view();
+}
+
+// A long option at args[at]; `at` moves on past a value it takes from the
+// next argument. False on a problem.
+bool ReadLongOption(const std::vector<std::string>& args, std::size_t& at, Options& o) {
+  const std::string& a = args[at];
+  const std::size_t eq = a.find('=');
+  const std::string_view name = std::string_view(a).substr(2, eq == std::string::npos ? eq : eq - 2);
+  const std::string_view match = MatchLong(name);
+  if (match.empty()) {
+    o.problem = Unknown(std::string_view(a).substr(0, eq));
+    return false;
+  }
+  if (match == "requests") {
+    o.requests = true;
+    if (eq != std::string::npos) o.operands.insert(o.operands.begin(), a.substr(eq + 1));
+    return true;
+  }
+  if (match == "bbs") {
+    // Its ADDRESS as getopt_long takes a required value: after "=", else the next argument.
+    if (eq != std::string::npos) o.bbs = a.substr(eq + 1);
+    else if (at + 1 < args.size()) o.bbs = args[++at];
+    else o.bbs = "";
+    return true;
+  }
+  if (eq != std::string::npos) {
+    o.problem = "option '--" + std::string(match) + "' takes no value (zembrik --help lists them)";
+    return false;
+  }
+  (match == "help" ? o.help : o.version) = true;
+  return true;
+}
+
+// Short options, grouped as "-hV". False on a problem.
+bool ReadShortOptions(const std::string& a, Options& o) {
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    if (a[i] == 'h') o.help = true;
+    else if (a[i] == 'V') o.version = true;
+    else {
+      o.problem = Unknown(std::string("-") + a[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+Options ReadOptions(const std::vector<std::string>& args) {
+  Options o;
+  bool optionsDone = false;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string& a = args[at];
     if (optionsDone || a.size() < 2 || a[0] != '-') {
-      operands.push_back(a);
+      o.operands.push_back(a);
       continue;
     }
     if (a == "--") {
       optionsDone = true;
       continue;
     }
-    if (a[1] == '-') {
-      const std::size_t eq = a.find('=');
-      const std::string_view name = std::string_view(a).substr(2, eq == std::string::npos ? eq : eq - 2);
-      // As getopt_long: the whole name, or a start that fits one alone.
-      std::string_view match;
-      int fits = 0;
-      for (std::string_view l : kLong) {
-        if (l == name) {
-          match = l;
-          fits = 1;
-          break;
-        }
-        if (!name.empty() && l.starts_with(name)) {
-          match = l;
-          ++fits;
-        }
-      }
-      const std::string_view typed = std::string_view(a).substr(0, eq);
-      if (fits != 1) {
-        c.problem = Unknown(typed);
-        return c;
-      }
-      if (match == "requests") {
-        requests = true;
-        if (eq != std::string::npos) operands.insert(operands.begin(), a.substr(eq + 1));
-        continue;
-      }
-      if (match == "bbs") {
-        // Its ADDRESS as getopt_long takes a required value: after "=", else the next argument.
-        if (eq != std::string::npos) bbs = a.substr(eq + 1);
-        else if (at + 1 < args.size()) bbs = args[++at];
-        else bbs = "";
-        continue;
-      }
-      if (eq != std::string::npos) {
-        c.problem = "option '--" + std::string(match) + "' takes no value (zembrik --help lists them)";
-        return c;
-      }
-      (match == "help" ? help : version) = true;
-      continue;
-    }
-    for (std::size_t i = 1; i < a.size(); ++i) {
-      if (a[i] == 'h') help = true;
-      else if (a[i] == 'V') version = true;
-      else {
-        c.problem = Unknown(std::string("-") + a[i]);
-        return c;
-      }
-    }
+    if (!(a[1] == '-' ? ReadLongOption(args, at, o) : ReadShortOptions(a, o))) break;
   }
-  if (help) {
-    c.action = Action::Help;
+  return o;
+}
+
+CommandLine RequestsLine(const Options& o) {
+  CommandLine c;
+  if (o.operands.size() > 1) {
+    c.problem = "--requests takes one ADDRESS at most, not also " + o.operands[1] +
+                " (usage: zembrik --requests [ADDRESS])";
     return c;
   }
-  if (version) {
-    c.action = Action::Version;
+  c.action = Action::Requests;
+  if (!o.operands.empty()) c.address = o.operands[0];
+  return c;
+}
+
+CommandLine BbsLine(const Options& o) {
+  CommandLine c;
+  const std::string& bbs = *o.bbs;
+  if (bbs.empty() || bbs[0] == '/' || bbs[0] == '-') {
+    c.problem = "--bbs needs the BBS's ADDRESS (usage: zembrik --bbs ADDRESS [/dn])";
     return c;
   }
-  if (requests) {
-    if (operands.size() > 1) {
-      c.problem = "--requests takes one ADDRESS at most, not also " + operands[1] +
-                  " (usage: zembrik --requests [ADDRESS])";
+  for (const std::string& operand : o.operands)
+    if (operand.empty() || operand[0] != '/') {
+      c.problem =
+          "--bbs opens the BBS's newest list, not also " + operand + " (usage: zembrik --bbs ADDRESS [/dn])";
       return c;
     }
-    c.action = Action::Requests;
-    if (!operands.empty()) c.address = operands[0];
-    return c;
-  }
-  if (bbs) {
-    if (bbs->empty() || (*bbs)[0] == '/' || (*bbs)[0] == '-') {
-      c.problem = "--bbs needs the BBS's ADDRESS (usage: zembrik --bbs ADDRESS [/dn])";
-      return c;
-    }
-    for (const std::string& o : operands)
-      if (o.empty() || o[0] != '/') {
-        c.problem =
-            "--bbs opens the BBS's newest list, not also " + o + " (usage: zembrik --bbs ADDRESS [/dn])";
-        return c;
-      }
-    c.action = Action::View;
-    c.bbs = *bbs;
-    c.switchText = CollectSwitches(operands);
-    return c;
-  }
-  if (operands.empty() || operands[0].empty()) return c;
   c.action = Action::View;
-  c.fileName = operands[0];
-  std::vector<std::string> switches(operands.begin() + 1, operands.end());
+  c.bbs = bbs;
+  c.switchText = CollectSwitches(o.operands);
+  return c;
+}
+
+CommandLine ViewLine(const Options& o, const std::function<bool(const std::string&)>& isFile) {
+  CommandLine c;
+  if (o.operands.empty() || o.operands[0].empty()) return c;
+  c.action = Action::View;
+  c.fileName = o.operands[0];
+  std::vector<std::string> switches(o.operands.begin() + 1, o.operands.end());
   // An absolute path never turns a switch on; "/dn" alone still does.
   if (c.fileName[0] == '/' && !isFile(c.fileName)) switches.insert(switches.begin(), c.fileName);
   c.switchText = CollectSwitches(switches);
   return c;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(const std::vector<std::string>& args,
+                            const std::function<bool(const std::string&)>& isFile) {
+  const Options o = ReadOptions(args);
+  CommandLine c;
+  if (!o.problem.empty()) {
+    c.problem = o.problem;
+    return c;
+  }
+  if (o.help) {
+    c.action = Action::Help;
+    return c;
+  }
+  if (o.version) {
+    c.action = Action::Version;
+    return c;
+  }
+  if (o.requests) return RequestsLine(o);
+  if (o.bbs) return BbsLine(o);
+  return ViewLine(o, isFile);
 }
 
 }  // namespace app

@@ -98,95 +98,132 @@ Nodelist::Nodelist(std::string text, std::string name) : text_(std::move(text)),
   Index();
 }
 
-void Nodelist::Index() {
+namespace {
+
+// A line ends at LF, CR LF or a lone CR: the line at p, and p moved past it.
+std::string_view TakeLine(const char*& p, const char* end) {
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  const char* eol = lf != nullptr ? static_cast<const char*>(lf) : end;
+  if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(eol - p)))
+    eol = static_cast<const char*>(cr);
+  const std::string_view line(p, static_cast<std::size_t>(eol - p));
+  p = eol < end ? eol + 1 : end;
+  if (p < end && *p == '\n' && eol < end && *eol == '\r') ++p;
+  return line;
+}
+
+// What the lines read so far say of the lines to come: their zone and
+// net, and the node whose points follow.
+struct Reading {
   std::uint16_t zone = 0, net = 0;
   bool zoned = false;
   std::optional<FidoAddress> boss;  // while the points of a Boss line follow
   std::optional<FidoAddress> last;  // the node a Point line belongs to
   bool bossUnread = false;          // the points of a Boss line that could not be read follow
+};
+
+struct Placed {
+  FidoAddress address;
+  NodeKind kind;
+  bool anyZone;  // the list named no zone for it
+};
+
+// The address of an entry of `kind` and `number` after the lines read;
+// none for a point of no node.
+std::optional<Placed> Place(Reading& r, NodeKind kind, std::uint16_t number) {
+  FidoAddress a{r.zone, r.net, 0, 0};
+  bool anyZone = !r.zoned;
+  switch (kind) {
+    case NodeKind::Zone:
+      r.zone = r.net = number;
+      r.zoned = true;
+      r.boss.reset();
+      a = {r.zone, r.net, 0, 0};
+      anyZone = false;
+      r.last = a;
+      break;
+    case NodeKind::Region:
+    case NodeKind::Host:
+      r.net = number;
+      r.boss.reset();
+      a = {r.zone, r.net, 0, 0};
+      r.last = a;
+      break;
+    case NodeKind::Point:
+      if (!r.boss && !r.last) return std::nullopt;
+      a = r.boss ? *r.boss : *r.last;
+      a.Point = number;
+      if (r.boss) anyZone = r.boss->Zone == 0;
+      break;
+    default:
+      if (r.boss) {
+        // A Boss list's entries are its points.
+        a = *r.boss;
+        a.Point = number;
+        anyZone = r.boss->Zone == 0;
+        if (kind == NodeKind::Node) kind = NodeKind::Point;
+      } else {
+        a = {r.zone, r.net, number, 0};
+        r.last = a;
+      }
+      break;
+  }
+  return Placed{a, kind, anyZone};
+}
+
+const Keyword* KeywordOf(std::string_view word) {
+  const Keyword* kw = nullptr;
+  for (const Keyword& k : kKeywords)
+    if (base::SameWithoutCase(word, k.word)) kw = &k;
+  return kw;
+}
+
+}  // namespace
+
+void Nodelist::Index() {
+  Reading r;
   const char* const begin = text_.data();
   const char* const end = begin + text_.size();
   const char* p = begin;
   slots_.reserve(text_.size() / 80);
   while (p < end) {
-    // A line ends at LF, CR LF or a lone CR.
-    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    const char* eol = lf != nullptr ? static_cast<const char*>(lf) : end;
-    if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(eol - p)))
-      eol = static_cast<const char*>(cr);
-    const std::string_view line(p, static_cast<std::size_t>(eol - p));
     const auto offset = static_cast<std::uint32_t>(p - begin);
-    p = eol < end ? eol + 1 : end;
-    if (p < end && *p == '\n' && eol < end && *eol == '\r') ++p;
-
+    const std::string_view line = TakeLine(p, end);
     const std::string_view trimmed = TrimBlanks(line);
     if (trimmed.empty() || trimmed.front() == ';') continue;
     std::string_view rest = line;
     const std::string_view word = TrimBlanks(NextField(rest));
     if (base::SameWithoutCase(word, "Boss")) {
-      boss = ReadBoss(NextField(rest));
-      bossUnread = !boss;
-      if (bossUnread) ++skipped_;
+      r.boss = ReadBoss(NextField(rest));
+      r.bossUnread = !r.boss;
+      if (r.bossUnread) ++skipped_;
       continue;
     }
-    const Keyword* kw = nullptr;
-    for (const Keyword& k : kKeywords)
-      if (base::SameWithoutCase(word, k.word)) kw = &k;
+    const Keyword* kw = KeywordOf(word);
     const auto number = ReadNumber(NextField(rest));
     if (kw == nullptr || !number || line.find(',') == std::string_view::npos) {
       ++skipped_;
       continue;
     }
-    NodeKind kind = kw->kind;
-    const bool startsNet = kind == NodeKind::Zone || kind == NodeKind::Region || kind == NodeKind::Host;
-    if (bossUnread && !startsNet) {
+    const bool startsNet =
+        kw->kind == NodeKind::Zone || kw->kind == NodeKind::Region || kw->kind == NodeKind::Host;
+    if (r.bossUnread && !startsNet) {
       // Points of an unknown node: never taken for nodes of the net before.
       ++skipped_;
       continue;
     }
-    bossUnread = false;
-    FidoAddress a{zone, net, 0, 0};
-    bool anyZone = !zoned;
-    switch (kind) {
-      case NodeKind::Zone:
-        zone = net = *number;
-        zoned = true;
-        boss.reset();
-        a = {zone, net, 0, 0};
-        anyZone = false;
-        last = a;
-        break;
-      case NodeKind::Region:
-      case NodeKind::Host:
-        net = *number;
-        boss.reset();
-        a = {zone, net, 0, 0};
-        last = a;
-        break;
-      case NodeKind::Point:
-        if (!boss && !last) {
-          ++skipped_;
-          continue;
-        }
-        a = boss ? *boss : *last;
-        a.Point = *number;
-        if (boss) anyZone = boss->Zone == 0;
-        break;
-      default:
-        if (boss) {
-          // A Boss list's entries are its points.
-          a = *boss;
-          a.Point = *number;
-          anyZone = boss->Zone == 0;
-          if (kind == NodeKind::Node) kind = NodeKind::Point;
-        } else {
-          a = {zone, net, *number, 0};
-          last = a;
-        }
-        break;
+    r.bossUnread = false;
+    const auto placed = Place(r, kw->kind, *number);
+    if (!placed) {
+      ++skipped_;
+      continue;
     }
-    slots_.push_back(Slot{
-        {a.Zone, a.Net, a.Node, a.Point}, kind, anyZone, offset, static_cast<std::uint32_t>(line.size())});
+    const FidoAddress& a = placed->address;
+    slots_.push_back(Slot{{a.Zone, a.Net, a.Node, a.Point},
+                          placed->kind,
+                          placed->anyZone,
+                          offset,
+                          static_cast<std::uint32_t>(line.size())});
   }
 }
 

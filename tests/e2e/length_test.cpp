@@ -22,10 +22,11 @@ using e2e::Wrapped;
 
 constexpr const char* kSession = "m";
 constexpr int kLines = 1'000'000;
-// The sanitizers' shadow memory and quarantine come on top; either bound
-// is well below the 79 MB the records of a million lines take.
+// The sanitizers' shadow memory, quarantine and per-thread caches come on
+// top, more on a machine of more cores (58-66 MB seen on 15): under them
+// the bound only catches runaway growth; the plain build holds the 16 MB.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kPeakBoundKb = 64 * 1024;
+constexpr int kPeakBoundKb = 96 * 1024;
 #else
 constexpr int kPeakBoundKb = 16 * 1024;
 #endif

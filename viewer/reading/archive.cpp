@@ -389,139 +389,181 @@ void ArchiveFile::Kept::Add(const char* data, std::size_t size) {
 
 std::string ArchiveFile::Complaint(const std::string& reason) const { return name_ + ": " + reason; }
 
-bool ArchiveFile::List() {
-  const Utf8Names utf8;
-  Reader r(*lib_, names_, oneText_);
-  auto fail = [&](const std::string& reason) { throw base::FatalCondition{Complaint(reason)}; };
-  if (r.Open(fd_, compression_) != ARCHIVE_OK) fail(kDamaged);
-  // Only an opened archive may be asked about encryption (libarchive has
-  // no format to ask before). A zip's encryption is told by a header read
-  // whole: the flags of one that cannot be read say nothing.
-  auto damaged = [&] {
-    if ((r.l.format(r.a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP &&
-        r.l.read_has_encrypted_entries(r.a) > 0)
-      fail("the archive is encrypted");
-    fail(kDamaged);
-  };
-
+// One reading of the archive's entries, with what it unpacked and kept so
+// far.
+struct ArchiveFile::Listing {
+  Listing(ArchiveFile& file, Reader& reader) : f(file), r(reader) {}
+  ArchiveFile& f;
+  Reader& r;
   std::uint64_t unpacked = 0;
   std::size_t keptBytes = 0;
   std::vector<char> sniff;
   int entry = 0;
   bool ended = false;
-  for (; members_.size() < kMaxMembers && entry < kMaxEntries && unpacked < kListingBudget; ++entry) {
+
+  [[noreturn]] void Fail(const std::string& reason) const { throw base::FatalCondition{f.Complaint(reason)}; }
+  [[noreturn]] void Damaged() const;
+  bool Entries();
+  ArchiveMember MemberOf(archive_entry* e) const;
+  void ReadData(archive_entry* e, ArchiveMember& m, bool& whole, bool& loaded);
+  bool FirstText() const;
+  std::uint64_t LoadNow(std::vector<std::string> chunks, const char* data, std::size_t size, bool& whole);
+};
+
+// Only an opened archive may be asked about encryption (libarchive has
+// no format to ask before). A zip's encryption is told by a header read
+// whole: the flags of one that cannot be read say nothing.
+void ArchiveFile::Listing::Damaged() const {
+  if ((r.l.format(r.a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP &&
+      r.l.read_has_encrypted_entries(r.a) > 0)
+    Fail("the archive is encrypted");
+  Fail(kDamaged);
+}
+
+// The entries, within the listing's bounds; false when the file is no
+// archive after all.
+bool ArchiveFile::Listing::Entries() {
+  for (; f.members_.size() < kMaxMembers && entry < kMaxEntries && unpacked < kListingBudget; ++entry) {
     archive_entry* e = nullptr;
     const int h = r.l.read_next_header(r.a, &e);
     if (h == ARCHIVE_EOF) {
       ended = true;
       break;
     }
-    if (h < ARCHIVE_WARN) damaged();
+    if (h < ARCHIVE_WARN) Damaged();
     if (entry == 0 && r.Raw() && !r.unpacker) {
       std::array<char, 512> first{};
-      const ssize_t n = ::pread(fd_, first.data(), first.size(), 0);
-      if (n > 0 && BeginsAsTar(first.data(), static_cast<std::size_t>(n))) fail(kDamaged);
+      const ssize_t n = ::pread(f.fd_, first.data(), first.size(), 0);
+      if (n > 0 && BeginsAsTar(first.data(), static_cast<std::size_t>(n))) Fail(kDamaged);
       return false;
     }
     if (r.l.entry_filetype(e) != AE_IFREG || r.l.entry_hardlink(e) != nullptr) continue;
 
-    ArchiveMember m;
-    m.name = r.EntryName(e, names_);
-    m.entry = entry;
-    if (r.l.entry_size_is_set(e)) m.size = r.l.entry_size(e);
-    if (r.l.entry_mtime_is_set(e)) {
-      m.modified = r.l.entry_mtime(e);
-      m.dated = true;
-    }
-    m.encrypted = r.l.entry_is_encrypted(e) != 0;
+    ArchiveMember m = MemberOf(e);
     bool whole = false, loaded = false;
-    if (!m.encrypted) {
-      // The first bytes tell a text; the rest is passed over, unpacked
-      // only where the format leaves no other way, within the budget. A
-      // text so unpacked is kept, within its own bound, to be shown.
-      sniff.clear();
-      Kept kept;
-      kept.entry = entry;
-      bool keep = !r.SkipIsCheap(e);
-      std::uint64_t bytes = 0;
-      for (;;) {
-        base::ThrowIfStopped();
-        const void* buf = nullptr;
-        std::size_t size = 0;
-        la_int64_t offset = 0;
-        const int d = r.l.read_data_block(r.a, &buf, &size, &offset);
-        if (d == ARCHIVE_EOF) {
-          whole = true;
-          break;
-        }
-        // A warning is a check of the format that failed (a CRC), or data
-        // cut short; asked again, libarchive may repeat it without end.
-        if (d == ARCHIVE_FATAL || d == ARCHIVE_WARN) damaged();
-        if (d != ARCHIVE_OK) {
-          m.problem = r.Error();
-          break;
-        }
-        const char* data = static_cast<const char*>(buf);
-        const std::size_t take = std::min(size, kSniffBytes - sniff.size());
-        sniff.insert(sniff.end(), data, data + take);
-        // Sparse files leave holes between blocks; a file that is no text
-        // is not kept once its first bytes tell it.
-        const bool inOrder = offset >= 0 && static_cast<std::uint64_t>(offset) == bytes;
-        const bool textSoFar = sniff.size() < kSniffBytes || LooksLikeText(sniff.data(), sniff.size());
-        if (keep && inOrder && keptBytes + kept.size() + size <= kKeptBytes && textSoFar) {
-          kept.Add(data, size);
-        } else if (keep && inOrder && textSoFar && early_ && loadedEntry_ < 0 && keptBytes == 0 &&
-                   std::none_of(members_.begin(), members_.end(),
-                                [](const ArchiveMember& o) { return o.text; })) {
-          // The first text, too large to keep: loaded now, as it is unpacked.
-          bool failed = false;
-          try {
-            bytes += LoadEarly(r, early_, std::move(kept.chunks), data, size, whole, failed);
-          } catch (const base::FatalCondition&) {
-            if (failed) fail(kDamaged);
-            throw;
-          }
-          if (failed) fail(kDamaged);
-          loadedEntry_ = entry;
-          loaded = true;
-          keep = false;
-          break;
-        } else {
-          keep = false;
-          kept.chunks.clear();
-        }
-        bytes += size;
-        unpacked += size;
-        if (sniff.size() == kSniffBytes && r.SkipIsCheap(e)) break;
-        if (unpacked >= kListingBudget) break;
-      }
-      if (entry == 0 && r.Raw() && BeginsAsTar(sniff.data(), sniff.size())) fail(kDamaged);
-      m.text = loaded || (m.problem.empty() && LooksLikeText(sniff.data(), sniff.size()));
-      if (m.size < 0 && whole) m.size = static_cast<std::int64_t>(bytes);
-      if (keep && whole && m.text) {
-        keptBytes += kept.size();
-        kept_.push_back(std::move(kept));
-      }
-    }
-    members_.push_back(std::move(m));
+    if (!m.encrypted) ReadData(e, m, whole, loaded);
+    f.members_.push_back(std::move(m));
     // A load cut short leaves its text unread: what follows is not listed.
     if (loaded && !whole) break;
   }
+  return true;
+}
+
+ArchiveMember ArchiveFile::Listing::MemberOf(archive_entry* e) const {
+  ArchiveMember m;
+  m.name = r.EntryName(e, f.names_);
+  m.entry = entry;
+  if (r.l.entry_size_is_set(e)) m.size = r.l.entry_size(e);
+  if (r.l.entry_mtime_is_set(e)) {
+    m.modified = r.l.entry_mtime(e);
+    m.dated = true;
+  }
+  m.encrypted = r.l.entry_is_encrypted(e) != 0;
+  return m;
+}
+
+// The first bytes tell a text; the rest is passed over, unpacked only
+// where the format leaves no other way, within the budget. A text so
+// unpacked is kept, within its own bound, to be shown. `whole` once the
+// entry was read to its end, `loaded` when `early` took it.
+void ArchiveFile::Listing::ReadData(archive_entry* e, ArchiveMember& m, bool& whole, bool& loaded) {
+  sniff.clear();
+  Kept kept;
+  kept.entry = entry;
+  bool keep = !r.SkipIsCheap(e);
+  std::uint64_t bytes = 0;
+  for (;;) {
+    base::ThrowIfStopped();
+    const void* buf = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int d = r.l.read_data_block(r.a, &buf, &size, &offset);
+    if (d == ARCHIVE_EOF) {
+      whole = true;
+      break;
+    }
+    // A warning is a check of the format that failed (a CRC), or data
+    // cut short; asked again, libarchive may repeat it without end.
+    if (d == ARCHIVE_FATAL || d == ARCHIVE_WARN) Damaged();
+    if (d != ARCHIVE_OK) {
+      m.problem = r.Error();
+      break;
+    }
+    const char* data = static_cast<const char*>(buf);
+    const std::size_t take = std::min(size, kSniffBytes - sniff.size());
+    sniff.insert(sniff.end(), data, data + take);
+    // Sparse files leave holes between blocks; a file that is no text
+    // is not kept once its first bytes tell it.
+    const bool inOrder = offset >= 0 && static_cast<std::uint64_t>(offset) == bytes;
+    const bool textSoFar = sniff.size() < kSniffBytes || LooksLikeText(sniff.data(), sniff.size());
+    if (keep && inOrder && keptBytes + kept.size() + size <= kKeptBytes && textSoFar) {
+      kept.Add(data, size);
+    } else if (keep && inOrder && textSoFar && FirstText()) {
+      bytes += LoadNow(std::move(kept.chunks), data, size, whole);
+      loaded = true;
+      keep = false;
+      break;
+    } else {
+      keep = false;
+      kept.chunks.clear();
+    }
+    bytes += size;
+    unpacked += size;
+    if (sniff.size() == kSniffBytes && r.SkipIsCheap(e)) break;
+    if (unpacked >= kListingBudget) break;
+  }
+  if (entry == 0 && r.Raw() && BeginsAsTar(sniff.data(), sniff.size())) Fail(kDamaged);
+  m.text = loaded || (m.problem.empty() && LooksLikeText(sniff.data(), sniff.size()));
+  if (m.size < 0 && whole) m.size = static_cast<std::int64_t>(bytes);
+  if (keep && whole && m.text) {
+    keptBytes += kept.size();
+    f.kept_.push_back(std::move(kept));
+  }
+}
+
+// The first text of the archive, while nothing is kept: `early` may load it.
+bool ArchiveFile::Listing::FirstText() const {
+  return f.early_ && f.loadedEntry_ < 0 && keptBytes == 0 &&
+         std::none_of(f.members_.begin(), f.members_.end(), [](const ArchiveMember& o) { return o.text; });
+}
+
+// The first text, too large to keep: loaded now, as it is unpacked.
+std::uint64_t ArchiveFile::Listing::LoadNow(std::vector<std::string> chunks, const char* data,
+                                            std::size_t size, bool& whole) {
+  bool failed = false;
+  std::uint64_t bytes = 0;
+  try {
+    bytes = LoadEarly(r, f.early_, std::move(chunks), data, size, whole, failed);
+  } catch (const base::FatalCondition&) {
+    if (failed) Fail(kDamaged);
+    throw;
+  }
+  if (failed) Fail(kDamaged);
+  f.loadedEntry_ = entry;
+  return bytes;
+}
+
+bool ArchiveFile::List() {
+  const Utf8Names utf8;
+  Reader r(*lib_, names_, oneText_);
+  Listing l(*this, r);
+  if (r.Open(fd_, compression_) != ARCHIVE_OK) l.Fail(kDamaged);
+  if (!l.Entries()) return false;
   // What the compression holds after the archive is read to its end, so
   // that its own checks are made on all of it.
-  if (ended && !r.Drain(kListingBudget - std::min(unpacked, kListingBudget))) fail(kDamaged);
+  if (l.ended && !r.Drain(kListingBudget - std::min(l.unpacked, kListingBudget))) l.Fail(kDamaged);
   // Zeros alone read as a tar without entries: such a file is no archive,
   // and such a compressed file one text.
-  if (entry == 0 && ended && r.Tar()) {
+  if (l.entry == 0 && l.ended && r.Tar()) {
     if (!r.unpacker) return false;
     oneText_ = true;
     members_.clear();
     kept_.clear();
     return List();
   }
-  if (members_.empty()) fail("the archive holds no file");
+  if (members_.empty()) l.Fail("the archive holds no file");
   if (std::all_of(members_.begin(), members_.end(), [](const ArchiveMember& m) { return m.encrypted; }))
-    fail(members_.size() == 1 ? members_[0].name + " is encrypted" : "the archive is encrypted");
+    l.Fail(members_.size() == 1 ? members_[0].name + " is encrypted" : "the archive is encrypted");
   return true;
 }
 

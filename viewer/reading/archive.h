@@ -100,6 +100,7 @@ class ArchiveFile {
       : fd_(fd), name_(std::move(name)), names_(names) {}
   // False when the file is no archive after all.
   bool List();
+  struct Listing;
   std::function<void(const ReadBlock&)> early_;
   int loadedEntry_ = -1;
 

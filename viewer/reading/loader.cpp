@@ -365,6 +365,39 @@ bool TextLoader::EndOpenLine() {
   return false;
 }
 
+long TextLoader::Fill(std::size_t cap) {
+  long n;
+  while ((n = ReadSome(block_.data(), cap)) < 0) {
+    // A read blocked on a pipe returns on any signal; only a stop signal ends it.
+    if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file", "", errno};
+    base::ThrowIfStopped();
+  }
+  blockAt_ = total_;
+  total_ += static_cast<std::uint64_t>(n);
+  return n;
+}
+
+const char* TextLoader::PastLfOfCr(const char* p) {
+  skipLf_ = false;
+  if (*p != '\n') return p;
+  ++p;
+  if (fd_ >= 0) {
+    lineStart_ = blockAt_ + static_cast<std::uint64_t>(p - block_.data());
+    v_.store.ExtendLastLine(lineStart_);
+  }
+  return p;
+}
+
+void TextLoader::SkipHole() {
+  const off_t data = ::lseek(fd_, static_cast<off_t>(total_), SEEK_DATA);
+  if (data > static_cast<off_t>(total_)) total_ = static_cast<std::uint64_t>(data);
+  else if (data < 0 && errno == ENXIO) {
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > total_)
+      total_ = static_cast<std::uint64_t>(st.st_size);
+  }
+}
+
 bool TextLoader::Block() {
   base::ThrowIfStopped();
   const std::uint64_t bound = fd_ < 0 ? v_.view.TextLimit : ~std::uint64_t{0};
@@ -372,30 +405,13 @@ bool TextLoader::Block() {
     NoteCut(nullptr, nullptr, false, skipLf_);
     return EndOpenLine();
   }
-  const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), bound - total_));
-  long n;
-  while ((n = ReadSome(block_.data(), cap)) < 0) {
-    // A read blocked on a pipe returns on any signal; only a stop signal ends it.
-    if (errno != EINTR) throw base::FatalCondition{"Error while trying to read file", "", errno};
-    base::ThrowIfStopped();
-  }
+  const long n = Fill(static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), bound - total_)));
   if (n == 0) return EndOpenLine();
-  blockAt_ = total_;
-  total_ += static_cast<std::uint64_t>(n);
   const char* const begin = block_.data();
   const char* p = begin;
   const char* const end = p + n;
   const auto at = [&](const char* q) { return blockAt_ + static_cast<std::uint64_t>(q - begin); };
-  if (skipLf_) {
-    skipLf_ = false;
-    if (*p == '\n') {
-      ++p;
-      if (fd_ >= 0) {
-        lineStart_ = at(p);
-        v_.store.ExtendLastLine(lineStart_);
-      }
-    }
-  }
+  if (skipLf_) p = PastLfOfCr(p);
   bool found = false;
   // Where the next colon lies, looked for once per place: only a line with
   // one can hold an address.
@@ -442,15 +458,7 @@ bool TextLoader::Block() {
   if (fd_ >= 0) {
     v_.store.SetFileEnd(total_);
     // A block of one line's middle: a hole after it holds no line end.
-    if (!found && inLine_) {
-      const off_t data = ::lseek(fd_, static_cast<off_t>(total_), SEEK_DATA);
-      if (data > static_cast<off_t>(total_)) total_ = static_cast<std::uint64_t>(data);
-      else if (data < 0 && errno == ENXIO) {
-        struct stat st;
-        if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > total_)
-          total_ = static_cast<std::uint64_t>(st.st_size);
-      }
-    }
+    if (!found && inLine_) SkipHole();
   }
   return true;
 }

@@ -55,6 +55,13 @@ class TextLoader {
   // A new text: the view at its start, the line cap taken.
   void Begin();
   bool Block();  // false once the text has ended
+  // Reads the next block of at most `cap` bytes; 0 at the source's end.
+  long Fill(std::size_t cap);
+  // After a CR that ended the last block: an LF first is its line's end.
+  const char* PastLfOfCr(const char* p);
+  // A sparse file's hole after the block passed over, or the rest of the
+  // file when no data follows.
+  void SkipHole();
   // The rest of a large regular file counted by several threads at once,
   // where no address is looked for and the line cap is far; false when it
   // is left to Block.
