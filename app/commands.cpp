@@ -1,6 +1,8 @@
 #include "app/commands.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "request/bbsentry.h"
 #include "request/requestlist.h"
 #include "request/requestswindow.h"
+#include "ui/keyname.h"
 #include "viewer/help.h"
 #include "viewer/layout.h"
 #include "viewer/search.h"
@@ -22,7 +25,6 @@ namespace {
 
 using ui::Key;
 using viewer::After;
-namespace sc = ui::scan;
 
 template <void (*op)(viewer::Viewer&)>
 After Move(Session& s) {
@@ -67,16 +69,6 @@ After MarkThenDialog(Session& s) {
   return RequestDialog(s);
 }
 
-const std::vector<NamedCommand>& Table();
-
-// The 19 rows of the help window.
-std::vector<std::string> HelpRows() {
-  std::vector<std::string> rows(19, std::string(48, ' '));
-  for (const NamedCommand& c : Table())
-    if (c.helpRow >= 1 && c.helpRow <= 19) rows[c.helpRow - 1] = c.help;
-  return rows;
-}
-
 After Help(Session& s) {
   viewer::Viewer v = s.viewer();
   viewer::ShowHelp(v, s.terminal, Version, HelpRows());
@@ -112,12 +104,13 @@ After NewFile(Session& s) {
   return After::Continue;
 }
 
-// Ctrl-K is the first of two keys, as in the editors: Ctrl-K D (or
-// Ctrl-D); any other second key does nothing.
-bool SecondKeyD(Session& s) {
+// The second of two keys, as the editors have Ctrl-K D: the letter, its
+// twins or Ctrl with it (Ctrl-K Ctrl-D); any other key does nothing.
+bool SecondKeyIs(Session& s, char letter) {
   const ui::Key k = s.terminal.ReadKey(s.screen);
-  const auto d = ui::LetterKeys('D');
-  return k == Key::Char(ui::chr::CtrlD) || std::find(d.begin(), d.end(), k) != d.end();
+  const auto twins = ui::LetterKeys(letter);
+  return k == Key::Char(static_cast<std::uint8_t>(letter - '@')) ||
+         std::find(twins.begin(), twins.end(), k) != twins.end();
 }
 
 After Suspend(Session& s) {
@@ -125,53 +118,82 @@ After Suspend(Session& s) {
   return After::Continue;
 }
 
-// Keys, then the keys of each command letter (its Cyrillic twins too).
-std::vector<Key> KeysOf(std::initializer_list<Key> keys, std::string_view letters = "") {
-  std::vector<Key> all(keys);
-  for (char letter : letters) {
-    const auto twins = ui::LetterKeys(letter);
-    all.insert(all.end(), twins.begin(), twins.end());
+bool IsLetter(std::string_view name) { return name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z'; }
+
+// The keys of a binding: its key, or a command letter's four; of two
+// keys the first.
+std::vector<Key> KeysOfBinding(std::string_view binding) {
+  const std::string_view first = binding.substr(0, binding.find(' '));
+  if (IsLetter(first)) {
+    const auto twins = ui::LetterKeys(first[0]);
+    return {twins.begin(), twins.end()};
   }
-  return all;
+  const std::optional<Key> k = ui::KeyNamed(first);
+  if (!k) throw std::logic_error("a command is bound to no key: " + std::string(binding));
+  return {*k};
 }
 
-// The help rows are the program's own help as it has always read; every
-// key they name is bound, and the rows it left blank name the keys it
-// did not have.
-const std::vector<NamedCommand>& Table() {
+// The letter that must follow the first key of a binding, 0 for none.
+char SecondOf(std::string_view binding) {
+  const std::size_t blank = binding.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  const std::string_view second = binding.substr(blank + 1);
+  if (!IsLetter(second))
+    throw std::logic_error("the second of two keys is no letter: " + std::string(binding));
+  return second[0];
+}
+
+// Each command with the keys it is bound to and its row of the help. The
+// help names the first keys of a row's commands; its rows are the
+// program's own help as it has always read, and the rows it left blank
+// name the commands it did not have.
+std::vector<NamedCommand> Commands() {
   // clang-format off
-  static const std::vector<NamedCommand> commands = {
-      // name             keys                                                                  runs                               help row and its text
-      {"LineUp",          {Key::Ext(sc::Up)},                                                   Move<viewer::LineUp>,              1,  " Scroll up        <Up>"},
-      {"LineDown",        {Key::Ext(sc::Down)},                                                 Move<viewer::LineDown>,            2,  " Scroll down      <Down>                        "},
-      {"PageUp",          {Key::Ext(sc::PgUp), Key::Char(ui::chr::CtrlR)},                      Move<viewer::PageUp>,              3,  " Page up          <PgUp>      <CtrlR>           "},
-      {"PageDown",        {Key::Ext(sc::PgDn), Key::Char(ui::chr::CtrlC)},                      Move<viewer::PageDown>,            4,  " Page down        <PgDn>      <CtrlC>           "},
-      {"GoTop",           {Key::Ext(sc::Home), Key::Ext(sc::CtrlHome), Key::Ext(sc::CtrlPgUp)}, Move<viewer::GoTop>,               5,  " Top of file      <^PgUp>     <Home>            "},
-      {"GoBottom",        {Key::Ext(sc::End), Key::Ext(sc::CtrlEnd), Key::Ext(sc::CtrlPgDn)},   Move<viewer::GoBottom>,            6,  " Bottom of file   <^PgDn>     <End>             "},
+  return {
+      // name             bindings                               runs                               help: row, title, keys named, after them
+      {"LineUp",          {"Up"},                                Move<viewer::LineUp>,              {1,  " Scroll up", 1}},
+      {"LineDown",        {"Down"},                              Move<viewer::LineDown>,            {2,  " Scroll down", 1}},
+      {"PageUp",          {"PgUp", "Ctrl-R"},                    Move<viewer::PageUp>,              {3,  " Page up", 2}},
+      {"PageDown",        {"PgDn", "Ctrl-C"},                    Move<viewer::PageDown>,            {4,  " Page down", 2}},
+      {"GoTop",           {"Ctrl-PgUp", "Home", "Ctrl-Home"},    Move<viewer::GoTop>,               {5,  " Top of file", 2}},
+      {"GoBottom",        {"Ctrl-PgDn", "End", "Ctrl-End"},      Move<viewer::GoBottom>,            {6,  " Bottom of file", 2}},
       // Lines wider than the text area: the whole list sideways.
-      {"ScrollLeft",      {Key::Ext(sc::Left)},                                                 Sideways<-1, false>,               0,  ""},
-      {"ScrollRight",     {Key::Ext(sc::Right)},                                                Sideways<1, false>,                0,  ""},
-      {"HalfPageLeft",    {Key::Ext(sc::CtrlLeft)},                                             Sideways<-1, true>,                0,  ""},
-      {"HalfPageRight",   {Key::Ext(sc::CtrlRight)},                                            Sideways<1, true>,                 0,  ""},
-      {"FindDialog",      KeysOf({Key::Ext(sc::F7)}, "F"),                                      Find<viewer::FindDialog>,          7,  " Find string      <F7>        <F>               "},
-      {"FindNext",        KeysOf({Key::Ext(sc::ShiftF7)}, "N"),                                 Find<viewer::FindNext>,            8,  " Repeat find      <ShiftF7>   <N>               "},
+      {"ScrollLeft",      {"Left"},                              Sideways<-1, false>,               {}},
+      {"ScrollRight",     {"Right"},                             Sideways<1, false>,                {}},
+      {"HalfPageLeft",    {"Ctrl-Left"},                         Sideways<-1, true>,                {}},
+      {"HalfPageRight",   {"Ctrl-Right"},                        Sideways<1, true>,                 {}},
+      {"FindDialog",      {"F7", "F"},                           Find<viewer::FindDialog>,          {7,  " Find string", 2}},
+      {"FindNext",        {"Shift-F7", "N"},                     Find<viewer::FindNext>,            {8,  " Repeat find", 2}},
       // As less has it: ? asks for a text to find upwards; P finds it again.
-      {"FindBackward",    {Key::Char('?')},                                                     Find<viewer::FindBackwardDialog>,  16, " Find backward    <?>         <P>               "},
-      {"FindPrevious",    KeysOf({}, "P"),                                                      Find<viewer::FindPrevious>,        16, " Find backward    <?>         <P>               "},
-      {"ToggleMark",      {Key::Ext(sc::Ins), Key::Char(ui::chr::Space)},                       Mark<request::ToggleMark>,         9,  " Add in list      <Space>     <Ins>   2 clicks  "},
-      {"RequestDialog",   {Key::Char(ui::chr::Enter)},                                          RequestDialog,                     10, " View & edit str  <Enter>                       "},
-      {"MarkThenDialog",  {Key::Char(ui::chr::CtrlEnter)},                                      MarkThenDialog,                    11, " Add in list      <^Enter>    <CtrlJ>           "},
-      {"EditRequestList", KeysOf({}, "LV"),                                                     Mark<request::EditRequestList>,    12, " View & edit list <L>         <V>               "},
-      {"AppendBbsEntry",  KeysOf({Key::Ext(sc::F5)}, "W"),                                      AppendBbsEntry,                    13, " Write in config  <F5>        <W>               "},
-      {"CreateRequest",   KeysOf({}, "G"),                                                      CreateRequest,                     14, " Create Freq      <G>                           "},
+      {"FindBackward",    {"?"},                                 Find<viewer::FindBackwardDialog>,  {16, " Find backward", 1}},
+      {"FindPrevious",    {"P"},                                 Find<viewer::FindPrevious>,        {16, "", 1}},
+      {"ToggleMark",      {"Space", "Ins"},                      Mark<request::ToggleMark>,         {9,  " Add in list", 2, "   2 clicks"}},
+      {"RequestDialog",   {"Enter"},                             RequestDialog,                     {10, " View & edit str", 1}},
+      {"MarkThenDialog",  {"Ctrl-Enter", "Ctrl-J"},              MarkThenDialog,                    {11, " Add in list", 2}},
+      {"EditRequestList", {"L", "V"},                            Mark<request::EditRequestList>,    {12, " View & edit list", 2}},
+      {"AppendBbsEntry",  {"F5", "W"},                           AppendBbsEntry,                    {13, " Write in config", 2}},
+      {"CreateRequest",   {"G"},                                 CreateRequest,                     {14, " Create Freq", 1}},
       // This BBS's requests of every run and what became of them.
-      {"ShowRequests",    KeysOf({}, "R"),                                                      ShowRequests,                      15, " Requests made    <R>                           "},
-      {"NewFile",         {Key::Ext(sc::F3), Key::Char(ui::chr::CtrlK), Key::Ext(sc::AltF)},    NewFile,                           18, "-New file         <F3>        <CtrlK>D  <AltF>  "},
-      {"Exit",            KeysOf({Key::Ext(sc::F10), Key::Char(ui::chr::Esc)}, "Q"),            Exit,                              19, " Exit             <Esc>       <F10>             "},
-      {"Suspend",         {Key::Char(ui::chr::CtrlZ)},                                          Suspend,                           17, " Suspend          <CtrlZ>     Mouse: click/wheel"},
-      {"Help",            {Key::Ext(sc::F1)},                                                   Help,                              0,  ""},
+      {"ShowRequests",    {"R"},                                 ShowRequests,                      {15, " Requests made", 1}},
+      {"NewFile",         {"F3", "Ctrl-K D", "Alt-F"},           NewFile,                           {18, "-New file", 3}},
+      {"Exit",            {"Esc", "F10", "Q"},                   Exit,                              {19, " Exit", 2}},
+      {"Suspend",         {"Ctrl-Z"},                            Suspend,                           {17, " Suspend", 1, "     Mouse: click/wheel"}},
+      {"Help",            {"F1"},                                Help,                              {}},
   };
   // clang-format on
+}
+
+const std::vector<NamedCommand>& Table() {
+  static const std::vector<NamedCommand> commands = [] {
+    std::vector<NamedCommand> all = Commands();
+    for (NamedCommand& c : all)
+      for (std::string_view binding : c.bindings) {
+        SecondOf(binding);  // refuses a second key that is no letter
+        for (Key k : KeysOfBinding(binding))
+          if (std::find(c.keys.begin(), c.keys.end(), k) == c.keys.end()) c.keys.push_back(k);
+      }
+    return all;
+  }();
   return commands;
 }
 
@@ -179,15 +201,38 @@ const std::vector<NamedCommand>& Table() {
 
 const std::vector<NamedCommand>& NamedCommands() { return Table(); }
 
+// The help window's rows: each with the title of its first command, the
+// keys every command of it names, and the last one's tail.
+std::vector<std::string> HelpRows() {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= viewer::kHelpRows; ++row) {
+    std::string_view title, tail;
+    std::vector<std::string> keys;
+    for (const NamedCommand& c : Table()) {
+      if (c.help.row != row) continue;
+      if (title.empty()) title = c.help.title;
+      if (!c.help.tail.empty()) tail = c.help.tail;
+      for (int i = 0; i < c.help.keys && i < static_cast<int>(c.bindings.size()); ++i)
+        keys.push_back(viewer::HelpKeyName(c.bindings[static_cast<std::size_t>(i)]));
+    }
+    rows.push_back(viewer::HelpRow(title, keys, tail));
+  }
+  return rows;
+}
+
 viewer::KeyTable BuildKeyTable(Session& s) {
   viewer::KeyTable t;
   for (const NamedCommand& c : Table()) {
     if (!c.run) continue;
-    const viewer::Command command = [&s, run = c.run] { return run(s); };
-    const viewer::Command afterD = [&s, run = c.run] { return SecondKeyD(s) ? run(s) : After::Continue; };
-    for (Key k : c.keys) {
-      if (k.extended()) t.BindExtended({k.scan}, command);
-      else t.BindChars({k.ch}, k.ch == ui::chr::CtrlK ? afterD : command);
+    for (std::string_view binding : c.bindings) {
+      const char second = SecondOf(binding);
+      const viewer::Command command = [&s, run = c.run, second] {
+        return second == 0 || SecondKeyIs(s, second) ? run(s) : After::Continue;
+      };
+      for (Key k : KeysOfBinding(binding)) {
+        if (k.extended()) t.BindExtended({k.scan}, command);
+        else t.BindChars({k.ch}, command);
+      }
     }
   }
   BindMouse(t, s);

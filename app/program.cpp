@@ -207,7 +207,7 @@ bool TerminalUsable(const Console& console) {
   }
   const ui::TerminalSize size = SizeBeforeStart();
   if (!size.known()) {
-    console.Error("the terminal tells no size; at least 80 columns and 24 rows are needed");
+    console.Error("the terminal tells no size; " + ui::SizeNeeded());
     return false;
   }
   if (!ui::UsableSize(size.rows, size.columns)) {

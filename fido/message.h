@@ -10,11 +10,13 @@
 namespace fido {
 
 inline constexpr std::size_t kMsgHeaderSize = 190;
+// The most a subject holds: its field of 72 bytes ends in a NUL.
+inline constexpr std::size_t kMaxSubject = 71;
 
 struct MsgHeader {
   std::string FromName;  // at most 35 characters are kept
   std::string ToName;    // at most 35
-  std::string Subject;   // at most 71
+  std::string Subject;   // at most kMaxSubject
   std::string Date;      // right-aligned in 19 characters
   std::uint16_t TimesRead = 0;
   std::uint16_t DestNode = 0;

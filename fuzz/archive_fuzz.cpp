@@ -1,7 +1,7 @@
 // Any bytes as the viewed file: an archive is listed and its text loaded
 // (Enter in a pick list), any other file loaded as text. Whatever the
-// bytes, the store holds at most 64000 lines of at most 78 bytes, and a
-// refusal is one line naming the file.
+// bytes, the store holds at most 64000 lines of at most
+// LineStore::kMaxText bytes, and a refusal is one line naming the file.
 #include <unistd.h>
 
 #include <cstdint>

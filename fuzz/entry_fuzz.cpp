@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  const std::string_view cut = line.substr(0, 78);
+  const std::string_view cut = line.substr(0, viewer::kEntryText);
 
   viewer::FileEntry entry;
   entry.SizeBytes = 12345;

@@ -173,9 +173,12 @@ NO_COVERAGE void CheckScreen(app::Session& s) {
                                   ? (cursor ? p.CursorRequestedAttr : p.RequestedAttr)
                                   : (cursor ? p.CursorAttr : p.TextAttr);
     // The text a search found, on the cursor line, in its own colour.
-    const int hit = cursor && n == v.HitLine ? v.HitAt - (marker != 0 ? 1 : 0) - (v.LeftColumn - 1) + 2 : 0;
+    // Its column may lie left of the window when the list is scrolled
+    // sideways: the rest of it still shows.
+    const bool hitShown = cursor && n == v.HitLine;
+    const int hit = v.HitAt - (marker != 0 ? 1 : 0) - (v.LeftColumn - 1) + 2;
     for (int x = 2; x <= columns - 1; ++x) {
-      const bool found = hit != 0 && x >= hit && x < hit + v.HitLength;
+      const bool found = hitShown && x >= hit && x < hit + v.HitLength;
       FUZZ_CHECK(s.screen.at(x, r + 1) ==
                  (ui::Cell{static_cast<std::uint8_t>(line[x - 2]), found ? p.HitAttr : attr}));
     }

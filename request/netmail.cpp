@@ -37,11 +37,11 @@ std::string Subject(const FileRequest& r, const std::vector<std::size_t>& files)
 }  // namespace
 
 std::vector<std::string> RequestLineSubjects(std::string_view requestLine) {
-  if (requestLine.size() <= kMaxSubject) return {std::string(requestLine)};
+  if (requestLine.size() <= fido::kMaxSubject) return {std::string(requestLine)};
   std::vector<std::string> subjects;
   std::string subject;
   for (const std::string& word : RequestLineNames(requestLine)) {
-    if (!subject.empty() && subject.size() + 1 + word.size() > kMaxSubject) {
+    if (!subject.empty() && subject.size() + 1 + word.size() > fido::kMaxSubject) {
       subjects.push_back(std::move(subject));
       subject.clear();
     }
@@ -87,7 +87,7 @@ std::vector<Parcel> NetMailTransport::Plan(const FileRequest& r) {
     std::size_t n = std::min(count, kBatch);
     std::vector<std::size_t> batch(slots.begin() + 1, slots.begin() + 1 + static_cast<std::ptrdiff_t>(n));
     // Long names: fewer to a message, so the subject names every one.
-    while (n > 1 && Subject(r, batch).size() - 1 > kMaxSubject) batch.resize(--n);
+    while (n > 1 && Subject(r, batch).size() - 1 > fido::kMaxSubject) batch.resize(--n);
     for (std::size_t i = 1; i <= n; ++i) {
       slots[i] = slots[count];
       --count;
@@ -104,7 +104,7 @@ void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel,
                                const std::function<void()>& settle) {
   fido::MsgHeader h = fixed_;
   // A NUL would end the field early.
-  h.Subject = base::BlankControls(std::string_view(parcel.subject).substr(0, kMaxSubject));
+  h.Subject = base::BlankControls(std::string_view(parcel.subject).substr(0, fido::kMaxSubject));
   std::string bytes = fido::BuildMsgHeader(h);
 
   // Created before anything is marked or logged: a directory that cannot

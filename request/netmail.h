@@ -12,10 +12,7 @@
 
 namespace request {
 
-// The most a subject holds.
-inline constexpr std::size_t kMaxSubject = 71;
-
-// The request line as subjects of at most 71 characters: the line as it
+// The request line as subjects of at most fido::kMaxSubject characters: the line as it
 // is when it fits, else its requests (a name with its password and
 // stamp), as many to a subject as fit.
 std::vector<std::string> RequestLineSubjects(std::string_view requestLine);

@@ -1,6 +1,7 @@
 #include "request/requestlist.h"
 
 #include "base/text.h"
+#include "fido/message.h"
 #include "request/history.h"
 #include "ui/picklist.h"
 #include "viewer/filelist.h"
@@ -52,7 +53,8 @@ void ToggleMark(Marking& m) {
       return;
     }
   }
-  if (m.requestLine.size() + entry.FileName.size() + 1 <= 71) {
+  // The request line goes into a subject whole.
+  if (m.requestLine.size() + entry.FileName.size() + 1 <= fido::kMaxSubject) {
     QueueLine(m, text);
     return;
   }

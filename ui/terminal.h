@@ -43,14 +43,20 @@ inline TerminalSize TerminalSizeOf(int reportedRows, int reportedColumns, const 
 // NO_COLOR set and not empty asks for no colours.
 inline bool NoColourAsked(const char* value) { return value != nullptr && *value != '\0'; }
 
+// "at least 80 columns and 24 rows are needed"
+inline std::string SizeNeeded() {
+  return "at least " + std::to_string(kMinColumns) + " columns and " + std::to_string(kMinRows) +
+         " rows are needed";
+}
 // The one line shown while the terminal is too small.
 inline std::string TooSmallLine(int rows, int columns) {
-  return "the terminal has " + std::to_string(columns) + " columns and " + std::to_string(rows) +
-         " rows; at least 80 columns and 24 rows are needed";
+  return "the terminal has " + std::to_string(columns) + " columns and " + std::to_string(rows) + " rows; " +
+         SizeNeeded();
 }
 // The screen's one line while it is too small, short enough for it.
 inline std::string TooSmallNotice(int rows, int columns) {
-  return "Needs at least 80 x 24 (now " + std::to_string(columns) + " x " + std::to_string(rows) + ")";
+  return "Needs at least " + std::to_string(kMinColumns) + " x " + std::to_string(kMinRows) + " (now " +
+         std::to_string(columns) + " x " + std::to_string(rows) + ")";
 }
 // While the terminal is too small only Esc and F10 act; the rest would
 // work on a screen nobody sees.

@@ -77,7 +77,7 @@ bool ReadReal(std::string_view s, double& value) {
 }  // namespace
 
 void ParseEntry(std::string_view line, FileEntry& entry) {
-  line = line.substr(0, 78);
+  line = line.substr(0, kEntryText);
   entry.FileName = std::string(Word(line, 1));
   double multiplier = 1;
   std::string_view s = Word(line, 2);
@@ -102,7 +102,7 @@ void ParseEntry(std::string_view line, FileEntry& entry) {
 }
 
 void DescribeEntry(std::string_view line, FileEntry& entry) {
-  std::string_view l = line.substr(0, 78);
+  std::string_view l = line.substr(0, kEntryText);
   entry.Description.clear();
   const std::size_t bracket = l.find(']');
   if (bracket != std::string_view::npos) {

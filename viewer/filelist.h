@@ -1,9 +1,14 @@
 // The file-list format: which line is a file entry, its name, size and description.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace viewer {
+
+// An entry is read from the first 78 characters of its line, the width
+// of the list on the smallest screen; what lies beyond is no part of it.
+inline constexpr std::size_t kEntryText = 78;
 
 struct FileEntry {
   bool Valid = false;

@@ -3,6 +3,7 @@
 // inside the frame, and the bottom row over its bottom edge.
 #pragma once
 #include "ui/screen.h"
+#include "ui/terminal.h"
 
 namespace viewer {
 
@@ -20,7 +21,7 @@ struct MainLayout {
 };
 
 // For a screen of `rows` x `columns`: the frame takes all of it.
-inline MainLayout MainLayoutOf(int rows, int columns = 80) {
+inline MainLayout MainLayoutOf(int rows, int columns = ui::kMinColumns) {
   MainLayout l;
   l.frame = ui::Rect{1, 1, columns, rows};
   l.text = ui::Rect{2, 2, columns - 1, rows - 1};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "ui/terminal.h"
 #include "viewer/toprow.h"
 
 namespace viewer {
@@ -27,14 +28,15 @@ void ShowStatus(Viewer& v) {
   FileEntry& e = v.currentEntry;
   ParseEntry(line, e);
   std::string text;
-  const int extra = std::max(0, v.view.Columns - 80);
+  const int extra = std::max(0, v.view.Columns - ui::kMinColumns);
   if (e.Valid) {
     text = base::FoldUpper(e.FileName);
     text = base::PaddedTo(text, 12) + RightAligned(e.SizeBytes, 8);
     if (v.bbs.Cps != 0) {
       text = " " + text + base::PaddedLeftTo("Time " + TransferTime(e.SizeBytes / v.bbs.Cps), 14);
     }
-    if (text.size() > 78) text.resize(78);
+    if (text.size() > static_cast<std::size_t>(TopRow::kEntryMost))
+      text.resize(static_cast<std::size_t>(TopRow::kEntryMost));
     // The state of an earlier request beside the time where it fits, else
     // in its place; the field is cleared after it, and once more at the
     // next status, so no state of another line stays.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "ui/terminal.h"
 #include "viewer/layout.h"
 
 namespace viewer {
@@ -20,7 +21,7 @@ TopRowFields TopRowOf(const ViewState& view) {
   f.numberWidth = std::max(6, static_cast<int>(TotalText(view).size()) + 1);
   const int wider = f.numberWidth - 6;
   // A wider screen: the numbers keep to its right end.
-  const int extra = std::max(0, view.Columns - 80);
+  const int extra = std::max(0, view.Columns - ui::kMinColumns);
   f.totalColumn += extra - wider;
   f.lineColumn += extra - 2 * wider;
   f.entryWidth += extra - 2 * wider;
@@ -32,12 +33,12 @@ std::size_t NoticeWidth(const ViewState& view) {
 }
 
 void ShowEntryField(Viewer& v, std::string_view text) {
-  // Up to 78 as ever beside totals of five digits; beside a wider one no
+  // Up to kEntryMost beside totals of five digits; beside a wider one no
   // further than the field.
   const TopRowFields f = TopRowOf(v.view);
-  const int extra = std::max(0, v.view.Columns - 80);
-  const std::size_t most =
-      static_cast<std::size_t>(f.entryWidth == TopRow::kEntryWidth + extra ? 78 + extra : f.entryWidth);
+  const int extra = std::max(0, v.view.Columns - ui::kMinColumns);
+  const std::size_t most = static_cast<std::size_t>(
+      f.entryWidth == TopRow::kEntryWidth + extra ? TopRow::kEntryMost + extra : f.entryWidth);
   std::string field(text.substr(0, most));
   // After a notice nothing of it is left beside a short entry.
   if (v.view.NoticeUp && field.size() < static_cast<std::size_t>(f.entryWidth))

@@ -17,6 +17,9 @@ struct TopRow {
   static constexpr int kLineColumn = 60, kTotalColumn = 69;
   // A notice leaves a blank before Col.
   static constexpr int kNoticeWidth = kEntryWidth - 1;
+  // An entry's text may run on under Col and Total (drawn after it) to
+  // column 78, beside totals of five digits.
+  static constexpr int kEntryMost = 78;
 };
 
 // Where the fields lie for the view's line count.

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "fido/address.h"
+#include "ui/terminal.h"
 #include "viewer/layout.h"
 #include "viewer/memberlist.h"
 #include "viewer/status.h"
@@ -187,6 +188,8 @@ void LayOutAgain(Viewer& v) {
 }
 
 void ShowBottomLine(Viewer& v) {
+  // What fits is measured at the smallest width; a wider screen gets blanks.
+  constexpr auto kWidth = static_cast<std::size_t>(ui::kMinColumns);
   const config::CurrentBbs& b = v.bbs;
   std::string line;
   if (b.FromList && b.Cps != 0) {
@@ -200,7 +203,7 @@ void ShowBottomLine(Viewer& v) {
   if ((b.ToName.empty() || b.ToName == config::kUnknownSysOp) && !b.NodelistSysOp.empty()) {
     // The mark's room comes from the name, never from the address.
     const std::size_t used = line.size() + 5 + 11 + 3 + 10 + address.size() + (b.FromList ? 1 : 0);
-    const std::size_t room = std::min<std::size_t>(35, 80 - std::min<std::size_t>(80, used));
+    const std::size_t room = std::min<std::size_t>(35, kWidth - std::min(kWidth, used));
     std::string name = b.NodelistSysOp.substr(0, room);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     line += "  To " + name + " (nodelist)   ";
@@ -211,10 +214,10 @@ void ShowBottomLine(Viewer& v) {
   if (b.FromList) line += "*";
   // Known by who sent the list, not by its name: said where there is room.
   if (b.FromMailerLog) {
-    if (line.size() + 17 <= 80) line += " from binkd's log";
-    else if (line.size() + 8 <= 80) line += " (binkd)";
+    if (line.size() + 17 <= kWidth) line += " from binkd's log";
+    else if (line.size() + 8 <= kWidth) line += " (binkd)";
   }
-  line.resize(static_cast<std::size_t>(std::max(80, v.screen.columns())), ' ');
+  line.resize(std::max(kWidth, static_cast<std::size_t>(v.screen.columns())), ' ');
   v.screen.WriteAt(1, MainLayoutOf(v.screen).bottomRow, line, v.palette.HeaderAttr);
 }
 

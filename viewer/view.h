@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
+#include "ui/terminal.h"
 #include "viewer/filelist.h"
 #include "viewer/pastrequest.h"
 #include "viewer/reading/linestore.h"
@@ -19,7 +20,7 @@ namespace viewer {
 struct ViewState : TextState {
   int CursorRow = 1;
   // The width of the screen the top and bottom rows span.
-  int Columns = 80;
+  int Columns = ui::kMinColumns;
   // A notice stands in the top row's entry field until the next key;
   // NoticeFresh while it was shown by the key being handled.
   bool NoticeUp = false;

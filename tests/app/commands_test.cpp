@@ -19,6 +19,8 @@
 #include "tests/support/screen.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
+#include "ui/keyname.h"
+#include "viewer/help.h"
 #include "viewer/keyloop.h"
 #include "viewer/toprow.h"
 
@@ -32,7 +34,7 @@ using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
 
-using namespace testsupport::keys;
+using namespace ui::literals;
 
 // F5 writes into the current directory: the test runs inside its own.
 class Commands : public SessionTest {
@@ -51,7 +53,7 @@ std::string Lines(int n, int zipAt = 0, int zipAt2 = 0) {
 
 TEST_F(Commands, SearchFindsFoldedTextBelowTheCurrentLine) {
   Start(Lines(100, 1, 50));
-  Run(Join({{kF7}, Typed("zIP"), {kEnter}}));
+  Run(Join({{"F7"_key}, Typed("zIP"), {"Enter"_key}}));
   // The hit on the current line is not found; line 50 is below the page
   // and is shown in the third row.
   EXPECT_EQ(Line(), 50);
@@ -61,7 +63,7 @@ TEST_F(Commands, SearchFindsFoldedTextBelowTheCurrentLine) {
   EXPECT_EQ(s.screen.at(2, 4).attr, s.palette.CursorAttr);
   // Nothing further below: it goes on from the top, and says so.
   const int bells = term.bells;
-  Run({kShiftF7});
+  Run({"Shift-F7"_key});
   EXPECT_EQ(Line(), 1);
   EXPECT_EQ(term.bells, bells);
   EXPECT_EQ(s.search.SearchLine, 1);
@@ -72,7 +74,7 @@ TEST_F(Commands, SearchFindsFoldedTextBelowTheCurrentLine) {
 // back with ? and P (going on from the bottom), nothing found told with
 // the bell, an empty text silent.
 TEST_F(Commands, ASearchAnswers) {
-  const Key kQuestion = Key::Char('?'), kP = Key::Char('p');
+  const Key kP = Key::Char('p');
   struct Case {
     const char* what;
     std::vector<Key> keys;  // from line 60
@@ -82,23 +84,26 @@ TEST_F(Commands, ASearchAnswers) {
     bool highlighted;
   };
   const Case cases[] = {
-      {"F7 finds below, highlighted", Join({{kF7}, Typed("zip"), {kEnter}}), 90, " FILE90.ZIP", 0, true},
-      {"then Down: no longer", Join({{kF7}, Typed("zip"), {kEnter, kDown}}), 91, "", 0, false},
-      {"and back Up: it stays plain", Join({{kF7}, Typed("zip"), {kEnter, kDown, kUp}}), 90, " FILE90.ZIP", 0,
-       false},
-      {"N past the last goes on from the top", Join({{kF7}, Typed("zip"), {kEnter, kShiftF7}}), 30,
-       " From the top: zip", 0, true},
-      {"? finds above", Join({{kQuestion}, Typed("zip"), {kEnter}}), 30, " FILE30.ZIP", 0, true},
-      {"P finds above again, from the bottom", Join({{kQuestion}, Typed("zip"), {kEnter, kP}}), 90,
+      {"F7 finds below, highlighted", Join({{"F7"_key}, Typed("zip"), {"Enter"_key}}), 90, " FILE90.ZIP", 0,
+       true},
+      {"then Down: no longer", Join({{"F7"_key}, Typed("zip"), {"Enter"_key, "Down"_key}}), 91, "", 0, false},
+      {"and back Up: it stays plain", Join({{"F7"_key}, Typed("zip"), {"Enter"_key, "Down"_key, "Up"_key}}),
+       90, " FILE90.ZIP", 0, false},
+      {"N past the last goes on from the top",
+       Join({{"F7"_key}, Typed("zip"), {"Enter"_key, "Shift-F7"_key}}), 30, " From the top: zip", 0, true},
+      {"? finds above", Join({{"?"_key}, Typed("zip"), {"Enter"_key}}), 30, " FILE30.ZIP", 0, true},
+      {"P finds above again, from the bottom", Join({{"?"_key}, Typed("zip"), {"Enter"_key, kP}}), 90,
        " From the bottom: zip", 0, true},
-      {"P with no text asks, upwards", Join({{kP}, Typed("zip"), {kEnter}}), 30, " FILE30.ZIP", 0, true},
-      {"the Cyrillic twin of P", Join({{kF7}, Typed("zip"), {kEnter, ui::LetterKeys('P')[3]}}), 30,
+      {"P with no text asks, upwards", Join({{kP}, Typed("zip"), {"Enter"_key}}), 30, " FILE30.ZIP", 0, true},
+      {"the Cyrillic twin of P", Join({{"F7"_key}, Typed("zip"), {"Enter"_key, ui::LetterKeys('P')[3]}}), 30,
        " FILE30.ZIP", 0, true},
-      {"nothing found", Join({{kF7}, Typed("rar"), {kEnter}}), 60, " Not found: rar", 1, false},
-      {"nothing found backward", Join({{kQuestion}, Typed("rar"), {kEnter}}), 60, " Not found: rar", 1,
+      {"nothing found", Join({{"F7"_key}, Typed("rar"), {"Enter"_key}}), 60, " Not found: rar", 1, false},
+      {"nothing found backward", Join({{"?"_key}, Typed("rar"), {"Enter"_key}}), 60, " Not found: rar", 1,
        false},
-      {"again with N", Join({{kF7}, Typed("rar"), {kEnter, kShiftF7}}), 60, " Not found: rar", 2, false},
-      {"an empty text: silent", Join({{kF7}, {Key::Char(ui::chr::CtrlY), kEnter}}), 60, "", 0, false},
+      {"again with N", Join({{"F7"_key}, Typed("rar"), {"Enter"_key, "Shift-F7"_key}}), 60, " Not found: rar",
+       2, false},
+      {"an empty text: silent", Join({{"F7"_key}, {Key::Char(ui::chr::CtrlY), "Enter"_key}}), 60, "", 0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,13 +163,13 @@ TEST(CyrillicSearch, FindsTheLinesOfTheCodePageInForce) {
     const testsupport::FoldingBy folding(c.page);
     CaseSession x;
     ASSERT_EQ(x.Start(list), "");
-    x.Run(Join({{kF7}, Typed(c.typed), {kEnter}}));
+    x.Run(Join({{"F7"_key}, Typed(c.typed), {"Enter"_key}}));
     // Until the search, going on from the top, comes back to a line it found.
     std::vector<int> hits;
     while (x.s.view.CurrentLine() != 1 && hits.size() < 8 &&
            std::find(hits.begin(), hits.end(), x.s.view.CurrentLine()) == hits.end()) {
       hits.push_back(x.s.view.CurrentLine());
-      x.Run({kShiftF7});
+      x.Run({"Shift-F7"_key});
     }
     EXPECT_EQ(hits, c.hits);
   }
@@ -206,13 +211,13 @@ TEST_F(Commands, TheSearchIsDoneWhileTheClosedWindowIsShown) {
       EXPECT_EQ(AllCells(s.screen), before);
     });
   };
-  Run(Join({{kF7}, Typed("zip"), {kEnter}}));
+  Run(Join({{"F7"_key}, Typed("zip"), {"Enter"_key}}));
   EXPECT_EQ(busySteps, 1);
   ASSERT_EQ(Line(), 90);
   const auto searched = AllCells(s.screen);
   // Again without the busy step: the search follows the closing.
   s.screen.busyStep = nullptr;
-  Run(Join({{Key::Ext(sc::Home)}, {kF7}, Typed("zip"), {kEnter}}));
+  Run(Join({{Key::Ext(sc::Home)}, {"F7"_key}, Typed("zip"), {"Enter"_key}}));
   EXPECT_EQ(Line(), 90);
   EXPECT_EQ(AllCells(s.screen), searched);
   // Esc closes the window with no search.
@@ -220,23 +225,23 @@ TEST_F(Commands, TheSearchIsDoneWhileTheClosedWindowIsShown) {
     ++busySteps;
     work();
   };
-  Run(Join({{kF7}, Typed("zip"), {kEsc}}));
+  Run(Join({{"F7"_key}, Typed("zip"), {"Esc"_key}}));
   EXPECT_EQ(busySteps, 1);
   EXPECT_EQ(Line(), 90);
 }
 
 TEST_F(Commands, AHitOnThePageKeepsTheTopLine) {
   Start(Lines(100, 10));
-  Run(Join({{kF7}, Typed("zip"), {kEnter}}));
+  Run(Join({{"F7"_key}, Typed("zip"), {"Enter"_key}}));
   EXPECT_EQ(s.view.TopLine, 1);
   EXPECT_EQ(s.view.CursorRow, 10);
 }
 
 TEST_F(Commands, EscKeepsTheOldTextAndShiftF7UsesIt) {
   Start(Lines(100, 10, 20));
-  Run(Join({{kF7}, Typed("zip"), {kEnter}}));
+  Run(Join({{"F7"_key}, Typed("zip"), {"Enter"_key}}));
   ASSERT_EQ(Line(), 10);
-  Run(Join({{kF7}, Typed("line"), {kEsc}}));
+  Run(Join({{"F7"_key}, Typed("line"), {"Esc"_key}}));
   EXPECT_EQ(s.search.SearchText, "zip");
   EXPECT_EQ(Line(), 10);
   Run({Key::Char('n')});
@@ -249,41 +254,41 @@ TEST_F(Commands, ShiftF7WithoutATextOpensTheWindow) {
   term.onRead = [&](const ui::Screen& sc) {
     if (sc.windowCount() > 1) header = sc.TextAt(5, 7, 72);
   };
-  Run(Join({{kShiftF7}, Typed("zip"), {kEnter}}));
+  Run(Join({{"Shift-F7"_key}, Typed("zip"), {"Enter"_key}}));
   EXPECT_NE(header.find(" Find String "), std::string::npos);
   EXPECT_EQ(Line(), 7);
 }
 
 TEST_F(Commands, AnEmptyTextFindsNothingAndTheWindowOpensAgain) {
   Start(Lines(30, 7));
-  Run({kF7, kEnter});
+  Run({"F7"_key, "Enter"_key});
   EXPECT_EQ(Line(), 1);
   int windows = 0;
   term.onRead = [&](const ui::Screen& sc) {
     if (sc.windowCount() > 1) ++windows;
   };
-  Run(Join({{kShiftF7}, Typed("zip"), {kEnter}}));
+  Run(Join({{"Shift-F7"_key}, Typed("zip"), {"Enter"_key}}));
   EXPECT_GT(windows, 0);
   EXPECT_EQ(Line(), 7);
 }
 
 TEST_F(Commands, FirstKeyReplacesOrKeepsAndBlanksAreTrimmed) {
   Start(Lines(30, 7, 9));
-  Run(Join({{kF7}, Typed("  zip  "), {kEnter}}));
+  Run(Join({{"F7"_key}, Typed("  zip  "), {"Enter"_key}}));
   EXPECT_EQ(s.search.SearchText, "zip");
   EXPECT_EQ(Line(), 7);
-  Run(Join({{kF7}, Typed("9"), {kEnter}}));  // a letter first: the old text goes
+  Run(Join({{"F7"_key}, Typed("9"), {"Enter"_key}}));  // a letter first: the old text goes
   EXPECT_EQ(s.search.SearchText, "9");
   EXPECT_EQ(Line(), 9);
   Run({Key::Ext(sc::Home)});
-  Run(Join({{kF7, Key::Ext(sc::End)}, Typed(".zip"), {kEnter}}));  // End first: kept
+  Run(Join({{"F7"_key, Key::Ext(sc::End)}, Typed(".zip"), {"Enter"_key}}));  // End first: kept
   EXPECT_EQ(s.search.SearchText, "9.zip");
   EXPECT_EQ(Line(), 9);
 }
 
 TEST_F(Commands, AHitInTheLastLineShowsBlankRowsAndPgDnGoesBack) {
   Start(Lines(100, 100));
-  Run(Join({{kF7}, Typed("zip"), {kEnter}}));
+  Run(Join({{"F7"_key}, Typed("zip"), {"Enter"_key}}));
   EXPECT_EQ(s.view.TopLine, 98);
   EXPECT_EQ(s.view.CursorRow, 3);
   EXPECT_EQ(s.screen.TextAt(2, 2, 7), "line 98");
@@ -294,69 +299,90 @@ TEST_F(Commands, AHitInTheLastLineShowsBlankRowsAndPgDnGoesBack) {
 }
 
 // Every key the help window names starts a command of its row (a row may
-// name the keys of two); a letter brings its Cyrillic twins.
+// name the keys of two); a letter brings its Cyrillic twins. The help's
+// spelling of each of the program's key names is how a name is found.
 TEST(HelpKeys, EveryKeyNamedIsBoundToItsRow) {
-  const std::map<std::string, Key> named = {
-      {"Up", Key::Ext(sc::Up)},
-      {"Down", Key::Ext(sc::Down)},
-      {"PgUp", Key::Ext(sc::PgUp)},
-      {"PgDn", Key::Ext(sc::PgDn)},
-      {"^PgUp", Key::Ext(sc::CtrlPgUp)},
-      {"^PgDn", Key::Ext(sc::CtrlPgDn)},
-      {"Home", Key::Ext(sc::Home)},
-      {"End", Key::Ext(sc::End)},
-      {"F3", Key::Ext(sc::F3)},
-      {"F5", Key::Ext(sc::F5)},
-      {"F7", Key::Ext(sc::F7)},
-      {"ShiftF7", Key::Ext(sc::ShiftF7)},
-      {"Ins", Key::Ext(sc::Ins)},
-      {"F10", Key::Ext(sc::F10)},
-      {"Space", Key::Char(ui::chr::Space)},
-      {"Enter", Key::Char(ui::chr::Enter)},
-      {"Esc", Key::Char(ui::chr::Esc)},
-      {"^Enter", Key::Char(ui::chr::CtrlEnter)},
-      {"CtrlJ", Key::Char(ui::chr::CtrlJ)},
-      {"CtrlR", Key::Char(ui::chr::CtrlR)},
-      {"CtrlC", Key::Char(ui::chr::CtrlC)},
-      {"CtrlK", Key::Char(ui::chr::CtrlK)},
-      {"CtrlZ", Key::Char(ui::chr::CtrlZ)},
-      {"AltF", Key::Ext(0x21)},  // Alt-F: scan 0x21
-      {"?", Key::Char('?')},
-  };
+  std::map<std::string, std::vector<Key>> spelled;
+  for (const ui::KeyName& n : ui::kKeyNames) spelled[viewer::HelpKeyName(n.name)].push_back(n.key);
+  spelled[viewer::HelpKeyName("?")] = {"?"_key};
+  spelled[viewer::HelpKeyName("Ctrl-K D")] = {"Ctrl-K"_key};
   const auto has = [](const std::vector<Key>& keys, Key k) {
     return std::find(keys.begin(), keys.end(), k) != keys.end();
   };
   std::map<int, std::vector<Key>> rowKeys;
   for (const NamedCommand& c : NamedCommands())
-    if (c.run) rowKeys[c.helpRow].insert(rowKeys[c.helpRow].end(), c.keys.begin(), c.keys.end());
-  int rows = 0;
-  for (const NamedCommand& c : NamedCommands()) {
-    if (c.helpRow == 0) continue;
-    ++rows;
-    const std::vector<Key>& keys = rowKeys[c.helpRow];
-    SCOPED_TRACE(std::string(c.help));
-    for (std::size_t open = c.help.find('<'); open != std::string_view::npos;
-         open = c.help.find('<', open + 1)) {
-      const std::size_t close = c.help.find('>', open);
-      ASSERT_NE(close, std::string_view::npos);
-      const std::string name(c.help.substr(open + 1, close - open - 1));
+    if (c.run) rowKeys[c.help.row].insert(rowKeys[c.help.row].end(), c.keys.begin(), c.keys.end());
+  const std::vector<std::string> rows = HelpRows();
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(viewer::kHelpRows));
+  int named = 0;
+  for (int row = 1; row <= viewer::kHelpRows; ++row) {
+    const std::string& text = rows[static_cast<std::size_t>(row - 1)];
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.size(), static_cast<std::size_t>(viewer::kHelpWidth));
+    const std::vector<Key>& keys = rowKeys[row];
+    for (std::size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1)) {
+      const std::size_t close = text.find('>', open);
+      ASSERT_NE(close, std::string::npos);
+      std::string name = text.substr(open, close - open + 1);
+      if (close + 1 < text.size() && text[close + 1] != ' ') name += text[close + 1];  // <CtrlK>D
       SCOPED_TRACE(name);
-      ASSERT_TRUE(c.run) << "a row of the help names a key that does nothing";
-      if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
-        for (Key k : ui::LetterKeys(name[0])) EXPECT_TRUE(has(keys, k)) << "byte " << int(k.ch);
+      ++named;
+      if (name.size() == 3 && name[1] >= 'A' && name[1] <= 'Z') {
+        for (Key k : ui::LetterKeys(name[1])) EXPECT_TRUE(has(keys, k)) << "byte " << int(k.ch);
         continue;
       }
-      const auto key = named.find(name);
-      ASSERT_NE(key, named.end()) << "a key of the help this test does not know";
-      EXPECT_TRUE(has(keys, key->second));
+      const auto key = spelled.find(name);
+      ASSERT_NE(key, spelled.end()) << "the help names a key the program has no name of";
+      EXPECT_TRUE(std::any_of(key->second.begin(), key->second.end(), [&](Key k) { return has(keys, k); }));
     }
   }
-  EXPECT_GT(rows, 0);
+  EXPECT_GT(named, 20);
+}
+
+// How the help writes a key name, and a row's columns: the title, keys at
+// 18, 30 and 40, a wider key pushing the next on.
+TEST(HelpKeys, NamesAndColumns) {
+  const std::pair<const char*, const char*> spellings[] = {
+      {"Up", "<Up>"},
+      {"Ctrl-R", "<CtrlR>"},
+      {"Ctrl-PgUp", "<^PgUp>"},
+      {"Ctrl-Enter", "<^Enter>"},
+      {"Shift-F7", "<ShiftF7>"},
+      {"Alt-F", "<AltF>"},
+      {"Ctrl-K D", "<CtrlK>D"},
+      {"F", "<F>"},
+      {"?", "<?>"},
+  };
+  for (const auto& [name, help] : spellings) EXPECT_EQ(viewer::HelpKeyName(name), help) << name;
+  EXPECT_EQ(viewer::HelpRow("-New file", {"<F3>", "<CtrlK>D", "<AltF>"}, ""),
+            "-New file         <F3>        <CtrlK>D  <AltF>  ");
+  EXPECT_EQ(viewer::HelpRow(" Add", {"<Space>", "<Ins>"}, "   2 clicks"),
+            " Add              <Space>     <Ins>   2 clicks  ");
+  EXPECT_EQ(viewer::HelpRow(" Wide", {"<Ctrl-Backspace>", "<F3>"}, ""),
+            " Wide             <Ctrl-Backspace> <F3>         ");
+  EXPECT_EQ(viewer::HelpRow("", {}, ""), std::string(viewer::kHelpWidth, ' '));
+}
+
+// Every binding of the table is a key the program can name, and each key
+// starts one command only.
+TEST(HelpKeys, EveryBindingIsAKeyOfOneCommand) {
+  std::map<std::uint16_t, std::string_view> owner;
+  for (const NamedCommand& c : NamedCommands()) {
+    SCOPED_TRACE(std::string(c.name));
+    EXPECT_FALSE(c.keys.empty());
+    for (std::string_view b : c.bindings)
+      EXPECT_TRUE(ui::KeyNamed(b.substr(0, b.find(' '))).has_value()) << b;
+    for (Key k : c.keys) {
+      const std::uint16_t code = k.extended() ? 0x100 + k.scan : k.ch;
+      const auto [at, fresh] = owner.emplace(code, c.name);
+      EXPECT_TRUE(fresh) << "bound to " << at->second << " too: " << code;
+    }
+  }
 }
 
 TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {
   Start(Lines(40, 3));
-  Run({kDown, kDown});
+  Run({"Down"_key, "Down"_key});
   const auto before = AllCells(s.screen);
   std::vector<ui::Cell> shown;
   std::string window;
@@ -365,7 +391,7 @@ TEST_F(Commands, HelpShowsTheVersionAndPutsEveryCellBack) {
     shown = AllCells(sc);
     window = testsupport::ScreenText(sc, ui::Rect{16, 3, 65, 23});
   };
-  Run({Key::Ext(sc::F1), kEsc});  // Esc closes the help, the next Esc ends
+  Run({Key::Ext(sc::F1), "Esc"_key});  // Esc closes the help, the next Esc ends
   EXPECT_EQ(window, R"(╒═════════ Version 1.08/Test & only bug ═════════╕
 │ Scroll up        <Up>                          │
 │ Scroll down      <Down>                        │
@@ -447,9 +473,10 @@ TEST_F(Commands, F5AppendsToTheListBesideTheConfigurationAndSaysWhere) {
   EXPECT_TRUE(known.FromList);
   EXPECT_EQ(known.ToName, "John Doe");
   const std::string saved = " BBS saved to " + dir / "cfg/zembrik.lst";
-  EXPECT_EQ(s.screen.TextAt(1, 1, 59), saved.size() <= 59
-                                           ? saved + std::string(59 - saved.size(), ' ')
-                                           : " BBS saved to ..." + saved.substr(saved.size() - 42));
+  EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+            saved.size() <= viewer::TopRow::kEntryWidth
+                ? saved + std::string(viewer::TopRow::kEntryWidth - saved.size(), ' ')
+                : " BBS saved to ..." + saved.substr(saved.size() - 42));
   EXPECT_EQ(term.bells, 0);
   Run({Key::Ext(sc::F5)});
   EXPECT_EQ(term.bells, 1);
@@ -469,7 +496,7 @@ TEST_F(Commands, ACutListAndTheJournalEachSayTheirsInTurn) {
   EXPECT_EQ(s.view.LineCount, 1000);
   std::vector<std::string> tops;
   term.onRead = [&tops](const ui::Screen& sc) { tops.push_back(sc.TextAt(1, 1, 40)); };
-  Run({kDown, kDown});
+  Run({"Down"_key, "Down"_key});
   ASSERT_EQ(tops.size(), 3u);
   EXPECT_TRUE(tops[0].starts_with("Only the first 1000 lines are shown")) << tops[0];
   EXPECT_TRUE(tops[1].starts_with("Request journal: 1 damaged line")) << tops[1];

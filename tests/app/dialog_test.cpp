@@ -13,6 +13,7 @@
 #include "tests/support/screen.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
+#include "ui/keyname.h"
 #include "viewer/keyloop.h"
 
 namespace app {
@@ -23,7 +24,7 @@ using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
 
-using namespace testsupport::keys;
+using namespace ui::literals;
 
 class Dialog : public SessionTest {
  protected:
@@ -41,13 +42,13 @@ class Dialog : public SessionTest {
   }
   // Opens the dialog with Enter, runs `keys` in it, then Esc in the viewer.
   void Dialogue(const std::vector<Key>& keys) {
-    std::vector<Key> all{kEnter};
+    std::vector<Key> all{"Enter"_key};
     all.insert(all.end(), keys.begin(), keys.end());
     Run(all);
   }
   static std::vector<Key> Erase(int n) {
-    std::vector<Key> k{kEnd};
-    k.insert(k.end(), n, kBackspace);
+    std::vector<Key> k{"End"_key};
+    k.insert(k.end(), n, "Backspace"_key);
     return k;
   }
 
@@ -63,7 +64,7 @@ TEST_F(Dialog, TheWindowAsItIsShown) {
     attrs = {sc.at(5, 11).attr, sc.at(14, 11).attr, sc.at(5, 7).attr, sc.at(4, 15).attr, sc.at(3, 9).attr};
   };
   s.bbs.BbsAddressText = "2:5020/1";
-  Dialogue({kEsc});
+  Dialogue({"Esc"_key});
   EXPECT_EQ(window, R"(│ ╒═══════════════════════╣ Ivan Petrov 2:123/45.6 ╠════════════════════════╕  │
 │ │                                                                         │  │
 │ │                                                                         │  │
@@ -92,13 +93,13 @@ TEST_F(Dialog, EveryExitCompletesTheAddress) {
     const char* after;
   };
   const Case cases[] = {
-      {"2:123/45", {kEsc}, "2:123/45.0"},
-      {"456", {kEsc}, "2:123/456.0"},
-      {"3:0/0.5", {kEsc}, "3:123/45.5"},
+      {"2:123/45", {"Esc"_key}, "2:123/45.0"},
+      {"456", {"Esc"_key}, "2:123/456.0"},
+      {"3:0/0.5", {"Esc"_key}, "3:123/45.5"},
       // A net's host is a node of its own.
-      {"2:5020/0", {kEsc}, "2:5020/0.0"},
-      {"5020/0", {kEsc}, "2:5020/0.0"},
-      {"2:5020/1234", Join({{kDown}, Erase(20), {kPgDn}}), "2:123/45.0"},
+      {"2:5020/0", {"Esc"_key}, "2:5020/0.0"},
+      {"5020/0", {"Esc"_key}, "2:5020/0.0"},
+      {"2:5020/1234", Join({{"Down"_key}, Erase(20), {"PgDn"_key}}), "2:123/45.0"},
       {"garbage", {Key::Ext(sc::PgUp)}, "2:123/45.0"},
   };
   for (const Case& c : cases) {
@@ -112,13 +113,13 @@ TEST_F(Dialog, EveryExitCompletesTheAddress) {
 }
 
 TEST_F(Dialog, DoneWithARequestLineCreatesTheRequest) {
-  Dialogue(Join({Typed("README.TXT FILES.ZIP"), {kDone}}));
+  Dialogue(Join({Typed("README.TXT FILES.ZIP"), {"Ctrl-Enter"_key}}));
   EXPECT_EQ(created, std::vector<std::string>{"README.TXT FILES.ZIP"});
   EXPECT_EQ(s.requestLine, "");
 }
 
 TEST_F(Dialog, DoneWithABlankLineCreatesNothing) {
-  Dialogue(Join({Typed("   "), {kDone}}));
+  Dialogue(Join({Typed("   "), {"Ctrl-Enter"_key}}));
   Dialogue({Key::Char(ui::chr::CtrlK), Key::Char(ui::chr::CtrlD)});  // Ctrl-K Ctrl-D with the line empty
   EXPECT_TRUE(created.empty());
 }
@@ -130,15 +131,15 @@ TEST_F(Dialog, CtrlKCtrlDIsDoneToo) {
 
 TEST_F(Dialog, PgDnKeepsEveryEditAndCreatesNothing) {
   Dialogue(Join({Typed("A.ZIP"),
-                 {kDown},
+                 {"Down"_key},
                  Typed("2:1/2"),
-                 {kDown},
+                 {"Down"_key},
                  Erase(10),
                  Typed("Olga"),
-                 {kDown},
+                 {"Down"_key},
                  Erase(5),
                  Typed("960"),
-                 {kPgDn}}));
+                 {"PgDn"_key}}));
   EXPECT_EQ(s.requestLine, "A.ZIP");
   EXPECT_EQ(s.bbs.BbsAddressText, "2:1/2.0");
   EXPECT_EQ(s.bbs.ToName, "Olga");
@@ -149,19 +150,19 @@ TEST_F(Dialog, PgDnKeepsEveryEditAndCreatesNothing) {
 }
 
 TEST_F(Dialog, EscKeepsFieldsLeftBefore) {
-  Dialogue(Join({Typed("A.ZIP"), {kDown}, Erase(10), Typed("2:9/9"), {kEsc}}));
+  Dialogue(Join({Typed("A.ZIP"), {"Down"_key}, Erase(10), Typed("2:9/9"), {"Esc"_key}}));
   EXPECT_EQ(s.requestLine, "A.ZIP");              // left before Esc: kept
   EXPECT_EQ(s.bbs.BbsAddressText, "2:123/45.0");  // being edited: back to what it was, then completed
 }
 
 TEST_F(Dialog, ALongSysOpNameIsCutTo35WhenShown) {
   s.bbs.ToName = std::string(40, 'n');
-  Dialogue({kEsc});
+  Dialogue({"Esc"_key});
   EXPECT_EQ(s.bbs.ToName, std::string(35, 'n'));
 }
 
 TEST_F(Dialog, CpsOutOfRangeOrEmptyIsRefusedWithTheTone) {
-  const std::vector<Key> toCps{kDown, kDown, kDown};
+  const std::vector<Key> toCps{"Down"_key, "Down"_key, "Down"_key};
   struct Case {
     const char* what;
     std::vector<Key> typed;
@@ -172,11 +173,11 @@ TEST_F(Dialog, CpsOutOfRangeOrEmptyIsRefusedWithTheTone) {
     s.bbs.Cps = 230;
     const int bells = term.bells;
     // PgDn and Done are refused, Esc leaves the old value.
-    Dialogue(Join({toCps, c.typed, {kPgDn, kDone, kEsc}}));
+    Dialogue(Join({toCps, c.typed, {"PgDn"_key, "Ctrl-Enter"_key, "Esc"_key}}));
     EXPECT_EQ(term.bells - bells, 2);
     EXPECT_EQ(s.bbs.Cps, 230);
   }
-  Dialogue(Join({toCps, Erase(5), Typed("5000"), {kPgDn}}));
+  Dialogue(Join({toCps, Erase(5), Typed("5000"), {"PgDn"_key}}));
   EXPECT_EQ(s.bbs.Cps, 5000);
 }
 
@@ -186,7 +187,7 @@ TEST_F(Dialog, ALongNameCutsTheHeader) {
   term.onRead = [&](const ui::Screen& sc) {
     if (sc.windowCount() > 1) top = sc.TextAt(3, 5, 75);
   };
-  Dialogue({kEsc});
+  Dialogue({"Esc"_key});
   EXPECT_EQ(top, "\xD5\xCD\xB9 " + std::string(70, 'N') + "\xB8");
 }
 
@@ -195,7 +196,7 @@ TEST_F(Dialog, ARefusedMarkAndCtrlEnterOpenTheDialog) {
   int opened = 0;  // each dialog reads one Esc
   term.onRead = [&](const ui::Screen& sc) { opened += sc.windowCount() > 1; };
   // Ctrl-Enter on a line refused for the request line's length: twice.
-  term.Push({Key::Char(0x0A), kEsc, kEsc, kEsc});
+  term.Push({Key::Char(0x0A), "Esc"_key, "Esc"_key, "Esc"_key});
   viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
   EXPECT_EQ(opened, 2);
   EXPECT_EQ(term.bells, 1);
@@ -208,7 +209,7 @@ TEST_F(Dialog, ShutdownOffersAPendingRequestLine) {
   term.onRead = [&](const ui::Screen& sc) {
     if (sc.windowCount() > 1) text = sc.TextAt(2, 3, 78);  // a text row beside the window
   };
-  term.Push(kDone);
+  term.Push("Ctrl-Enter"_key);
   Shutdown(s);
   EXPECT_EQ(text, std::string(78, ' '));  // the text area was blanked
   EXPECT_EQ(created, std::vector<std::string>{"PENDING.ZIP"});

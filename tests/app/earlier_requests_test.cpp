@@ -68,7 +68,7 @@ class EarlierRequests : public RequestSession {
   std::string dialogLine;
 
   std::uint8_t RowAttr(int textRow) const { return s.screen.at(2, textRow + 1).attr; }
-  std::string TopRow() const { return s.screen.TextAt(1, 1, 59); }
+  std::string TopRow() const { return s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth); }
 
   std::string req, poll;
 };
@@ -509,7 +509,7 @@ TEST(EarlierRequestsStart, ALogNotReadIsSaidWithItsCause) {
   cs.s.bbs.BbsAddressText = "2:5020/1234";
   cs.s.bbs.BbsAddress = fido::ParseAddress("2:5020/1234");
   ASSERT_EQ(cs.Start("WAIT.ZIP 1 d\r\n"), "");
-  const std::string top = cs.s.screen.TextAt(1, 1, 59);
+  const std::string top = cs.s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
   EXPECT_TRUE(top.starts_with("binkd's log ")) << top;
   EXPECT_NE(top.find("binkd: not a regular file "), std::string::npos) << top;
 }

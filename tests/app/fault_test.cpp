@@ -23,6 +23,7 @@
 #include "tests/support/lists.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
+#include "ui/keyname.h"
 #include "viewer/keyloop.h"
 
 namespace app {
@@ -34,7 +35,7 @@ using testsupport::ReadAll;
 using testsupport::Typed;
 using ui::Key;
 
-using namespace testsupport::keys;
+using namespace ui::literals;
 
 // A run that blocks ends the test process instead of hanging it.
 struct HangGuard {
@@ -80,7 +81,7 @@ TEST_P(FaultLog, ThatCannotBeCreatedIsShownForEachFileAndTheRequestGoesOn) {
   const HangGuard guard;
   s.settings.BBSList = Occupy(dir, GetParam(), "zembrik.frq");
   Start(Entries(4));
-  Run({kSpace, kSpace, kG, Key::Ext(ui::scan::Down)});
+  Run({"Space"_key, "Space"_key, "G"_key, Key::Ext(ui::scan::Down)});
   EXPECT_EQ(shown, std::vector<std::string>(2, "Not greate " + s.settings.BBSList));
   EXPECT_EQ(MessageFiles(), std::vector<std::string>{"2.msg"});
   EXPECT_TRUE(ReadAll(netMail + "2.msg").ends_with(std::string("\r\0", 2)));
@@ -108,13 +109,13 @@ TEST_P(FaultFlag, ThatCannotBeCreatedIsShownAndNothingElseHappens) {
   const HangGuard guard;
   s.settings.Flag = Occupy(dir, GetParam(), "netmail.flg");
   Start(Entries(3));
-  Run({kSpace, kSpace, kG});
+  Run({"Space"_key, "Space"_key, "G"_key});
   EXPECT_EQ(shown, std::vector<std::string>{"Not greate " + s.settings.Flag});
   EXPECT_EQ(MessageFiles(), std::vector<std::string>{"2.msg"});
   EXPECT_EQ(ReadAll(dir / "zembrik.frq"), "F1.ZIP d1\r\nF2.ZIP d2\r\n");
   EXPECT_EQ(s.requestList.count, 0);
   // A second request is written as the first was.
-  Run({Key::Ext(ui::scan::Down), kSpace, kG});
+  Run({Key::Ext(ui::scan::Down), "Space"_key, "G"_key});
   EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_EQ(shown.size(), 2u);
 }
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FaultFlag,
 // file is ever missing from its message.
 TEST_F(Fault, ALineWhoseNameHoldsANulCannotBeMarked) {
   Start(std::string("F1.ZIP 100 [0] d1\r\nF2\0X.ZIP 200 [0] d2\r\nF3.ZIP 300 [0] d3\r\n", 59));
-  Run({kSpace, kSpace, Key::Ext(ui::scan::Down), kSpace, kG});
+  Run({"Space"_key, "Space"_key, Key::Ext(ui::scan::Down), "Space"_key, "G"_key});
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(MessageFiles(), std::vector<std::string>{"2.msg"});
   EXPECT_EQ(Subject(2), "F1.ZIP F3.ZIP ");
@@ -149,8 +150,8 @@ TEST_P(FaultNoAddress, RefusesWithNothingWritten) {
   s.bbs.BbsAddressText.clear();
   s.bbs.BbsAddress = {};
   Start(Entries(3));
-  Run({kSpace, kSpace});
-  Run(done ? Join({{kEnter}, Typed("R.ZIP"), {kDone}}) : std::vector<Key>{kG});
+  Run({"Space"_key, "Space"_key});
+  Run(done ? Join({{"Enter"_key}, Typed("R.ZIP"), {"Ctrl-Enter"_key}}) : std::vector<Key>{"G"_key});
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(s.screen.TextAt(1, 1, 54), " No BBS address: type it in the request dialog (Enter)");
   EXPECT_TRUE(MessageFiles().empty());
@@ -165,10 +166,10 @@ TEST_P(FaultNoAddress, RefusesWithNothingWritten) {
   // The BBS's address typed in the dialog: without our own a message
   // would go out that the BBS cannot answer, so NetMail still refuses.
   s.requestLine = "R.ZIP";
-  Run(Join({{kEnter, Key::Ext(ui::scan::Down), Key::Ext(ui::scan::End)},
+  Run(Join({{"Enter"_key, Key::Ext(ui::scan::Down), Key::Ext(ui::scan::End)},
             std::vector<Key>(20, Key::Char(0x08)),
             Typed("2:5020/1234"),
-            {kDone}}));
+            {"Ctrl-Enter"_key}}));
   EXPECT_EQ(term.bells, 2);
   EXPECT_EQ(s.screen.TextAt(1, 1, 50), " No own address: set Address in the configuration ");
   EXPECT_TRUE(MessageFiles().empty());
@@ -178,7 +179,7 @@ TEST_P(FaultNoAddress, RefusesWithNothingWritten) {
   // Our address set, Done writes it all.
   s.settings.Address = "2:5020/9999";
   s.settings.OwnAddress = fido::ParseAddress(s.settings.Address);
-  Run(Join({{kEnter}, {kDone}}));
+  Run(Join({{"Enter"_key}, {"Ctrl-Enter"_key}}));
   EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_EQ(Subject(2), "R.ZIP");
   EXPECT_EQ(Subject(3), "F1.ZIP F2.ZIP ");
@@ -210,7 +211,7 @@ TEST_F(Fault, SwapFileThatCannotGrowEndsThroughTheFatalLine) {
 
   EXPECT_EQ(message, "Error while writing to swap file");
   EXPECT_TRUE(fs::exists(s.swapName));
-  term.Push(kSpace);
+  term.Push("Space"_key);
   ShowFatal(s, message);
   EXPECT_EQ(term.pendingKeys(), 0u);
   EXPECT_FALSE(fs::exists(s.swapName));

@@ -13,8 +13,10 @@
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
 #include "tests/support/scripted_terminal.h"
+#include "ui/keyname.h"
 #include "viewer/keyloop.h"
 #include "viewer/reading/linestore.h"
+#include "viewer/toprow.h"
 
 namespace app {
 namespace {
@@ -24,7 +26,7 @@ using testsupport::Join;
 using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
-using namespace testsupport::keys;
+using namespace ui::literals;
 
 class Leaving : public RequestSession {
  protected:
@@ -47,10 +49,8 @@ class Leaving : public RequestSession {
     return true;
   }
   std::string Stored(int n) { return viewer::ReadStoredLine(*s.store, n); }
-  std::string TopRow() { return s.screen.TextAt(1, 1, 59); }
+  std::string TopRow() { return s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth); }
 };
-
-constexpr Key kF10 = Key::Ext(sc::F10), kQ = Key::Char('q');
 
 TEST_F(Leaving, MarkedLinesNotRequestedAreAskedAboutFirst) {
   const auto cyrillicQ = ui::LetterKeys('Q')[3];  // й
@@ -63,17 +63,17 @@ TEST_F(Leaving, MarkedLinesNotRequestedAreAskedAboutFirst) {
     bool written;
   };
   const Case cases[] = {
-      {"Esc with nothing marked ends at once", 0, {kEsc}, true, 0, false},
-      {"q with nothing marked", 0, {kQ}, true, 0, false},
+      {"Esc with nothing marked ends at once", 0, {"Esc"_key}, true, 0, false},
+      {"q with nothing marked", 0, {Key::Char('q')}, true, 0, false},
       {"Q", 0, {Key::Char('Q')}, true, 0, false},
       {"its Cyrillic twin", 0, {cyrillicQ}, true, 0, false},
-      {"Esc then Esc ends, the marks unrequested", 2, {kEsc, kEsc}, true, 2, false},
-      {"F10 then Esc", 1, {kF10, kEsc}, true, 1, false},
-      {"q then Esc", 1, {kQ, kEsc}, true, 1, false},
-      {"any other key goes back", 2, {kEsc, kDown}, false, 2, false},
-      {"a letter goes back too", 2, {kQ, kQ}, false, 2, false},
-      {"G requests them and ends", 2, {kEsc, kG}, true, 0, true},
-      {"g on F10", 1, {kF10, Key::Char('g')}, true, 0, true},
+      {"Esc then Esc ends, the marks unrequested", 2, {"Esc"_key, "Esc"_key}, true, 2, false},
+      {"F10 then Esc", 1, {"F10"_key, "Esc"_key}, true, 1, false},
+      {"q then Esc", 1, {Key::Char('q'), "Esc"_key}, true, 1, false},
+      {"any other key goes back", 2, {"Esc"_key, "Down"_key}, false, 2, false},
+      {"a letter goes back too", 2, {Key::Char('q'), Key::Char('q')}, false, 2, false},
+      {"G requests them and ends", 2, {"Esc"_key, "G"_key}, true, 0, true},
+      {"g on F10", 1, {"F10"_key, Key::Char('g')}, true, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +83,7 @@ TEST_F(Leaving, MarkedLinesNotRequestedAreAskedAboutFirst) {
     x.s.clock = s.clock;
     config::BindText(dir / "log.frq", x.s.requestLog);
     ASSERT_EQ(x.Start(Entries(4)), "");
-    for (int i = 0; i < c.marked; ++i) x.term.Push(kSpace);
+    for (int i = 0; i < c.marked; ++i) x.term.Push("Space"_key);
     std::string question;
     x.term.onRead = [&](const ui::Screen& screen) {
       if (screen.windowCount() > 1) question = screen.TextAt(1, 12, 80) + "|" + screen.TextAt(1, 13, 80);
@@ -119,7 +119,7 @@ TEST_F(Leaving, GThatCannotRequestStaysInTheList) {
   s.bbs.BbsAddressText.clear();
   s.bbs.BbsAddress = {};
   Start(Entries(3));
-  EXPECT_FALSE(Ends({kSpace, kEsc, kG}));
+  EXPECT_FALSE(Ends({"Space"_key, "Esc"_key, "G"_key}));
   EXPECT_EQ(s.requestList.count, 1);
   EXPECT_EQ(TopRow().substr(0, 16), " No BBS address:");
   EXPECT_EQ(term.bells, 1);
@@ -127,7 +127,7 @@ TEST_F(Leaving, GThatCannotRequestStaysInTheList) {
 
 TEST_F(Leaving, CtrlZSuspendsAndTheListStaysAsItWas) {
   Start(Entries(30));
-  Run({kDown});
+  Run({"Down"_key});
   const std::string before = s.screen.TextAt(1, 1, 80 * 25);
   Run({Key::Char(ui::chr::CtrlZ)});
   EXPECT_EQ(term.suspends, 1);
@@ -188,11 +188,13 @@ TEST_F(OtherList, EachOfItsKeysOpensTheListTypedAndItIsRecognised) {
       {{Key::Char(ui::chr::CtrlK), Key::Char('d')}, "third.txt", "SysOp...", "2:463/68.0"},
       {{Key::Char(ui::chr::CtrlK), Key::Char('D')}, "SECOND.TXT", "Olga Ivanova", "2:5020/77.0"},
       {{Key::Ext(sc::AltF)}, "third.txt", "SysOp...", "2:463/68.0"},
+      {{"Ctrl-K"_key, "Ctrl-D"_key}, "SECOND.TXT", "Olga Ivanova", "2:5020/77.0"},
+      {{"Ctrl-K"_key, ui::LetterKeys('D')[3]}, "third.txt", "SysOp...", "2:463/68.0"},
   };
   Start(Entries(3), "first.txt");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Run(Join({c.keys, erase, Typed(c.name), {kEnter}}));
+    Run(Join({c.keys, erase, Typed(c.name), {"Enter"_key}}));
     EXPECT_EQ(s.firstArgument, c.name);
     EXPECT_EQ(s.view.LineCount, 2);
     EXPECT_EQ(Stored(1).substr(0, 6), c.name == "third.txt" ? "Third " : "Second");
@@ -209,11 +211,11 @@ TEST_F(OtherList, EachOfItsKeysOpensTheListTypedAndItIsRecognised) {
 
 TEST_F(OtherList, TabCompletesNamesOfTheDirectory) {
   Start(Entries(3), "first.txt");
-  Run(Join({{Key::Ext(sc::F3)}, Typed("th"), {kTab, kEnter}}));
+  Run(Join({{Key::Ext(sc::F3)}, Typed("th"), {"Tab"_key, "Enter"_key}}));
   EXPECT_EQ(s.firstArgument, "third.txt");
   // Nothing to complete: the bell, the text as it was.
   const int bells = term.bells;
-  Run(Join({{Key::Ext(sc::F3)}, Typed("zz"), {kTab}, {kEsc}}));
+  Run(Join({{Key::Ext(sc::F3)}, Typed("zz"), {"Tab"_key}, {"Esc"_key}}));
   EXPECT_EQ(term.bells, bells + 1);
   EXPECT_EQ(s.firstArgument, "third.txt");
 }
@@ -224,12 +226,14 @@ TEST_F(OtherList, ANameThatCannotBeViewedLeavesTheListAsItIs) {
       {"sub", " Not open sub: Is a directory"},
   };
   Start(Entries(3), "first.txt");
-  Run({kSpace});
+  Run({"Space"_key});
   for (const auto& [name, notice] : cases) {
     SCOPED_TRACE(name);
     // The mark is asked about first: G would request it, Esc lets it go.
-    Run(Join({{Key::Ext(sc::F3)}, {kEsc}, {Key::Char(ui::chr::CtrlY)}, Typed(name), {kEnter}}));
-    EXPECT_EQ(TopRow(), (notice + std::string(59, ' ')).substr(0, 59));
+    Run(Join({{Key::Ext(sc::F3)}, {"Esc"_key}, {Key::Char(ui::chr::CtrlY)}, Typed(name), {"Enter"_key}}));
+    EXPECT_EQ(
+        TopRow(),
+        (notice + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
     EXPECT_EQ(s.firstArgument, "first.txt");
     EXPECT_EQ(Stored(2).substr(0, 6), "F2.ZIP");
   }
@@ -243,19 +247,21 @@ TEST_F(OtherList, MarksAreAskedAboutBeforeTheListIsLeft) {
     if (screen.windowCount() > 1) asked += screen.TextAt(1, 13, 80);
   };
   // Any other key: back to the list, nothing opened.
-  Run({kSpace, kSpace, Key::Ext(sc::F3), kDown});
+  Run({"Space"_key, "Space"_key, Key::Ext(sc::F3), "Down"_key});
   EXPECT_NE(asked.find(" G requests them, Esc drops them, any other key goes back"), std::string::npos)
       << asked;
   EXPECT_EQ(s.firstArgument, "first.txt");
   EXPECT_EQ(s.requestList.count, 2);
   // Esc lets them go and the other list opens, its lines unmarked.
-  Run(Join({{Key::Ext(sc::F3), kEsc, Key::Char(ui::chr::CtrlY)}, Typed("SECOND.TXT"), {kEnter}}));
+  Run(Join({{Key::Ext(sc::F3), "Esc"_key, Key::Char(ui::chr::CtrlY)}, Typed("SECOND.TXT"), {"Enter"_key}}));
   EXPECT_EQ(s.firstArgument, "SECOND.TXT");
   EXPECT_EQ(s.requestList.count, 0);
   EXPECT_EQ(Stored(2), "NEW.ZIP 100 the new one");
   EXPECT_TRUE(MessageFiles().empty());
   // G requests them first.
-  Run(Join({{kDown, kSpace, Key::Ext(sc::F3), kG, Key::Char(ui::chr::CtrlY)}, Typed("third.txt"), {kEnter}}));
+  Run(Join({{"Down"_key, "Space"_key, Key::Ext(sc::F3), "G"_key, Key::Char(ui::chr::CtrlY)},
+            Typed("third.txt"),
+            {"Enter"_key}}));
   EXPECT_EQ(MessageFiles().size(), 1u);
   EXPECT_EQ(s.firstArgument, "third.txt");
 }

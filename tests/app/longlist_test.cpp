@@ -11,6 +11,7 @@
 #include "base/signal.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
+#include "ui/keyname.h"
 #include "viewer/reading/linestore.h"
 
 namespace app {
@@ -21,7 +22,7 @@ using testsupport::Typed;
 using ui::Key;
 namespace sc = ui::scan;
 
-using namespace testsupport::keys;
+using namespace ui::literals;
 
 class LongList : public SessionTest {
  protected:
@@ -45,29 +46,29 @@ TEST_F(LongList, EndHomePgDnSearchAndMarksReachEveryLine) {
   ASSERT_EQ(s.view.LineCount, kEntries + 1);
   EXPECT_EQ(TopRight(), "Col      1 Total 150001");
 
-  Run({kEnd});
+  Run({"End"_key});
   EXPECT_EQ(s.view.CurrentLine(), kEntries + 1);
   EXPECT_EQ(TopRight(), "Col 150001 Total 150001");
   EXPECT_EQ(Row(23), "F150000.ZIP  12K  01-02-97  fi");
   EXPECT_EQ(Row(1), "F149978.ZIP  12K  01-02-97  fi");
 
-  Run({kHome});
+  Run({"Home"_key});
   EXPECT_EQ(s.view.CurrentLine(), 1);
-  Run({kPgDn});
+  Run({"PgDn"_key});
   EXPECT_EQ(s.view.TopLine, 24);
   EXPECT_EQ(Row(1), "F23.ZIP  12K  01-02-97  file  ");
 
   // A search from here finds a line past the old bound, and marks go there.
-  Run(Join({{kF7}, Typed("f149999.zip"), {kEnter}}));
+  Run(Join({{"F7"_key}, Typed("f149999.zip"), {"Enter"_key}}));
   EXPECT_EQ(s.view.CurrentLine(), 150000);
   EXPECT_EQ(TopRight(), "Col 150000 Total 150001");
-  Run({kSpace, kSpace});
+  Run({"Space"_key, "Space"_key});
   EXPECT_EQ(viewer::MarkerOf(viewer::ReadStoredLine(*s.store, 150000)), viewer::Marker::Queued);
   EXPECT_EQ(viewer::MarkerOf(viewer::ReadStoredLine(*s.store, 150001)), viewer::Marker::Queued);
   EXPECT_EQ(std::vector<int>(s.requestList.slots.begin() + 1,
                              s.requestList.slots.begin() + 1 + s.requestList.count),
             (std::vector<int>{150000, 150001}));
-  Run({kHome, kEnd});
+  Run({"Home"_key, "End"_key});
   EXPECT_EQ(s.screen.at(2, 24).attr, s.palette.CursorQueuedAttr);
   EXPECT_EQ(s.screen.at(2, 23).attr, s.palette.QueuedAttr);
 }

@@ -14,6 +14,8 @@
 #include "tests/support/folding.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
+#include "ui/keyname.h"
+#include "viewer/toprow.h"
 
 namespace app {
 namespace {
@@ -24,7 +26,7 @@ using ui::Key;
 namespace fs = std::filesystem;
 namespace sc = ui::scan;
 
-using namespace testsupport::keys;
+using namespace ui::literals;
 
 const std::string kNodelist =
     ";A FidoNet Nodelist for Friday, December 25, 2026 -- Day number 359 : 12345\r\n"
@@ -112,8 +114,8 @@ class NodelistDialog : public RequestSession {
     };
   }
   static std::vector<Key> Erase(int n) {
-    std::vector<Key> k{kEnd};
-    k.insert(k.end(), n, kBackspace);
+    std::vector<Key> k{"End"_key};
+    k.insert(k.end(), n, "Backspace"_key);
     return k;
   }
   static std::string Padded(std::string s) {
@@ -140,9 +142,9 @@ TEST_F(NodelistDialog, ItsLineSaysWhatTheNodelistKnowsOfTheAddressAsItIsTyped) {
       {"2:5020/400", "Broken Station, Tula; down: not operating"},
       {"2:5020/401", "2:5020/401: not in the nodelist"},
   };
-  std::vector<Key> keys{kEnter, kDown};
-  for (const Case& c : table) keys = Join({keys, Erase(20), Typed(c.typed), {kDown, Key::Ext(sc::Up)}});
-  keys.push_back(kEsc);
+  std::vector<Key> keys{"Enter"_key, "Down"_key};
+  for (const Case& c : table) keys = Join({keys, Erase(20), Typed(c.typed), {"Down"_key, Key::Ext(sc::Up)}});
+  keys.push_back("Esc"_key);
   Run(keys);
   std::vector<std::string> after;
   for (std::size_t i = 0; i < std::size(table); ++i) after.push_back(Padded(table[i].line));
@@ -166,15 +168,15 @@ TEST_F(NodelistDialog, TheBottomRowTakesTheSysOpOfTheAddressTypedInTheDialog) {
     const char* shown;  // from column 12
   };
   const Case table[] = {
-      {"2:5020/400", kPgDn, "  To Boris Down (nodelist)     Address 2:5020/400.0"},
-      {"2:5020/1", kPgUp, "  To Ivan Petrov (nodelist)     Address 2:5020/1.0"},
-      {"2:5020/777", kPgDn, "  To SysOp...     Address 2:5020/777.0"},
-      {"2:5020/300", kPgUp, "  To Oleg Held (nodelist)     Address 2:5020/300.0"},
-      {"2:5020/1", kEsc, "  To Oleg Held (nodelist)     Address 2:5020/300.0"},  // Esc keeps the address
+      {"2:5020/400", "PgDn"_key, "  To Boris Down (nodelist)     Address 2:5020/400.0"},
+      {"2:5020/1", "PgUp"_key, "  To Ivan Petrov (nodelist)     Address 2:5020/1.0"},
+      {"2:5020/777", "PgDn"_key, "  To SysOp...     Address 2:5020/777.0"},
+      {"2:5020/300", "PgUp"_key, "  To Oleg Held (nodelist)     Address 2:5020/300.0"},
+      {"2:5020/1", "Esc"_key, "  To Oleg Held (nodelist)     Address 2:5020/300.0"},  // Esc keeps the address
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.typed);
-    Run(Join({{kEnter, kDown}, Erase(20), Typed(c.typed), {c.leave}}));
+    Run(Join({{"Enter"_key, "Down"_key}, Erase(20), Typed(c.typed), {c.leave}}));
     const std::string shown = c.shown;
     EXPECT_EQ(BottomRow(s.screen).substr(11, shown.size()), shown);
   }
@@ -184,7 +186,7 @@ TEST_F(NodelistDialog, AMissingNodelistIsSaidOnTheLine) {
   s.settings.Nodelist = {dir / "nowhere/NODELIST"};
   Start("A.ZIP 1\r\n");
   Watch();
-  Run(Join({{kEnter, kFind}, Typed("petr"), {kEnter, kEsc}}));
+  Run(Join({{"Enter"_key, "F2"_key}, Typed("petr"), {"Enter"_key, "Esc"_key}}));
   ASSERT_FALSE(lines.empty());
   // A long place gives way at its start: the cause is read to its end.
   const std::string problem = dir / "nowhere/NODELIST" + ": no nodelist of that name";
@@ -206,7 +208,9 @@ TEST_F(NodelistDialog, F2FindsABbsByPartOfItsSysOpsNameAndEnterTakesIt) {
   Start("A.ZIP 1\r\n");
   Watch();
   // From the name field: F2, "petro", Enter; the second match taken.
-  Run(Join({{kEnter, kDown, kDown, kFind}, Typed("petro"), {kEnter, kDown, kEnter, kEsc}}));
+  Run(Join({{"Enter"_key, "Down"_key, "Down"_key, "F2"_key},
+            Typed("petro"),
+            {"Enter"_key, "Down"_key, "Enter"_key, "Esc"_key}}));
   EXPECT_NE(pick.find(" 2 found ( Take - Enter ) "), std::string::npos) << pick;
   EXPECT_NE(pick.find("│ 2:5020/1        Station One            Moscow         Ivan Petrov       │"),
             std::string::npos)
@@ -230,18 +234,20 @@ TEST_F(NodelistDialog, F2ThatFindsNothingOrIsLeftChangesNothing) {
     const char* line;
   };
   const Case table[] = {
-      {"no match", Join({{kFind}, Typed("nobody"), {kEnter}}), 1, "nothing in the nodelist holds \"nobody\""},
-      {"Esc in the pick list", Join({{kFind}, Typed("station"), {kEnter, kEsc}}), 0,
+      {"no match", Join({{"F2"_key}, Typed("nobody"), {"Enter"_key}}), 1,
+       "nothing in the nodelist holds \"nobody\""},
+      {"Esc in the pick list", Join({{"F2"_key}, Typed("station"), {"Enter"_key, "Esc"_key}}), 0,
        "2:5020/1234: not in the nodelist"},
-      {"Esc in the search", Join({{kFind}, Typed("station"), {kEsc}}), 0, "2:5020/1234: not in the nodelist"},
-      {"nothing typed", {kFind, kEnter}, 0, "2:5020/1234: not in the nodelist"},
+      {"Esc in the search", Join({{"F2"_key}, Typed("station"), {"Esc"_key}}), 0,
+       "2:5020/1234: not in the nodelist"},
+      {"nothing typed", {"F2"_key, "Enter"_key}, 0, "2:5020/1234: not in the nodelist"},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.what);
     lines.clear();
     const int bells = term.bells;
     s.bbs.BbsAddressText = "2:5020/1234";
-    Run(Join({{kEnter, kDown}, c.keys, {kEsc}}));
+    Run(Join({{"Enter"_key, "Down"_key}, c.keys, {"Esc"_key}}));
     EXPECT_EQ(term.bells - bells, c.bells);
     EXPECT_EQ(lines.back(), Padded(c.line));
     EXPECT_EQ(s.bbs.BbsAddressText, "2:5020/1234.0");
@@ -274,10 +280,10 @@ TEST_F(NodelistDialog, UnderCodePage866ACyrillicPartFindsANameInEitherCase) {
     pick.clear();
     const int bells = term.bells;
     // Esc leaves the pick list, then the dialog; with nothing found, only the dialog.
-    Run(Join({{kEnter, kFind},
+    Run(Join({{"Enter"_key, "F2"_key},
               Typed(c.part),
-              {kEnter, kEsc},
-              *c.found != '\0' ? std::vector<Key>{kEsc} : std::vector<Key>{}}));
+              {"Enter"_key, "Esc"_key},
+              *c.found != '\0' ? std::vector<Key>{"Esc"_key} : std::vector<Key>{}}));
     if (*c.found != '\0') {
       EXPECT_NE(pick.find(c.found), std::string::npos) << pick;
       EXPECT_NE(pick.find("2:5020/9 "), std::string::npos) << pick;
@@ -302,7 +308,7 @@ TEST_F(NodelistDialog, TheMatchesOfTheNewestListComeFirst) {
   s.settings.Nodelist = {older, newer};
   Start("A.ZIP 1\r\n");
   Watch();
-  Run(Join({{kEnter, kFind}, Typed("ivan"), {kEnter, kEnter, kEsc}}));
+  Run(Join({{"Enter"_key, "F2"_key}, Typed("ivan"), {"Enter"_key, "Enter"_key, "Esc"_key}}));
   EXPECT_NE(pick.find("│ 21:1/5          Far Station"), std::string::npos) << pick;
   EXPECT_LT(pick.find("21:1/5"), pick.find("2:5020/1 ")) << pick;
   EXPECT_EQ(s.bbs.BbsAddressText, "21:1/5.0");
@@ -328,10 +334,10 @@ TEST_F(NodelistDialog, ARequestToANodeDownOnHoldOrNotListedGoesWithANotice) {
     SCOPED_TRACE(c.address);
     s.bbs.BbsAddressText = c.address;
     s.bbs.BbsAddress = fido::ParseAddress(c.address);
-    Run({kSpace, kG});
+    Run({"Space"_key, "G"_key});
     ++message;
     EXPECT_EQ(MessageFiles().size(), static_cast<std::size_t>(message)) << "the request is made all the same";
-    const std::string top = s.screen.TextAt(1, 1, 59);
+    const std::string top = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
     if (*c.notice != '\0') {
       EXPECT_EQ(top.substr(0, std::string(c.notice).size()), c.notice);
     } else {
@@ -340,7 +346,8 @@ TEST_F(NodelistDialog, ARequestToANodeDownOnHoldOrNotListedGoesWithANotice) {
     }
   }
   // Done in the dialog: the address just typed decides.
-  Run(Join({{kEnter}, Typed("X.ZIP"), {kDown}, Erase(20), Typed("2:5020/400"), {kDone}}));
+  Run(Join(
+      {{"Enter"_key}, Typed("X.ZIP"), {"Down"_key}, Erase(20), Typed("2:5020/400"), {"Ctrl-Enter"_key}}));
   EXPECT_EQ(MessageFiles().size(), std::size(table) + 1);
   const std::string down = " Down in the nodelist: 1 message for 2:5020/400 in NetMail";
   EXPECT_EQ(s.screen.TextAt(1, 1, static_cast<int>(down.size())), down);
@@ -371,10 +378,12 @@ TEST_F(NodelistDialog, ACautionBeforeAnOutboundsSummaryKeepsWhatWentWhere) {
     if (!c.nodeLine) s.binkd.emplace();
     s.bbs.BbsAddressText = c.address;
     s.bbs.BbsAddress = fido::ParseAddress(c.address);
-    Run({kSpace, kG});
+    Run({"Space"_key, "G"_key});
     // Cut, if at all, before the blank that stands before "Col".
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59),
-              (std::string(c.notice).substr(0, 58) + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+              (std::string(c.notice).substr(0, viewer::TopRow::kNoticeWidth) +
+               std::string(viewer::TopRow::kEntryWidth, ' '))
+                  .substr(0, viewer::TopRow::kEntryWidth));
   }
 }
 

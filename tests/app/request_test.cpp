@@ -16,6 +16,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
+#include "ui/keyname.h"
 #include "viewer/keyloop.h"
 #include "viewer/toprow.h"
 
@@ -28,7 +29,7 @@ using testsupport::ReadAll;
 using testsupport::Typed;
 using ui::Key;
 
-using namespace testsupport::keys;
+using namespace ui::literals;
 
 class Request : public RequestSession {
  protected:
@@ -40,10 +41,10 @@ class Request : public RequestSession {
 
 TEST_F(Request, GWritesTheMarkedLines) {
   Start(Entries(6));
-  Run({kSpace, kSpace, kSpace, kSpace, kSpace});
+  Run({"Space"_key, "Space"_key, "Space"_key, "Space"_key, "Space"_key});
   ASSERT_EQ(s.requestList.count, 5);
   const std::string bottom = s.screen.TextAt(1, 25, 80);
-  Run({kG});
+  Run({"G"_key});
 
   EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_EQ(Subject(2), "F1.ZIP F2.ZIP F3.ZIP F4.ZIP ");
@@ -70,7 +71,7 @@ TEST_F(Request, GWritesTheMarkedLines) {
   EXPECT_TRUE(shown.empty());
 
   // A requested line cannot be marked again, and G then has nothing to do.
-  Run({Key::Ext(ui::scan::Up), kSpace, kG});
+  Run({Key::Ext(ui::scan::Up), "Space"_key, "G"_key});
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(MessageFiles().size(), 2u);
 }
@@ -79,7 +80,7 @@ TEST_F(Request, GAndTheLettersOnItsKey) {
   Start(Entries(5));
   int expected = 0;
   for (int key : {0x47, 0x67, 0x8F, 0xAF}) {  // G, g, and П, п of code page 866
-    Run({kSpace, Key::Char(static_cast<std::uint8_t>(key))});
+    Run({"Space"_key, Key::Char(static_cast<std::uint8_t>(key))});
     EXPECT_EQ(MessageFiles().size(), static_cast<std::size_t>(++expected)) << key;
     EXPECT_EQ(s.requestList.count, 0);
   }
@@ -90,7 +91,7 @@ TEST_F(Request, GAndTheLettersOnItsKey) {
 // request dialog's field the same paste is text.
 TEST_F(Request, APasteIsNoCommandOfTheViewerButTextInAField) {
   Start(Entries(5));
-  Run({kSpace});
+  Run({"Space"_key});
   ASSERT_EQ(s.requestList.count, 1);
   term.Paste("G g  \xAF");
   Run({});
@@ -98,7 +99,7 @@ TEST_F(Request, APasteIsNoCommandOfTheViewerButTextInAField) {
   EXPECT_EQ(s.requestList.count, 1);
   EXPECT_EQ(s.view.CurrentLine(), 2);
 
-  term.Push(kEnter);
+  term.Push("Enter"_key);
   term.Paste("F9.ZIP G");
   term.Push(Key::Ext(ui::scan::PgDn));
   Run({});
@@ -109,7 +110,7 @@ TEST_F(Request, APasteIsNoCommandOfTheViewerButTextInAField) {
 TEST_F(Request, TheRequestLineGoesFirst) {
   Start(Entries(2));
   s.requestLine = "A.ZIP B.ZIP";
-  Run({kSpace, kG});
+  Run({"Space"_key, "G"_key});
   EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_EQ(Subject(2), "A.ZIP B.ZIP");
   EXPECT_EQ(Subject(3), "F1.ZIP ");
@@ -130,8 +131,8 @@ TEST_F(Request, ARefusalBesideAWideTotalKeepsTheEndOfThePlace) {
     SCOPED_TRACE(c.end);
     s.settings.NetMail = deep + "/";
     s.settings.Outbound = c.outbound ? deep + "/outb" : "";
-    if (s.requestList.count == 0) Run({kSpace});
-    Run({kG});
+    if (s.requestList.count == 0) Run({"Space"_key});
+    Run({"G"_key});
     const int field = viewer::TopRowOf(s.view).entryWidth;
     ASSERT_LT(field, viewer::TopRow::kEntryWidth);
     const std::string top = s.screen.TextAt(1, 1, field);
@@ -146,9 +147,9 @@ TEST_F(Request, ARefusalBesideAWideTotalKeepsTheEndOfThePlace) {
 TEST_F(Request, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   s.settings.NetMail = dir / "gone/";
   Start(Entries(3));
-  Run({kSpace, kSpace, kG});
+  Run({"Space"_key, "Space"_key, "G"_key});
   EXPECT_EQ(term.bells, 1);
-  const std::string top = s.screen.TextAt(1, 1, 59);
+  const std::string top = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
   EXPECT_EQ(top.rfind(" No such file or directory: ", 0), 0u) << top;
   EXPECT_NE(top.find("gone/2.msg"), std::string::npos) << top;
   EXPECT_FALSE(fs::exists(dir / "gone"));
@@ -162,13 +163,13 @@ TEST_F(Request, AMissingNetMailDirectoryRefusesAndTheRunGoesOn) {
   // The next key, even one that moves nothing, gives the whole field back
   // to the entry under the cursor: nothing of the notice is left.
   Run({Key::Char('~')});
-  const std::string after = s.screen.TextAt(1, 1, 59);
+  const std::string after = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
   EXPECT_EQ(after.find("No such file"), std::string::npos) << after;
   EXPECT_EQ(after.find("gone"), std::string::npos) << after;
   EXPECT_EQ(after, " F3.ZIP           300  Time 0:00:01" + std::string(24, ' '));
 
   fs::create_directory(dir / "gone");
-  Run({kG});
+  Run({"G"_key});
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(s.requestList.count, 0);
   EXPECT_TRUE(fs::exists(dir / "gone/2.msg"));
@@ -184,17 +185,17 @@ TEST_F(Request, GOrDoneWithNothingToRequestSaysSo) {
     int queued;  // marked lines left
     std::string notice;
   } cases[] = {
-      {"G with nothing marked", {kG}, 0, " Nothing to request: Space marks a file"},
+      {"G with nothing marked", {"G"_key}, 0, " Nothing to request: Space marks a file"},
       {"Done with a blank line and nothing marked",
-       {kEnter, kSpace, kDone},
+       {"Enter"_key, "Space"_key, "Ctrl-Enter"_key},
        0,
        " Nothing to request: Space marks a file"},
       {"Done with a blank line and one line marked",
-       {kSpace, kEnter, kDone},
+       {"Space"_key, "Enter"_key, "Ctrl-Enter"_key},
        1,
        " Nothing typed: G requests the marked file"},
       {"Done with a blank line and two lines marked",
-       {kSpace, kEnter, kDone},
+       {"Space"_key, "Enter"_key, "Ctrl-Enter"_key},
        2,
        " Nothing typed: G requests the 2 marked files"},
   };
@@ -203,9 +204,11 @@ TEST_F(Request, GOrDoneWithNothingToRequestSaysSo) {
     SCOPED_TRACE(c.what);
     Run(c.keys);
     EXPECT_EQ(s.requestList.count, c.queued);
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(
+        s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+        (c.notice + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
     Run({Key::Char('~')});
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59).find("Nothing"), std::string::npos);
+    EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth).find("Nothing"), std::string::npos);
   }
   EXPECT_TRUE(MessageFiles().empty());
   EXPECT_EQ(term.bells, 0);
@@ -214,7 +217,7 @@ TEST_F(Request, GOrDoneWithNothingToRequestSaysSo) {
 TEST_F(Request, ALogThatCannotBeCreatedIsShownAndTheRequestGoesOn) {
   config::BindText(dir / "nodir/zembrik.frq", s.requestLog);
   Start(Entries(3));
-  Run({kSpace, kSpace, kG});
+  Run({"Space"_key, "Space"_key, "G"_key});
   EXPECT_EQ(MessageFiles(), std::vector<std::string>{"2.msg"});
   EXPECT_EQ(shown, std::vector<std::string>(2, "Not greate " + dir / "nodir/zembrik.frq"));
   EXPECT_EQ(s.requestList.count, 0);
@@ -242,8 +245,8 @@ TEST_F(Request, AFileThatCannotBeCreatedAfterTheRequestIsTold) {
     config::BindText(c.log, s.requestLog);
     s.settings.Flag = c.flag;
     const int bells = term.bells;
-    Run({kSpace, kSpace, kG});
-    const std::string top = s.screen.TextAt(1, 1, 59);
+    Run({"Space"_key, "Space"_key, "G"_key});
+    const std::string top = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
     EXPECT_EQ(top.substr(0, c.notice.size()), c.notice) << top;
     // The end of the name is what is shown of it.
     EXPECT_NE(top.find(c.flag.starts_with(gone) ? "netmail.flg" : "zembrik.frq"), std::string::npos) << top;
@@ -257,9 +260,9 @@ TEST_F(Request, AFileThatCannotBeCreatedAfterTheRequestIsTold) {
 TEST_F(Request, ARequestToOurselvesIsRefused) {
   const std::string refused = " No BBS address: type it in the request dialog (Enter)";
   // The dialog: a request line typed, the address erased, Done.
-  std::vector<Key> blankAddress = Join({{kEnter}, Typed("FILES.ZIP"), {kDown, kEnd}});
-  blankAddress.insert(blankAddress.end(), 20, kBackspace);
-  blankAddress.push_back(kDone);
+  std::vector<Key> blankAddress = Join({{"Enter"_key}, Typed("FILES.ZIP"), {"Down"_key, "End"_key}});
+  blankAddress.insert(blankAddress.end(), 20, "Backspace"_key);
+  blankAddress.push_back("Ctrl-Enter"_key);
   struct Case {
     const char* what;
     std::string address;  // the BBS's before the keys
@@ -267,11 +270,12 @@ TEST_F(Request, ARequestToOurselvesIsRefused) {
     bool refused;
   };
   const Case cases[] = {
-      {"G to our own address", "2:5020/9999.1", {kSpace, kG}, true},
+      {"G to our own address", "2:5020/9999.1", {"Space"_key, "G"_key}, true},
       {"Done with the address left blank", "2:5020/1234", blankAddress, true},
-      {"then G with it as the dialog left it", "", {kG}, true},
-      {"then Done again without typing one", "", Join({{kEnter}, Typed("FILES.ZIP"), {kDone}}), true},
-      {"our boss node, typed", "2:5020/9999", {kSpace, kG}, false},
+      {"then G with it as the dialog left it", "", {"G"_key}, true},
+      {"then Done again without typing one", "",
+       Join({{"Enter"_key}, Typed("FILES.ZIP"), {"Ctrl-Enter"_key}}), true},
+      {"our boss node, typed", "2:5020/9999", {"Space"_key, "G"_key}, false},
   };
   Start(Entries(4));
   for (const Case& c : cases) {
@@ -282,8 +286,11 @@ TEST_F(Request, ARequestToOurselvesIsRefused) {
       s.bbs.BlankMadeOurs = false;
     }
     Run(c.keys);
-    const std::string top = s.screen.TextAt(1, 1, 59);
-    if (c.refused) EXPECT_EQ(top, (refused + std::string(59, ' ')).substr(0, 59));
+    const std::string top = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
+    if (c.refused)
+      EXPECT_EQ(
+          top,
+          (refused + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
     else EXPECT_NE(top.find(" messages for 2:5020/9999 in NetMail"), std::string::npos) << top;
     EXPECT_EQ(MessageFiles().empty(), c.refused);
     for (const auto& e : fs::directory_iterator(netMail)) fs::remove(e.path());
@@ -299,15 +306,16 @@ TEST_F(Request, DoneWritesIntoTheOutbound) {
   Start(Entries(3));
   std::filesystem::create_directories(outbound);
   dir.Write("outbound/139c04d2.bsy", "1\n");
-  Run({kSpace, kSpace, kEnter, Key::Char('R'), Key::Char('.'), Key::Char('Z'), kDone});
+  Run({"Space"_key, "Space"_key, "Enter"_key, Key::Char('R'), Key::Char('.'), Key::Char('Z'),
+       "Ctrl-Enter"_key});
   EXPECT_EQ(term.bells, 1);
   EXPECT_EQ(s.requestList.count, 2);
   EXPECT_EQ(s.requestLine, "R.Z");
   EXPECT_FALSE(fs::exists(outbound + "/139c04d2.req"));
 
   fs::remove(outbound + "/139c04d2.bsy");
-  Run({kG});
-  EXPECT_EQ(s.screen.TextAt(1, 1, 59),
+  Run({"G"_key});
+  EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
             " 3 files requested from 2:5020/1234: outbound, normal" + std::string(6, ' '));
   EXPECT_EQ(ReadAll(outbound + "/139c04d2.req"), "R.Z\r\nF1.ZIP\r\nF2.ZIP\r\n");
   EXPECT_TRUE(fs::exists(outbound + "/139c04d2.flo"));
@@ -368,12 +376,14 @@ TEST_F(Request, WithBinkdsConfigurationTheRequestGoesWhereBinkdLooks) {
       fs::remove_all(dir / d);
     }
     for (const char* d : {"outb", "fsx"}) fs::create_directory(dir / d);
-    Run({kSpace, kG});
+    Run({"Space"_key, "G"_key});
     EXPECT_EQ(s.requestList.count, 0);
     EXPECT_TRUE(fs::exists(dir / c.file));
     const std::string flow = c.file.substr(0, c.file.size() - 3) + "flo";
     EXPECT_TRUE(fs::exists(dir / flow)) << flow;
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(
+        s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+        (c.notice + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
   }
   EXPECT_EQ(term.bells, 0);
   EXPECT_TRUE(MessageFiles().empty());
@@ -389,10 +399,12 @@ TEST_F(Request, ABbsOfADomainBinkdDoesNotKnowIsRefused) {
   s.bbs.BbsAddressText = "2:5020/1234@othernet";
   s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
   Start(Entries(3));
-  Run({kSpace, kSpace, kG});
+  Run({"Space"_key, "Space"_key, "G"_key});
   EXPECT_EQ(term.bells, 1);
-  EXPECT_EQ(s.screen.TextAt(1, 1, 59),
-            (" binkd has no domain othernet: see its domain lines" + std::string(59, ' ')).substr(0, 59));
+  EXPECT_EQ(
+      s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+      (" binkd has no domain othernet: see its domain lines" + std::string(viewer::TopRow::kEntryWidth, ' '))
+          .substr(0, viewer::TopRow::kEntryWidth));
   EXPECT_EQ(s.requestList.count, 2);
   EXPECT_TRUE(fs::is_empty(dir / "outb"));
   EXPECT_FALSE(fs::exists(dir / "zembrik.frq"));
@@ -427,9 +439,11 @@ TEST_F(Request, ABbsOfADomainWithARelativePlaceIsRefused) {
     s.bbs.BbsAddressText = c.bbs;
     s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
     Start(Entries(3));
-    Run({kSpace, kG});
+    Run({"Space"_key, "G"_key});
     EXPECT_EQ(term.bells, 1);
-    EXPECT_EQ(s.screen.TextAt(1, 1, 59), (c.notice + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(
+        s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+        (c.notice + std::string(viewer::TopRow::kEntryWidth, ' ')).substr(0, viewer::TopRow::kEntryWidth));
     EXPECT_EQ(s.requestList.count, 1);
   }
   fs::current_path(cwd);
@@ -446,7 +460,7 @@ TEST_F(Request, TheEntrysAttribChoosesTheFlavour) {
   s.settings.Outbound = outbound;
   s.bbs.Attrib = "Pvt Crsh";
   Start(Entries(3));
-  Run({kSpace, kSpace, kG});
+  Run({"Space"_key, "Space"_key, "G"_key});
   EXPECT_TRUE(fs::exists(outbound + "/139c04d2.clo"));
   EXPECT_FALSE(fs::exists(outbound + "/139c04d2.flo"));
   EXPECT_EQ(s.screen.TextAt(1, 1, 52), " 2 files requested from 2:5020/1234: outbound, crash");
@@ -463,10 +477,11 @@ TEST_F(Request, ANetsHostIsRequestedFromAsItself) {
   s.bbs.BbsAddressText = "2:5020/0";
   s.bbs.BbsAddress = fido::ParseAddress(s.bbs.BbsAddressText);
   Start(Entries(3));
-  Run({kSpace, kG});
+  Run({"Space"_key, "G"_key});
   EXPECT_TRUE(fs::exists(outbound + "/139c0000.req"));
   const std::string notice = " 1 file requested from 2:5020/0: outbound, normal";
-  EXPECT_EQ(s.screen.TextAt(1, 1, 58), notice + std::string(58 - notice.size(), ' '));
+  EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kNoticeWidth),
+            notice + std::string(viewer::TopRow::kNoticeWidth - notice.size(), ' '));
 }
 
 // A notice that would fill the entry field leaves a blank before Col: the
@@ -495,7 +510,7 @@ TEST_F(Request, ANoticeLeavesABlankBeforeCol) {
     s.settings.Attrib = "Pvt Loc FReq Crsh";
     s.bbs.BbsAddressText = c.bbs;
     s.bbs.BbsAddress = fido::ParseAddress(c.bbs);
-    Run({kSpace, kG});
+    Run({"Space"_key, "G"_key});
     const std::string row = s.screen.TextAt(1, 1, 62);
     EXPECT_EQ(row.substr(58), " Col") << row;
     const std::string notice = row.substr(0, row.find_last_not_of(' ', 57) + 1);
@@ -524,8 +539,9 @@ TEST_F(Request, AHoldRequestUnderSendIfPwdWithoutAPassword) {
     SCOPED_TRACE(c.bbs);
     s.bbs.BbsAddressText = c.bbs;
     s.bbs.BbsAddress = fido::ParseAddress(c.bbs);
-    Run({kSpace, kG});
-    EXPECT_EQ(s.screen.TextAt(1, 1, 58), c.notice + std::string(58 - c.notice.size(), ' '));
+    Run({"Space"_key, "G"_key});
+    EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kNoticeWidth),
+              c.notice + std::string(viewer::TopRow::kNoticeWidth - c.notice.size(), ' '));
   }
 }
 

@@ -165,7 +165,8 @@ TEST_F(ViewerSession, TopRowAndBottomLineForAnAddressFoundInTheText) {
   EXPECT_EQ(s.screen.TextAt(1, 25, 80), bottom);
   EXPECT_EQ(s.screen.at(80, 25).attr, s.palette.HeaderAttr);
   // No file entry on the cursor line: the status line is blank.
-  EXPECT_EQ(s.screen.TextAt(1, 1, 59), std::string(59, ' '));
+  EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+            std::string(viewer::TopRow::kEntryWidth, ' '));
   EXPECT_EQ(s.screen.at(1, 1).attr, s.palette.HeaderAttr);
 }
 
@@ -176,12 +177,12 @@ TEST_F(ViewerSession, APasswordOthersCanReadIsToldOnceAtStart) {
   s.bbs.PasswordExposed = true;
   s.settings.BbsListFile = "/home/op/.config/zembrik/zembrik.lst";
   Start("FILES.ZIP 1 x\r\nB.ZIP 2 y\r\n");
-  const std::string top = s.screen.TextAt(1, 1, 59);
+  const std::string top = s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
   EXPECT_NE(top.find("Others can read the request password"), std::string::npos) << top;
   EXPECT_NE(top.find("chmod 600 it"), std::string::npos) << top;
   EXPECT_EQ(testsupport::ScreenText(s.screen, ui::Rect{1, 1, 80, 25}).find("s3cret"), std::string::npos);
   Run({ui::Key::Ext(ui::scan::Down)});
-  EXPECT_EQ(s.screen.TextAt(1, 1, 59).find("password"), std::string::npos);
+  EXPECT_EQ(s.screen.TextAt(1, 1, viewer::TopRow::kEntryWidth).find("password"), std::string::npos);
 }
 
 TEST_F(ViewerSession, EmptyFileShowsTotalZeroAndABlankPage) {

@@ -12,6 +12,8 @@
 #include "tests/support/screen.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
+#include "ui/keyname.h"
+#include "ui/terminal.h"
 #include "viewer/keyloop.h"
 #include "viewer/layout.h"
 #include "viewer/reading/linestore.h"
@@ -22,7 +24,7 @@ namespace {
 
 using ui::Key;
 namespace sc = ui::scan;
-const Key kEsc = Key::Char(ui::chr::Esc);
+using namespace ui::literals;
 
 struct Size {
   int rows, columns;
@@ -48,11 +50,11 @@ struct Sized {
     std::string error;
     started = StartViewer(s, dir.Write("list.txt", Entries(100)), error);
     // Esc once the keys are out: it also answers the question about marks.
-    term.whenOut = [](const ui::Screen&) { return std::optional<Key>(kEsc); };
+    term.whenOut = [](const ui::Screen&) { return std::optional<Key>("Esc"_key); };
   }
   // The keys and resizes pushed so far, then Esc, through the loop.
   void Loop() {
-    term.Push(kEsc);
+    term.Push("Esc"_key);
     viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
   }
   void Keys(std::initializer_list<Key> keys) { term.Push(keys); }
@@ -118,7 +120,7 @@ TEST(Sizes, EveryWindowFitsAt80By24) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Sized x{Size{24, 80}};
+    Sized x{Size{ui::kMinRows, ui::kMinColumns}};
     // With 30 files marked the list editor is as tall as it gets.
     if (std::string(c.name) == "List editor")
       for (int i = 0; i < 29; ++i) x.Keys({Key::Char(' ')});
@@ -127,7 +129,7 @@ TEST(Sizes, EveryWindowFitsAt80By24) {
     x.term.onRead = [&](const ui::Screen& scr) {
       if (scr.windowCount() >= 2 && in.x1 == 1) in = scr.Interior();
     };
-    x.Keys({kEsc});
+    x.Keys({"Esc"_key});
     x.Loop();
     ASSERT_NE(in.x1, 1) << "no window opened";
     EXPECT_GE(in.y1, 2);
@@ -164,14 +166,14 @@ TEST(Resizes, EachWindowStaysOpenWithWhatWasTypedAndLeavesTheScreenOfTheNewSize)
       for (int y = 1; y <= scr.rows() && !typedSeen; ++y)
         typedSeen = scr.TextAt(1, y, scr.columns()).find(c.typed) != std::string::npos;
     };
-    x.Keys({kEsc});
+    x.Keys({"Esc"_key});
     x.Loop();
     EXPECT_TRUE(typedSeen);
     EXPECT_EQ(frameAt, ui::kFrame[3]);
     // The same keys at the last size from the start.
     Sized fresh{Size{43, 132}};
     for (Key k : c.open) fresh.Keys({k});
-    fresh.Keys({kEsc});
+    fresh.Keys({"Esc"_key});
     fresh.Loop();
     EXPECT_EQ(testsupport::ScreenText(x.s.screen, {1, 1, 132, 43}),
               testsupport::ScreenText(fresh.s.screen, {1, 1, 132, 43}));
@@ -233,7 +235,7 @@ TEST(Resizes, TooSmallTheKeysWaitAndBackAgainAllIsAsItWas) {
   x.term.Resize(20, 60);
   x.Keys({Key::Char('c'), Key::Ext(sc::Down), Key::Char(' '), Key::Char(ui::chr::Enter)});
   x.term.Resize(25, 80);
-  x.Keys({kEsc});
+  x.Keys({"Esc"_key});
   x.Loop();
   ASSERT_FALSE(before.empty());
   EXPECT_EQ(after, before);
@@ -242,7 +244,7 @@ TEST(Resizes, TooSmallTheKeysWaitAndBackAgainAllIsAsItWas) {
   EXPECT_TRUE(x.s.search.SearchText.empty());
 
   // Esc and F10 still end the viewer while it is too small.
-  for (Key end : {kEsc, Key::Ext(sc::F10)}) {
+  for (Key end : {"Esc"_key, Key::Ext(sc::F10)}) {
     Sized y{Size{25, 80}};
     y.term.Resize(23, 80);
     y.Keys({Key::Char(' '), end});
@@ -298,7 +300,7 @@ TEST(Sideways, LongLinesScrollWithTheKeysAndToASearchHit) {
     term.Push({Key::Ext(sc::Right), Key::Ext(sc::Right), Key::Ext(sc::Left), Key::Ext(sc::CtrlRight),
                Key::Ext(sc::CtrlLeft), Key::Ext(sc::CtrlLeft)});
     for (int i = 0; i < 20; ++i) term.Push(Key::Ext(sc::CtrlRight));
-    term.Push(kEsc);
+    term.Push("Esc"_key);
     viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
     const int most = static_cast<int>(longLine.size()) - width + 1;
     const std::vector<int> want = {1, 9, 17, 9, 9 + half, 9, 1};
@@ -312,7 +314,7 @@ TEST(Sideways, LongLinesScrollWithTheKeysAndToASearchHit) {
     for (int i = 0; i < 20; ++i) term.Push(Key::Ext(sc::CtrlLeft));
     term.Push(Key::Ext(sc::F7));
     term.Type("FARAWAY");
-    term.Push({Key::Char(ui::chr::Enter), kEsc});
+    term.Push({Key::Char(ui::chr::Enter), "Esc"_key});
     term.onRead = nullptr;
     viewer::KeyLoop(term, s.screen, BuildKeyTable(s));
     EXPECT_EQ(s.view.CurrentLine(), 2);

@@ -17,6 +17,8 @@
 #include "tests/support/archives.h"
 #include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
+#include "ui/terminal.h"
+#include "viewer/toprow.h"
 
 namespace {
 
@@ -200,7 +202,8 @@ TEST_F(E2e, FirstScreenOfAListNamedInTheBbsList) {
   auto next = AfterKeys({"Down"}, 2, "ARJ260.EXE");
   EXPECT_EQ(Columns(Row(next, 1), 1, 35), " PKZ204G.EXE   206848  Time 0:02:09");
   next = AfterKeys({"Down"}, 3, "ARJ260.EXE");
-  EXPECT_EQ(Columns(Row(next, 1), 1, 59), std::string(59, ' '));
+  EXPECT_EQ(Columns(Row(next, 1), 1, viewer::TopRow::kEntryWidth),
+            std::string(viewer::TopRow::kEntryWidth, ' '));
 }
 
 TEST_F(E2e, FirstScreenTakesTheAddressFromTheText) {
@@ -866,7 +869,9 @@ TEST_P(E2eSmallTerminal, GetsOneLineOnTheNormalScreenAndCodeOne) {
   EXPECT_FALSE(SwapExists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal, testing::Values(Size{79, 24}, Size{80, 23}),
+INSTANTIATE_TEST_SUITE_P(Sizes, E2eSmallTerminal,
+                         testing::Values(Size{ui::kMinColumns - 1, ui::kMinRows},
+                                         Size{ui::kMinColumns, ui::kMinRows - 1}),
                          [](const testing::TestParamInfo<Size>& i) {
                            return std::string(i.index == 0 ? "Narrow" : "Short");
                          });

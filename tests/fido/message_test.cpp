@@ -101,7 +101,7 @@ TEST(MsgHeaderTest, FieldsAtTheirOffsets) {
   ASSERT_EQ(b.size(), 190u);
   EXPECT_EQ(b.substr(0, 36), std::string(35, 'f') + std::string(1, '\0'));
   EXPECT_EQ(b.substr(36, 36), "SysOp..." + std::string(28, '\0'));
-  EXPECT_EQ(b.substr(72, 72), std::string(71, 's') + std::string(1, '\0'));
+  EXPECT_EQ(b.substr(72, 72), std::string(kMaxSubject, 's') + std::string(1, '\0'));
   EXPECT_EQ(b.substr(144, 20), "01 Jan 00  00:00:05" + std::string(1, '\0'));
   const std::uint16_t words[] = {1, 0x1234, 2, 3, 999, 123};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(WordAt(b, 164 + 2 * i), words[i]) << i;

@@ -26,6 +26,7 @@
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
 #include "viewer/reading/linestore.h"
+#include "viewer/toprow.h"
 
 namespace request {
 namespace {
@@ -130,7 +131,9 @@ TEST_F(Outbound, TheTopRowSaysWhichNamesWereAlreadyWaiting) {
     Lines({"A.ZIP 1 [] alpha", "B.ZIP 2 [] beta", "C.ZIP 3 [] gamma"});
     Queue({1, 2});
     Create();
-    EXPECT_EQ(screen.TextAt(1, 1, 59), (std::string(c.notice) + std::string(59, ' ')).substr(0, 59));
+    EXPECT_EQ(screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+              (std::string(c.notice) + std::string(viewer::TopRow::kEntryWidth, ' '))
+                  .substr(0, viewer::TopRow::kEntryWidth));
     EXPECT_EQ(Stored(1), kRequested + "A.ZIP 1 [] alpha");
     EXPECT_EQ(list.count, 0);
   }
@@ -199,7 +202,9 @@ TEST_F(Outbound, AMailerInSessionMakesTheRequestWaitThenGiveUp) {
 TEST_F(Outbound, TheTopRowSaysWhileTheRequestWaitsForTheLock) {
   struct Watching : ui::ScriptedTerminal {
     std::vector<std::string> tops;
-    void Present(const ui::Screen& shown) override { tops.push_back(shown.TextAt(1, 1, 59)); }
+    void Present(const ui::Screen& shown) override {
+      tops.push_back(shown.TextAt(1, 1, viewer::TopRow::kEntryWidth));
+    }
   } watching;
   terminal = &watching;
   dir.Write("outbound/139C04D2.CSY", std::to_string(::getpid()) + "\n");  // binkd calling it
@@ -207,7 +212,8 @@ TEST_F(Outbound, TheTopRowSaysWhileTheRequestWaitsForTheLock) {
   Create();
   ASSERT_FALSE(watching.tops.empty());
   EXPECT_EQ(watching.tops.front(),
-            (" Waiting for the mailer's lock on 2:5020/1234" + std::string(59, ' ')).substr(0, 59));
+            (" Waiting for the mailer's lock on 2:5020/1234" + std::string(viewer::TopRow::kEntryWidth, ' '))
+                .substr(0, viewer::TopRow::kEntryWidth));
   EXPECT_EQ(watching.bells, 1);
   ExpectNothingWritten({"139C04D2.CSY"});
 }
@@ -226,9 +232,10 @@ TEST_F(Outbound, ALeftLockIsDescribedOrStaleAsBinkdTakesIt) {
   Create();
   ExpectNothingWritten({"139c04d2.bsy"});
   EXPECT_EQ(term.bells, 1);
-  EXPECT_EQ(screen.TextAt(1, 1, 59), (" Lock 139c04d2.bsy 30h old, pid " + std::to_string(gone) +
-                                      " gone: G again later" + std::string(59, ' '))
-                                         .substr(0, 59));
+  EXPECT_EQ(screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+            (" Lock 139c04d2.bsy 30h old, pid " + std::to_string(gone) + " gone: G again later" +
+             std::string(viewer::TopRow::kEntryWidth, ' '))
+                .substr(0, viewer::TopRow::kEntryWidth));
 
   mailer::BinkdConfig binkd;
   binkd.killOldBsy = std::chrono::hours(12);
@@ -302,7 +309,7 @@ TEST_F(Outbound, WhereTheRequestCannotBeWrittenGRefusesAndKeepsTheMarks) {
     EXPECT_NO_THROW(Create());
     ExpectNothingWritten({});
     EXPECT_EQ(term.bells, 1);
-    const std::string top = screen.TextAt(1, 1, 59);
+    const std::string top = screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
     EXPECT_EQ(top.rfind(c.notice, 0), 0u) << top;
   }
 }

@@ -10,10 +10,12 @@
 
 #include "base/stop.h"
 #include "fido/address.h"
+#include "fido/message.h"
 #include "tests/request/request_fixture.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
 #include "viewer/reading/linestore.h"
+#include "viewer/toprow.h"
 
 namespace request {
 namespace {
@@ -106,7 +108,8 @@ TEST_F(Writer, TheExampleMessageByteByByte) {
   // into the request.
   EXPECT_EQ(entry.FileName, "");
   // What went where, until the next key.
-  EXPECT_EQ(screen.TextAt(1, 1, 59), " 1 message for 2:123/45 in NetMail" + std::string(25, ' '));
+  EXPECT_EQ(screen.TextAt(1, 1, viewer::TopRow::kEntryWidth),
+            " 1 message for 2:123/45 in NetMail" + std::string(25, ' '));
   // The page was redrawn with the new markers.
   EXPECT_EQ(screen.at(2, 2).attr, palette.CursorRequestedAttr);
   EXPECT_EQ(screen.at(2, 3).attr, palette.RequestedAttr);
@@ -283,7 +286,10 @@ TEST_F(Writer, NoNameIsLostPastTheRoomOfASubject) {
     std::vector<std::string> lines;  // all queued, in this order
     std::vector<std::string> subjects;
   } cases[] = {
-      {"a request line that fits is kept as it is", std::string(71, 'r'), {}, {std::string(71, 'r')}},
+      {"a request line that fits is kept as it is",
+       std::string(fido::kMaxSubject, 'r'),
+       {},
+       {std::string(fido::kMaxSubject, 'r')}},
       {"a long request line goes into two messages",
        std::string(40, 'x') + " " + std::string(30, 'y') + "  " + std::string(20, 'z'),
        {},
@@ -291,7 +297,7 @@ TEST_F(Writer, NoNameIsLostPastTheRoomOfASubject) {
       {"one word longer than a subject stands alone, cut",
        "A.ZIP " + std::string(80, 'w') + " B.ZIP",
        {},
-       {"A.ZIP", std::string(71, 'w'), "B.ZIP"}},
+       {"A.ZIP", std::string(fido::kMaxSubject, 'w'), "B.ZIP"}},
       // A password or stamp stays in the subject of its name.
       {"a password is never split from its name",
        std::string(60, 'x') + " FILES !secret",
@@ -365,7 +371,7 @@ TEST_F(Writer, OnlyTheAddressOfNothingIsRefused) {
 TEST_F(Writer, ALongSubjectIsCutAlone) {
   requestLine = std::string(80, 'r');
   Create();
-  EXPECT_EQ(Subject(Msg(2)), std::string(71, 'r'));
+  EXPECT_EQ(Subject(Msg(2)), std::string(fido::kMaxSubject, 'r'));
   EXPECT_EQ(Kludges(Msg(2)).size(), 5u);
 }
 
@@ -419,7 +425,7 @@ TEST_F(Writer, AMissingNetMailDirectoryRefusesBeforeAnythingChanges) {
   EXPECT_NO_THROW(Create());
   EXPECT_EQ(term.bells, 1);
   // The place cut at its start to fit the row.
-  const std::string top = screen.TextAt(1, 1, 59);
+  const std::string top = screen.TextAt(1, 1, viewer::TopRow::kEntryWidth);
   EXPECT_EQ(top.rfind(" No such file or directory: ", 0), 0u) << top;
   EXPECT_NE(top.find("/missing/2.msg"), std::string::npos) << top;
   EXPECT_FALSE(fs::exists(dir / "missing"));

@@ -10,6 +10,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
 #include "tests/support/scripted_terminal.h"
+#include "ui/keyname.h"
 
 namespace ui {
 namespace {
@@ -19,7 +20,7 @@ using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
-using namespace testsupport::keys;
+using namespace ui::literals;
 Key C(std::uint8_t c) { return Key::Char(c); }
 
 // The characters as keys.
@@ -77,7 +78,7 @@ std::string Padded(std::string s, std::size_t width) {
 
 TEST(EntryForm, DrawsPromptsAndFieldsInTheirColours) {
   Dialog d;
-  EXPECT_EQ(d.Run({kEsc}), FormExit::Quit);
+  EXPECT_EQ(d.Run({"Esc"_key}), FormExit::Quit);
   ASSERT_EQ(d.term.seen.size(), 1u);
   const Screen& v = d.term.seen[0];
   const struct {
@@ -128,20 +129,20 @@ TEST(EntryForm, MovesBetweenFieldsWithoutWrapping) {
     int row, col;  // the cursor: at the end of the text of the field entered
   } cases[] = {
       {"starts in the first field", {}, 7, 5},
-      {"Down", {kDown}, 11, 22},
-      {"Enter", {kEnter}, 11, 22},
-      {"Tab", {kTab}, 11, 22},
+      {"Down", {"Down"_key}, 11, 22},
+      {"Enter", {"Enter"_key}, 11, 22},
+      {"Tab", {"Tab"_key}, 11, 22},
       {"Ctrl-X", {C(chr::CtrlX)}, 11, 22},
-      {"twice", {kDown, kTab}, 12, 25},
-      {"to the last", {kDown, kEnter, C(chr::CtrlX)}, 13, 18},
-      {"no wrap past the last", Times(6, kDown), 13, 18},
-      {"Enter stays at the last", Times(3, kDown) + Times(3, kEnter), 13, 18},
-      {"Up at the first stays", {kUp}, 7, 5},
-      {"Shift-Tab at the first stays", {kShiftTab, C(chr::CtrlE)}, 7, 5},
-      {"Up", {kDown, kDown, kUp}, 11, 22},
-      {"Shift-Tab", {kDown, kDown, kShiftTab}, 11, 22},
-      {"Ctrl-E", {kDown, kDown, C(chr::CtrlE)}, 11, 22},
-      {"no wrap past the first", Times(3, kDown) + Times(5, kUp), 7, 5},
+      {"twice", {"Down"_key, "Tab"_key}, 12, 25},
+      {"to the last", {"Down"_key, "Enter"_key, C(chr::CtrlX)}, 13, 18},
+      {"no wrap past the last", Times(6, "Down"_key), 13, 18},
+      {"Enter stays at the last", Times(3, "Down"_key) + Times(3, "Enter"_key), 13, 18},
+      {"Up at the first stays", {"Up"_key}, 7, 5},
+      {"Shift-Tab at the first stays", {"Shift-Tab"_key, C(chr::CtrlE)}, 7, 5},
+      {"Up", {"Down"_key, "Down"_key, "Up"_key}, 11, 22},
+      {"Shift-Tab", {"Down"_key, "Down"_key, "Shift-Tab"_key}, 11, 22},
+      {"Ctrl-E", {"Down"_key, "Down"_key, C(chr::CtrlE)}, 11, 22},
+      {"no wrap past the first", Times(3, "Down"_key) + Times(5, "Up"_key), 7, 5},
   };
   const int rows[] = {7, 11, 12, 13};
   const int cols[] = {5, 14, 14, 14};
@@ -149,7 +150,7 @@ TEST(EntryForm, MovesBetweenFieldsWithoutWrapping) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Dialog d;
-    EXPECT_EQ(d.Run(c.keys + Keys{kEsc}), FormExit::Quit);
+    EXPECT_EQ(d.Run(c.keys + Keys{"Esc"_key}), FormExit::Quit);
     EXPECT_EQ(EditedRow(d), c.row);
     EXPECT_EQ(d.last().cursor.col, c.col);
     EXPECT_TRUE(d.last().cursor.visible);
@@ -172,19 +173,20 @@ TEST(EntryForm, StoresOnLeavingAndQuitRestoresOnlyTheFieldBeingEdited) {
     std::uint16_t cps;
   } cases[] = {
       {"Esc in the field typed into", T("README"), FormExit::Quit, "", "2:123/45", "Ivan Petrov", 2400},
-      {"left, then Esc", T("README") + Keys{kDown}, FormExit::Quit, "README", "2:123/45", "Ivan Petrov",
+      {"left, then Esc", T("README") + Keys{"Down"_key}, FormExit::Quit, "README", "2:123/45", "Ivan Petrov",
        2400},
-      {"left upwards", Keys{kDown} + T("X") + Keys{kUp}, FormExit::Quit, "", "2:123/45X", "Ivan Petrov",
-       2400},
-      {"entered again: its value on entry", Keys{kDown} + T("X") + Keys{kUp, kDown} + T("Y"), FormExit::Quit,
-       "", "2:123/45X", "Ivan Petrov", 2400},
-      {"the next field typed into", Keys{kDown} + T("X") + Keys{kDown} + T("Z"), FormExit::Quit, "",
+      {"left upwards", Keys{"Down"_key} + T("X") + Keys{"Up"_key}, FormExit::Quit, "", "2:123/45X",
+       "Ivan Petrov", 2400},
+      {"entered again: its value on entry", Keys{"Down"_key} + T("X") + Keys{"Up"_key, "Down"_key} + T("Y"),
+       FormExit::Quit, "", "2:123/45X", "Ivan Petrov", 2400},
+      {"the next field typed into", Keys{"Down"_key} + T("X") + Keys{"Down"_key} + T("Z"), FormExit::Quit, "",
        "2:123/45X", "Ivan Petrov", 2400},
-      {"a number typed, then Esc", Times(3, kDown) + Times(4, kBs) + T("1200"), FormExit::Quit, "",
-       "2:123/45", "Ivan Petrov", 2400},
-      {"a number left upwards", Times(3, kDown) + Times(4, kBs) + T("1200") + Keys{kUp}, FormExit::Quit, "",
-       "2:123/45", "Ivan Petrov", 1200},
-      {"Ctrl-Enter", T("A.ZIP") + Keys{kCtrlEnter}, FormExit::Done, "A.ZIP", "2:123/45", "Ivan Petrov", 2400},
+      {"a number typed, then Esc", Times(3, "Down"_key) + Times(4, "Backspace"_key) + T("1200"),
+       FormExit::Quit, "", "2:123/45", "Ivan Petrov", 2400},
+      {"a number left upwards", Times(3, "Down"_key) + Times(4, "Backspace"_key) + T("1200") + Keys{"Up"_key},
+       FormExit::Quit, "", "2:123/45", "Ivan Petrov", 1200},
+      {"Ctrl-Enter", T("A.ZIP") + Keys{"Ctrl-Enter"_key}, FormExit::Done, "A.ZIP", "2:123/45", "Ivan Petrov",
+       2400},
       {"Ctrl-K Ctrl-D", T("A.ZIP") + Keys{C(chr::CtrlK), C(chr::CtrlD)}, FormExit::Done, "A.ZIP", "2:123/45",
        "Ivan Petrov", 2400},
       {"Ctrl-K Ctrl-Q", T("A.ZIP") + Keys{C(chr::CtrlK), C(chr::CtrlQ)}, FormExit::Done, "A.ZIP", "2:123/45",
@@ -193,22 +195,24 @@ TEST(EntryForm, StoresOnLeavingAndQuitRestoresOnlyTheFieldBeingEdited) {
        "Ivan Petrov", 2400},
       {"Ctrl-K Q", T("A.ZIP") + Keys{C(chr::CtrlK), C('Q')}, FormExit::Done, "A.ZIP", "2:123/45",
        "Ivan Petrov", 2400},
-      {"PgUp", Keys{kDown} + T("!") + Keys{kPgUp}, FormExit::PageUp, "", "2:123/45!", "Ivan Petrov", 2400},
-      {"PgDn", Keys{kDown, kDown} + T("!") + Keys{kPgDn}, FormExit::PageDown, "", "2:123/45", "Ivan Petrov!",
+      {"PgUp", Keys{"Down"_key} + T("!") + Keys{"PgUp"_key}, FormExit::PageUp, "", "2:123/45!", "Ivan Petrov",
        2400},
-      {"Done in the number field", Times(3, kDown) + Times(4, kBs) + T("4800") + Keys{kCtrlEnter},
-       FormExit::Done, "", "2:123/45", "Ivan Petrov", 4800},
-      {"Ctrl-K then another key: both dropped", T("A") + Keys{C(chr::CtrlK)} + T("x") + Keys{kPgDn},
+      {"PgDn", Keys{"Down"_key, "Down"_key} + T("!") + Keys{"PgDn"_key}, FormExit::PageDown, "", "2:123/45",
+       "Ivan Petrov!", 2400},
+      {"Done in the number field",
+       Times(3, "Down"_key) + Times(4, "Backspace"_key) + T("4800") + Keys{"Ctrl-Enter"_key}, FormExit::Done,
+       "", "2:123/45", "Ivan Petrov", 4800},
+      {"Ctrl-K then another key: both dropped", T("A") + Keys{C(chr::CtrlK)} + T("x") + Keys{"PgDn"_key},
        FormExit::PageDown, "A", "2:123/45", "Ivan Petrov", 2400},
-      {"Ctrl-K then Esc: both dropped", T("A") + Keys{C(chr::CtrlK), kEsc, kPgDn}, FormExit::PageDown, "A",
-       "2:123/45", "Ivan Petrov", 2400},
+      {"Ctrl-K then Esc: both dropped", T("A") + Keys{C(chr::CtrlK), "Esc"_key, "PgDn"_key},
+       FormExit::PageDown, "A", "2:123/45", "Ivan Petrov", 2400},
       {"Ctrl-K alone is no Done", Keys{C(chr::CtrlK), C(chr::CtrlK), C(chr::CtrlD)} + T("B"), FormExit::Quit,
        "", "2:123/45", "Ivan Petrov", 2400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Dialog d;
-    EXPECT_EQ(d.Run(c.exit == FormExit::Quit ? c.keys + Keys{kEsc} : c.keys), c.exit);
+    EXPECT_EQ(d.Run(c.exit == FormExit::Quit ? c.keys + Keys{"Esc"_key} : c.keys), c.exit);
     EXPECT_EQ(d.requestLine, c.requestLine);
     EXPECT_EQ(d.address, c.address);
     EXPECT_EQ(d.name, c.name);
@@ -232,28 +236,28 @@ TEST(EntryForm, NumberFieldRefusesBadValues) {
     Keys keys;
     FormExit exit;  // when accepted; Esc follows
   } leaving[] = {
-      {"Up", {kUp}, FormExit::Quit},
-      {"Shift-Tab", {kShiftTab}, FormExit::Quit},
+      {"Up", {"Up"_key}, FormExit::Quit},
+      {"Shift-Tab", {"Shift-Tab"_key}, FormExit::Quit},
       {"Ctrl-E", {C(chr::CtrlE)}, FormExit::Quit},
-      {"Ctrl-Enter", {kCtrlEnter}, FormExit::Done},
+      {"Ctrl-Enter", {"Ctrl-Enter"_key}, FormExit::Done},
       {"Ctrl-K Ctrl-D", {C(chr::CtrlK), C(chr::CtrlD)}, FormExit::Done},
-      {"PgUp", {kPgUp}, FormExit::PageUp},
-      {"PgDn", {kPgDn}, FormExit::PageDown},
+      {"PgUp", {"PgUp"_key}, FormExit::PageUp},
+      {"PgDn", {"PgDn"_key}, FormExit::PageDown},
   };
   for (const auto& v : values) {
     for (const auto& l : leaving) {
       SCOPED_TRACE(testing::Message() << '"' << v.typed << "\" " << l.what);
       Dialog d;
-      const Keys keys = Times(3, kDown) + Times(4, kBs) + T(v.typed) + l.keys;
+      const Keys keys = Times(3, "Down"_key) + Times(4, "Backspace"_key) + T(v.typed) + l.keys;
       if (v.accepted) {
         const bool ends = l.exit != FormExit::Quit;
-        EXPECT_EQ(d.Run(ends ? keys : keys + Keys{kEsc}), l.exit);
+        EXPECT_EQ(d.Run(ends ? keys : keys + Keys{"Esc"_key}), l.exit);
         EXPECT_EQ(d.cps, v.value);
         EXPECT_EQ(d.term.bells, 0);
         // Shown again as its digits from the left.
         EXPECT_EQ(d.screen.TextAt(14, 13, 5), Padded(std::to_string(v.value), 5));
       } else {
-        EXPECT_EQ(d.Run(keys + Keys{kEsc}), FormExit::Quit);
+        EXPECT_EQ(d.Run(keys + Keys{"Esc"_key}), FormExit::Quit);
         EXPECT_EQ(d.cps, 2400);
         EXPECT_EQ(d.term.bells, 1);
         EXPECT_EQ(EditedRow(d), 13);
@@ -266,8 +270,9 @@ TEST(EntryForm, NumberFieldRefusesBadValues) {
 
 TEST(EntryForm, RefusedNumberCanBeMended) {
   Dialog d;
-  EXPECT_EQ(d.Run(Times(3, kDown) + Times(4, kBs) + T("6000") + Keys{kCtrlEnter, kPgDn} + Times(4, kBs) +
-                  T("300") + Keys{kCtrlEnter}),
+  EXPECT_EQ(d.Run(Times(3, "Down"_key) + Times(4, "Backspace"_key) + T("6000") +
+                  Keys{"Ctrl-Enter"_key, "PgDn"_key} + Times(4, "Backspace"_key) + T("300") +
+                  Keys{"Ctrl-Enter"_key}),
             FormExit::Done);
   EXPECT_EQ(d.term.bells, 2);
   EXPECT_EQ(d.cps, 300);
@@ -275,7 +280,8 @@ TEST(EntryForm, RefusedNumberCanBeMended) {
 
 TEST(EntryForm, EnterAtTheLastFieldNeitherChecksNorStores) {
   Dialog d;
-  EXPECT_EQ(d.Run(Times(3, kDown) + Times(4, kBs) + T("12") + Keys{kEnter, kEsc}), FormExit::Quit);
+  EXPECT_EQ(d.Run(Times(3, "Down"_key) + Times(4, "Backspace"_key) + T("12") + Keys{"Enter"_key, "Esc"_key}),
+            FormExit::Quit);
   EXPECT_EQ(d.term.bells, 0);
   EXPECT_EQ(d.cps, 2400);
 }
@@ -287,7 +293,7 @@ TEST(EntryForm, VariablesLongerThanTheCapacityAreCutWhenDrawn) {
   d.name = name;
   d.address = std::string(36, '7');
   d.requestLine = std::string(300, 'R');
-  EXPECT_EQ(d.Run({kEsc}), FormExit::Quit);
+  EXPECT_EQ(d.Run({"Esc"_key}), FormExit::Quit);
   EXPECT_EQ(d.name, name.substr(0, 35));
   EXPECT_EQ(d.address, std::string(35, '7'));
   EXPECT_EQ(d.requestLine, std::string(250, 'R'));
@@ -312,15 +318,15 @@ TEST(EntryForm, WideFieldScrollsSideways) {
     int cursorCol;
   } steps[] = {
       {"entered at the end", {}, text, 31, 74},
-      {"Home", {kHome}, text, 0, 5},
-      {"Right to the edge", Times(69, kRight), text, 0, 74},
-      {"one more", {kRight}, text, 1, 74},
-      {"End", {kEnd}, text, 31, 74},
+      {"Home", {"Home"_key}, text, 0, 5},
+      {"Right to the edge", Times(69, "Right"_key), text, 0, 74},
+      {"one more", {"Right"_key}, text, 1, 74},
+      {"End", {"End"_key}, text, 31, 74},
       {"filled up: the cursor on the last", T(more), full, 180, 74},
       {"full: refused", T("q"), full, 180, 74},
-      {"Ctrl-Left", {kCtrlLeft}, full, 101, 5},
-      {"End again", {kEnd}, full, 180, 74},
-      {"Backspace pulls the text back", Times(100, kBs), shortened, 81, 73},
+      {"Ctrl-Left", {"Ctrl-Left"_key}, full, 101, 5},
+      {"End again", {"End"_key}, full, 180, 74},
+      {"Backspace pulls the text back", Times(100, "Backspace"_key), shortened, 81, 73},
   };
   Dialog d;
   d.requestLine = text;
@@ -330,7 +336,7 @@ TEST(EntryForm, WideFieldScrollsSideways) {
     keys = keys + s.keys;
     at.push_back(keys.size());
   }
-  EXPECT_EQ(d.Run(keys + Keys{kDown, kEsc}), FormExit::Quit);
+  EXPECT_EQ(d.Run(keys + Keys{"Down"_key, "Esc"_key}), FormExit::Quit);
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(steps[i].what);
     const Screen& v = d.term.seen[at[i]];
@@ -354,35 +360,36 @@ TEST(EntryForm, EditingKeysInAField) {
     std::string text;
   } cases[] = {
       {"typing adds at the end", w, T("X"), "ONE TWO THREEX"},
-      {"Home", w, Keys{kHome} + T("X"), "XONE TWO THREE"},
-      {"Left", w, Keys{kLeft} + T("X"), "ONE TWO THREXE"},
-      {"Left stops at the start", w, Keys{kHome, kLeft} + T("X"), "XONE TWO THREE"},
-      {"Right", w, Keys{kHome, kRight} + T("X"), "OXNE TWO THREE"},
-      {"Right stops at the end", w, Keys{kRight} + T("X"), "ONE TWO THREEX"},
-      {"End", w, Keys{kHome, kEnd} + T("X"), "ONE TWO THREEX"},
-      {"Ctrl-Left", w, Keys{kCtrlLeft} + T("X"), "ONE TWO XTHREE"},
-      {"Ctrl-Left twice", w, Keys{kCtrlLeft, kCtrlLeft} + T("X"), "ONE XTWO THREE"},
-      {"Ctrl-Right", w, Keys{kHome, kCtrlRight} + T("X"), "ONE XTWO THREE"},
-      {"Ctrl-Right to the end", w, Keys{kHome, kCtrlRight, kCtrlRight, kCtrlRight} + T("X"),
-       "ONE TWO THREEX"},
-      {"Del", w, {kHome, kDel}, "NE TWO THREE"},
-      {"Del at the end", w, {kDel}, w},
-      {"Backspace", w, {kBs}, "ONE TWO THRE"},
+      {"Home", w, Keys{"Home"_key} + T("X"), "XONE TWO THREE"},
+      {"Left", w, Keys{"Left"_key} + T("X"), "ONE TWO THREXE"},
+      {"Left stops at the start", w, Keys{"Home"_key, "Left"_key} + T("X"), "XONE TWO THREE"},
+      {"Right", w, Keys{"Home"_key, "Right"_key} + T("X"), "OXNE TWO THREE"},
+      {"Right stops at the end", w, Keys{"Right"_key} + T("X"), "ONE TWO THREEX"},
+      {"End", w, Keys{"Home"_key, "End"_key} + T("X"), "ONE TWO THREEX"},
+      {"Ctrl-Left", w, Keys{"Ctrl-Left"_key} + T("X"), "ONE TWO XTHREE"},
+      {"Ctrl-Left twice", w, Keys{"Ctrl-Left"_key, "Ctrl-Left"_key} + T("X"), "ONE XTWO THREE"},
+      {"Ctrl-Right", w, Keys{"Home"_key, "Ctrl-Right"_key} + T("X"), "ONE XTWO THREE"},
+      {"Ctrl-Right to the end", w,
+       Keys{"Home"_key, "Ctrl-Right"_key, "Ctrl-Right"_key, "Ctrl-Right"_key} + T("X"), "ONE TWO THREEX"},
+      {"Del", w, {"Home"_key, "Del"_key}, "NE TWO THREE"},
+      {"Del at the end", w, {"Del"_key}, w},
+      {"Backspace", w, {"Backspace"_key}, "ONE TWO THRE"},
       {"0x7F is Backspace", w, {C(0x7F), C(0x7F)}, "ONE TWO THR"},
-      {"Backspace at the start", w, {kHome, kBs}, w},
-      {"overwrite", w, Keys{kIns, kHome} + T("AB"), "ABE TWO THREE"},
-      {"Ins twice", w, Keys{kIns, kIns, kHome} + T("AB"), "ABONE TWO THREE"},
+      {"Backspace at the start", w, {"Home"_key, "Backspace"_key}, w},
+      {"overwrite", w, Keys{"Ins"_key, "Home"_key} + T("AB"), "ABE TWO THREE"},
+      {"Ins twice", w, Keys{"Ins"_key, "Ins"_key, "Home"_key} + T("AB"), "ABONE TWO THREE"},
       {"keys a field does not use", w,
-       Keys{kF1, Key::Ext(scan::CtrlHome), Key::Ext(scan::CtrlEnd), C(chr::CtrlA), C(chr::CtrlD),
+       Keys{"F1"_key, Key::Ext(scan::CtrlHome), Key::Ext(scan::CtrlEnd), C(chr::CtrlA), C(chr::CtrlD),
             C(chr::CtrlS), C(chr::CtrlY)} +
            T("X"),
        "ONE TWO THREEX"},
       {"any bytes", "", T("\xE0\xFF\x80"), "\xE0\xFF\x80"},
       {"the capacity", "", T(std::string(40, 'f')), full},
-      {"a full field refuses insert", full, Keys{kHome} + T("X"), full},
-      {"the cursor stops on the last of a full field", full, Keys{kIns} + T("X"), full.substr(0, 34) + "X"},
-      {"Del on the last of a full field", full, {kEnd, kDel}, full.substr(0, 34)},
-      {"room again after Del", full, Keys{kDel} + T("XY"), full.substr(0, 34) + "X"},
+      {"a full field refuses insert", full, Keys{"Home"_key} + T("X"), full},
+      {"the cursor stops on the last of a full field", full, Keys{"Ins"_key} + T("X"),
+       full.substr(0, 34) + "X"},
+      {"Del on the last of a full field", full, {"End"_key, "Del"_key}, full.substr(0, 34)},
+      {"room again after Del", full, Keys{"Del"_key} + T("XY"), full.substr(0, 34) + "X"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,7 +397,7 @@ TEST(EntryForm, EditingKeysInAField) {
     EntryForm form(kColours);
     form.AddText("Name    ", 12, 5, "", 12, 14, 35, text);
     Watching t;
-    for (Key k : c.keys + Keys{kCtrlEnter}) t.Push(k);
+    for (Key k : c.keys + Keys{"Ctrl-Enter"_key}) t.Push(k);
     Screen s(25, 80);
     EXPECT_EQ(form.Run(s, t), FormExit::Done);
     EXPECT_EQ(t.pendingKeys(), 0u);
@@ -402,7 +409,7 @@ TEST(EntryForm, FullFieldAsWideAsItsCapacityDoesNotScroll) {
   Dialog d;
   d.address = "2:5020/1234.56 Moscow Station 12345";
   ASSERT_EQ(d.address.size(), 35u);
-  EXPECT_EQ(d.Run({kDown, kEsc}), FormExit::Quit);
+  EXPECT_EQ(d.Run({"Down"_key, "Esc"_key}), FormExit::Quit);
   EXPECT_EQ(d.last().TextAt(14, 11, 35), d.address);
   EXPECT_EQ(d.last().cursor.col, 48);
 }
@@ -413,17 +420,17 @@ TEST(EntryForm, NumberFieldTakesDigitsOnly) {
     std::uint16_t value;
   } cases[] = {
       {T("1a2 3-"), 123},
-      {T("24000") + Keys{kHome} + T("9"), 24000},  // five digits: full
-      {T("2400") + Keys{kHome, kDel} + T("1"), 1400},
-      {T("2400") + Keys{kIns, kHome} + T("3"), 3400},
-      {T("2400") + Keys{kBs, kBs, kBs} + T("x7"), 27},
+      {T("24000") + Keys{"Home"_key} + T("9"), 24000},  // five digits: full
+      {T("2400") + Keys{"Home"_key, "Del"_key} + T("1"), 1400},
+      {T("2400") + Keys{"Ins"_key, "Home"_key} + T("3"), 3400},
+      {T("2400") + Keys{"Backspace"_key, "Backspace"_key, "Backspace"_key} + T("x7"), 27},
   };
   for (const auto& c : cases) {
     std::uint16_t cps = 0;
     EntryForm form(kColours);
     form.AddNumber("CPS    ", 13, 5, "99999", 13, 14, 0, 65535, cps);
     Watching t;
-    for (Key k : Keys{kBs} + c.keys + Keys{kCtrlEnter}) t.Push(k);
+    for (Key k : Keys{"Backspace"_key} + c.keys + Keys{"Ctrl-Enter"_key}) t.Push(k);
     Screen s(25, 80);
     EXPECT_EQ(form.Run(s, t), FormExit::Done);
     EXPECT_EQ(t.pendingKeys(), 0u);
@@ -443,7 +450,7 @@ TEST(EntryForm, NumbersBeyondSixteenBitsAreRefused) {
     EntryForm form(kColours);
     form.AddNumber("", 1, 1, "999999", 1, 1, 0, 200000, value);
     Watching t;
-    for (Key k : Keys{kBs} + T(c.typed) + Keys{kCtrlEnter, kEsc}) t.Push(k);
+    for (Key k : Keys{"Backspace"_key} + T(c.typed) + Keys{"Ctrl-Enter"_key, "Esc"_key}) t.Push(k);
     Screen s(25, 80);
     form.Run(s, t);
     EXPECT_EQ(t.bells, c.accepted ? 0 : 1);
@@ -454,7 +461,8 @@ TEST(EntryForm, NumbersBeyondSixteenBitsAreRefused) {
 
 TEST(EntryForm, InsertModeCarriesToTheNextField) {
   Dialog d;
-  EXPECT_EQ(d.Run(Keys{kIns, kDown, kHome} + T("3") + Keys{kUp, kEsc}), FormExit::Quit);
+  EXPECT_EQ(d.Run(Keys{"Ins"_key, "Down"_key, "Home"_key} + T("3") + Keys{"Up"_key, "Esc"_key}),
+            FormExit::Quit);
   EXPECT_EQ(d.address, "3:123/45");
 }
 
@@ -473,9 +481,11 @@ TEST(EntryForm, CursorHiddenWhenTheKeysRunOut) {
 // Any bytes and any keys: the cursor stays in a field, capacities hold.
 TEST(EntryForm, AnyKeysAnyBytes) {
   std::mt19937 rng(77);
-  const Key pool[] = {kLeft,         kRight,        kHome,  kEnd,   kUp,    kDown,  kShiftTab, kCtrlLeft,
-                      kCtrlRight,    kDel,          kIns,   kF1,    kBs,    kTab,   kEnter,    C(chr::CtrlX),
-                      C(chr::CtrlE), C(chr::CtrlK), C('5'), C('0'), C(' '), C(0x7F)};
+  const Key pool[] = {"Left"_key,    "Right"_key,     "Home"_key,      "End"_key,        "Up"_key,
+                      "Down"_key,    "Shift-Tab"_key, "Ctrl-Left"_key, "Ctrl-Right"_key, "Del"_key,
+                      "Ins"_key,     "F1"_key,        "Backspace"_key, "Tab"_key,        "Enter"_key,
+                      C(chr::CtrlX), C(chr::CtrlE),   C(chr::CtrlK),   C('5'),           C('0'),
+                      C(' '),        C(0x7F)};
   auto bytes = [&](std::size_t most) {
     std::string s;
     const std::size_t n = rng() % most;
@@ -504,7 +514,7 @@ TEST(EntryForm, AnyKeysAnyBytes) {
       }
     }
     // F1 ends a Ctrl-K still waiting.
-    d.Run(keys + Keys{kF1, kEsc});
+    d.Run(keys + Keys{"F1"_key, "Esc"_key});
     for (const Screen& v : d.term.seen) {
       const auto& c = v.cursor;
       const bool inField = (c.row == 7 && c.col >= 5 && c.col <= 74) ||
@@ -543,8 +553,8 @@ TEST(EntryForm, AHotKeyStoresTheFieldRunsItsActionAndShowsTheVariablesAgain) {
   form.OnStore([&] { stored.push_back(address + "|" + name + "|" + std::to_string(cps)); });
   // Typed into the address, F2, then on in the same field; then the speed
   // field emptied: F2 is refused there, with the tone, and nothing runs.
-  for (Key k : T("7") + Keys{Key::Ext(scan::F2)} + T("9") + Keys{kDown, kDown} + Times(4, kBs) +
-                   Keys{Key::Ext(scan::F2), kEsc})
+  for (Key k : T("7") + Keys{Key::Ext(scan::F2)} + T("9") + Keys{"Down"_key, "Down"_key} +
+                   Times(4, "Backspace"_key) + Keys{Key::Ext(scan::F2), "Esc"_key})
     term.Push(k);
   EXPECT_EQ(form.Run(screen, term), FormExit::Quit);
   EXPECT_EQ(seenByAction, (std::vector<std::string>{"2:123/457|SysOp..."}));

@@ -11,6 +11,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
 #include "tests/support/scripted_terminal.h"
+#include "ui/keyname.h"
 
 namespace ui {
 namespace {
@@ -20,7 +21,7 @@ using testsupport::operator+;
 
 using Keys = std::vector<Key>;
 
-using namespace testsupport::keys;
+using namespace ui::literals;
 Key C(std::uint8_t c) { return Key::Char(c); }
 
 // The characters as keys.
@@ -71,7 +72,7 @@ struct Case {
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome o = Edit(c.start, c.keys, kEnter);
+    const Outcome o = Edit(c.start, c.keys, "Enter"_key);
     EXPECT_EQ(o.exit, EditExit::Accepted);
     EXPECT_EQ(o.text, c.text);
   }
@@ -82,47 +83,51 @@ TEST(LineEditor, FirstKeyReplacesOrKeeps) {
       {"a typed first key replaces", "OLD", T("x"), "x"},
       {"the second character adds", "OLD", T("ab"), "ab"},
       {"Enter alone keeps", "OLD", {}, "OLD"},
-      {"End first keeps", "OLD", Keys{kEnd} + T("x"), "OLDx"},
-      {"Left first keeps", "OLD", Keys{kLeft} + T("x"), "OLxD"},
-      {"Ins first keeps", "OLD", Keys{kIns} + T("x"), "OLDx"},
-      {"Backspace first keeps", "OLD", Keys{kBs} + T("x"), "OLx"},
+      {"End first keeps", "OLD", Keys{"End"_key} + T("x"), "OLDx"},
+      {"Left first keeps", "OLD", Keys{"Left"_key} + T("x"), "OLxD"},
+      {"Ins first keeps", "OLD", Keys{"Ins"_key} + T("x"), "OLDx"},
+      {"Backspace first keeps", "OLD", Keys{"Backspace"_key} + T("x"), "OLx"},
       {"Ctrl-Q S first keeps", "OLD", Keys{C(chr::CtrlQ), C('S')} + T("x"), "xOLD"},
-      {"characters after a command never clear", "OLD", Keys{kLeft, kRight} + T("ab"), "OLDab"},
+      {"characters after a command never clear", "OLD", Keys{"Left"_key, "Right"_key} + T("ab"), "OLDab"},
       {"Ctrl-P first then a control byte replaces", "OLD", {C(chr::CtrlP), C(0x01)}, "\x01"},
       {"Ctrl-P first then a letter replaces", "OLD", Keys{C(chr::CtrlP)} + T("zy"), "zy"},
-      {"F1 first does nothing, the next character replaces", "OLD", Keys{kF1} + T("x"), "x"},
+      {"F1 first does nothing, the next character replaces", "OLD", Keys{"F1"_key} + T("x"), "x"},
       {"an unused control key first does nothing", "OLD", Keys{C(0x02)} + T("x"), "x"},
       {"Ctrl-Q with an unknown letter first does nothing", "OLD", Keys{C(chr::CtrlQ), C('z')} + T("x"), "x"},
-      {"Ctrl-P then an extended key first does nothing", "OLD", Keys{C(chr::CtrlP), kLeft} + T("x"), "x"},
+      {"Ctrl-P then an extended key first does nothing", "OLD", Keys{C(chr::CtrlP), "Left"_key} + T("x"),
+       "x"},
   });
 }
 
 TEST(LineEditor, CursorMoves) {
   const std::string w = "ONE TWO  THREE";
   RunCases({
-      {"Home", "OLD", Keys{kHome} + T("x"), "xOLD"},
+      {"Home", "OLD", Keys{"Home"_key} + T("x"), "xOLD"},
       {"Ctrl-Q S", "OLD", Keys{C(chr::CtrlQ), C('S')} + T("x"), "xOLD"},
       {"Ctrl-Q s", "OLD", Keys{C(chr::CtrlQ), C('s')} + T("x"), "xOLD"},
       {"Ctrl-Q Ctrl-S", "OLD", Keys{C(chr::CtrlQ), C(chr::CtrlS)} + T("x"), "xOLD"},
-      {"End", "OLD", Keys{kHome, kEnd} + T("x"), "OLDx"},
-      {"Ctrl-Q D", "OLD", Keys{kHome, C(chr::CtrlQ), C('D')} + T("x"), "OLDx"},
-      {"Ctrl-Q d", "OLD", Keys{kHome, C(chr::CtrlQ), C('d')} + T("x"), "OLDx"},
-      {"Ctrl-Q Ctrl-D", "OLD", Keys{kHome, C(chr::CtrlQ), C(chr::CtrlD)} + T("x"), "OLDx"},
-      {"Left", "OLD", Keys{kLeft, kLeft} + T("x"), "OxLD"},
+      {"End", "OLD", Keys{"Home"_key, "End"_key} + T("x"), "OLDx"},
+      {"Ctrl-Q D", "OLD", Keys{"Home"_key, C(chr::CtrlQ), C('D')} + T("x"), "OLDx"},
+      {"Ctrl-Q d", "OLD", Keys{"Home"_key, C(chr::CtrlQ), C('d')} + T("x"), "OLDx"},
+      {"Ctrl-Q Ctrl-D", "OLD", Keys{"Home"_key, C(chr::CtrlQ), C(chr::CtrlD)} + T("x"), "OLDx"},
+      {"Left", "OLD", Keys{"Left"_key, "Left"_key} + T("x"), "OxLD"},
       {"Ctrl-S", "OLD", Keys{C(chr::CtrlS), C(chr::CtrlS)} + T("x"), "OxLD"},
-      {"Left stops at the start", "OLD", Keys{kHome, kLeft} + T("x"), "xOLD"},
-      {"Right", "OLD", Keys{kHome, kRight} + T("x"), "OxLD"},
-      {"Ctrl-D", "OLD", Keys{kHome, C(chr::CtrlD), C(chr::CtrlD)} + T("x"), "OLxD"},
-      {"Right stops at the end", "OLD", Keys{kRight, kRight} + T("x"), "OLDx"},
-      {"Ctrl-Left from the end", w, Keys{kCtrlLeft} + T("x"), "ONE TWO  xTHREE"},
-      {"Ctrl-Left twice", w, Keys{kCtrlLeft, kCtrlLeft} + T("x"), "ONE xTWO  THREE"},
-      {"Ctrl-A inside a word", w, Keys{kLeft, kLeft, C(chr::CtrlA)} + T("x"), "ONE TWO  xTHREE"},
+      {"Left stops at the start", "OLD", Keys{"Home"_key, "Left"_key} + T("x"), "xOLD"},
+      {"Right", "OLD", Keys{"Home"_key, "Right"_key} + T("x"), "OxLD"},
+      {"Ctrl-D", "OLD", Keys{"Home"_key, C(chr::CtrlD), C(chr::CtrlD)} + T("x"), "OLxD"},
+      {"Right stops at the end", "OLD", Keys{"Right"_key, "Right"_key} + T("x"), "OLDx"},
+      {"Ctrl-Left from the end", w, Keys{"Ctrl-Left"_key} + T("x"), "ONE TWO  xTHREE"},
+      {"Ctrl-Left twice", w, Keys{"Ctrl-Left"_key, "Ctrl-Left"_key} + T("x"), "ONE xTWO  THREE"},
+      {"Ctrl-A inside a word", w, Keys{"Left"_key, "Left"_key, C(chr::CtrlA)} + T("x"), "ONE TWO  xTHREE"},
       {"Ctrl-A stops at the start", w,
        Keys{C(chr::CtrlA), C(chr::CtrlA), C(chr::CtrlA), C(chr::CtrlA)} + T("x"), "xONE TWO  THREE"},
-      {"Ctrl-Right from the start", w, Keys{kHome, kCtrlRight} + T("x"), "ONE xTWO  THREE"},
-      {"Ctrl-F over two blanks", w, Keys{kHome, C(chr::CtrlF), C(chr::CtrlF)} + T("x"), "ONE TWO  xTHREE"},
-      {"Ctrl-Right from a blank", w, Keys{kHome, kCtrlRight, kLeft, kCtrlRight} + T("x"), "ONE xTWO  THREE"},
-      {"Ctrl-Right stops at the end", w, Keys{kHome, kCtrlRight, kCtrlRight, kCtrlRight, kCtrlRight} + T("x"),
+      {"Ctrl-Right from the start", w, Keys{"Home"_key, "Ctrl-Right"_key} + T("x"), "ONE xTWO  THREE"},
+      {"Ctrl-F over two blanks", w, Keys{"Home"_key, C(chr::CtrlF), C(chr::CtrlF)} + T("x"),
+       "ONE TWO  xTHREE"},
+      {"Ctrl-Right from a blank", w,
+       Keys{"Home"_key, "Ctrl-Right"_key, "Left"_key, "Ctrl-Right"_key} + T("x"), "ONE xTWO  THREE"},
+      {"Ctrl-Right stops at the end", w,
+       Keys{"Home"_key, "Ctrl-Right"_key, "Ctrl-Right"_key, "Ctrl-Right"_key, "Ctrl-Right"_key} + T("x"),
        "ONE TWO  THREEx"},
   });
 }
@@ -130,57 +135,59 @@ TEST(LineEditor, CursorMoves) {
 TEST(LineEditor, Deleting) {
   const std::string w = "ONE TWO  THREE";
   RunCases({
-      {"Backspace", "OLD", {kLeft, kBs}, "OD"},
-      {"0x7F is Backspace too", "OLD", {kDelChar}, "OL"},
-      {"Backspace at the start", "OLD", {kHome, kBs}, "OLD"},
-      {"Del", "OLD", {kHome, kDel}, "LD"},
-      {"Ctrl-G", "OLD", {kHome, C(chr::CtrlG), C(chr::CtrlG)}, "D"},
-      {"Del at the end", "OLD", {kDel}, "OLD"},
-      {"Ctrl-T at the start", w, {kHome, C(chr::CtrlT)}, "TWO  THREE"},
-      {"Ctrl-T inside a word", w, {kHome, kCtrlRight, kRight, C(chr::CtrlT)}, "ONE TTHREE"},
-      {"Ctrl-T on blanks", w, {kHome, kCtrlRight, kLeft, C(chr::CtrlT)}, "ONETWO  THREE"},
+      {"Backspace", "OLD", {"Left"_key, "Backspace"_key}, "OD"},
+      {"0x7F is Backspace too", "OLD", {"Ctrl-Backspace"_key}, "OL"},
+      {"Backspace at the start", "OLD", {"Home"_key, "Backspace"_key}, "OLD"},
+      {"Del", "OLD", {"Home"_key, "Del"_key}, "LD"},
+      {"Ctrl-G", "OLD", {"Home"_key, C(chr::CtrlG), C(chr::CtrlG)}, "D"},
+      {"Del at the end", "OLD", {"Del"_key}, "OLD"},
+      {"Ctrl-T at the start", w, {"Home"_key, C(chr::CtrlT)}, "TWO  THREE"},
+      {"Ctrl-T inside a word", w, {"Home"_key, "Ctrl-Right"_key, "Right"_key, C(chr::CtrlT)}, "ONE TTHREE"},
+      {"Ctrl-T on blanks", w, {"Home"_key, "Ctrl-Right"_key, "Left"_key, C(chr::CtrlT)}, "ONETWO  THREE"},
       {"Ctrl-T at the end", w, {C(chr::CtrlT)}, w},
-      {"Ctrl-End", "OLD", Keys{kHome, kRight, kCtrlEnd} + T("x"), "Ox"},
-      {"Ctrl-Q Y", "OLD", {kHome, kRight, C(chr::CtrlQ), C('Y')}, "O"},
-      {"Ctrl-Q y", "OLD", {kHome, kRight, C(chr::CtrlQ), C('y')}, "O"},
-      {"Ctrl-Q Ctrl-Y", "OLD", {kHome, kRight, C(chr::CtrlQ), C(chr::CtrlY)}, "O"},
-      {"Ctrl-Home", "OLD", Keys{kLeft, kCtrlHome} + T("x"), "xD"},
-      {"Ctrl-Y", "OLD", Keys{kEnd, C(chr::CtrlY)} + T("x"), "x"},
-      {"Ctrl-X", "OLD", Keys{kEnd, C(chr::CtrlX)} + T("x"), "x"},
+      {"Ctrl-End", "OLD", Keys{"Home"_key, "Right"_key, "Ctrl-End"_key} + T("x"), "Ox"},
+      {"Ctrl-Q Y", "OLD", {"Home"_key, "Right"_key, C(chr::CtrlQ), C('Y')}, "O"},
+      {"Ctrl-Q y", "OLD", {"Home"_key, "Right"_key, C(chr::CtrlQ), C('y')}, "O"},
+      {"Ctrl-Q Ctrl-Y", "OLD", {"Home"_key, "Right"_key, C(chr::CtrlQ), C(chr::CtrlY)}, "O"},
+      {"Ctrl-Home", "OLD", Keys{"Left"_key, "Ctrl-Home"_key} + T("x"), "xD"},
+      {"Ctrl-Y", "OLD", Keys{"End"_key, C(chr::CtrlY)} + T("x"), "x"},
+      {"Ctrl-X", "OLD", Keys{"End"_key, C(chr::CtrlX)} + T("x"), "x"},
       {"cleared and accepted empty", "OLD", {C(chr::CtrlY)}, ""},
   });
 }
 
 TEST(LineEditor, RestoreInsertAndOverwrite) {
   RunCases({
-      {"Ctrl-R after typing", "OLD", Keys{kEnd} + T("xy") + Keys{C(chr::CtrlR)} + T("z"), "OLDz"},
+      {"Ctrl-R after typing", "OLD", Keys{"End"_key} + T("xy") + Keys{C(chr::CtrlR)} + T("z"), "OLDz"},
       {"Ctrl-R after the text was replaced", "OLD", T("new") + Keys{C(chr::CtrlR)}, "OLD"},
       {"Ctrl-Q L after clearing", "OLD", {C(chr::CtrlY), C(chr::CtrlQ), C('L')}, "OLD"},
-      {"Ctrl-Q l", "OLD", {kHome, kCtrlEnd, C(chr::CtrlQ), C('l')}, "OLD"},
-      {"Ctrl-Q Ctrl-L", "OLD", {kHome, kDel, C(chr::CtrlQ), C(chr::CtrlL)}, "OLD"},
-      {"overwrite", "OLD", Keys{kHome, kIns} + T("ab"), "abD"},
-      {"overwrite past the end adds", "OLD", Keys{kHome, kIns} + T("abcd"), "abcd"},
-      {"Ins twice is insert again", "OLD", Keys{kHome, kIns, kIns} + T("a"), "aOLD"},
-      {"Backspace in overwrite deletes", "OLD", {kIns, kBs}, "OL"},
+      {"Ctrl-Q l", "OLD", {"Home"_key, "Ctrl-End"_key, C(chr::CtrlQ), C('l')}, "OLD"},
+      {"Ctrl-Q Ctrl-L", "OLD", {"Home"_key, "Del"_key, C(chr::CtrlQ), C(chr::CtrlL)}, "OLD"},
+      {"overwrite", "OLD", Keys{"Home"_key, "Ins"_key} + T("ab"), "abD"},
+      {"overwrite past the end adds", "OLD", Keys{"Home"_key, "Ins"_key} + T("abcd"), "abcd"},
+      {"Ins twice is insert again", "OLD", Keys{"Home"_key, "Ins"_key, "Ins"_key} + T("a"), "aOLD"},
+      {"Backspace in overwrite deletes", "OLD", {"Ins"_key, "Backspace"_key}, "OL"},
   });
 }
 
 TEST(LineEditor, LiteralNextKeyAndPrefixes) {
   RunCases({
-      {"Ctrl-P Ctrl-P", "OLD", {kEnd, C(chr::CtrlP), C(chr::CtrlP)}, "OLD\x10"},
-      {"Ctrl-P Enter", "OLD", {kEnd, C(chr::CtrlP), kEnter}, "OLD\r"},
-      {"Ctrl-P Esc", "OLD", {kEnd, C(chr::CtrlP), kEsc}, "OLD\x1B"},
-      {"Ctrl-P Ctrl-Y", "OLD", {kEnd, C(chr::CtrlP), C(chr::CtrlY)}, "OLD\x19"},
-      {"Ctrl-P Ctrl-Q", "OLD", Keys{kEnd, C(chr::CtrlP), C(chr::CtrlQ)} + T("x"), "OLD\x11x"},
-      {"Ctrl-P 0x7F", "OLD", {kEnd, C(chr::CtrlP), kDelChar}, "OLD\x7F"},
-      {"Ctrl-P in overwrite", "OLD", {kHome, kIns, C(chr::CtrlP), C(0x01)}, "\x01LD"},
-      {"Ctrl-P then an extended key: both dropped", "OLD", Keys{kEnd, C(chr::CtrlP), kLeft} + T("x"), "OLDx"},
-      {"Ctrl-Q then a letter it does not know", "OLD", Keys{kEnd, C(chr::CtrlQ), C('z')} + T("x"), "OLDx"},
-      {"Ctrl-Q then an arrow", "OLD", Keys{kEnd, C(chr::CtrlQ), kLeft} + T("x"), "OLDx"},
-      {"Ctrl-Q then Enter: dropped", "OLD", {kEnd, C(chr::CtrlQ), kEnter}, "OLD"},
-      {"Ctrl-Q Ctrl-Q: dropped", "OLD", Keys{kEnd, C(chr::CtrlQ), C(chr::CtrlQ)} + T("S"), "OLDS"},
+      {"Ctrl-P Ctrl-P", "OLD", {"End"_key, C(chr::CtrlP), C(chr::CtrlP)}, "OLD\x10"},
+      {"Ctrl-P Enter", "OLD", {"End"_key, C(chr::CtrlP), "Enter"_key}, "OLD\r"},
+      {"Ctrl-P Esc", "OLD", {"End"_key, C(chr::CtrlP), "Esc"_key}, "OLD\x1B"},
+      {"Ctrl-P Ctrl-Y", "OLD", {"End"_key, C(chr::CtrlP), C(chr::CtrlY)}, "OLD\x19"},
+      {"Ctrl-P Ctrl-Q", "OLD", Keys{"End"_key, C(chr::CtrlP), C(chr::CtrlQ)} + T("x"), "OLD\x11x"},
+      {"Ctrl-P 0x7F", "OLD", {"End"_key, C(chr::CtrlP), "Ctrl-Backspace"_key}, "OLD\x7F"},
+      {"Ctrl-P in overwrite", "OLD", {"Home"_key, "Ins"_key, C(chr::CtrlP), C(0x01)}, "\x01LD"},
+      {"Ctrl-P then an extended key: both dropped", "OLD",
+       Keys{"End"_key, C(chr::CtrlP), "Left"_key} + T("x"), "OLDx"},
+      {"Ctrl-Q then a letter it does not know", "OLD", Keys{"End"_key, C(chr::CtrlQ), C('z')} + T("x"),
+       "OLDx"},
+      {"Ctrl-Q then an arrow", "OLD", Keys{"End"_key, C(chr::CtrlQ), "Left"_key} + T("x"), "OLDx"},
+      {"Ctrl-Q then Enter: dropped", "OLD", {"End"_key, C(chr::CtrlQ), "Enter"_key}, "OLD"},
+      {"Ctrl-Q Ctrl-Q: dropped", "OLD", Keys{"End"_key, C(chr::CtrlQ), C(chr::CtrlQ)} + T("S"), "OLDS"},
       {"keys it does not use", "OLD",
-       Keys{kEnd, kF1, Key::Ext(scan::Up), Key::Ext(scan::PgDn), Key::Ext(scan::F10), C(chr::Tab),
+       Keys{"End"_key, "F1"_key, Key::Ext(scan::Up), Key::Ext(scan::PgDn), Key::Ext(scan::F10), C(chr::Tab),
             C(chr::CtrlEnter), C(0x02), C(0x1C)} +
            T("x"),
        "OLDx"},
@@ -199,13 +206,13 @@ TEST(LineEditor, EscRestoresTheStartingText) {
   } cases[] = {
       {"typed over", "OLD", T("new")},
       {"cleared", "OLD", {C(chr::CtrlY)}},
-      {"blanks kept", "  pad  ", Keys{kEnd} + T("x")},
-      {"longer than the cap", std::string(80, 'q'), Keys{kHome} + T("x")},
+      {"blanks kept", "  pad  ", Keys{"End"_key} + T("x")},
+      {"longer than the cap", std::string(80, 'q'), Keys{"Home"_key} + T("x")},
       {"nothing pressed", "OLD", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome o = Edit(c.start, c.keys, kEsc);
+    const Outcome o = Edit(c.start, c.keys, "Esc"_key);
     EXPECT_EQ(o.exit, EditExit::Cancelled);
     EXPECT_EQ(o.text, c.start);
   }
@@ -215,12 +222,13 @@ TEST(LineEditor, SixtySevenCharacterCap) {
   const std::string full(67, 'a');
   RunCases({
       {"typing stops at 67", "", T(std::string(70, 'a')), full},
-      {"insert into a full text is refused", full, Keys{kHome} + T("b"), full},
-      {"overwrite in a full text", full, Keys{kHome, kIns} + T("b"), std::string("b") + full.substr(1)},
-      {"overwrite at the end of a full text is refused", full, Keys{kIns} + T("b"), full},
-      {"Ctrl-P into a full text is refused", full, {kEnd, C(chr::CtrlP), C(0x01)}, full},
+      {"insert into a full text is refused", full, Keys{"Home"_key} + T("b"), full},
+      {"overwrite in a full text", full, Keys{"Home"_key, "Ins"_key} + T("b"),
+       std::string("b") + full.substr(1)},
+      {"overwrite at the end of a full text is refused", full, Keys{"Ins"_key} + T("b"), full},
+      {"Ctrl-P into a full text is refused", full, {"End"_key, C(chr::CtrlP), C(0x01)}, full},
       {"a first character still replaces a full text", full, T("b"), "b"},
-      {"room again after Backspace", full, Keys{kBs} + T("bc"), full.substr(1) + "b"},
+      {"room again after Backspace", full, Keys{"Backspace"_key} + T("bc"), full.substr(1) + "b"},
       {"a longer text is cut", std::string(80, 'q'), {}, std::string(67, 'q')},
       {"Ctrl-R gives the cut text", std::string(80, 'q'), T("x") + Keys{C(chr::CtrlR)}, std::string(67, 'q')},
   });
@@ -230,7 +238,7 @@ TEST(LineEditor, DrawsTheFieldAndTheCursor) {
   Screen s = Patterned();
   const Screen before = s;
   Watching t;
-  const Outcome o = Edit("OLD", {kLeft, kHome}, kEnter, t, s);
+  const Outcome o = Edit("OLD", {"Left"_key, "Home"_key}, "Enter"_key, t, s);
   EXPECT_EQ(o.text, "OLD");
   ASSERT_EQ(t.seen.size(), 3u);
   const Screen& v = t.seen[0];
@@ -255,7 +263,7 @@ TEST(LineEditor, ControlCharactersInTheirOwnAttribute) {
   Screen s = Patterned();
   Watching t;
   const std::string text = std::string("A\x01", 2) + std::string(1, '\0') + "\x1F\x7F\xE0 ";
-  Edit(text, {}, kEsc, t, s);
+  Edit(text, {}, "Esc"_key, t, s);
   ASSERT_EQ(t.seen.size(), 1u);
   const std::uint8_t attrs[] = {0x1B, 0x03, 0x03, 0x03, 0x1B, 0x1B, 0x1B, 0x1B};
   for (std::size_t i = 0; i < std::size(attrs); ++i) {
@@ -266,7 +274,7 @@ TEST(LineEditor, ControlCharactersInTheirOwnAttribute) {
   }
   // A control byte put in with Ctrl-P is drawn the same way.
   Watching t2;
-  Edit("AB", {kLeft, C(chr::CtrlP), C(0x07)}, kEnter, t2, s);
+  Edit("AB", {"Left"_key, C(chr::CtrlP), C(0x07)}, "Enter"_key, t2, s);
   ASSERT_EQ(t2.seen.size(), 4u);
   EXPECT_EQ(t2.seen[3].at(8, 9), (Cell{0x07, 0x03}));
   EXPECT_EQ(t2.seen[3].at(9, 9), (Cell{'B', 0x1B}));
@@ -278,8 +286,8 @@ TEST(LineEditor, TheFieldShowsTheResultAfterwards) {
     Key last;
     std::string shown;
   } cases[] = {
-      {T("  ab  "), kEnter, "ab"},
-      {T("  ab  "), kEsc, "OLD"},
+      {T("  ab  "), "Enter"_key, "ab"},
+      {T("  ab  "), "Esc"_key, "OLD"},
   };
   for (const auto& c : cases) {
     Screen s = Patterned();
@@ -302,18 +310,20 @@ TEST(LineEditor, ScrollsSidewaysInANarrowField) {
       {"nine characters fit with the cursor", T("ABCDEFGHI"), "ABCDEFGHI ", 29},
       {"the tenth scrolls by one", T("ABCDEFGHIJ"), "BCDEFGHIJ ", 29},
       {"fifteen", T(abc), "GHIJKLMNO ", 29},
-      {"Home shows the start", T(abc) + Keys{kHome}, "ABCDEFGHIJ", 20},
-      {"Home then End", T(abc) + Keys{kHome, kEnd}, "GHIJKLMNO ", 29},
-      {"left to the edge scrolls back one", T(abc) + Keys{kHome, kEnd} + Keys(10, kLeft), "FGHIJKLMNO", 20},
-      {"deleting pulls the text back", T(abc) + Keys{kBs, kBs, kBs}, "DEFGHIJKL ", 29},
-      {"deleting it all", T(abc) + Keys{kHome, kCtrlEnd}, "          ", 20},
+      {"Home shows the start", T(abc) + Keys{"Home"_key}, "ABCDEFGHIJ", 20},
+      {"Home then End", T(abc) + Keys{"Home"_key, "End"_key}, "GHIJKLMNO ", 29},
+      {"left to the edge scrolls back one", T(abc) + Keys{"Home"_key, "End"_key} + Keys(10, "Left"_key),
+       "FGHIJKLMNO", 20},
+      {"deleting pulls the text back", T(abc) + Keys{"Backspace"_key, "Backspace"_key, "Backspace"_key},
+       "DEFGHIJKL ", 29},
+      {"deleting it all", T(abc) + Keys{"Home"_key, "Ctrl-End"_key}, "          ", 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Screen s = Patterned();
     const Screen before = s;
     Watching t;
-    Edit("", c.keys, kEsc, t, s, narrow);
+    Edit("", c.keys, "Esc"_key, t, s, narrow);
     const Screen& v = t.seen.back();
     EXPECT_EQ(v.TextAt(20, 5, 10), c.shown);
     EXPECT_EQ(v.cursor.col, c.cursorCol);
@@ -328,7 +338,7 @@ TEST(LineEditor, SixtySevenFitInSixtyEight) {
   Watching t;
   const std::string text = "0123456789012345678901234567890123456789012345678901234567890123456";
   ASSERT_EQ(text.size(), 67u);
-  Edit("", T(text), kEnter, t, s);
+  Edit("", T(text), "Enter"_key, t, s);
   const Screen& v = t.seen.back();
   EXPECT_EQ(v.TextAt(7, 9, 68), text + " ");
   EXPECT_EQ(v.cursor.col, 74);
@@ -337,7 +347,7 @@ TEST(LineEditor, SixtySevenFitInSixtyEight) {
 TEST(LineEditor, CursorHiddenWhenTheKeysRunOut) {
   Screen s(25, 80);
   Watching t;
-  t.Push(kEnd);
+  t.Push("End"_key);
   std::string text = "OLD";
   EXPECT_THROW(EditLine(s, t, FindField(), text), ScriptExhausted);
   EXPECT_FALSE(s.cursor.visible);
@@ -347,12 +357,35 @@ TEST(LineEditor, CursorHiddenWhenTheKeysRunOut) {
 // Any bytes and any keys: the cursor stays in the field, the cap holds.
 TEST(LineEditor, AnyKeysAnyBytes) {
   std::mt19937 rng(20240501);
-  const Key pool[] = {kLeft,         kRight,        kHome,         kEnd,          kCtrlLeft,
-                      kCtrlRight,    kDel,          kIns,          kCtrlEnd,      kCtrlHome,
-                      kF1,           kBs,           kDelChar,      C(chr::CtrlA), C(chr::CtrlD),
-                      C(chr::CtrlF), C(chr::CtrlG), C(chr::CtrlP), C(chr::CtrlQ), C(chr::CtrlR),
-                      C(chr::CtrlS), C(chr::CtrlT), C(chr::CtrlX), C(chr::CtrlY), C('s'),
-                      C('d'),        C('y'),        C('l'),        C(' ')};
+  const Key pool[] = {"Left"_key,
+                      "Right"_key,
+                      "Home"_key,
+                      "End"_key,
+                      "Ctrl-Left"_key,
+                      "Ctrl-Right"_key,
+                      "Del"_key,
+                      "Ins"_key,
+                      "Ctrl-End"_key,
+                      "Ctrl-Home"_key,
+                      "F1"_key,
+                      "Backspace"_key,
+                      "Ctrl-Backspace"_key,
+                      C(chr::CtrlA),
+                      C(chr::CtrlD),
+                      C(chr::CtrlF),
+                      C(chr::CtrlG),
+                      C(chr::CtrlP),
+                      C(chr::CtrlQ),
+                      C(chr::CtrlR),
+                      C(chr::CtrlS),
+                      C(chr::CtrlT),
+                      C(chr::CtrlX),
+                      C(chr::CtrlY),
+                      C('s'),
+                      C('d'),
+                      C('y'),
+                      C('l'),
+                      C(' ')};
   const LineEditorField fields[] = {
       FindField(), {1, 75, 10, 67, 0x1B, 0x03}, {25, 1, 1, 5, 0x1B, 0x03}, {3, 3, 0, 3, 0x1B, 0x03}};
   for (int round = 0; round < 40; ++round) {
@@ -379,8 +412,8 @@ TEST(LineEditor, AnyKeysAnyBytes) {
       }
     }
     // An extended key ends any Ctrl-P or Ctrl-Q still waiting.
-    t.Push(kF1);
-    t.Push(kEnter);
+    t.Push("F1"_key);
+    t.Push("Enter"_key);
     EXPECT_EQ(EditLine(s, t, field, text), EditExit::Accepted);
     EXPECT_EQ(t.pendingKeys(), 0u);
     EXPECT_TRUE(inField);

@@ -9,6 +9,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
 #include "tests/support/scripted_terminal.h"
+#include "ui/keyname.h"
 
 namespace ui {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using testsupport::AllCells;
 using testsupport::Patterned;
 
-using namespace testsupport::keys;
+using namespace ui::literals;
 Key Ctrl(std::uint8_t c) { return Key::Char(c); }
 
 const PickColours kColours{0x1B, 0x30, 0x3E, 0x4F};
@@ -60,7 +61,7 @@ TEST(PickList, OneItemShowsFrameHeaderAndHighlightedRow) {
   Screen s = Patterned();
   const Screen before = s;
   Peek t;
-  t.Push(kEsc);
+  t.Push("Esc"_key);
   Items items(1);
   items.texts[0] = "PKZ204G.EXE  202574  PKZIP 2.04g";
   int choice = 1;
@@ -103,7 +104,7 @@ TEST(PickList, WindowShrinksToTheItems) {
     Screen s = Patterned();
     const Screen before = s;
     Peek t;
-    t.Push(kEsc);
+    t.Push("Esc"_key);
     Items items(c.count);
     int choice = 1;
     Pick(s, t, items, c.frame, choice);
@@ -128,7 +129,7 @@ TEST(PickList, ScrollHintOnlyWhenItemsAreHidden) {
     SCOPED_TRACE(count);
     Screen s = Patterned();
     Peek t;
-    t.Push(kEsc);
+    t.Push("Esc"_key);
     Items items(count);
     int choice = 1;
     Pick(s, t, items, Rect{3, 2, 77, 24}, choice);
@@ -143,8 +144,8 @@ TEST(PickList, ScrollHintOnlyWhenItemsAreHidden) {
 TEST(PickList, ScrollHintArrowsFollowTheHiddenItems) {
   Screen s = Patterned();
   Peek t;
-  for (int i = 0; i < 21; ++i) t.Push(kDown);
-  t.Push({kEnd, kEsc});
+  for (int i = 0; i < 21; ++i) t.Push("Down"_key);
+  t.Push({"End"_key, "Esc"_key});
   Items items(25);
   int choice = 1;
   Pick(s, t, items, Rect{3, 2, 77, 24}, choice);
@@ -189,32 +190,32 @@ TEST(PickList, KeysMoveTheHighlight) {
   };
   const Case cases[] = {
       {"nothing", 25, 7, {}, 7},
-      {"Down", 25, 1, {kDown}, 2},
+      {"Down", 25, 1, {"Down"_key}, 2},
       {"Ctrl-X", 25, 1, {Ctrl(chr::CtrlX)}, 2},
       {"Ctrl-Z", 25, 1, {Ctrl(chr::CtrlZ)}, 2},
-      {"Up", 25, 3, {kUp}, 2},
+      {"Up", 25, 3, {"Up"_key}, 2},
       {"Ctrl-E", 25, 3, {Ctrl(chr::CtrlE)}, 2},
       {"Ctrl-W", 25, 3, {Ctrl(chr::CtrlW)}, 2},
-      {"Up at the first", 25, 1, {kUp, kUp}, 1},
-      {"Down at the last", 25, 25, {kDown}, 25},
-      {"Down past the page", 25, 21, {kDown, kDown}, 23},
-      {"PgDn", 25, 1, {kPgDn}, 22},
+      {"Up at the first", 25, 1, {"Up"_key, "Up"_key}, 1},
+      {"Down at the last", 25, 25, {"Down"_key}, 25},
+      {"Down past the page", 25, 21, {"Down"_key, "Down"_key}, 23},
+      {"PgDn", 25, 1, {"PgDn"_key}, 22},
       {"Ctrl-C", 25, 1, {Ctrl(chr::CtrlC)}, 22},
-      {"PgDn twice stops at the last", 25, 1, {kPgDn, kPgDn}, 25},
-      {"PgDn at the last", 25, 25, {kPgDn}, 25},
-      {"PgUp", 25, 25, {kPgUp}, 4},
+      {"PgDn twice stops at the last", 25, 1, {"PgDn"_key, "PgDn"_key}, 25},
+      {"PgDn at the last", 25, 25, {"PgDn"_key}, 25},
+      {"PgUp", 25, 25, {"PgUp"_key}, 4},
       {"Ctrl-R", 25, 25, {Ctrl(chr::CtrlR)}, 4},
-      {"PgUp twice stops at the first", 25, 25, {kPgUp, kPgUp}, 1},
-      {"PgUp at the first", 25, 1, {kPgUp}, 1},
-      {"PgDn all visible", 5, 2, {kPgDn}, 5},
-      {"PgUp all visible", 5, 4, {kPgUp}, 1},
-      {"Home", 25, 17, {kHome}, 1},
-      {"End", 25, 3, {kEnd}, 25},
+      {"PgUp twice stops at the first", 25, 25, {"PgUp"_key, "PgUp"_key}, 1},
+      {"PgUp at the first", 25, 1, {"PgUp"_key}, 1},
+      {"PgDn all visible", 5, 2, {"PgDn"_key}, 5},
+      {"PgUp all visible", 5, 4, {"PgUp"_key}, 1},
+      {"Home", 25, 17, {"Home"_key}, 1},
+      {"End", 25, 3, {"End"_key}, 25},
       {"Ctrl-Q Ctrl-R", 25, 17, {Ctrl(chr::CtrlQ), Ctrl(chr::CtrlR)}, 1},
       {"Ctrl-Q Ctrl-C", 25, 3, {Ctrl(chr::CtrlQ), Ctrl(chr::CtrlC)}, 25},
-      {"Ctrl-Q then Down is dropped", 25, 3, {Ctrl(chr::CtrlQ), kDown}, 3},
+      {"Ctrl-Q then Down is dropped", 25, 3, {Ctrl(chr::CtrlQ), "Down"_key}, 3},
       {"Ctrl-Q then R is dropped", 25, 17, {Ctrl(chr::CtrlQ), Key::Char('R')}, 17},
-      {"Ctrl-Q then Esc is dropped", 25, 3, {Ctrl(chr::CtrlQ), kEsc, kDown}, 4},
+      {"Ctrl-Q then Esc is dropped", 25, 3, {Ctrl(chr::CtrlQ), "Esc"_key, "Down"_key}, 4},
       // The second Ctrl-Q is the dropped key; Ctrl-R is then a page up.
       {"Ctrl-Q Ctrl-Q Ctrl-R", 25, 25, {Ctrl(chr::CtrlQ), Ctrl(chr::CtrlQ), Ctrl(chr::CtrlR)}, 4},
       {"other keys",
@@ -223,14 +224,14 @@ TEST(PickList, KeysMoveTheHighlight) {
        {Key::Char('a'), Key::Char(' '), Key::Char(chr::Tab), Key::Ext(scan::Left), Key::Ext(scan::Right),
         Key::Ext(scan::F1), Key::Ext(scan::CtrlPgDn), Key::Char(0x84)},
        5},
-      {"one item", 1, 1, {kDown, kPgDn, kEnd, kUp}, 1},
+      {"one item", 1, 1, {"Down"_key, "PgDn"_key, "End"_key, "Up"_key}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Screen s = Patterned();
     Peek t;
     for (Key k : c.keys) t.Push(k);
-    t.Push(kEsc);
+    t.Push("Esc"_key);
     Items items(c.count);
     int choice = c.start;
     EXPECT_EQ(Pick(s, t, items, Rect{3, 2, 77, 24}, choice), PickCommand::Quit);
@@ -251,22 +252,22 @@ TEST(PickList, ViewFollowsThePageMovesAndTheStart) {
   const Case cases[] = {
       {"a start on the first page", 50, 12, {}, 1, 12},
       {"a start below the first page is on the last row", 50, 30, {}, 10, 30},
-      {"PgDn moves view and highlight a page", 50, 3, {kPgDn}, 22, 24},
-      {"PgDn stops the view at the last page", 50, 3, {kPgDn, kPgDn}, 30, 45},
-      {"PgDn then lands on the last", 50, 3, {kPgDn, kPgDn, kPgDn}, 30, 50},
-      {"PgUp moves view and highlight a page", 50, 50, {kPgUp}, 9, 29},
-      {"PgUp stops the view at the first page", 50, 50, {kPgUp, kPgUp}, 1, 8},
-      {"PgDn with the view clamped", 25, 1, {kPgDn}, 5, 22},
-      {"End shows the last page", 50, 1, {kEnd}, 30, 50},
-      {"Home shows the first page", 50, 50, {kHome}, 1, 1},
-      {"Up above the view scrolls one at a time", 50, 30, std::vector<Key>(22, kUp), 8, 8},
+      {"PgDn moves view and highlight a page", 50, 3, {"PgDn"_key}, 22, 24},
+      {"PgDn stops the view at the last page", 50, 3, {"PgDn"_key, "PgDn"_key}, 30, 45},
+      {"PgDn then lands on the last", 50, 3, {"PgDn"_key, "PgDn"_key, "PgDn"_key}, 30, 50},
+      {"PgUp moves view and highlight a page", 50, 50, {"PgUp"_key}, 9, 29},
+      {"PgUp stops the view at the first page", 50, 50, {"PgUp"_key, "PgUp"_key}, 1, 8},
+      {"PgDn with the view clamped", 25, 1, {"PgDn"_key}, 5, 22},
+      {"End shows the last page", 50, 1, {"End"_key}, 30, 50},
+      {"Home shows the first page", 50, 50, {"Home"_key}, 1, 1},
+      {"Up above the view scrolls one at a time", 50, 30, std::vector<Key>(22, "Up"_key), 8, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Screen s = Patterned();
     Peek t;
     for (Key k : c.keys) t.Push(k);
-    t.Push(kEsc);
+    t.Push("Esc"_key);
     Items items(c.count);
     int choice = c.start;
     Pick(s, t, items, Rect{3, 2, 77, 24}, choice);
@@ -288,10 +289,10 @@ TEST(PickList, EnterSelectsAndEscQuits) {
     std::size_t keysLeft;
   };
   const Case cases[] = {
-      {{kDown, kDown, kEnter}, PickCommand::Select, 3, 0},
-      {{kDown, kEsc}, PickCommand::Quit, 2, 0},
-      {{kEnter, kDown}, PickCommand::Select, 1, 1},
-      {{kEsc, kEnter}, PickCommand::Quit, 1, 1},
+      {{"Down"_key, "Down"_key, "Enter"_key}, PickCommand::Select, 3, 0},
+      {{"Down"_key, "Esc"_key}, PickCommand::Quit, 2, 0},
+      {{"Enter"_key, "Down"_key}, PickCommand::Select, 1, 1},
+      {{"Esc"_key, "Enter"_key}, PickCommand::Quit, 1, 1},
   };
   for (const Case& c : cases) {
     Screen s = Patterned();
@@ -316,7 +317,7 @@ TEST(PickList, ChoiceOutsideTheItemsStartsAtOne) {
     SCOPED_TRACE(c.start);
     Screen s = Patterned();
     Peek t;
-    t.Push(kEsc);
+    t.Push("Esc"_key);
     Items items(25);
     int choice = c.start;
     Pick(s, t, items, Rect{3, 2, 77, 24}, choice);
@@ -335,10 +336,10 @@ TEST(PickList, ScreenBeneathIsPutBackCellByCell) {
     int count;
   };
   const Case cases[] = {
-      {{kDown, kPgDn, kEnter}, {3, 2, 77, 24}, 25},
-      {{kEnd, kEsc}, {3, 2, 77, 24}, 25},
-      {{kEsc}, {3, 10, 77, 13}, 2},
-      {{kEsc}, {3, 1, 77, 24}, 20},
+      {{"Down"_key, "PgDn"_key, "Enter"_key}, {3, 2, 77, 24}, 25},
+      {{"End"_key, "Esc"_key}, {3, 2, 77, 24}, 25},
+      {{"Esc"_key}, {3, 10, 77, 13}, 2},
+      {{"Esc"_key}, {3, 1, 77, 24}, 20},
   };
   for (const Case& c : cases) {
     Screen s = Patterned();
@@ -363,7 +364,7 @@ TEST(PickList, ScreenIsPutBackWhenTheKeysEndInAThrow) {
   Screen s = Patterned();
   const std::vector<Cell> before = AllCells(s);
   Peek t;
-  t.Push(kDown);
+  t.Push("Down"_key);
   Items items(4);
   int choice = 1;
   EXPECT_THROW(Pick(s, t, items, Rect{3, 9, 77, 15}, choice), ScriptExhausted);
@@ -375,7 +376,7 @@ TEST(PickList, NoItemsQuitsWithoutDrawing) {
   Screen s = Patterned();
   const std::vector<Cell> before = AllCells(s);
   Peek t;
-  t.Push(kEnter);
+  t.Push("Enter"_key);
   Items items(0);
   int choice = 1;
   EXPECT_EQ(Pick(s, t, items, Rect{3, 11, 77, 13}, choice), PickCommand::Quit);
@@ -391,14 +392,14 @@ TEST(PickList, ItemsAreReadAgainEachTimeTheyAreDrawn) {
   int choice = 1;
   {
     Peek t;
-    t.Push(kEsc);
+    t.Push("Esc"_key);
     Pick(s, t, items, Rect{3, 10, 77, 14}, choice);
     EXPECT_EQ(t.seen.at(0).TextAt(4, 12, 73), Row("Item 2"));
   }
   items.texts[1] = "NEWFILE.ZIP";
   {
     Peek t;
-    t.Push(kEsc);
+    t.Push("Esc"_key);
     Pick(s, t, items, Rect{3, 10, 77, 14}, choice);
     EXPECT_EQ(t.seen.at(0).TextAt(4, 12, 73), Row("NEWFILE.ZIP"));
   }
@@ -406,7 +407,7 @@ TEST(PickList, ItemsAreReadAgainEachTimeTheyAreDrawn) {
   // after the key.
   Peek t;
   t.onKey = [&] { items.texts[2] = "CHANGED.ARJ"; };
-  t.Push({kDown, kEsc});
+  t.Push({"Down"_key, "Esc"_key});
   Pick(s, t, items, Rect{3, 10, 77, 14}, choice);
   ASSERT_EQ(t.seen.size(), 2u);
   EXPECT_EQ(t.seen[0].TextAt(4, 13, 73), Row("Item 3"));
@@ -416,7 +417,7 @@ TEST(PickList, ItemsAreReadAgainEachTimeTheyAreDrawn) {
 TEST(PickList, TextsAreCutOrPaddedAndDrawnAsBytes) {
   Screen s = Patterned();
   Peek t;
-  t.Push(kEsc);
+  t.Push("Esc"_key);
   Items items(3);
   items.texts[0] = std::string(100, 'x') + "END";
   items.texts[1] = "";
@@ -435,7 +436,7 @@ TEST(PickList, TextsAreCutOrPaddedAndDrawnAsBytes) {
 TEST(PickList, WithoutAFrameTheRingIsBlankAndNoHeader) {
   Screen s = Patterned();
   Peek t;
-  t.Push(kEsc);
+  t.Push("Esc"_key);
   Items items(25);
   int choice = 1;
   Pick(s, t, items, Rect{3, 2, 77, 24}, choice, false);
@@ -480,10 +481,10 @@ TEST(PickList, MouseClickPicksOrClosesAndTheWheelScrolls) {
       {"click on the third item", {Mouse(Act::Press, 20, 12)}, PickCommand::Select, 3},
       {"click on the first item's last column", {Mouse(Act::Press, 76, 10)}, PickCommand::Select, 1},
       {"click beside the window", {Mouse(Act::Press, 20, 20)}, PickCommand::Quit, 1},
-      {"click on the frame, then Esc", {Mouse(Act::Press, 3, 12), kEsc}, PickCommand::Quit, 1},
-      {"wheel down, Enter", {Mouse(Act::WheelDown, 20, 12), kEnter}, PickCommand::Select, 4},
+      {"click on the frame, then Esc", {Mouse(Act::Press, 3, 12), "Esc"_key}, PickCommand::Quit, 1},
+      {"wheel down, Enter", {Mouse(Act::WheelDown, 20, 12), "Enter"_key}, PickCommand::Select, 4},
       {"wheel down twice, up, Enter",
-       {Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelUp, 1, 1), kEnter},
+       {Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelDown, 1, 1), Mouse(Act::WheelUp, 1, 1), "Enter"_key},
        PickCommand::Select,
        4},
       {"wheel down to the end, click the top row",

@@ -35,9 +35,9 @@ TEST(TerminalSize, TheReportedSizeElseTheVariablesAndNeverMoreThanIsDrawn) {
 }
 
 TEST(TerminalSize, UsableFrom80By24AndOnlyEscAndF10ActWhenTooSmall) {
-  EXPECT_TRUE(UsableSize(24, 80));
-  EXPECT_FALSE(UsableSize(23, 80));
-  EXPECT_FALSE(UsableSize(24, 79));
+  EXPECT_TRUE(UsableSize(kMinRows, kMinColumns));
+  EXPECT_FALSE(UsableSize(kMinRows - 1, kMinColumns));
+  EXPECT_FALSE(UsableSize(kMinRows, kMinColumns - 1));
   EXPECT_TRUE(ActsWhileTooSmall(Key::Char(chr::Esc)));
   EXPECT_TRUE(ActsWhileTooSmall(Key::Ext(scan::F10)));
   for (Key k : {Key::Char(chr::Space), Key::Ext(scan::Down), Key::Ext(scan::Ins), Key::Char('q'),

@@ -65,9 +65,9 @@ TEST(ParseEntry, NameAndSize) {
     EXPECT_EQ(e.Valid, c.valid);
     EXPECT_EQ(e.SizeBytes, c.size);
   }
-  // Only the first 78 characters count.
+  // Only the first kEntryText characters count.
   FileEntry e;
-  ParseEntry(std::string(77, ' ') + "X 5", e);
+  ParseEntry(std::string(kEntryText - 1, ' ') + "X 5", e);
   EXPECT_EQ(e.FileName, "X");
   EXPECT_FALSE(e.Valid);
 }

@@ -5,6 +5,7 @@
 #include "fido/address.h"
 #include "tests/support/viewer_parts.h"
 #include "viewer/reading/loader.h"
+#include "viewer/toprow.h"
 #include "viewer/view.h"
 
 namespace viewer {
@@ -51,7 +52,7 @@ TEST(ShowStatus, Layouts) {
   s.screen.WriteAt(60, 1, "Col     9", s.palette.HeaderAttr);
   s.view.CursorRow = 2;
   ShowStatus(v);
-  EXPECT_EQ(s.TopRow(68), std::string(59, ' ') + "Col     9");
+  EXPECT_EQ(s.TopRow(68), std::string(viewer::TopRow::kEntryWidth, ' ') + "Col     9");
   EXPECT_FALSE(s.entry.Valid);
 
   // A queued line shows as the bare line; Cps 1 and 36000 bytes is 10 hours.
@@ -123,7 +124,8 @@ TEST(ShowStatus, StateOfAnEarlierRequestBesideOrInPlaceOfTheTime) {
     s.bbs.Cps = c.cps;
     ShowStatus(v);
     ASSERT_TRUE(s.entry.Valid);
-    EXPECT_EQ(s.TopRow(59), c.top + std::string(59 - c.top.size(), ' '));
+    EXPECT_EQ(s.TopRow(viewer::TopRow::kEntryWidth),
+              c.top + std::string(viewer::TopRow::kEntryWidth - c.top.size(), ' '));
   }
 }
 

@@ -21,8 +21,8 @@ TEST(TopRow, NumbersWiderThanFiveDigitsTakeTheRoomTheyNeed) {
     std::string right;  // from the end of the entry field to column 80
   };
   const Case cases[] = {
-      {0, false, 1, 59, "Col     1 Total     0"},
-      {99999, false, 99999, 59, "Col 99999 Total 99999"},
+      {0, false, 1, TopRow::kEntryWidth, "Col     1 Total     0"},
+      {99999, false, 99999, TopRow::kEntryWidth, "Col 99999 Total 99999"},
       {99999, true, 7, 57, "Col      7 Total 99999+"},
       {100000, false, 100000, 57, "Col 100000 Total 100000"},
       {1000000, false, 12, 55, "Col      12 Total 1000000"},
@@ -44,8 +44,8 @@ TEST(TopRow, NumbersWiderThanFiveDigitsTakeTheRoomTheyNeed) {
     // A notice leaves a blank before "Col".
     EXPECT_EQ(p.screen.TextAt(1, 1, 80),
               std::string(static_cast<std::size_t>(c.entryWidth - 1), 'n') + " " + c.right);
-    // An entry as long as a stored line leaves a wide total alone.
-    ShowEntryField(v, std::string(78, 'e'));
+    // An entry as long as it may be leaves a wide total alone.
+    ShowEntryField(v, std::string(TopRow::kEntryMost, 'e'));
     if (c.entryWidth < TopRow::kEntryWidth) {
       EXPECT_EQ(p.screen.TextAt(1, 1, 80),
                 std::string(static_cast<std::size_t>(c.entryWidth), 'e') + c.right);
