@@ -26,9 +26,7 @@ BbsLists ListsFrom(const Configured& c, const fido::FidoAddress& bbs) {
   BbsLists out;
   const request::MailerPlaces places = request::PlacesOf(c.settings, c.binkd ? &*c.binkd : nullptr);
   mailer::LogQuery query;
-  query.wanted = [&bbs](const fido::FidoAddress& a) {
-    return a.Zone == bbs.Zone && a.Net == bbs.Net && a.Node == bbs.Node && a.Point == bbs.Point;
-  };
+  query.wanted = [&bbs](const fido::FidoAddress& a) { return fido::SameNode(a, bbs); };
   // A year back: lists older than that are no one's newest.
   query.since = base::LocalSeconds(base::LocalTime(std::time(nullptr))) - 366 * 86400;
   mailer::Arrivals arrivals = mailer::ReadArrivals(places.log, places.inbound, query);

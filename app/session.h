@@ -20,6 +20,7 @@
 #include "request/history.h"
 #include "request/requestlist.h"
 #include "request/run.h"
+#include "request/transport.h"
 #include "ui/codepage.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
@@ -105,8 +106,10 @@ struct Session {
   }
   // F3 in the request dialog: files we have are asked in full, not as updates.
   bool askInFull = false;
-  // Whether the requests go to a mailer's outbound, the one place that takes update requests.
-  bool byOutbound() const { return !settings.Outbound.empty() || binkd.has_value(); }
+  // Whether the transport the settings choose asks a file we have as an update.
+  bool takesUpdates() const {
+    return request::ChosenKind(settings, binkd ? &*binkd : nullptr).TakesUpdates();
+  }
   // The time of our copy of a file, for its update request; 0: asked in full.
   std::int64_t ourCopy(std::string_view name) const { return askInFull ? 0 : history.CopyTime(name); }
 
@@ -124,7 +127,7 @@ struct Session {
     r.binkd = binkd ? &*binkd : nullptr;
     r.journalPath = journalPath;
     r.listName = viewedFileName.empty() ? firstArgument : viewedFileName;
-    if (byOutbound()) r.ourCopy = [this](std::string_view name) { return ourCopy(name); };
+    if (takesUpdates()) r.ourCopy = [this](std::string_view name) { return ourCopy(name); };
     return r;
   }
 };

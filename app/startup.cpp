@@ -70,7 +70,7 @@ void SetUpRequests(Session& s) {
       d.nodelists = &s.nodelists;
       d.fold = base::SearchFold();
     }
-    if (s.byOutbound() && s.requestList.count != 0) {
+    if (s.takesUpdates() && s.requestList.count != 0) {
       const request::FileRequest marked = request::TakeRequest(*s.store, s.requestList, {});
       for (const request::RequestedFile& f : marked.files)
         if (s.history.CopyTime(f.entry.FileName) != 0) ++d.updates;

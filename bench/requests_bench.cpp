@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "request/outbound.h"
 #include "request/requeststate.h"
 #include "tests/support/logfiles.h"
 

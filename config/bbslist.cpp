@@ -5,6 +5,7 @@
 
 #include "base/filename.h"
 #include "base/text.h"
+#include "fido/address.h"
 
 namespace config {
 
@@ -45,11 +46,11 @@ void ApplyWildcards(std::string& mask, std::string& name) {
   }
 }
 
-// The same zone, net, node and point; a zone left out of the list's
-// address is any zone.
-bool SameNode(const fido::FidoAddress& listed, const fido::FidoAddress& sender) {
-  return (listed.Zone == 0 || listed.Zone == sender.Zone) && listed.Net == sender.Net &&
-         listed.Node == sender.Node && listed.Point == sender.Point && (listed.Net != 0 || listed.Node != 0);
+// The sender is the node listed: a zone left out of the list's address is
+// any zone, and an address that names no node is no one's.
+bool ListedAs(fido::FidoAddress listed, const fido::FidoAddress& sender) {
+  if (listed.Zone == 0) listed.Zone = sender.Zone;
+  return !fido::AddressMissing(listed) && fido::SameNode(listed, sender);
 }
 
 // Whether an entry of the list has a password.
@@ -181,7 +182,7 @@ void ReadBbsList(const std::string& listFileName, std::string_view viewedName, C
       if (sender != nullptr) {
         std::string keywords = entry;
         TakePassword(keywords);
-        matched = SameNode(fido::ParseAddress(KeywordValue(BbsEntryRecord(keywords), "AKA")), *sender);
+        matched = ListedAs(fido::ParseAddress(KeywordValue(BbsEntryRecord(keywords), "AKA")), *sender);
       } else {
         const std::string mask = base::FoldUpper(FirstWord(entry));
         matched = MatchFileMask(mask.find('/') == std::string::npos ? ownName : name, mask);

@@ -43,6 +43,12 @@ std::string FormatAddress(const FidoAddress& a);
 // reaches nobody.
 inline bool AddressMissing(const FidoAddress& a) { return a.Net == 0 && a.Node == 0; }
 
+// The same node, domain aside: zone, net, node and point each the same,
+// whatever network each names.
+inline bool SameNode(const FidoAddress& a, const FidoAddress& b) {
+  return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point;
+}
+
 // The address as the top row shows it: the point and the domain only
 // when there are.
 std::string ShortAddress(const FidoAddress& a);

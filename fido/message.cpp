@@ -67,7 +67,25 @@ std::string MessageName(const std::string& prefix, int number) {
   return name;
 }
 
+// The attribute word's place in the header, and its bit for a message sent.
+constexpr std::size_t kAttributeAt = 186;
+constexpr std::uint16_t kSentBit = 0x0008;
+
 }  // namespace
+
+MsgSending SendingOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return MsgSending::Gone;
+  struct stat st;
+  unsigned char w[2];
+  MsgSending s = MsgSending::Unreadable;
+  if (::fstat(fd, &st) != 0) s = MsgSending::Unreadable;
+  else if (S_ISDIR(st.st_mode)) s = MsgSending::Gone;
+  else if (S_ISREG(st.st_mode) && ::pread(fd, w, 2, kAttributeAt) == 2)
+    s = ((w[0] | w[1] << 8) & kSentBit) != 0 ? MsgSending::Sent : MsgSending::Unsent;
+  ::close(fd);
+  return s;
+}
 
 std::string BuildMsgHeader(const MsgHeader& h) {
   std::string out(kMsgHeaderSize, '\0');
@@ -82,7 +100,7 @@ std::string BuildMsgHeader(const MsgHeader& h) {
   PutWord(out, 172, h.OrigNet);
   PutWord(out, 174, h.DestNet);
   PutWord(out, 184, h.ReplyTo);
-  PutWord(out, 186, h.Attribute);
+  PutWord(out, kAttributeAt, h.Attribute);
   PutWord(out, 188, h.NextReply);
   return out;
 }
@@ -209,9 +227,7 @@ PendingMessage PendingMessage::Begin(std::string_view netMail) {
     // group, writable by it.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
-      const std::size_t slash = temp.rfind('/');
-      base::ShareWithDirectory(slash == std::string::npos ? "." : temp.substr(0, slash == 0 ? 1 : slash), fd,
-                               temp);
+      base::ShareWithDirectory(std::string(base::DirectoryOf(temp)), fd, temp);
       m.fd_ = fd;
       m.tempName_ = std::move(temp);
       return m;

@@ -39,6 +39,17 @@ std::string MsgDate(const base::DateTime& now);
 // unknown words add nothing.
 std::uint16_t ParseAttributes(std::string_view attrib);
 
+// What a stored message file tells of its sending: the Sent bit of its
+// attribute word, which a tosser sets once it has packed the message and
+// kept the file.
+enum class MsgSending : std::uint8_t {
+  Gone,        // no such file (or none we may open)
+  Unreadable,  // there, but no header to read: not a regular file, short, a read failed
+  Unsent,
+  Sent,
+};
+MsgSending SendingOf(const std::string& path);
+
 // The packed DOS date, then the time value, as one number; and a serial
 // as eight upper-case hex digits.
 std::uint32_t MsgSerialValue(const base::DateTime& now);

@@ -26,17 +26,11 @@ std::string Hex(unsigned value, int digits) {
   return buf;
 }
 
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Opens a file we create, with the mode the umask allows, in the group of
 // its directory and, in a group-writable one, writable by the group.
 int CreateExclusive(const std::string& name, int access = O_WRONLY) {
   const int fd = ::open(name.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd >= 0) base::ShareWithDirectory(ParentOf(name), fd, name);
+  if (fd >= 0) base::ShareWithDirectory(std::string(base::DirectoryOf(name)), fd, name);
   return fd;
 }
 
@@ -92,21 +86,28 @@ std::string FlowExtension(Flavour f) {
 }
 
 void MakeDirectories(const std::string& path, const std::string& groupOf) {
-  std::string dir = path;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (dir.find('\0') != std::string::npos) throw base::IoErrorStop{dir, EINVAL};
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) throw base::IoErrorStop{dir, ENOTDIR};
-    return;
+  std::string_view dir = path;
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  if (dir.find('\0') != std::string_view::npos) throw base::IoErrorStop{std::string(dir), EINVAL};
+  // The missing ones, the nearest first, up to one that is there.
+  std::vector<std::string> missing;
+  for (std::string_view d = dir; !d.empty() && d != "/";) {
+    std::string name(d);
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) throw base::IoErrorStop{name, ENOTDIR};
+      break;
+    }
+    missing.push_back(std::move(name));
+    d = base::DirectoryOf(d);
+    while (d.size() > 1 && d.back() == '/') d.remove_suffix(1);
   }
-  const std::size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0) MakeDirectories(dir.substr(0, slash), groupOf);
-  if (::mkdir(dir.c_str(), 0777) != 0) {
-    if (errno != EEXIST) throw base::IoErrorStop{dir, errno};
-    return;
+  // Made one at a time from the top, so that each takes its group before
+  // the next is made in it.
+  for (auto d = missing.rbegin(); d != missing.rend(); ++d) {
+    if (const int error = base::MakeDirectories(*d, 0777); error != 0) throw base::IoErrorStop{*d, error};
+    base::ShareWithDirectory(groupOf.empty() ? std::string(base::DirectoryOf(*d)) : groupOf, -1, *d);
   }
-  base::ShareWithDirectory(groupOf.empty() ? ParentOf(dir) : groupOf, -1, dir);
 }
 
 namespace {
@@ -272,58 +273,82 @@ class WaitingScan {
   bool done_ = false;
 };
 
-}  // namespace
-
-std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vector<std::string>& lines) {
-  const std::string name = base::FindWithoutCase(node.Request());
-  bool made = false;
-  int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0 && errno == ENOENT) {
-    fd = CreateExclusive(name, O_RDWR | O_NONBLOCK);
-    made = fd >= 0;
+// A request file opened to append to: the node's one there, in any letter
+// case of its name, else one made for the request, which a failure
+// removes again.
+class RequestFileOpen {
+ public:
+  explicit RequestFileOpen(const NodeFiles& node) : name_(base::FindWithoutCase(node.Request())) {
+    fd_ = ::open(name_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd_ < 0 && errno == ENOENT) {
+      fd_ = CreateExclusive(name_, O_RDWR | O_NONBLOCK);
+      made_ = fd_ >= 0;
+    }
+    if (fd_ < 0) throw base::IoErrorStop{name_, errno};
   }
-  if (fd < 0) throw base::IoErrorStop{name, errno};
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  auto fail = [&](int error) {
-    if (made) ::unlink(name.c_str());
-    throw base::IoErrorStop{name, error};
-  };
+  RequestFileOpen(const RequestFileOpen&) = delete;
+  RequestFileOpen& operator=(const RequestFileOpen&) = delete;
+  ~RequestFileOpen() { ::close(fd_); }
+
+  int fd() const { return fd_; }
+  bool made() const { return made_; }
+  // A file made for lines that were all waiting already goes again.
+  void DropMade() const {
+    if (made_) ::unlink(name_.c_str());
+  }
+  [[noreturn]] void Fail(int error) const {
+    DropMade();
+    throw base::IoErrorStop{name_, error};
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  bool made_ = false;
+};
+
+// A regular file, and one that holds a password is for the mailer's
+// group, never for everyone.
+void GuardRequestFile(const RequestFileOpen& file, const std::vector<std::string>& lines) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) fail(errno);
-  if (!S_ISREG(st.st_mode)) fail(EINVAL);
-  // A password is for the mailer's group, never for everyone.
+  if (::fstat(file.fd(), &st) != 0) file.Fail(errno);
+  if (!S_ISREG(st.st_mode)) file.Fail(EINVAL);
   const bool secret = std::any_of(lines.begin(), lines.end(),
                                   [](const std::string& l) { return l.find(" !") != std::string::npos; });
-  if (secret && (st.st_mode & S_IRWXO) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) fail(errno);
+  if (secret && (st.st_mode & S_IRWXO) != 0 && ::fchmod(file.fd(), st.st_mode & 07770) != 0) file.Fail(errno);
+}
 
-  std::vector<std::string> wanted;
-  for (const std::string& l : lines) wanted.push_back(RequestName(l));
-  WaitingScan scan(wanted);
+// What the request file holds before the new lines: its length and its
+// last two bytes; `scan` learns the names waiting in it.
+struct RequestFileEnd {
   off_t length = 0;
-  char last[2] = {0, 0};  // the last two bytes
-  {
-    std::vector<char> buf(64 * 1024);
-    for (;;) {
-      if (made) break;
-      base::ThrowIfStopped();
-      const ssize_t n = ::read(fd, buf.data(), buf.size());
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        fail(errno);
-      }
-      scan.Take(std::string_view(buf.data(), static_cast<std::size_t>(n)));
-      last[0] = n >= 2 ? buf[static_cast<std::size_t>(n) - 2] : last[1];
-      last[1] = buf[static_cast<std::size_t>(n) - 1];
-      length += n;
-    }
-    scan.EndLine();
-  }
+  char last[2] = {0, 0};
+};
 
-  std::vector<std::string> written;
+RequestFileEnd ReadRequestFile(const RequestFileOpen& file, WaitingScan& scan) {
+  RequestFileEnd end;
+  std::vector<char> buf(64 * 1024);
+  while (!file.made()) {
+    base::ThrowIfStopped();
+    const ssize_t n = ::read(file.fd(), buf.data(), buf.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      file.Fail(errno);
+    }
+    scan.Take(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+    end.last[0] = n >= 2 ? buf[static_cast<std::size_t>(n) - 2] : end.last[1];
+    end.last[1] = buf[static_cast<std::size_t>(n) - 1];
+    end.length += n;
+  }
+  scan.EndLine();
+  return end;
+}
+
+// The lines whose names are not waiting yet, each name once, as the text
+// to append; `written` gets the lines it holds.
+std::string NewRequestLines(const std::vector<std::string>& lines, const std::vector<std::string>& wanted,
+                            const WaitingScan& scan, std::vector<std::string>& written) {
   std::vector<std::string> taken;
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -336,21 +361,22 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
     text += lines[i];
     text += "\r\n";
   }
-  if (text.empty()) {
-    if (made) ::unlink(name.c_str());
-    return written;
-  }
+  return text;
+}
 
-  // The last line completed to CR LF, so that a reader that splits on
-  // either sees it end: a lone LF is written over as CR LF.
+// `text` after what the file holds, in one write. The last line is first
+// completed to CR LF, so that a reader that splits on either sees it end:
+// a lone LF is written over as CR LF.
+void AppendToRequestFile(const RequestFileOpen& file, const RequestFileEnd& end, std::string text) {
+  const off_t length = end.length;
   off_t from = length;
   bool loneLf = false;
   std::string ending;  // what the last line lacks, written before the new lines
   if (length > 0) {
-    if (last[1] == '\r') {
+    if (end.last[1] == '\r') {
       ending = "\n";
-    } else if (last[1] == '\n') {
-      if (length == 1 || last[0] != '\r') {
+    } else if (end.last[1] == '\n') {
+      if (length == 1 || end.last[0] != '\r') {
         loneLf = true;
         from = length - 1;
         ending = "\r\n";
@@ -360,19 +386,194 @@ std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vec
     }
   }
   if (!ending.empty()) text = ending.append(text);
-  if (::lseek(fd, from, SEEK_SET) < 0) fail(errno);
-  if (!base::WriteAll(fd, text)) {
-    const int error = errno;
-    // Never half a request: the file as it was, byte for byte.
-    while (::ftruncate(fd, length) != 0 && errno == EINTR) {
-    }
-    if (loneLf) {
-      while (::pwrite(fd, "\n", 1, length - 1) < 0 && errno == EINTR) {
-      }
-    }
-    fail(error);
+  if (::lseek(file.fd(), from, SEEK_SET) < 0) file.Fail(errno);
+  if (base::WriteAll(file.fd(), text)) return;
+  const int error = errno;
+  // Never half a request: the file as it was, byte for byte.
+  while (::ftruncate(file.fd(), length) != 0 && errno == EINTR) {
   }
+  if (loneLf) {
+    while (::pwrite(file.fd(), "\n", 1, length - 1) < 0 && errno == EINTR) {
+    }
+  }
+  file.Fail(error);
+}
+
+}  // namespace
+
+std::vector<std::string> AppendRequestFile(const NodeFiles& node, const std::vector<std::string>& lines) {
+  const RequestFileOpen file(node);
+  GuardRequestFile(file, lines);
+  std::vector<std::string> wanted;
+  for (const std::string& l : lines) wanted.push_back(RequestName(l));
+  WaitingScan scan(wanted);
+  const RequestFileEnd end = ReadRequestFile(file, scan);
+  std::vector<std::string> written;
+  std::string text = NewRequestLines(lines, wanted, scan, written);
+  if (text.empty()) {
+    file.DropMade();
+    return written;
+  }
+  AppendToRequestFile(file, end, std::move(text));
   return written;
+}
+
+namespace {
+
+std::string UpperAscii(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return u;
+}
+
+constexpr std::size_t kMaxWaitingNames = 1 << 20;
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
+}  // namespace
+
+std::unordered_set<std::string> WaitingNames(const std::string& file) {
+  std::unordered_set<std::string> names;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return names;
+  const FdCloser closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return names;
+  std::vector<char> block(64 * 1024);
+  std::string line;
+  const auto take = [&names, &line] {
+    if (std::string n = RequestName(line); !n.empty()) names.insert(UpperAscii(n));
+    line.clear();
+  };
+  // A stop signal ends the reading of a file that never ends (a sparse
+  // terabyte); the names kept are bounded.
+  while (names.size() < kMaxWaitingNames) {
+    base::ThrowIfStopped();
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = block[static_cast<std::size_t>(i)];
+      if (c == '\r' || c == '\n') take();
+      else if (line.size() < 4096) line += c;
+    }
+  }
+  take();
+  return names;
+}
+
+namespace {
+
+// A fresh file beside `file` for its new text, with its group and mode
+// whatever the umask: the mailer reads it as it read the old one. A group
+// we may not give: it stays in ours, as a new file would. -1 and `problem`
+// set when it cannot be made.
+int MakeBeside(const std::string& file, const struct stat& st, std::string& temp, std::string& problem) {
+  temp = file + ".zembrik-XXXXXX";
+  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    problem = temp + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (::fchown(out, static_cast<uid_t>(-1), st.st_gid) != 0) {
+  }
+  if (::fchmod(out, st.st_mode & 07777) != 0) {
+    problem = temp + ": " + std::strerror(errno);
+    ::close(out);
+    ::unlink(temp.c_str());
+    return -1;
+  }
+  return out;
+}
+
+// Copies `in` to `out` in blocks without the lines of `name`; the errno
+// of a read or write that failed, else 0. A line ends as for the names
+// waiting: in CR LF, a lone LF or a lone CR.
+int CopyWithout(int in, int out, std::string_view name, Removal& r) {
+  r.emptied = true;
+  std::string line, kept;
+  std::vector<char> block(64 * 1024);
+  bool cr = false;  // the line so far ends in a CR: an LF may still follow
+  const auto take = [&] {
+    if (base::SameWithoutCase(RequestName(base::BlankControls(line)), name)) {
+      r.found = true;
+    } else {
+      if (!base::Words(base::BlankControls(line)).empty()) r.emptied = false;
+      kept += line;
+    }
+    line.clear();
+  };
+  for (;;) {
+    base::ThrowIfStopped();
+    const ssize_t n = ::read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = block[static_cast<std::size_t>(i)];
+      if (cr && c != '\n') take();
+      line += c;
+      cr = c == '\r';
+      if (c == '\n') take();
+    }
+    if (kept.size() >= block.size()) {
+      if (!base::WriteAll(out, kept)) return errno;
+      kept.clear();
+    }
+  }
+  take();
+  return base::WriteAll(out, kept) ? 0 : errno;
+}
+
+}  // namespace
+
+Removal RemoveFromRequestFile(const std::string& file, std::string_view name) {
+  Removal r;
+  const int in = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) {
+    r.problem = file + ": " + std::strerror(errno);
+    return r;
+  }
+  const FdCloser closeIn{in};
+  struct stat st;
+  if (::fstat(in, &st) != 0) {
+    r.problem = file + ": " + std::strerror(errno);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.problem = file + " is not a regular file";
+    return r;
+  }
+  std::string temp;
+  const int out = MakeBeside(file, st, temp, r.problem);
+  if (out < 0) return r;
+  const FdCloser closeOut{out};
+  struct Drop {
+    std::string& temp;
+    ~Drop() {
+      if (!temp.empty()) ::unlink(temp.c_str());
+    }
+  } drop{temp};
+  if (const int error = CopyWithout(in, out, name, r); error != 0) {
+    r.found = r.emptied = false;
+    r.problem = file + ": " + std::strerror(error);
+    return r;
+  }
+  if (!r.found) {
+    r.emptied = false;
+    return r;
+  }
+  if (r.emptied) {
+    if (::unlink(file.c_str()) != 0) r.problem = file + ": " + std::strerror(errno);
+    return r;
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) r.problem = file + ": " + std::strerror(errno);
+  else temp.clear();
+  return r;
 }
 
 bool TouchFlowFile(const NodeFiles& node, Flavour flavour) {

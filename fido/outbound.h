@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "fido/address.h"
@@ -109,6 +110,27 @@ std::string RequestName(std::string_view line);
 
 // The names waiting in a request file: the first word of each line.
 std::vector<std::string> RequestFileNames(std::string_view text);
+
+// The same of the file itself, each name in upper case (ASCII letters),
+// read in blocks: a file of any length takes the memory of its names, of
+// which at most about a million are kept; a stop signal ends the reading
+// (base::Interrupted). Empty for a file that cannot be read or is not a
+// regular one.
+std::unordered_set<std::string> WaitingNames(const std::string& file);
+
+// Takes the lines of `name` (any letter case) out of the request file
+// `file`, the other lines kept byte for byte (a line ends in CR LF, a
+// lone LF or a lone CR). It is read and written in
+// blocks (a file of any length), the new one beside it under a fresh
+// name with the old one's group and mode, then renamed over it: the
+// mailer sees the old file or the new one. A file left with no name is
+// removed. To be called under the node's busy lock.
+struct Removal {
+  bool found = false;    // the name was waiting there
+  bool emptied = false;  // no other name was: the file is gone
+  std::string problem;   // what failed, naming the file; empty when nothing did
+};
+Removal RemoveFromRequestFile(const std::string& file, std::string_view name);
 
 // Appends to the node's request file (one already there in any letter
 // case of its name, else a new one) each line (a name, and its password

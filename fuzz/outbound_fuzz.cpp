@@ -1,5 +1,6 @@
 // The outbound from outside text: a request file that another program
-// wrote, the names appended to it, and the names of any node's files.
+// wrote, the names appended to it, one taken out again, and the names of
+// any node's files.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 #include <algorithm>
@@ -125,6 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < written.size(); ++i) {
     FUZZ_CHECK(!Waiting(before, written[i]));
     for (std::size_t j = i + 1; j < written.size(); ++j) FUZZ_CHECK(!SameWithoutCase(written[i], written[j]));
+  }
+  // Del: a name waiting is found and waits no longer; the file shrinks,
+  // or goes when no name is left in it.
+  if (!names.empty() && !names[0].empty()) {
+    const fido::Removal r = fido::RemoveFromRequestFile(node.Request(), names[0]);
+    FUZZ_CHECK(r.problem.empty());
+    FUZZ_CHECK(r.found);
+    FUZZ_CHECK(r.emptied == !fs::exists(node.Request()));
+    if (!r.emptied) {
+      const std::string left = ReadAll(node.Request());
+      FUZZ_CHECK(left.size() < now.size());
+      FUZZ_CHECK(!Waiting(fido::RequestFileNames(left), names[0]));
+    }
   }
   fs::remove(node.Request());
   return 0;

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "base/clock.h"
+#include "base/filename.h"
 
 namespace mailer {
 
@@ -69,8 +70,9 @@ std::optional<Arrival> ArrivalOf(const std::string& file, const std::string& log
   struct stat st;
   if (log.empty() || !RegularFile(file, st)) return std::nullopt;
   // Only a file in an inbound is looked for: no log is read for any other.
-  std::string dir = RealPath(file);
-  dir = dir.substr(0, dir.rfind('/'));
+  const std::string real = RealPath(file);
+  std::string dir(base::DirectoryOf(real));
+  if (!dir.empty()) dir.pop_back();
   if (dir.empty() || std::none_of(inbounds.begin(), inbounds.end(), [&dir](const std::string& in) {
         return !in.empty() && RealPath(in) == dir;
       }))

@@ -283,10 +283,6 @@ struct Reader {
   }
 };
 
-bool SameNumbers(const fido::FidoAddress& a, const fido::FidoAddress& b) {
-  return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point;
-}
-
 }  // namespace
 
 std::optional<std::chrono::seconds> ParseBinkdTime(std::string_view text) {
@@ -344,7 +340,7 @@ BinkdPlace BinkdConfig::PlaceOf(const fido::FidoAddress& asked) const {
   std::string name = a.Domain;
   if (name.empty())
     for (const fido::FidoAddress& n : nodes)
-      if (SameNumbers(n, a)) {
+      if (fido::SameNode(n, a)) {
         name = n.Domain;
         break;
       }
@@ -372,14 +368,14 @@ BinkdPlace BinkdConfig::PlaceOf(const fido::FidoAddress& asked) const {
 bool BinkdConfig::Calls(const fido::FidoAddress& a) const {
   if (defnode || !unread.empty()) return true;
   for (const fido::FidoAddress& n : nodes)
-    if (SameNumbers(n, a)) return true;
+    if (fido::SameNode(n, a)) return true;
   return false;
 }
 
 bool BinkdConfig::HoldNeverSent(const fido::FidoAddress& a) const {
   if (!sendIfPwd || passwordFile || !unread.empty()) return false;
   for (const fido::FidoAddress& n : passworded)
-    if (SameNumbers(n, a)) return false;
+    if (fido::SameNode(n, a)) return false;
   return true;
 }
 

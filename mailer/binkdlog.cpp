@@ -90,10 +90,6 @@ bool ReadAlreadyHave(std::string_view rest, LogEvent& e) {
   return true;
 }
 
-bool SameNumbers(const fido::FidoAddress& a, const fido::FidoAddress& b) {
-  return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point;
-}
-
 // The newest time a line of the file can carry.
 std::int64_t ChangedAt(const struct stat& st) { return base::LocalSeconds(base::LocalTime(st.st_mtime)); }
 
@@ -188,7 +184,7 @@ class Backwards {
     s.passedAddresses = true;
     s.addressed = a.time;
     for (const LogEvent& e : s.events) {
-      if (SameNumbers(e.address, a.address)) continue;
+      if (fido::SameNode(e.address, a.address)) continue;
       LogEvent copy = e;
       copy.address = a.address;
       copy.presented = true;

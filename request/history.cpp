@@ -97,8 +97,7 @@ Tracking TrackJournalOf(const std::string& journalPath, std::string_view address
   const fido::FidoAddress a = fido::ParseAddress(address);
   if (all) lines.reserve(LineCount(journalPath));
   read = ReadJournal(journalPath, std::size_t{16} << 20, [&](JournalEntry& e) {
-    const fido::FidoAddress b = fido::ParseAddress(e.address);
-    if (all || (a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point)) {
+    if (all || fido::SameNode(a, fido::ParseAddress(e.address))) {
       lines.emplace_back();
       lines.back().entry = std::move(e);
     }

@@ -112,9 +112,7 @@ std::optional<JournalEntry> ParseJournalLine(std::string_view line) {
   e.poll = std::string(Unfield(fields[5]));
   e.list = std::string(Unfield(fields[6]));
   if (e.address.empty() || e.name.empty()) return std::nullopt;
-  if (e.transport != kByOutbound && e.transport != kByNetMail && e.transport != kWithdrawn &&
-      e.transport != kReceived && e.transport != kMissing)
-    return std::nullopt;
+  if (e.transport.empty() || e.transport.find(' ') != std::string::npos) return std::nullopt;
   if (e.transport == kReceived && e.place.empty()) return std::nullopt;
   return e;
 }

@@ -17,9 +17,7 @@
 
 namespace request {
 
-// How a name went out, or that it was taken back.
-inline constexpr std::string_view kByOutbound = "outbound";
-inline constexpr std::string_view kByNetMail = "netmail";
+// What the journal itself says of a name asked before: taken back.
 inline constexpr std::string_view kWithdrawn = "withdrawn";
 // A file that came for a request: its time, the name requested and, as
 // the place, the name of the file.
@@ -32,7 +30,7 @@ struct JournalEntry {
   base::DateTime time;    // to the second
   std::string address;    // the BBS, zone:net/node.point
   std::string name;       // as requested, without a password
-  std::string transport;  // kByOutbound, kByNetMail, kWithdrawn, kReceived or kMissing
+  std::string transport;  // the transport's word (TransportKind), or kWithdrawn, kReceived, kMissing
   std::string place;      // the request file or the message written
   std::string poll;       // the empty flow file this request made, or empty
   std::string list;       // the file list it came from, or empty
@@ -41,7 +39,8 @@ struct JournalEntry {
 // Seven fields separated by tabs, a line feed at the end: the time as
 // "YYYY-MM-DD hh:mm:ss", the address, the name, the transport, the
 // place, the poll and the list; an empty field as "-". Control bytes are
-// written as blanks.
+// written as blanks. A transport word this program does not know is read
+// all the same: a later program's line is kept, not taken for damage.
 std::string JournalLine(const JournalEntry& e);
 // Nothing for a damaged line.
 std::optional<JournalEntry> ParseJournalLine(std::string_view line);

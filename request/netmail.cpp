@@ -24,6 +24,25 @@ void ControlLine(std::string& text, std::string_view line) {
   text += '\r';
 }
 
+class NetMailKind final : public TransportKind {
+ public:
+  std::string_view Word() const override { return kByNetMail; }
+  // A message that cannot be read is not taken for sent.
+  std::function<bool(const JournalEntry&)> WaitingTest() const override {
+    return [](const JournalEntry& e) {
+      const fido::MsgSending s = fido::SendingOf(e.place);
+      return s == fido::MsgSending::Unsent || s == fido::MsgSending::Unreadable;
+    };
+  }
+  // The tosser may have packed it already: only the operator can tell.
+  Withdrawal TakeBack(const JournalEntry& e, const TakeBackRules& rules) const override {
+    std::string said = " ";
+    said.append(base::BlankControls(e.name)).append(" went by NetMail: delete ");
+    const std::size_t room = rules.noticeRoom > said.size() ? rules.noticeRoom - said.size() : 0;
+    return Withdrawal{false, said + PathTail(base::BlankControls(e.place), room)};
+  }
+};
+
 // Each name and one blank.
 std::string Subject(const FileRequest& r, const std::vector<std::size_t>& files) {
   std::string subject;
@@ -50,6 +69,11 @@ std::vector<std::string> RequestLineSubjects(std::string_view requestLine) {
   }
   if (!subject.empty() || subjects.empty()) subjects.push_back(std::move(subject));
   return subjects;
+}
+
+const TransportKind& NetMailTransport::TheKind() {
+  static const NetMailKind kind;
+  return kind;
 }
 
 NetMailTransport::NetMailTransport(const config::Settings& settings, const config::CurrentBbs& bbs,
@@ -102,6 +126,10 @@ std::vector<Parcel> NetMailTransport::Plan(const FileRequest& r) {
 
 void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel,
                                const std::function<void()>& settle) {
+  // A message from 0:0/0 goes out, but the BBS has nowhere to send the
+  // files: the lines stay queued until Address is set.
+  if (fido::AddressMissing(settings_.OwnAddress))
+    throw Refusal{" No own address: set Address in the configuration"};
   fido::MsgHeader h = fixed_;
   // A NUL would end the field early.
   h.Subject = base::BlankControls(std::string_view(parcel.subject).substr(0, fido::kMaxSubject));
@@ -157,7 +185,7 @@ void NetMailTransport::Deliver(const FileRequest& r, const Parcel& parcel,
   }
   settle();
   const std::string subject = base::BlankControls(parcel.subject);
-  placed = Placed{kByNetMail, message->Place(), {}, {}};
+  placed = Placed{message->Place(), {}, {}};
   for (const std::string_view word : base::Words(subject)) placed.names.emplace_back(word);
 }
 

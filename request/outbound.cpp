@@ -1,8 +1,13 @@
 #include "request/outbound.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <unordered_set>
 
 #include "base/filename.h"
 #include "base/signal.h"
@@ -45,7 +50,116 @@ std::vector<std::string> ParcelLines(const FileRequest& r, const Parcel& parcel)
   return lines;
 }
 
+// The request files' names, read once however many requests ask: a
+// directory's names, and the names waiting in each request file.
+class RequestFilesSeen {
+ public:
+  // The name in the request file written, in any letter case of the
+  // file's name.
+  bool Waiting(const JournalEntry& e) {
+    const std::string dir = DirectoryOf(e.place);
+    const std::string_view own = base::OwnName(e.place);
+    for (const std::string& n : Names(dir)) {
+      if (!base::SameWithoutCase(n, own)) continue;
+      if (WaitingIn(dir + "/" + n).count(Upper(e.name)) != 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Without its last "/", "." for the current one.
+  static std::string DirectoryOf(std::string_view path) {
+    const std::string_view dir = base::DirectoryOf(path);
+    return dir.empty() ? std::string(".") : std::string(dir.substr(0, dir.size() - 1));
+  }
+
+  static std::string Upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return u;
+  }
+
+  const std::vector<std::string>& Names(const std::string& dir) {
+    const auto it = dirs_.find(dir);
+    if (it != dirs_.end()) return it->second;
+    std::vector<std::string>& names = dirs_[dir];
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        names.emplace_back(e->d_name);
+        if (names.size() >= 100000) break;
+      }
+      ::closedir(d);
+    }
+    return names;
+  }
+
+  const std::unordered_set<std::string>& WaitingIn(const std::string& file) {
+    const auto it = files_.find(file);
+    if (it != files_.end()) return it->second;
+    return files_[file] = fido::WaitingNames(file);
+  }
+
+  std::map<std::string, std::vector<std::string>> dirs_;
+  std::map<std::string, std::unordered_set<std::string>> files_;
+};
+
+// Under the node's busy lock, taken as a request takes it (the mailer's in
+// any letter case, a stale one removed): the name out of the request file,
+// and a poll this request made while nothing is in it.
+Withdrawal TakeOut(const JournalEntry& e, const TakeBackRules& rules) {
+  Withdrawal w;
+  fido::NodeFiles node;
+  node.stem = e.place.substr(0, e.place.size() - 4);
+  node.dir = base::DirectoryOf(node.stem);
+  fido::LockRules lockRules;
+  lockRules.staleAfter = rules.staleAfter;
+  const std::optional<fido::BusyLock> lock = fido::TakeNodeLock(node, rules.busyWait, lockRules);
+  base::ThrowIfStopped();
+  if (!lock) {
+    w.notice = "The mailer is busy with the BBS: Del again later";
+    return w;
+  }
+  const fido::Removal r = fido::RemoveFromRequestFile(base::FindWithoutCase(e.place), e.name);
+  if (!r.problem.empty()) {
+    w.notice = r.problem;
+    return w;
+  }
+  if (!r.found) {
+    w.notice = e.name + " is no longer waiting: the mailer has taken it";
+    return w;
+  }
+  if (r.emptied && !e.poll.empty()) {
+    // Only the poll this request made, and only while nothing is in it.
+    struct stat st;
+    if (::lstat(e.poll.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(e.poll.c_str());
+  }
+  w.done = true;
+  w.notice = e.name + " taken out of the request file";
+  return w;
+}
+
+class OutboundKind final : public TransportKind {
+ public:
+  std::string_view Word() const override { return kByOutbound; }
+  bool InRequestFile() const override { return true; }
+  bool TakesUpdates() const override { return true; }
+  std::function<bool(const JournalEntry&)> WaitingTest() const override {
+    return [seen = std::make_shared<RequestFilesSeen>()](const JournalEntry& e) { return seen->Waiting(e); };
+  }
+  Withdrawal TakeBack(const JournalEntry& e, const TakeBackRules& rules) const override {
+    if (e.place.size() < 4) return Withdrawal{false, e.name + ": the journal names no request file for it"};
+    return TakeOut(e, rules);
+  }
+};
+
 }  // namespace
+
+const TransportKind& OutboundTransport::TheKind() {
+  static const OutboundKind kind;
+  return kind;
+}
 
 std::vector<std::string> RequestedNames(const FileRequest& r) {
   std::vector<std::string> names = TypedRequests(r);
@@ -139,8 +253,7 @@ void OutboundTransport::Deliver(const FileRequest& r, const Parcel& parcel,
     }
     try {
       bool madePoll = false;
-      placed =
-          Placed{kByOutbound, node_.Request(), {}, fido::WriteRequest(node_, lines, flavour_, &madePoll)};
+      placed = Placed{node_.Request(), {}, fido::WriteRequest(node_, lines, flavour_, &madePoll)};
       if (madePoll) placed.poll = node_.stem + fido::FlowExtension(flavour_);
       written_ += placed.names.size();
     } catch (const base::IoErrorStop& e) {

@@ -14,6 +14,9 @@
 
 namespace request {
 
+// The outbound's word in the journal.
+inline constexpr std::string_view kByOutbound = "outbound";
+
 // The lines a request writes: the request line's names (each with its
 // password and stamp), then the marked files; control bytes as blanks.
 std::vector<std::string> RequestedNames(const FileRequest& request);
@@ -25,6 +28,12 @@ class OutboundTransport : public Transport {
   // outbound, and binkd's `kill-old-bsy` when a lock is stale.
   OutboundTransport(const config::Settings& settings, const config::CurrentBbs& bbs,
                     std::chrono::milliseconds busyWait, const mailer::BinkdConfig* binkd = nullptr);
+
+  // A request waits while its name is in the request file written (in any
+  // letter case of that file's name); Del takes it out under the node's
+  // busy lock, and the flow file it made while that is still an empty poll.
+  static const TransportKind& TheKind();
+  const TransportKind& Kind() const override { return TheKind(); }
 
   // One parcel: every name.
   std::vector<Parcel> Plan(const FileRequest& request) override;

@@ -11,26 +11,20 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/clock.h"
-#include "base/fileio.h"
 #include "base/filename.h"
 #include "base/signal.h"
 #include "base/text.h"
 #include "fido/address.h"
-#include "fido/outbound.h"
 #include "mailer/binkdlog.h"
+#include "request/transport.h"
 
 namespace request {
 
 namespace {
 
 using mailer::LogEvent;
-
-bool SameAddress(const fido::FidoAddress& a, const fido::FidoAddress& b) {
-  return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node && a.Point == b.Point;
-}
 
 std::string_view BaseName(std::string_view path) { return base::OwnName(path); }
 
@@ -156,41 +150,6 @@ struct Found {
   std::int64_t changed = 0;
 };
 
-// The first word of each line of a request file, read in blocks: a file of
-// any length, the memory its names need.
-constexpr std::size_t kMaxRequestNames = 1 << 20;
-
-std::unordered_set<std::string> ReadRequestNames(const std::string& file) {
-  std::unordered_set<std::string> names;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return names;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::vector<char> block(64 * 1024);
-    std::string line;
-    const auto take = [&names, &line] {
-      if (std::string n = fido::RequestName(line); !n.empty()) names.insert(Upper(n));
-      line.clear();
-    };
-    // A stop signal ends the reading of a file that never ends (a sparse
-    // terabyte); the names kept are bounded.
-    while (names.size() < kMaxRequestNames) {
-      base::ThrowIfStopped();
-      const ssize_t n = ::read(fd, block.data(), block.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
-        const char c = block[static_cast<std::size_t>(i)];
-        if (c == '\r' || c == '\n') take();
-        else if (line.size() < 4096) line += c;
-      }
-    }
-    take();
-  }
-  ::close(fd);
-  return names;
-}
-
 class Directories {
  public:
   // The names of `dir`, read once.
@@ -224,16 +183,8 @@ class Directories {
     return std::nullopt;
   }
 
-  // The names waiting in a request file (upper case), read once.
-  const std::unordered_set<std::string>& RequestNames(const std::string& file) {
-    auto it = requests_.find(file);
-    if (it != requests_.end()) return it->second;
-    return requests_[file] = ReadRequestNames(file);
-  }
-
  private:
   std::vector<std::pair<std::string, std::vector<std::string>>> cache_;
-  std::map<std::string, std::unordered_set<std::string>> requests_;
 };
 
 // The journal line for what binkd's log told of request `e` at `when`.
@@ -248,33 +199,10 @@ JournalEntry Learned(const JournalEntry& e, std::int64_t when, std::string_view 
   return kept;
 }
 
-// Without its last "/", "." for the current one.
-std::string Directory(std::string_view path) {
-  const std::string_view dir = base::DirectoryOf(path);
-  return dir.empty() ? std::string(".") : std::string(dir.substr(0, dir.size() - 1));
-}
-
-// Still waiting where it was written: the name in the node's request file
-// (in any letter case of that file's name), the message not yet sent.
-bool StillWaiting(const JournalEntry& e, Directories& dirs) {
-  if (e.place.empty()) return false;
-  if (e.transport == kByOutbound) {
-    const std::string dir = Directory(e.place);
-    for (const std::string& n : dirs.Names(dir)) {
-      if (!base::SameWithoutCase(n, BaseName(e.place))) continue;
-      if (dirs.RequestNames(dir + "/" + n).count(Upper(e.name)) != 0) return true;
-    }
-    return false;
-  }
-  // A stored message: its attribute word at 186 has Sent (0x0008) once the
-  // tosser has packed it and kept the file.
-  const base::OwnFile f = base::ReadOwnFile(e.place);
-  if (f.status == base::OwnFile::Status::NotOpen) return false;
-  if (f.status != base::OwnFile::Status::Read) return true;
-  const std::string& text = f.text;
-  if (text.size() < 188) return true;
-  const unsigned attr = static_cast<unsigned char>(text[186]) | static_cast<unsigned char>(text[187]) << 8;
-  return (attr & 0x0008) == 0;
+// Its transport's request file is what binkd's log names sending it.
+bool InRequestFile(const JournalEntry& e) {
+  const TransportKind* kind = KindOf(e.transport);
+  return kind != nullptr && kind->InRequestFile();
 }
 
 // A request file by its name and its directory's name, in any letter
@@ -287,10 +215,10 @@ struct RequestFileKey {
 RequestFileKey KeyOfRequestFile(std::string_view path) {
   RequestFileKey k;
   k.name = std::hash<std::string>()(Upper(BaseName(path)));
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string_view::npos) {
+  const std::string_view dir = base::DirectoryOf(path);
+  if (!dir.empty()) {
     k.hasDir = true;
-    k.dir = std::hash<std::string>()(Upper(BaseName(path.substr(0, slash))));
+    k.dir = std::hash<std::string>()(Upper(BaseName(dir.substr(0, dir.size() - 1))));
   }
   return k;
 }
@@ -378,10 +306,6 @@ bool MatchesRequest(std::string_view mask, std::string_view name) {
   return m == mask.size();
 }
 
-bool SameNode(std::string_view a, std::string_view b) {
-  return SameAddress(fido::ParseAddress(a), fido::ParseAddress(b));
-}
-
 namespace {
 
 // The journal in order: what it knows of the files that came, the
@@ -418,8 +342,7 @@ JournalKnows SortJournal(std::vector<TrackedRequest>& lines, LogNeeds& needs) {
     if (takenBack) continue;
     if (j.came.First(k.first, e.name, asked) == nullptr) {
       // Known missing: only a file that comes after that is news.
-      const std::optional<std::int64_t> m =
-          e.transport == kByOutbound ? j.missing.First(k, asked) : std::nullopt;
+      const std::optional<std::int64_t> m = InRequestFile(e) ? j.missing.First(k, asked) : std::nullopt;
       LogNeed& need = needs[k.first];
       need.since = std::min(need.since, m ? *m : asked);
       if (IsMask(e.name)) need.masks = true;
@@ -533,16 +456,17 @@ class Decide {
     // The session that carried the node's request file after the request.
     // A name in a request file sent since is in a later one: waiting is
     // the later request's state, not this one's.
-    const Sending* carried = e.transport == kByOutbound ? Carried(k.first, asked, e.place) : nullptr;
+    const bool inRequestFile = InRequestFile(e);
+    const Sending* carried = inRequestFile ? Carried(k.first, asked, e.place) : nullptr;
     // Its session's lines read before, perhaps gone from the logs since.
     const std::optional<std::int64_t> missing =
-        carried == nullptr && e.transport == kByOutbound ? j_.missing.First(k, asked) : std::nullopt;
+        carried == nullptr && inRequestFile ? j_.missing.First(k, asked) : std::nullopt;
     if (missing) {
       t.state = RequestState::Missing;
       t.since = *missing;
       return;
     }
-    if (carried == nullptr && StillWaiting(e, dirs_)) {
+    if (carried == nullptr && StillWaiting(e)) {
       t.state = RequestState::Waiting;
       return;
     }
@@ -568,6 +492,17 @@ class Decide {
         t.where = f->path;
         return;
       }
+  }
+
+  // Still where it was written, as its transport tells (once for each
+  // transport, so that what it read serves the next request); one this
+  // program does not know is not.
+  bool StillWaiting(const JournalEntry& e) {
+    const TransportKind* kind = KindOf(e.transport);
+    if (kind == nullptr || e.place.empty()) return false;
+    std::function<bool(const JournalEntry&)>& test = waiting_[kind];
+    if (!test) test = kind->WaitingTest();
+    return test(e);
   }
 
   // Without the log, the inbound alone: a file of that name that came after.
@@ -620,6 +555,7 @@ class Decide {
   const LogKnows& log_;
   const MailerPlaces& places_;
   Directories dirs_;
+  std::map<const TransportKind*, std::function<bool(const JournalEntry&)>> waiting_;
   std::uint32_t index_ = 0;
 };
 

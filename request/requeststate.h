@@ -62,7 +62,4 @@ Tracking TrackJournal(std::vector<TrackedRequest> lines, const MailerPlaces& pla
 // name, without regard to the case of ASCII letters.
 bool MatchesRequest(std::string_view mask, std::string_view name);
 
-// Zone, net, node and point the same, whatever domain each names.
-bool SameNode(std::string_view a, std::string_view b);
-
 }  // namespace request

@@ -82,30 +82,22 @@ void ShowRequests(RequestsWindow& w) {
                                   : PathTail(base::BlankControls(t.where), viewer::NoticeWidth(w.v.view)));
       continue;
     }
-    // Del: only a name still waiting in the outbound goes back.
-    if (t.state != RequestState::Waiting || t.entry.transport != kByOutbound) {
+    // Del: only a waiting name goes back, the way of its transport.
+    if (t.state != RequestState::Waiting) {
       w.terminal.Bell();
-      if (t.state != RequestState::Waiting) {
-        std::string said = " ";
-        said.append(base::BlankControls(t.entry.name))
-            .append(" is ")
-            .append(StateName(t.state))
-            .append(": only a waiting one goes back");
-        viewer::ShowNotice(w.v, said);
-      } else {
-        // The message itself is named: deleting it takes the request back.
-        std::string said = " ";
-        said.append(base::BlankControls(t.entry.name)).append(" went by NetMail: delete ");
-        const std::size_t width = viewer::NoticeWidth(w.v.view);
-        viewer::ShowNotice(w.v, said + PathTail(base::BlankControls(t.entry.place),
-                                                width > said.size() ? width - said.size() : 0));
-      }
+      std::string said = " ";
+      said.append(base::BlankControls(t.entry.name))
+          .append(" is ")
+          .append(StateName(t.state))
+          .append(": only a waiting one goes back");
+      viewer::ShowNotice(w.v, said);
       continue;
     }
     JournalEntry e = t.entry;
     for (const TrackedRequest& other : list)
       if (e.poll.empty() && base::SameWithoutCase(other.entry.place, e.place)) e.poll = other.entry.poll;
-    const Withdrawal done = WithdrawRequest(e, w.journalPath, w.clock(), w.busyWait, w.staleAfter);
+    const TakeBackRules rules{w.busyWait, w.staleAfter, viewer::NoticeWidth(w.v.view)};
+    const Withdrawal done = WithdrawRequest(e, w.journalPath, w.clock(), rules);
     if (!done.done) w.terminal.Bell();
     viewer::ShowNotice(w.v, viewer::FitPlace(done.notice, viewer::NoticeWidth(w.v.view)));
     if (done.done) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/filename.h"
 #include "base/text.h"
 #include "fido/address.h"
 #include "request/journal.h"
@@ -50,14 +51,15 @@ std::string FromAnywhere(const std::string& place) {
 }
 
 // A journal line for each name the parcel asked for, never its password.
-std::string Record(RequestContext& c, const Transport::Placed& placed) {
+std::string Record(RequestContext& c, const Transport& transport) {
   if (c.journalPath.empty()) return {};
+  const Transport::Placed& placed = transport.placed;
   std::vector<JournalEntry> entries;
   JournalEntry e;
   e.time = c.clock();
   e.time.hundredths = 0;
   e.address = fido::FormatAddress(c.v.bbs.BbsAddress);
-  e.transport = std::string(placed.transport);
+  e.transport = std::string(transport.Kind().Word());
   e.place = FromAnywhere(placed.place);
   e.poll = FromAnywhere(placed.poll);
   e.list = FromAnywhere(c.listName);
@@ -93,7 +95,7 @@ std::string WithFailure(const std::string& summary, std::string_view what, const
                         std::size_t width) {
   const std::string told = "; " + std::string(what) + ": ";
   if (summary.size() + told.size() + name.size() <= width) return summary + told + name;
-  const std::string last = name.substr(name.rfind('/') + 1);
+  const std::string last(base::OwnName(name));
   const std::size_t room = width - std::min(width, summary.size() + told.size());
   if (room >= last.size() + 3) return summary + told + "..." + name.substr(name.size() - (room - 3));
   const std::size_t second = summary.find(' ', summary.find_first_not_of(' '));
@@ -106,8 +108,7 @@ std::string WithFailure(const std::string& summary, std::string_view what, const
 // Whether the address is our own: a request to it reaches nobody else.
 bool Ours(const config::CurrentBbs& bbs, const fido::FidoAddress& own) {
   const fido::FidoAddress& a = bbs.BbsAddress;
-  return bbs.BlankMadeOurs ||
-         (a.Zone == own.Zone && a.Net == own.Net && a.Node == own.Node && a.Point == own.Point);
+  return bbs.BlankMadeOurs || fido::SameNode(a, own);
 }
 
 }  // namespace
@@ -127,12 +128,6 @@ void CreateRequest(RequestContext& c) {
     // A request to 0:0/0 or to ourselves reaches nobody: the lines stay
     // queued for G once the address is typed in the request dialog.
     Refuse(c, " No BBS address: type it in the request dialog (Enter)");
-    return;
-  }
-  if (c.settings.Outbound.empty() && c.binkd == nullptr && AddressMissing(c.settings.OwnAddress)) {
-    // A message from 0:0/0 goes out, but the BBS has nowhere to send the
-    // files: the lines stay queued until Address is set.
-    Refuse(c, " No own address: set Address in the configuration");
     return;
   }
   fido::SerialCounter callSerials;
@@ -174,8 +169,7 @@ void RunRequest(RequestContext& c, Transport& transport) {
       break;
     }
     delivered.push_back(&p);
-    if (std::string problem = Record(c, transport.placed); !problem.empty())
-      journalProblem = std::move(problem);
+    if (std::string problem = Record(c, transport); !problem.empty()) journalProblem = std::move(problem);
   }
   failed = &flagFailed;
   if (!c.settings.Flag.empty() && !delivered.empty())

@@ -23,6 +23,10 @@ bool BelongsToName(std::string_view word) {
   return false;
 }
 
+bool OutboundChosen(const config::Settings& settings, const mailer::BinkdConfig* binkd) {
+  return !settings.Outbound.empty() || binkd != nullptr;
+}
+
 }  // namespace
 
 FileRequest TakeRequest(viewer::LineStore& store, const RequestList& list, const std::string& requestLine) {
@@ -88,16 +92,24 @@ const std::string& AttribFor(const config::Settings& settings, const config::Cur
 }
 
 std::string PasswordFor(const config::CurrentBbs& bbs) {
-  const fido::FidoAddress& a = bbs.BbsAddress;
-  const fido::FidoAddress& e = bbs.PasswordOf;
+  fido::FidoAddress entry = bbs.PasswordOf;
   // A zone the entry left out is the one completed from ours.
-  const bool same =
-      (e.Zone == 0 || e.Zone == a.Zone) && e.Net == a.Net && e.Node == a.Node && e.Point == a.Point;
-  return same ? bbs.Password : std::string();
+  if (entry.Zone == 0) entry.Zone = bbs.BbsAddress.Zone;
+  return fido::SameNode(entry, bbs.BbsAddress) ? bbs.Password : std::string();
+}
+
+const TransportKind* KindOf(std::string_view word) {
+  for (const TransportKind* kind : {&OutboundTransport::TheKind(), &NetMailTransport::TheKind()})
+    if (kind->Word() == word) return kind;
+  return nullptr;
+}
+
+const TransportKind& ChosenKind(const config::Settings& settings, const mailer::BinkdConfig* binkd) {
+  return OutboundChosen(settings, binkd) ? OutboundTransport::TheKind() : NetMailTransport::TheKind();
 }
 
 std::unique_ptr<Transport> MakeTransport(const TransportSettings& t) {
-  if (!t.settings.Outbound.empty() || t.binkd != nullptr)
+  if (OutboundChosen(t.settings, t.binkd))
     return std::make_unique<OutboundTransport>(t.settings, t.bbs, t.busyWait, t.binkd);
   return std::make_unique<NetMailTransport>(t.settings, t.bbs, t.clock, t.version, t.serials);
 }

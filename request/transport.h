@@ -1,11 +1,13 @@
 // A request as one value, and the transports that carry it to the BBS:
-// each plans the request into parcels and delivers them one at a time.
+// each plans the request into parcels and delivers them one at a time,
+// and says later, for the journal, what became of what it wrote.
 #pragma once
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "config/settings.h"
 #include "fido/message.h"
 #include "mailer/binkdconfig.h"
+#include "request/journal.h"
 #include "request/requestlist.h"
 #include "viewer/filelist.h"
 #include "viewer/reading/linestore.h"
@@ -68,9 +71,53 @@ struct Refusal {
   std::string notice;
 };
 
+// What taking a waiting request back did.
+struct Withdrawal {
+  bool done = false;
+  std::string notice;  // what happened, for the top row
+};
+
+// How a waiting request is taken back: the mailer's lock on the node
+// waited for as a request waits, and the room of the notice.
+struct TakeBackRules {
+  std::chrono::milliseconds busyWait{0};
+  std::optional<std::chrono::seconds> staleAfter;  // binkd's kill-old-bsy
+  std::size_t noticeRoom = viewer::TopRow::kNoticeWidth;
+};
+
+// What a transport is to the journal, for the requests it made in any
+// run: its word there, whether one is still waiting, and how a waiting
+// one is taken back.
+class TransportKind {
+ public:
+  virtual ~TransportKind() = default;
+  // Its word in the journal: small letters, no blank.
+  virtual std::string_view Word() const = 0;
+  // Tells whether a request is still where it was written, not yet taken
+  // by the mailer or the tosser. Made once for all the requests followed:
+  // it may keep what it read for the next one.
+  virtual std::function<bool(const JournalEntry&)> WaitingTest() const = 0;
+  // The request goes out in the node's request file, whose sending
+  // binkd's log names: the session that carried it tells what became of it.
+  virtual bool InRequestFile() const { return false; }
+  // A file we have is asked as an update ("NAME +time"), sent only when
+  // the BBS's is newer.
+  virtual bool TakesUpdates() const { return false; }
+  // Takes a waiting request back out of where it was written, or says why
+  // it cannot be. The journal's line of it is the caller's.
+  virtual Withdrawal TakeBack(const JournalEntry& e, const TakeBackRules& rules) const = 0;
+};
+
+// The kind of the transports MakeTransport makes whose word it is; null
+// for one this program does not know (a later one's): its requests are
+// kept and shown, never taken for waiting.
+const TransportKind* KindOf(std::string_view word);
+
 class Transport {
  public:
   virtual ~Transport() = default;
+  // What it is to the journal.
+  virtual const TransportKind& Kind() const = 0;
   // The parcels, in the order they go out.
   virtual std::vector<Parcel> Plan(const FileRequest& request) = 0;
   // Delivers one parcel. `settle` (marking, log lines, the list) is called
@@ -91,7 +138,6 @@ class Transport {
 
   // Where the parcel Deliver last delivered went, for the request journal.
   struct Placed {
-    std::string_view transport;      // kByOutbound or kByNetMail of request/journal.h
     std::string place;               // the request file or the message
     std::string poll;                // the empty flow file made for it
     std::vector<std::string> names;  // as requested, with any password
@@ -129,5 +175,7 @@ struct TransportSettings {
 // The transport the settings choose: the `Outbound` directory when it is
 // set, else the outbound binkd's configuration gives, else NetMail.
 std::unique_ptr<Transport> MakeTransport(const TransportSettings& t);
+// The kind of that transport, before a request.
+const TransportKind& ChosenKind(const config::Settings& settings, const mailer::BinkdConfig* binkd);
 
 }  // namespace request

@@ -10,6 +10,8 @@
 #include "base/text.h"
 
 #include "request/journal.h"
+#include "request/netmail.h"
+#include "request/outbound.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/logfiles.h"
 #include "viewer/toprow.h"
@@ -117,6 +119,23 @@ TEST_F(EarlierRequests, F3AsksAFileWeHaveInFull) {
 TEST_F(EarlierRequests, AFileWeDoNotHaveIsAskedInFull) {
   EXPECT_EQ(AskedThroughTheDialog(3, {}), "NEW.ZIP\r\n");
   EXPECT_EQ(dialogLine, std::string(70, ' '));
+}
+
+// A message's subject has no room for an update stamp: by NetMail a file
+// we have is asked in full, and the dialog offers nothing else.
+TEST_F(EarlierRequests, ByNetMailAFileWeHaveIsAskedInFull) {
+  ASSERT_TRUE(s.settings.Outbound.empty());
+  bool dialog = false, offered = false;
+  term.onRead = [&](const ui::Screen& sc) {
+    if (sc.TextAt(4, 15, 26) != " Ctrl-Enter for create FRQ") return;
+    dialog = true;
+    offered = offered || sc.TextAt(5, 8, 70).find("we have") != std::string::npos;
+  };
+  Run({Key::Ext(sc::Down), Key::Char(' '), Key::Char(' '), Key::Char(ui::chr::Enter),
+       Key::Char(ui::chr::Esc)});
+  EXPECT_EQ(s.requestList.count, 1);
+  EXPECT_TRUE(dialog);
+  EXPECT_FALSE(offered);
 }
 
 TEST_F(EarlierRequests, WindowSaysWhereAFileIsAndTakesAWaitingOneBack) {

@@ -177,5 +177,21 @@ TEST(CompleteAddressTest, FillsZoneNetNodeButNeverThePoint) {
   }
 }
 
+TEST(SameNodeTest, TheNumbersWhateverTheDomain) {
+  const struct {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"2:5020/1234@fidonet", "2:5020/1234.0", true}, {"21:1/100@fsxnet", "21:1/100@othernet", true},
+      {"2:5020/1234.1", "2:5020/1234.0", false},      {"1:5020/1234", "2:5020/1234", false},
+      {"2:5021/1234", "2:5020/1234", false},          {"2:5020/1235", "2:5020/1234", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " " + c.b);
+    EXPECT_EQ(SameNode(ParseAddress(c.a), ParseAddress(c.b)), c.same);
+    EXPECT_EQ(SameNode(ParseAddress(c.b), ParseAddress(c.a)), c.same);
+  }
+}
+
 }  // namespace
 }  // namespace fido

@@ -120,6 +120,31 @@ TEST(MsgHeaderTest, AShortDateStandsRightAligned) {
   EXPECT_EQ(BuildMsgHeader(h).substr(144, 20), std::string(19, 'd') + std::string(1, '\0'));
 }
 
+// A tosser that packed a message and kept it sets Sent; whatever has no
+// header to read is not taken for sent.
+TEST(SendingOfTest, TheSentBitOfTheAttributeWord) {
+  const TempDir dir;
+  MsgHeader unsent, sent;
+  unsent.Attribute = 0xFFF7;  // every bit but Sent
+  sent.Attribute = 0x0008;
+  dir.Write("1.msg", BuildMsgHeader(unsent) + std::string("\r\0", 2));
+  dir.Write("2.msg", BuildMsgHeader(sent) + std::string("\r\0", 2));
+  dir.Write("3.msg", BuildMsgHeader(sent).substr(0, 187));  // cut inside the word
+  fs::create_directory(dir.path() / "4.msg");
+  ASSERT_EQ(::mkfifo((dir / "5.msg").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    MsgSending sending;
+  } cases[] = {
+      {"1.msg", MsgSending::Unsent}, {"2.msg", MsgSending::Sent},       {"3.msg", MsgSending::Unreadable},
+      {"4.msg", MsgSending::Gone},   {"5.msg", MsgSending::Unreadable}, {"6.msg", MsgSending::Gone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(static_cast<int>(SendingOf(dir / c.name)), static_cast<int>(c.sending));
+  }
+}
+
 TEST(MsgDirPrefixTest, ASlashUnlessEmptyOrThere) {
   EXPECT_EQ(MsgDirPrefix(""), "");
   EXPECT_EQ(MsgDirPrefix("/fido/netmail"), "/fido/netmail/");

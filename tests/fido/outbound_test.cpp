@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/signal.h"
@@ -610,6 +611,54 @@ TEST(RequestFileNamesTest, TheFirstWordOfEachLine) {
   EXPECT_EQ(RequestFileNames("A.ZIP\r\n  B.ZIP !pw\r\n\r\nC.ZIP $\nD.ZIP"),
             (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}));
   EXPECT_TRUE(RequestFileNames("").empty());
+}
+
+TEST_F(Outbound, TheNamesWaitingInARequestFile) {
+  const std::string req = dir.Write("out/139c04d2.req", "a.zip !pw\r\n\r\n  B.ZIP +1700000000\nc.Zip\rD.ZIP");
+  EXPECT_EQ(WaitingNames(req), (std::unordered_set<std::string>{"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}));
+  EXPECT_TRUE(WaitingNames(dir / "out/missing.req").empty());
+  EXPECT_TRUE(WaitingNames(out).empty());  // a directory
+}
+
+// Del takes one name out: every other byte stays, a file left without a
+// name goes, and the mailer's group and mode stay whatever the umask.
+TEST_F(Outbound, ANameTakenOutOfTheRequestFile) {
+  const struct Case {
+    std::string what, before, name, after;
+    bool found, emptied;
+  } cases[] = {
+      {"among others", "A.ZIP\r\nb.zip !pw\r\nC.ZIP\r\n", "B.ZIP", "A.ZIP\r\nC.ZIP\r\n", true, false},
+      {"every line of it", "B.ZIP\nA.ZIP\r\nB.ZIP +1700000000\n", "b.zip", "A.ZIP\r\n", true, false},
+      {"the last line, without an end", "A.ZIP\nB.ZIP", "B.ZIP", "A.ZIP\n", true, false},
+      {"a lone LF kept as it is", "A.ZIP\nB.ZIP\r\nC.ZIP", "B.ZIP", "A.ZIP\nC.ZIP", true, false},
+      {"lines ending in a lone CR", "A.ZIP\rB.ZIP\rC.ZIP\r", "B.ZIP", "A.ZIP\rC.ZIP\r", true, false},
+      {"a CR, then the LF in the next line", "A.ZIP\r\nB.ZIP\r\r\nC.ZIP", "C.ZIP", "A.ZIP\r\nB.ZIP\r\r\n",
+       true, false},
+      {"the only name", "B.ZIP\r\n\r\n", "B.ZIP", "", true, true},
+      {"a name not there", "A.ZIP\r\n", "B.ZIP", "A.ZIP\r\n", false, false},
+  };
+  struct Umask {
+    mode_t old = ::umask(077);
+    ~Umask() { ::umask(old); }
+  } umask077;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string req = dir.Write("out/139c04d2.req", c.before);
+    ASSERT_EQ(::chmod(req.c_str(), 0664), 0);
+    const Removal r = RemoveFromRequestFile(req, c.name);
+    EXPECT_EQ(r.problem, "");
+    EXPECT_EQ(r.found, c.found);
+    EXPECT_EQ(r.emptied, c.emptied);
+    EXPECT_EQ(Names(out), c.emptied ? std::set<std::string>{} : std::set<std::string>{"139c04d2.req"});
+    if (c.emptied) continue;
+    EXPECT_EQ(ReadAll(req), c.after);
+    struct stat st;
+    ASSERT_EQ(::stat(req.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
+  const Removal missing = RemoveFromRequestFile(dir / "out/missing.req", "A.ZIP");
+  EXPECT_FALSE(missing.found);
+  EXPECT_EQ(missing.problem, dir / "out/missing.req" + ": No such file or directory");
 }
 
 }  // namespace

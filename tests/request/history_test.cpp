@@ -7,8 +7,10 @@
 
 #include <fstream>
 
+#include "request/outbound.h"
 #include "request/requestswindow.h"
 #include "request/transport.h"
+#include "request/withdraw.h"
 #include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
 #include "viewer/toprow.h"
@@ -164,6 +166,42 @@ TEST(History, AFileFoundComeIsKeptInTheJournalOnce) {
     EXPECT_EQ(read.entries[1].transport, kReceived);
     EXPECT_EQ(read.entries[1].place, "a.zip");
   }
+}
+
+// A request of a transport this program does not know (a later one's) is
+// followed as far as the log and the inbound tell: shown sent, received
+// once its file came, and its line stays in the journal as it was.
+TEST(History, ARequestOfATransportNotKnownHereIsKeptAndShown) {
+  testsupport::TempDir dir;
+  const std::string journal = dir / "requests";
+  JournalEntry a = Made("A.ZIP", RequestState::Waiting).entry, b = a;
+  a.transport = b.transport = "carrier-pigeon";
+  a.place = b.place = dir / "loft";
+  b.name = "B.ZIP";
+  ASSERT_EQ(AppendJournal(journal, {a, b}), "");
+  const std::string written = testsupport::ReadAll(journal);
+  MailerPlaces places;
+  places.log =
+      dir.Write("binkd.log", testsupport::RcvdLine(24, "Dec", "10:05:00", 5, "a.zip", "2:5020/1234@fidonet"));
+  testsupport::SetChanged(places.log, testsupport::Date(2026, 12, 24, 10, 6, 0));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const Report r = RequestReport(journal, places, "");
+    EXPECT_TRUE(r.notices.empty()) << r.notices.front();
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_NE(r.lines[0].find("\tA.ZIP\treceived\t"), std::string::npos) << r.lines[0];
+    EXPECT_NE(r.lines[1].find("\tB.ZIP\tsent\t"), std::string::npos) << r.lines[1];
+    EXPECT_EQ(testsupport::ReadAll(journal).substr(0, written.size()), written);
+    const JournalRead read = ReadJournal(journal);
+    EXPECT_EQ(read.damaged, 0u);
+    ASSERT_EQ(read.entries.size(), 3u);
+    EXPECT_EQ(read.entries[2].transport, kReceived);
+  }
+  // Nothing this program knows of takes it back.
+  const Withdrawal w = WithdrawRequest(b, journal, testsupport::Date(2026, 12, 24, 12, 0, 0), {});
+  EXPECT_FALSE(w.done);
+  EXPECT_EQ(w.notice, "B.ZIP went by carrier-pigeon: not taken back here");
+  EXPECT_EQ(ReadJournal(journal).entries.size(), 3u);
 }
 
 // A journal past the bound read is read from its end; --requests and the

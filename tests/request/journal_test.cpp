@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "request/outbound.h"
 #include "tests/support/lists.h"
 #include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
@@ -60,7 +61,8 @@ TEST(JournalLine, DamagedLinesAreRefused) {
            "2026-12-24 9:05:07\t2:5020/1234.0\tA.ZIP\toutbound\t/o/x.req\t-\t-",
            "2026-12-24 09:05:07\t-\tA.ZIP\toutbound\t/o/x.req\t-\t-",
            "2026-12-24 09:05:07\t2:5020/1234.0\t-\toutbound\t/o/x.req\t-\t-",
-           "2026-12-24 09:05:07\t2:5020/1234.0\tA.ZIP\tcarrier-pigeon\t/o/x.req\t-\t-",
+           "2026-12-24 09:05:07\t2:5020/1234.0\tA.ZIP\t-\t/o/x.req\t-\t-",
+           "2026-12-24 09:05:07\t2:5020/1234.0\tA.ZIP\tout bound\t/o/x.req\t-\t-",
            // A file found come names the file.
            "2026-12-24 09:05:07\t2:5020/1234.0\tA.ZIP\treceived\t-\t-\t-",
            "2026-12-24 09:05:07\tnot/addr\tA.ZIP\toutbound\t/o/x.req\t-\t-",
@@ -69,6 +71,16 @@ TEST(JournalLine, DamagedLinesAreRefused) {
            good + "\r",
        })
     EXPECT_FALSE(ParseJournalLine(bad)) << bad;
+}
+
+// A transport of a later program: its line reads and is written again
+// as it was, not skipped as damaged.
+TEST(JournalLine, ATransportNotKnownHereIsKept) {
+  const std::string line = "2026-12-24 09:05:07\t2:5020/1234.0\tA.ZIP\tcarrier-pigeon\t/loft/a\t-\t-";
+  const std::optional<JournalEntry> e = ParseJournalLine(line);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->transport, "carrier-pigeon");
+  EXPECT_EQ(JournalLine(*e), line + "\n");
 }
 
 TEST(JournalLine, NoPasswordOrStampIsKept) {

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "base/clock.h"
+#include "request/netmail.h"
+#include "request/outbound.h"
 #include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
 
@@ -385,8 +387,6 @@ TEST(RequestMask, DosLikeWithoutCase) {
       {"A*B*C", "AXXBYYBC", true},          {"A*B*C", "AXXBYYB", false},  {"NAME", "NAME2", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesRequest(c.mask, c.name), c.match) << c.mask << " " << c.name;
-  EXPECT_TRUE(SameNode("2:5020/1234@fidonet", "2:5020/1234.0"));
-  EXPECT_FALSE(SameNode("2:5020/1234.1", "2:5020/1234.0"));
 }
 
 }  // namespace
