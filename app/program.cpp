@@ -32,7 +32,7 @@
 #include "request/history.h"
 #include "request/journal.h"
 #include "ui/charset.h"
-#include "ui/curses_terminal.h"
+#include "ui/curses/curses_terminal.h"
 #include "viewer/keyloop.h"
 
 namespace app {

@@ -25,8 +25,8 @@
 #include "ui/palette.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
-#include "viewer/linestore.h"
-#include "viewer/nodelistfile.h"
+#include "viewer/reading/linestore.h"
+#include "viewer/reading/nodelistfile.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
 

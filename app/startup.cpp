@@ -14,9 +14,9 @@
 #include "request/dialog.h"
 #include "request/run.h"
 #include "viewer/layout.h"
+#include "viewer/reading/viewedfile.h"
 #include "viewer/status.h"
 #include "viewer/toprow.h"
-#include "viewer/viewedfile.h"
 
 namespace app {
 

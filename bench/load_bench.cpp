@@ -17,12 +17,12 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "tests/support/archives.h"
-#include "ui/scripted_terminal.h"
-#include "viewer/linestore.h"
-#include "viewer/loader.h"
+#include "tests/support/scripted_terminal.h"
+#include "viewer/reading/linestore.h"
+#include "viewer/reading/loader.h"
+#include "viewer/reading/viewedfile.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
-#include "viewer/viewedfile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "base/text.h"
 #include "fido/nodelist.h"
 #include "tests/support/archives.h"
-#include "viewer/nodelistfile.h"
+#include "viewer/reading/nodelistfile.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 
 #include "base/stop.h"
 #include "fuzz/support.h"
-#include "ui/scripted_terminal.h"
-#include "viewer/linestore.h"
-#include "viewer/viewedfile.h"
+#include "tests/support/scripted_terminal.h"
+#include "viewer/reading/linestore.h"
+#include "viewer/reading/viewedfile.h"
+#include "viewer/view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::MemFile file(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -8,8 +8,8 @@
 #include "fido/address.h"
 #include "fuzz/support.h"
 #include "tests/support/storedline.h"
-#include "viewer/linestore.h"
-#include "viewer/loader.h"
+#include "viewer/reading/linestore.h"
+#include "viewer/reading/loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);

@@ -23,9 +23,9 @@
 #include "app/startup.h"
 #include "fido/address.h"
 #include "fuzz/support.h"
-#include "ui/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 #include "viewer/keyloop.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/toprow.h"
 #include "viewer/view.h"
 

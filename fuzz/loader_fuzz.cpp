@@ -16,7 +16,8 @@
 #include "fuzz/support.h"
 #include "tests/support/storedline.h"
 #include "ui/screen.h"
-#include "viewer/loader.h"
+#include "viewer/reading/loader.h"
+#include "viewer/view.h"
 
 namespace {
 

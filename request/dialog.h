@@ -11,7 +11,7 @@
 #include "ui/palette.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
-#include "viewer/nodelistfile.h"
+#include "viewer/reading/nodelistfile.h"
 
 namespace request {
 

@@ -7,7 +7,7 @@
 #include "request/withdraw.h"
 #include "ui/picklist.h"
 #include "viewer/filelist.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/toprow.h"
 
 namespace request {

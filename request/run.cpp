@@ -10,7 +10,7 @@
 #include "request/journal.h"
 #include "request/requestlog.h"
 #include "viewer/filelist.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/toprow.h"
 
 namespace request {

@@ -20,7 +20,7 @@
 #include "request/journal.h"
 #include "request/requestlist.h"
 #include "viewer/filelist.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/toprow.h"
 
 namespace request {

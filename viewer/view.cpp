@@ -6,6 +6,7 @@
 #include "fido/address.h"
 #include "ui/terminal.h"
 #include "viewer/layout.h"
+#include "viewer/memberlist.h"
 #include "viewer/status.h"
 #include "viewer/toprow.h"
 
@@ -65,6 +66,14 @@ void DrawRow(Viewer& v, int r) {
 void RedrawPage(Viewer& v) {
   if (v.view.LeftColumn < 1) v.view.LeftColumn = 1;
   for (int r = 1; r <= v.view.PageRows; ++r) DrawRow(v, r);
+}
+
+Viewer::operator ListTarget() const {
+  // The references are copied: the viewer handed in may be a temporary.
+  return ListTarget{store, view, bbs, [v = *this]() mutable { RedrawPage(v); },
+                    [v = *this](ui::Terminal& terminal, const ArchiveFile& archive) mutable {
+                      return PickMember(v, terminal, archive);
+                    }};
 }
 
 void LineUp(Viewer& v) {

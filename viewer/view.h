@@ -10,31 +10,17 @@
 #include "ui/screen.h"
 #include "ui/terminal.h"
 #include "viewer/filelist.h"
-#include "viewer/linestore.h"
 #include "viewer/pastrequest.h"
+#include "viewer/reading/linestore.h"
+#include "viewer/reading/listtarget.h"
 
 namespace viewer {
 
-// What is read of one text at most: past it nothing more is read, and a
-// line still open there ends where the reading stopped. An endless source
-// (a device, a huge sparse file, an archive bomb) so ends as a file would.
-inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{config::kDefaultMaxListSize} << 20;
-
-struct ViewState {
-  int TopLine = 1;
+// The state of the text (what its load sets) and of the main window.
+struct ViewState : TextState {
   int CursorRow = 1;
-  int LeftColumn = 1;
-  int LineCount = 0;
-  int PageRows = 23;
   // The width of the screen the top and bottom rows span.
   int Columns = ui::kMinColumns;
-  // The most of a text with no file of its own the load reads (the
-  // setting MaxListSize), and whether it stopped there (or at the line
-  // cap) with more left.
-  std::uint64_t TextLimit = kMaxTextBytes;
-  bool TextCut = false;
-  // The most lines loaded (at most LineStore::kMaxLines).
-  int LineCap = LineStore::kMaxLines;
   // A notice stands in the top row's entry field until the next key;
   // NoticeFresh while it was shown by the key being handled.
   bool NoticeUp = false;
@@ -64,6 +50,9 @@ struct Viewer {
   FileEntry& currentEntry;
   // Files requested before from the BBS; may be null.
   const PastRequests* past = nullptr;
+  // The reading of a list into this viewer: it redraws the page and picks
+  // an archive's file in the main window.
+  operator ListTarget() const;
 };
 
 // What a text row shows of `line` from `leftColumn`: `width` cells, the

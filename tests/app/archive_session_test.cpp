@@ -12,8 +12,8 @@
 #include "app/startup.h"
 #include "base/stop.h"
 #include "tests/support/archives.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
-#include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 
 namespace app {

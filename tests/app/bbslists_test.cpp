@@ -11,8 +11,8 @@
 
 #include "tests/support/logfiles.h"
 #include "tests/support/screen.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
-#include "ui/scripted_terminal.h"
 
 namespace app {
 namespace {

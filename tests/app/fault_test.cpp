@@ -21,9 +21,9 @@
 #include "tests/support/filesize.h"
 #include "tests/support/keys.h"
 #include "tests/support/lists.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
 #include "ui/keyname.h"
-#include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 
 namespace app {

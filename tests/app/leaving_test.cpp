@@ -12,10 +12,10 @@
 #include "config/bbslist.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
+#include "tests/support/scripted_terminal.h"
 #include "ui/keyname.h"
-#include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/toprow.h"
 
 namespace app {

@@ -12,7 +12,7 @@
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
 #include "ui/keyname.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 
 namespace app {
 namespace {

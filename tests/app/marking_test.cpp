@@ -10,9 +10,9 @@
 #include "fido/message.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
 #include "ui/keyname.h"
-#include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 
 namespace app {

@@ -14,9 +14,9 @@
 #include "mailer/binkdconfig.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/keys.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
 #include "ui/keyname.h"
-#include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 #include "viewer/toprow.h"
 

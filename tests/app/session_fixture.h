@@ -17,9 +17,9 @@
 #include "app/startup.h"
 #include "base/signal.h"
 #include "fido/address.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
 #include "ui/key.h"
-#include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 
 namespace app {

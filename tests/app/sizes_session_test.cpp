@@ -10,13 +10,13 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "tests/support/screen.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
 #include "ui/keyname.h"
-#include "ui/scripted_terminal.h"
 #include "ui/terminal.h"
 #include "viewer/keyloop.h"
 #include "viewer/layout.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/view.h"
 
 namespace app {

@@ -12,7 +12,7 @@
 #include "tests/e2e/tmux.h"
 #include "tests/support/archives.h"
 #include "tests/support/tempdir.h"
-#include "viewer/archivelib.h"
+#include "viewer/reading/archivelib.h"
 
 namespace {
 

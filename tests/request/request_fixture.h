@@ -19,7 +19,7 @@
 #include "fido/message.h"
 #include "request/run.h"
 #include "tests/support/viewer_parts.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 
 namespace request {
 

@@ -12,9 +12,9 @@
 #include "fido/address.h"
 #include "fido/message.h"
 #include "tests/request/request_fixture.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
-#include "ui/scripted_terminal.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/toprow.h"
 
 namespace request {

@@ -26,8 +26,8 @@
 #include "app/startup.h"
 #include "base/stop.h"
 #include "fido/address.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
-#include "ui/scripted_terminal.h"
 #include "viewer/keyloop.h"
 #include "viewer/search.h"
 

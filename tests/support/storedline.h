@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 
 namespace testsupport {
 

@@ -10,7 +10,7 @@
 #include "tests/support/tempdir.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/view.h"
 
 namespace testsupport {

@@ -9,8 +9,8 @@
 
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
+#include "tests/support/scripted_terminal.h"
 #include "ui/keyname.h"
-#include "ui/scripted_terminal.h"
 
 namespace ui {
 namespace {

@@ -1,5 +1,6 @@
 // Which file of an archive is shown, and its row in the pick list.
-#include "viewer/members.h"
+#include "viewer/reading/members.h"
+#include "viewer/memberlist.h"
 
 #include <gtest/gtest.h>
 

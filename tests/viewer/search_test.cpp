@@ -13,7 +13,7 @@
 #include "tests/support/tempdir.h"
 #include "tests/support/viewer_parts.h"
 #include "ui/screen.h"
-#include "viewer/loader.h"
+#include "viewer/reading/loader.h"
 
 namespace viewer {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "fido/address.h"
 #include "tests/support/viewer_parts.h"
-#include "viewer/loader.h"
+#include "viewer/reading/loader.h"
 #include "viewer/toprow.h"
 #include "viewer/view.h"
 

@@ -1,4 +1,4 @@
-#include "ui/curses_terminal.h"
+#include "ui/curses/curses_terminal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +18,7 @@
 
 #include "base/fileio.h"
 #include "base/signal.h"
-#include "ui/terminal_signals.h"
+#include "ui/curses/terminal_signals.h"
 
 namespace ui {
 

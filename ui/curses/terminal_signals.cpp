@@ -1,4 +1,4 @@
-#include "ui/terminal_signals.h"
+#include "ui/curses/terminal_signals.h"
 
 #include <unistd.h>
 #include <algorithm>

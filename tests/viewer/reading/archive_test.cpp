@@ -1,5 +1,5 @@
 // File lists inside archives made in the test: what is shown or said.
-#include "viewer/archive.h"
+#include "viewer/reading/archive.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 
 #include "base/stop.h"
 #include "tests/support/archives.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/viewer_parts.h"
-#include "ui/scripted_terminal.h"
-#include "viewer/archivelib.h"
-#include "viewer/loader.h"
-#include "viewer/members.h"
-#include "viewer/viewedfile.h"
+#include "viewer/reading/archivelib.h"
+#include "viewer/reading/loader.h"
+#include "viewer/reading/members.h"
+#include "viewer/reading/viewedfile.h"
 
 namespace viewer {
 namespace {

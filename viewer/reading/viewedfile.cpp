@@ -1,10 +1,10 @@
-#include "viewer/viewedfile.h"
+#include "viewer/reading/viewedfile.h"
 
-#include "viewer/members.h"
+#include "viewer/reading/members.h"
 
 namespace viewer {
 
-ViewedFile::ViewedFile(Viewer& v, const std::string& fileName, bool& addressFound,
+ViewedFile::ViewedFile(const ListTarget& v, const std::string& fileName, bool& addressFound,
                        std::string& foundAddressText, std::string& viewedFileName)
     : v_(v),
       fileName_(fileName),
@@ -14,9 +14,9 @@ ViewedFile::ViewedFile(Viewer& v, const std::string& fileName, bool& addressFoun
 
 ViewedFile::~ViewedFile() = default;
 
-std::unique_ptr<ViewedFile> OpenViewedFile(Viewer& v, const std::string& fileName, bool& addressFound,
-                                           std::string& foundAddressText, std::string& viewedFileName,
-                                           ui::CodePage names) {
+std::unique_ptr<ViewedFile> OpenViewedFile(const ListTarget& v, const std::string& fileName,
+                                           bool& addressFound, std::string& foundAddressText,
+                                           std::string& viewedFileName, ui::CodePage names) {
   std::unique_ptr<ViewedFile> f(new ViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName));
   // An archive is listed now and read once the window is up; nothing of it
   // loads early.
@@ -48,7 +48,7 @@ bool ViewedFile::Load(ui::Terminal& terminal, const std::function<void()>& first
     if (archive_->loadedEntry() >= 0) {
       if (show >= 0 && members[static_cast<std::size_t>(show)].entry == archive_->loadedEntry()) {
         viewedFileName_ = archive_->name().substr(0, kViewedNameMax);
-        RedrawPage(v_);
+        if (v_.redraw) v_.redraw();
         return true;
       }
       addressFound_ = addressBefore_;
@@ -62,7 +62,7 @@ bool ViewedFile::Load(ui::Terminal& terminal, const std::function<void()>& first
   while (!done && v_.view.LineCount < v_.view.PageRows)
     done = file_->Step(std::chrono::steady_clock::time_point::min());
   if (!done && firstPage) {
-    RedrawPage(v_);
+    if (v_.redraw) v_.redraw();
     firstPage();
   }
   file_->Finish();
@@ -70,18 +70,18 @@ bool ViewedFile::Load(ui::Terminal& terminal, const std::function<void()>& first
   return true;
 }
 
-bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive, bool& addressFound,
-                     std::string& foundAddressText, std::string& viewedFileName) {
+bool LoadFromArchive(const ListTarget& v, ui::Terminal& terminal, const ArchiveFile& archive,
+                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
   viewedFileName = archive.name().substr(0, kViewedNameMax);
   int index = MemberToShow(archive.members());
-  if (index < 0) index = PickMember(v, terminal, archive);
+  if (index < 0 && v.pick) index = v.pick(terminal, archive);
   if (index < 0) return false;
   archive.Load(v, archive.members()[static_cast<std::size_t>(index)], addressFound, foundAddressText);
   return true;
 }
 
-bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName, bool& addressFound,
-                    std::string& foundAddressText, std::string& viewedFileName) {
+bool LoadViewedFile(const ListTarget& v, ui::Terminal& terminal, const std::string& fileName,
+                    bool& addressFound, std::string& foundAddressText, std::string& viewedFileName) {
   return OpenViewedFile(v, fileName, addressFound, foundAddressText, viewedFileName, ui::CodePage::Cp437)
       ->Load(terminal);
 }

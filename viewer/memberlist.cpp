@@ -1,4 +1,4 @@
-#include "viewer/members.h"
+#include "viewer/memberlist.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,33 +6,13 @@
 
 #include "base/filename.h"
 #include "ui/picklist.h"
-#include "viewer/view.h"
+#include "viewer/reading/members.h"
 
 namespace viewer {
 
 namespace {
 constexpr int kSizeWidth = 11, kDateWidth = 10;
 }  // namespace
-
-int MemberToShow(const std::vector<ArchiveMember>& members) {
-  int text = -1, texts = 0;
-  for (std::size_t i = 0; i < members.size(); ++i)
-    if (members[i].text) {
-      text = static_cast<int>(i);
-      ++texts;
-    }
-  if (texts == 1) return text;
-  if (members.size() == 1) return 0;
-  return -1;
-}
-
-int LargestText(const std::vector<ArchiveMember>& members) {
-  int best = -1;
-  for (std::size_t i = 0; i < members.size(); ++i)
-    if (members[i].text && (best < 0 || members[i].size > members[static_cast<std::size_t>(best)].size))
-      best = static_cast<int>(i);
-  return best < 0 ? 0 : best;
-}
 
 std::string MemberRow(const ArchiveMember& m, int width) {
   const int nameWidth = std::max(1, width - 2 - kSizeWidth - 2 - kDateWidth - 1);

@@ -5,7 +5,7 @@
 #include "request/history.h"
 #include "ui/picklist.h"
 #include "viewer/filelist.h"
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 #include "viewer/toprow.h"
 
 namespace request {

@@ -26,7 +26,7 @@ class CursesTerminal : public Terminal {
   // SIGTERM, SIGHUP, SIGINT and every other signal whose default ends the
   // process make the next key read throw base::Interrupted; SIGTSTP, SIGTTOU
   // and SIGTTIN give the terminal back while stopped, and the screen is
-  // drawn again after it (ui/terminal_signals.h). Called before the
+  // drawn again after it (ui/curses/terminal_signals.h). Called before the
   // terminal is taken.
   static void InstallSignalHandlers();
 

@@ -1,4 +1,4 @@
-#include "viewer/nodelistfile.h"
+#include "viewer/reading/nodelistfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include "base/filename.h"
 #include "base/signal.h"
 #include "base/stop.h"
-#include "viewer/archive.h"
-#include "viewer/members.h"
+#include "viewer/reading/archive.h"
+#include "viewer/reading/members.h"
 
 namespace viewer {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "ui/curses_terminal.h"
+#include "ui/curses/curses_terminal.h"
 
 namespace ui {
 namespace {

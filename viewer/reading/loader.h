@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/view.h"
+#include "viewer/reading/listtarget.h"
 
 namespace viewer {
 
@@ -28,17 +28,17 @@ using ReadBlock = std::function<long(char* buf, std::size_t cap)>;
 // looks at the stop signal: one that has arrived ends the run in order
 // (base::Interrupted). Ends by drawing the page. A read error ends the run
 // through the fatal path.
-void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText);
+void LoadText(const ListTarget& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText);
 
 // A load in steps, so that other work (the frame opening) can run between
 // them; LoadText is one that runs to its end.
 class TextLoader {
  public:
   // The text read through `read` into the swap file.
-  TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::string& foundAddressText);
+  TextLoader(const ListTarget& v, ReadBlock read, bool& addressFound, std::string& foundAddressText);
   // A regular file, indexed where it lies and read by the store from a
   // copy of `fd`: of any length, up to the line cap.
-  TextLoader(Viewer& v, int fd, bool& addressFound, std::string& foundAddressText);
+  TextLoader(const ListTarget& v, int fd, bool& addressFound, std::string& foundAddressText);
   TextLoader(const TextLoader&) = delete;
   TextLoader& operator=(const TextLoader&) = delete;
   ~TextLoader();  // a count still running is called off
@@ -90,7 +90,7 @@ class TextLoader {
   bool EndOpenLine();
   bool Carrying() const { return fd_ < 0 || (lookForAddress_ && !addressFound_); }
 
-  Viewer v_;
+  ListTarget v_;
   ReadBlock read_;
   int fd_ = -1;  // the regular file read where it lies
   bool& addressFound_;
@@ -121,12 +121,14 @@ class EarlyFileLoad {
  public:
   // Null unless `fileName` is a regular file that opens at once (a FIFO,
   // a device or an error is left to Open once the screen is up).
-  static std::unique_ptr<EarlyFileLoad> Begin(Viewer& v, const std::string& fileName, bool& addressFound,
-                                              std::string& foundAddressText, std::string& viewedFileName);
+  static std::unique_ptr<EarlyFileLoad> Begin(const ListTarget& v, const std::string& fileName,
+                                              bool& addressFound, std::string& foundAddressText,
+                                              std::string& viewedFileName);
   // Any file, opened by the name as typed (a FIFO waits for its writer).
   // Errors end the run through the fatal path.
-  static std::unique_ptr<EarlyFileLoad> Open(Viewer& v, const std::string& fileName, bool& addressFound,
-                                             std::string& foundAddressText, std::string& viewedFileName);
+  static std::unique_ptr<EarlyFileLoad> Open(const ListTarget& v, const std::string& fileName,
+                                             bool& addressFound, std::string& foundAddressText,
+                                             std::string& viewedFileName);
   ~EarlyFileLoad();
   EarlyFileLoad(const EarlyFileLoad&) = delete;
   EarlyFileLoad& operator=(const EarlyFileLoad&) = delete;
@@ -138,7 +140,8 @@ class EarlyFileLoad {
   void Finish();
 
  private:
-  EarlyFileLoad(int fd, std::string name, Viewer& v, bool& addressFound, std::string& foundAddressText);
+  EarlyFileLoad(int fd, std::string name, const ListTarget& v, bool& addressFound,
+                std::string& foundAddressText);
   int fd_;
   std::string name_;  // as typed, for the line that names a failure
   std::unique_ptr<TextLoader> loader_;
@@ -146,8 +149,8 @@ class EarlyFileLoad {
 
 // Opens `fileName` and reads it through LoadText. Errors end the run
 // through the fatal path.
-void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound, std::string& foundAddressText,
-              std::string& viewedFileName);
+void LoadFile(const ListTarget& v, const std::string& fileName, bool& addressFound,
+              std::string& foundAddressText, std::string& viewedFileName);
 
 // The first candidate address of the line that parses with zone, net and
 // node all non-zero.

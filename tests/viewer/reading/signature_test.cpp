@@ -1,6 +1,6 @@
 // Telling an archive or a compression by the first and last bytes of a
 // file, and a text by its first ones.
-#include "viewer/signature.h"
+#include "viewer/reading/signature.h"
 
 #include <gtest/gtest.h>
 

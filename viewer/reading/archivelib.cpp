@@ -1,4 +1,4 @@
-#include "viewer/archivelib.h"
+#include "viewer/reading/archivelib.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "viewer/signature.h"
+#include "viewer/reading/signature.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "viewer/nodelistfile.h"
+#include "viewer/reading/nodelistfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "viewer/loader.h"
+#include "viewer/reading/loader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -298,7 +298,7 @@ struct TextLoader::Count {
   }
 };
 
-TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::string& foundAddressText)
+TextLoader::TextLoader(const ListTarget& v, ReadBlock read, bool& addressFound, std::string& foundAddressText)
     : v_(v),
       read_(std::move(read)),
       addressFound_(addressFound),
@@ -309,7 +309,7 @@ TextLoader::TextLoader(Viewer& v, ReadBlock read, bool& addressFound, std::strin
   if (!v_.store.Clear()) throw base::FatalCondition{"Error while writing to swap file"};
 }
 
-TextLoader::TextLoader(Viewer& v, int fd, bool& addressFound, std::string& foundAddressText)
+TextLoader::TextLoader(const ListTarget& v, int fd, bool& addressFound, std::string& foundAddressText)
     : v_(v),
       fd_(fd),
       addressFound_(addressFound),
@@ -322,7 +322,7 @@ TextLoader::TextLoader(Viewer& v, int fd, bool& addressFound, std::string& found
 }
 
 void TextLoader::Begin() {
-  ViewState& s = v_.view;
+  TextState& s = v_.view;
   s.LeftColumn = 1;
   s.TopLine = 1;
   s.LineCount = 0;
@@ -376,7 +376,7 @@ void TextLoader::Finish(bool draw) {
   }
   while (!done_) done_ = !Block();
   if (kept_) std::rethrow_exception(kept_);
-  if (draw) RedrawPage(v_);
+  if (draw && v_.redraw) v_.redraw();
 }
 
 long TextLoader::ReadSome(char* buf, std::size_t cap) {
@@ -665,12 +665,12 @@ bool TextLoader::Block() {
   return true;
 }
 
-void LoadText(Viewer& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText) {
+void LoadText(const ListTarget& v, const ReadBlock& read, bool& addressFound, std::string& foundAddressText) {
   TextLoader loader(v, read, addressFound, foundAddressText);
   loader.Finish();
 }
 
-EarlyFileLoad::EarlyFileLoad(int fd, std::string name, Viewer& v, bool& addressFound,
+EarlyFileLoad::EarlyFileLoad(int fd, std::string name, const ListTarget& v, bool& addressFound,
                              std::string& foundAddressText)
     : fd_(fd), name_(std::move(name)) {
   struct stat st;
@@ -687,7 +687,7 @@ EarlyFileLoad::~EarlyFileLoad() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Begin(Viewer& v, const std::string& fileName,
+std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Begin(const ListTarget& v, const std::string& fileName,
                                                     bool& addressFound, std::string& foundAddressText,
                                                     std::string& viewedFileName) {
   // Only a regular file is opened here. A FIFO is not even opened: that
@@ -717,8 +717,8 @@ void EarlyFileLoad::Finish() {
   if (::close(fd) != 0) throw base::FatalCondition{"Error while trying to close file", name_, errno};
 }
 
-std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Open(Viewer& v, const std::string& fileName, bool& addressFound,
-                                                   std::string& foundAddressText,
+std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Open(const ListTarget& v, const std::string& fileName,
+                                                   bool& addressFound, std::string& foundAddressText,
                                                    std::string& viewedFileName) {
   // Linux names are case-sensitive: the file is opened by the name as typed.
   viewedFileName = fileName.substr(0, kViewedNameMax);
@@ -732,8 +732,8 @@ std::unique_ptr<EarlyFileLoad> EarlyFileLoad::Open(Viewer& v, const std::string&
   return load;
 }
 
-void LoadFile(Viewer& v, const std::string& fileName, bool& addressFound, std::string& foundAddressText,
-              std::string& viewedFileName) {
+void LoadFile(const ListTarget& v, const std::string& fileName, bool& addressFound,
+              std::string& foundAddressText, std::string& viewedFileName) {
   EarlyFileLoad::Open(v, fileName, addressFound, foundAddressText, viewedFileName)->Finish();
 }
 

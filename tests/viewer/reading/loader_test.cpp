@@ -1,4 +1,4 @@
-#include "viewer/loader.h"
+#include "viewer/reading/loader.h"
 
 #include <gtest/gtest.h>
 

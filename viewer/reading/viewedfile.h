@@ -11,9 +11,9 @@
 
 #include "base/stop.h"
 #include "ui/terminal.h"
-#include "viewer/archive.h"
-#include "viewer/loader.h"
-#include "viewer/view.h"
+#include "viewer/reading/archive.h"
+#include "viewer/reading/listtarget.h"
+#include "viewer/reading/loader.h"
 
 namespace viewer {
 
@@ -35,12 +35,12 @@ class ViewedFile {
   bool Load(ui::Terminal& terminal, const std::function<void()>& firstPage = {});
 
  private:
-  friend std::unique_ptr<ViewedFile> OpenViewedFile(Viewer&, const std::string&, bool&, std::string&,
-                                                    std::string&, ui::CodePage);
-  ViewedFile(Viewer& v, const std::string& fileName, bool& addressFound, std::string& foundAddressText,
-             std::string& viewedFileName);
+  friend std::unique_ptr<ViewedFile> OpenViewedFile(const ListTarget&, const std::string&, bool&,
+                                                    std::string&, std::string&, ui::CodePage);
+  ViewedFile(const ListTarget& v, const std::string& fileName, bool& addressFound,
+             std::string& foundAddressText, std::string& viewedFileName);
 
-  Viewer v_;
+  ListTarget v_;
   std::string fileName_;
   bool& addressFound_;
   std::string& foundAddressText_;
@@ -55,19 +55,19 @@ class ViewedFile {
 // Looks at `fileName` before the window opens: an archive is listed (a
 // refusal is kept for Load; its member names in code page `names`), a
 // regular file opened to load early.
-std::unique_ptr<ViewedFile> OpenViewedFile(Viewer& v, const std::string& fileName, bool& addressFound,
-                                           std::string& foundAddressText, std::string& viewedFileName,
-                                           ui::CodePage names);
+std::unique_ptr<ViewedFile> OpenViewedFile(const ListTarget& v, const std::string& fileName,
+                                           bool& addressFound, std::string& foundAddressText,
+                                           std::string& viewedFileName, ui::CodePage names);
 
 // Shows the archive's text, or the file the operator picks, as LoadFile
 // shows a file; `viewedFileName` is the archive's name as typed. False when
 // the operator ended the run in the pick list.
-bool LoadFromArchive(Viewer& v, ui::Terminal& terminal, const ArchiveFile& archive, bool& addressFound,
-                     std::string& foundAddressText, std::string& viewedFileName);
+bool LoadFromArchive(const ListTarget& v, ui::Terminal& terminal, const ArchiveFile& archive,
+                     bool& addressFound, std::string& foundAddressText, std::string& viewedFileName);
 
 // The whole of OpenViewedFile and Load at once, with no window to open;
 // member names in code page 437.
-bool LoadViewedFile(Viewer& v, ui::Terminal& terminal, const std::string& fileName, bool& addressFound,
-                    std::string& foundAddressText, std::string& viewedFileName);
+bool LoadViewedFile(const ListTarget& v, ui::Terminal& terminal, const std::string& fileName,
+                    bool& addressFound, std::string& foundAddressText, std::string& viewedFileName);
 
 }  // namespace viewer

@@ -1,4 +1,4 @@
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

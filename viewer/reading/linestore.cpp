@@ -1,4 +1,4 @@
-#include "viewer/linestore.h"
+#include "viewer/reading/linestore.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

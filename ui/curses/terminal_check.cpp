@@ -1,6 +1,6 @@
 // Whether the program can draw on a terminal type, asked of terminfo
 // before the terminal is taken.
-#include "ui/curses_terminal.h"
+#include "ui/curses/curses_terminal.h"
 
 #include <curses.h>
 #include <term.h>

@@ -1,4 +1,4 @@
-#include "viewer/archive.h"
+#include "viewer/reading/archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 #include "base/signal.h"
 #include "base/stop.h"
 #include "ui/charset.h"
-#include "viewer/archivelib.h"
-#include "viewer/loader.h"
+#include "viewer/reading/archivelib.h"
+#include "viewer/reading/loader.h"
 
 namespace viewer {
 
@@ -627,7 +627,7 @@ void ArchiveFile::Read(const ArchiveMember& member, const std::function<void(con
   if (whole && !r.Drain(kListingBudget)) fail(kDamaged);
 }
 
-void ArchiveFile::Load(Viewer& v, const ArchiveMember& member, bool& addressFound,
+void ArchiveFile::Load(const ListTarget& v, const ArchiveMember& member, bool& addressFound,
                        std::string& foundAddressText) const {
   Read(member, [&](const ReadBlock& read) { LoadText(v, read, addressFound, foundAddressText); });
 }

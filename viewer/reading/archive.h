@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ui/codepage.h"
-#include "viewer/loader.h"
-#include "viewer/signature.h"
-#include "viewer/view.h"
+#include "viewer/reading/listtarget.h"
+#include "viewer/reading/loader.h"
+#include "viewer/reading/signature.h"
 
 namespace viewer {
 
@@ -79,7 +79,8 @@ class ArchiveFile {
   // Reads `member` through the text rules of LoadText into the store. An
   // encrypted or unreadable file, or damage met on the way, ends the run
   // through the fatal path, naming the archive and the reason.
-  void Load(Viewer& v, const ArchiveMember& member, bool& addressFound, std::string& foundAddressText) const;
+  void Load(const ListTarget& v, const ArchiveMember& member, bool& addressFound,
+            std::string& foundAddressText) const;
 
   // Hands `use` the bytes of `member` as a ReadBlock, read once: from what
   // the listing kept when it read the file whole, else from the archive.
