@@ -109,7 +109,7 @@ void ShowTopAndBottom(Session& s) {
   viewer::Viewer v = s.viewer();
   viewer::ShowStatus(v);
   viewer::ShowCutNotice(v);
-  viewer::ShowTotal(v);
+  viewer::ShowTopRowFields(v);
   viewer::ShowBottomLine(v);
   std::string told = s.history.notice();
   if (s.bbs.PasswordExposed) {

@@ -59,6 +59,11 @@ void ShowTotal(Viewer& v) {
   v.screen.WriteAt(f.totalColumn, Row(v), " Total" + total, v.palette.HeaderAttr);
 }
 
+void ShowTopRowFields(Viewer& v) {
+  ShowCursorLine(v);
+  ShowTotal(v);
+}
+
 void ShowNotice(Viewer& v, std::string_view text) {
   const std::size_t width = static_cast<std::size_t>(TopRowOf(v.view).entryWidth);
   // A blank is always left before "Col".

@@ -41,6 +41,9 @@ void ShowEntryField(Viewer& v, std::string_view text);
 void ShowCursorLine(Viewer& v);
 // " Total" and the line count.
 void ShowTotal(Viewer& v);
+// Every field right of the entry, as the page's moves keep them: a new
+// field is placed in TopRowOf and drawn here.
+void ShowTopRowFields(Viewer& v);
 // A notice in the entry field (blank-padded to it), in place of the
 // entry until the next key (or the status shown again), which leaves
 // nothing of it.

@@ -60,7 +60,7 @@ void DrawRow(Viewer& v, int r) {
                        text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)),
                        p.HitAttr);
   }
-  ShowCursorLine(v);
+  ShowTopRowFields(v);
 }
 
 void RedrawPage(Viewer& v) {
@@ -182,8 +182,7 @@ void LayOutAgain(Viewer& v) {
   } else {
     ShowStatus(v);
   }
-  ShowCursorLine(v);
-  ShowTotal(v);
+  ShowTopRowFields(v);
   ShowBottomLine(v);
 }
 

@@ -178,13 +178,9 @@ struct Reader {
   std::unique_ptr<Unpacker> unpacker;
   Reader(const ArchiveLib& lib, ui::CodePage names, bool oneText) : l(lib), a(lib.read_new()) {
     if (!oneText) {
-      l.support_format_zip(a);
-      l.support_format_7zip(a);
-      l.support_format_rar(a);
-      l.support_format_rar5(a);
-      l.support_format_lha(a);
-      l.support_format_cab(a);
-      l.support_format_tar(a);
+#define ZEMBRIK_TURN_ON(field, symbol) l.field(a);
+      ZEMBRIK_ARCHIVE_FORMATS(ZEMBRIK_TURN_ON)
+#undef ZEMBRIK_TURN_ON
     }
     l.support_format_raw(a);
     l.read_set_options(a, names == ui::CodePage::Cp866 ? "hdrcharset=CP866" : "hdrcharset=CP437");

@@ -8,9 +8,21 @@
 
 namespace viewer {
 
+// The archive formats read, each as X(field, symbol): a reader turns on
+// every one of them for a file that is an archive.
+#define ZEMBRIK_ARCHIVE_FORMATS(X) \
+  X(support_format_zip, archive_read_support_format_zip) \
+  X(support_format_7zip, archive_read_support_format_7zip) \
+  X(support_format_rar, archive_read_support_format_rar) \
+  X(support_format_rar5, archive_read_support_format_rar5) \
+  X(support_format_lha, archive_read_support_format_lha) \
+  X(support_format_cab, archive_read_support_format_cab) \
+  X(support_format_tar, archive_read_support_format_tar)
+
 // The functions of libarchive the archive reader calls, each as
 // X(field, symbol): the one list the struct and the loader are made from.
 #define ZEMBRIK_ARCHIVE_SYMBOLS(X) \
+  ZEMBRIK_ARCHIVE_FORMATS(X) \
   X(read_new, archive_read_new) \
   X(read_free, archive_read_free) \
   X(support_filter_bzip2, archive_read_support_filter_bzip2) \
@@ -18,13 +30,6 @@ namespace viewer {
   X(support_filter_zstd, archive_read_support_filter_zstd) \
   X(support_filter_compress, archive_read_support_filter_compress) \
   X(support_filter_lz4, archive_read_support_filter_lz4) \
-  X(support_format_zip, archive_read_support_format_zip) \
-  X(support_format_7zip, archive_read_support_format_7zip) \
-  X(support_format_rar, archive_read_support_format_rar) \
-  X(support_format_rar5, archive_read_support_format_rar5) \
-  X(support_format_lha, archive_read_support_format_lha) \
-  X(support_format_cab, archive_read_support_format_cab) \
-  X(support_format_tar, archive_read_support_format_tar) \
   X(support_format_raw, archive_read_support_format_raw) \
   X(set_error, archive_set_error) \
   X(read_open_fd, archive_read_open_fd) \
