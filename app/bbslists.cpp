@@ -53,12 +53,14 @@ std::string PickList(ui::Screen& screen, ui::Terminal& terminal, const ui::Palet
                      const std::vector<mailer::Arrival>& lists) {
   const auto row = [&lists](int item) {
     const mailer::Arrival& a = lists[static_cast<std::size_t>(item - 1)];
-    std::string text = " " + base::PaddedTo(a.name.substr(0, 14), 14) + " " +
-                       request::StampText(a.time).substr(0, 16) + "  ";
+    std::string text(1, ' ');
+    text.append(base::PaddedTo(a.name.substr(0, 14), 14)).append(" ");
+    text.append(request::StampText(a.time).substr(0, 16)).append("  ");
     return text + request::PathTail(a.path, 73 - std::min<std::size_t>(73, text.size()));
   };
   const int count = static_cast<int>(lists.size());
-  const std::string header = " " + std::to_string(count) + " file lists ( Open - Enter ) ";
+  std::string header(1, ' ');
+  header.append(std::to_string(count)).append(" file lists ( Open - Enter ) ");
   const ui::PickList list{row, count, ui::ListFrame(count), true, ui::ListColours(palette), header};
   int choice = 1;
   if (ui::PickWindow(screen, terminal, list, choice) != ui::PickCommand::Select) return {};

@@ -42,8 +42,8 @@ ui::Key Ask(Session& s, const std::string& first, const std::string& second) {
 bool MarksSettled(Session& s, Leaving why) {
   const int n = s.requestList.count;
   if (n == 0) return true;
-  const std::string first =
-      " " + std::to_string(n) + (n == 1 ? " marked file" : " marked files") + " not requested:";
+  std::string first(1, ' ');
+  first.append(std::to_string(n)).append(n == 1 ? " marked file" : " marked files").append(" not requested:");
   std::string second = n == 1 ? " G requests it, " : " G requests them, ";
   second += why == Leaving::End ? "Esc ends" : (n == 1 ? "Esc drops it" : "Esc drops them");
   second += ", any other key goes back";

@@ -25,8 +25,10 @@ std::string OneKey(std::string_view name) {
 
 std::string HelpKeyName(std::string_view name) {
   const std::size_t blank = name.find(' ');
-  if (blank == std::string_view::npos) return "<" + OneKey(name) + ">";
-  return "<" + OneKey(name.substr(0, blank)) + ">" + std::string(name.substr(blank + 1));
+  std::string out(1, '<');
+  out.append(OneKey(name.substr(0, blank))).push_back('>');
+  if (blank != std::string_view::npos) out.append(name.substr(blank + 1));
+  return out;
 }
 
 std::string HelpRow(std::string_view title, const std::vector<std::string>& keys, std::string_view tail) {

@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "tests/support/lists.h"
 #include "tests/support/screen.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/tempdir.h"
@@ -78,7 +79,7 @@ struct Sized {
   bool started = false;
 };
 
-std::string Name(int n) { return "F" + std::to_string(n) + ".ZIP"; }
+std::string Name(int n) { return testsupport::Numbered("F", n, ".ZIP"); }
 
 // The frame takes the whole terminal; the page every row between the top
 // and bottom rows; the top row's numbers at its right end.
@@ -281,7 +282,7 @@ TEST(Resizes, TheFatalLineStaysThroughAResize) {
 // end at the edge; a search hit past the edge brings it into view.
 TEST(Sideways, LongLinesScrollWithTheKeysAndToASearchHit) {
   std::string longLine = "LONG.ZIP 100 [0] ";
-  for (int i = 0; longLine.size() < 300; ++i) longLine += "w" + std::to_string(i) + " ";
+  for (int i = 0; longLine.size() < 300; ++i) longLine += testsupport::Numbered("w", i, " ");
   longLine += "FARAWAY";
   const std::string list = "A.ZIP 1 [0] a\r\n" + longLine + "\r\nB.ZIP 2 [0] b\r\n";
   for (Size size : {Size{25, 80}, Size{43, 132}}) {
