@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/startup.h"
+#include "base/filename.h"
 #include "ui/lineeditor.h"
 #include "viewer/popup.h"
 #include "viewer/toprow.h"
@@ -56,8 +57,7 @@ bool MarksSettled(Session& s, Leaving why) {
 }
 
 std::string CompleteName(const std::string& typed, const std::vector<std::string>& names) {
-  const std::size_t slash = typed.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : typed.substr(0, slash + 1);
+  const std::string dir(base::DirectoryOf(typed));
   const std::string part = typed.substr(dir.size());
   std::string common;
   bool any = false;
@@ -77,8 +77,8 @@ std::string CompleteName(const std::string& typed, const std::vector<std::string
 }
 
 std::vector<std::string> NamesBeside(const std::string& typed) {
-  const std::size_t slash = typed.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : typed.substr(0, slash + 1);
+  std::string dir(base::DirectoryOf(typed));
+  if (dir.empty()) dir.push_back('.');
   std::vector<std::string> names;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return names;
