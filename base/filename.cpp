@@ -45,6 +45,19 @@ std::string FindWithoutCase(std::string_view dir, std::string_view name) {
   return std::string(dir) + *std::min_element(candidates.begin(), candidates.end());
 }
 
+std::vector<std::string> NamesIn(const std::string& dir, std::size_t most) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    names.emplace_back(e->d_name);
+    if (names.size() >= most) break;
+  }
+  ::closedir(d);
+  return names;
+}
+
 std::string FindWithoutCase(std::string_view path) {
   return FindWithoutCase(DirectoryOf(path), OwnName(path));
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -28,5 +29,10 @@ std::string FindWithoutCase(std::string_view dir, std::string_view name);
 // The same for a path: its last part looked for in the directory before
 // it (the current one when it has no "/").
 std::string FindWithoutCase(std::string_view path);
+// The names in directory `dir` but those beginning with ".", at most
+// `most` of them (a directory of millions is not read whole); none when it
+// cannot be read.
+inline constexpr std::size_t kMostNamesRead = 100000;
+std::vector<std::string> NamesIn(const std::string& dir, std::size_t most = kMostNamesRead);
 
 }  // namespace base

@@ -1,6 +1,5 @@
 #include "request/outbound.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -83,16 +82,7 @@ class RequestFilesSeen {
   const std::vector<std::string>& Names(const std::string& dir) {
     const auto it = dirs_.find(dir);
     if (it != dirs_.end()) return it->second;
-    std::vector<std::string>& names = dirs_[dir];
-    if (DIR* d = ::opendir(dir.c_str())) {
-      while (const dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        names.emplace_back(e->d_name);
-        if (names.size() >= 100000) break;
-      }
-      ::closedir(d);
-    }
-    return names;
+    return dirs_[dir] = base::NamesIn(dir);
   }
 
   const std::unordered_set<std::string>& WaitingIn(const std::string& file) {

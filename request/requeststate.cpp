@@ -1,6 +1,5 @@
 #include "request/requeststate.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,17 +155,7 @@ class Directories {
   const std::vector<std::string>& Names(const std::string& dir) {
     for (auto& [d, names] : cache_)
       if (d == dir) return names;
-    cache_.emplace_back(dir, std::vector<std::string>{});
-    std::vector<std::string>& names = cache_.back().second;
-    if (DIR* d = ::opendir(dir.c_str())) {
-      while (const dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        names.emplace_back(e->d_name);
-        if (names.size() >= 100000) break;
-      }
-      ::closedir(d);
-    }
-    return names;
+    return cache_.emplace_back(dir, base::NamesIn(dir)).second;
   }
 
   // A name with control bytes is kept with blanks for them: it matches
