@@ -68,6 +68,10 @@ namespace {
 constexpr std::uint64_t kMarkEvery = 32;
 // A length noted as this or more is read again from the file.
 constexpr std::uint8_t kLongLine = 255;
+// The most the notes of all parts take: a part of many short lines (a
+// gigabyte of bare line feeds) gives its notes up and finds its pages in a
+// second pass, so memory stays bounded whatever the text.
+constexpr std::size_t kNotesBudget = std::size_t{16} << 20;
 
 // One thread's part of a file: bytes from..to, and the byte before them.
 // A line ends at CR, or at an LF with no CR before it; a Ctrl-Z ends the
@@ -79,6 +83,7 @@ struct Part {
   std::uint64_t firstLine = 0;              // the number of the line its first end ends, from 0
   std::vector<std::uint64_t> marks;         // where the line after end 1, 1 + kMarkEvery, ... begins
   std::deque<std::uint8_t> lengths;         // of the line each later end ends, up to kLongLine
+  bool unnoted = false;                     // the notes given up: its pages found by a second pass
   std::vector<std::uint64_t> pageStarts;
   std::uint64_t lastNext = 0;  // where the line after its last end begins
   bool failed = false;
@@ -213,9 +218,23 @@ void InParallel(std::vector<Part>& parts, const std::function<void(Part&)>& work
 
 // Where each page of lines begins in the parts before `limit`, from the
 // mark nearest before it.
+// A part whose notes were given up: its pages from a second read of it.
+void ScanPageStarts(int fd, Part& part, std::uint64_t limit) {
+  const std::atomic<bool> off{false};
+  Part again;
+  again.from = part.from;
+  again.to = part.to;
+  std::uint64_t ended = part.firstLine;
+  part.failed =
+      !ScanPart(fd, again, limit, off, [&](std::uint64_t, std::uint64_t next, const char*, std::uint64_t) {
+        if (++ended % LineStore::kLinesPerPage == 0 && next < limit) part.pageStarts.push_back(next);
+      });
+}
+
 void FindPageStarts(int fd, std::vector<Part>& parts, std::uint64_t limit) {
   InParallel(parts, [&](Part& part) {
     if (part.from >= limit || part.ends == 0) return;
+    if (part.unnoted) return ScanPageStarts(fd, part, limit);
     std::vector<char> buf(4096);
     const std::uint64_t ends = part.firstLine + part.ends;
     const std::uint64_t page = LineStore::kLinesPerPage;
@@ -253,15 +272,22 @@ struct TextLoader::Count {
   std::thread runner;
 
   void Run() {
-    InParallel(parts, [this](Part& part) {
+    const std::size_t budget = kNotesBudget / std::max<std::size_t>(1, parts.size());
+    InParallel(parts, [this, budget](Part& part) {
       std::uint64_t start = ~std::uint64_t{0};  // the line open where the part begins is not its own
       part.failed = !ScanPart(
           fd, part, size, off,
           [&](std::uint64_t here, std::uint64_t next, const char* block, std::uint64_t blockAt) {
-            if (part.ends++ % kMarkEvery == 0) part.marks.push_back(next);
+            if (part.unnoted) ++part.ends;
+            else if (part.ends++ % kMarkEvery == 0) part.marks.push_back(next);
             else
               part.lengths.push_back(
                   static_cast<std::uint8_t>(std::min<std::uint64_t>(next - part.lastNext, kLongLine)));
+            if (!part.unnoted && part.marks.size() * sizeof(std::uint64_t) + part.lengths.size() > budget) {
+              part.unnoted = true;
+              part.marks = {};
+              part.lengths = {};
+            }
             part.lastNext = next;
             if (looking && part.address.empty() && start != ~std::uint64_t{0}) {
               const bool inBlock = start >= blockAt;

@@ -548,6 +548,8 @@ TEST(LoadFile, ALargeListCountedInPartsGivesTheSameLines) {
       {"lines of 4096 bytes and more among short ones", randomLines({"\r\n", "\n"}, 20),
        LineStore::kMaxLines},
       {"the line cap inside", bytes, 100000},
+      // More lines than the count keeps notes of: its pages in a second pass.
+      {"bare line feeds", std::string(kSize - 6, '\n') + "a\r\nb\r\n", LineStore::kMaxLines},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
