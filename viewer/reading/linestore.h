@@ -91,6 +91,8 @@ class LineStore {
   // Lines of the file counted elsewhere: `count` more, the pages that
   // begin among them at `pageStarts`, the line after the last at `next`.
   void AddFileLines(int count, const std::vector<std::uint64_t>& pageStarts, std::uint64_t next) {
+    // Made to measure: a few hundred million lines' index is not doubled.
+    pageStart_.reserve(pageStart_.size() + pageStarts.size());
     pageStart_.insert(pageStart_.end(), pageStarts.begin(), pageStarts.end());
     lines_ += count;
     lastNext_ = next;

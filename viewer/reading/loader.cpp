@@ -533,11 +533,15 @@ bool TextLoader::TakeCount() {
   // The page of the line open where the parts begin.
   const int count = v_.view.LineCount;
   std::vector<std::uint64_t> starts;
+  std::size_t want = 1;
+  for (const Part& part : parts) want += part.pageStarts.size();
+  starts.reserve(want);
   std::uint64_t next = lineStart_;
   if (count % LineStore::kLinesPerPage == 0 && limit > lineStart_) starts.push_back(lineStart_);
-  for (const Part& part : parts) {
+  for (Part& part : parts) {
     if (part.from >= limit) break;
     starts.insert(starts.end(), part.pageStarts.begin(), part.pageStarts.end());
+    std::vector<std::uint64_t>().swap(part.pageStarts);  // each copy let go as it is made
     if (part.ends > 0) next = part.lastNext;
   }
   std::uint64_t total = lines - static_cast<std::uint64_t>(count);
