@@ -13,6 +13,7 @@
 #include "request/netmail.h"
 #include "request/outbound.h"
 #include "tests/app/session_fixture.h"
+#include "tests/support/lists.h"
 #include "tests/support/logfiles.h"
 #include "viewer/toprow.h"
 
@@ -161,7 +162,7 @@ TEST_F(EarlierRequests, WindowSaysWhereAFileIsAndTakesAWaitingOneBack) {
 // The window of requests takes the rows the terminal has, at each size.
 TEST_F(EarlierRequests, TheWindowFollowsTheTerminalsRowsWhenResized) {
   std::vector<request::JournalEntry> more;
-  for (int i = 1; i <= 28; ++i) more.push_back(Asked("N" + std::to_string(100 + i) + ".ZIP", 1, 1));
+  for (int i = 1; i <= 28; ++i) more.push_back(Asked(testsupport::Numbered("N", 100 + i, ".ZIP"), 1, 1));
   ASSERT_EQ(request::AppendJournal(s.journalPath, more), "");
   struct Seen {
     int bottom;          // the row of the window's lower left corner

@@ -17,6 +17,7 @@
 
 #include "tests/e2e/binkd_peer.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/lists.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -131,7 +132,7 @@ class Week : public testing::Test {
   // password.
   void Request(const std::string& args, const std::string& bottom, int line, const std::string& notice,
                const std::string& pick = "") {
-    const std::string session = "w" + std::to_string(++sessions);
+    const std::string session = testsupport::Numbered("w", ++sessions);
     ASSERT_TRUE(tmux.Start(session, dir / "work", e2e::Wrapped("./zembrik " + args)));
     if (!pick.empty()) {
       // Several lists: the one named `pick` is taken from the pick list.
