@@ -428,6 +428,8 @@ std::string UpperAscii(std::string_view s) {
 }
 
 constexpr std::size_t kMaxWaitingNames = 1 << 20;
+// A longer line of a request file is no name a mailer answers: kept cut.
+constexpr std::size_t kMaxWaitingLine = 4096;
 
 struct FdCloser {
   int fd;
@@ -459,7 +461,7 @@ std::unordered_set<std::string> WaitingNames(const std::string& file) {
     for (ssize_t i = 0; i < n; ++i) {
       const char c = block[static_cast<std::size_t>(i)];
       if (c == '\r' || c == '\n') take();
-      else if (line.size() < 4096) line += c;
+      else if (line.size() < kMaxWaitingLine) line += c;
     }
   }
   take();
