@@ -500,15 +500,23 @@ int CopyWithout(int in, int out, std::string_view name, Removal& r) {
   std::string line, kept;
   std::vector<char> block(64 * 1024);
   bool cr = false;  // the line so far ends in a CR: an LF may still follow
-  const auto take = [&] {
-    if (base::SameWithoutCase(RequestName(base::BlankControls(line)), name)) {
+  // A long line is passed on in pieces: its name is that of its first
+  // kMaxWaitingLine bytes, as for the names waiting, and the rest of it
+  // goes or stays with them.
+  enum class Long : std::uint8_t { No, Dropped, Kept } longLine = Long::No;
+  const auto pass = [&](bool ends) {
+    if (longLine == Long::No)
+      longLine = base::SameWithoutCase(RequestName(base::BlankControls(line)), name) ? Long::Dropped : Long::Kept;
+    if (longLine == Long::Dropped) {
       r.found = true;
     } else {
       if (!base::Words(base::BlankControls(line)).empty()) r.emptied = false;
       kept += line;
     }
     line.clear();
+    if (ends) longLine = Long::No;
   };
+  const auto take = [&] { pass(true); };
   for (;;) {
     base::ThrowIfStopped();
     const ssize_t n = ::read(in, block.data(), block.size());
@@ -521,6 +529,7 @@ int CopyWithout(int in, int out, std::string_view name, Removal& r) {
       line += c;
       cr = c == '\r';
       if (c == '\n') take();
+      else if (line.size() >= kMaxWaitingLine) pass(false);
     }
     if (kept.size() >= block.size()) {
       if (!base::WriteAll(out, kept)) return errno;

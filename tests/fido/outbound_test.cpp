@@ -607,6 +607,51 @@ TEST_F(Outbound, ARequestFileThatIsNoRegularFileStops) {
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 }
 
+// A line of any length is taken out in blocks: a huge one needs no more
+// memory than a short one.
+TEST_F(Outbound, AHugeLineIsTakenOutOfTheRequestFileInBlocks) {
+  const std::string name = out + "/139c04d2.req";
+  constexpr off_t kHuge = off_t{192} << 20;
+  {
+    const std::string start = "A.ZIP\r\nB.ZIP ";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    ASSERT_EQ(::ftruncate(fd, kHuge), 0);  // the rest of the line NULs, sparse
+    ::close(fd);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit and the sanitizer do not mix";
+#else
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // What the process maps already, and 64 MiB more: a third of the line.
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+    struct rlimit as = {limit, limit};
+    if (::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(3);
+    try {
+      const Removal r = RemoveFromRequestFile(name, "B.ZIP");
+      ::_exit(r.found && !r.emptied && r.problem.empty() ? 0 : 1);
+    } catch (...) {
+      ::_exit(2);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(fs::file_size(name), 7u);
+  EXPECT_EQ(ReadAll(name), "A.ZIP\r\n");
+#endif
+}
+
 TEST(RequestFileNamesTest, TheFirstWordOfEachLine) {
   EXPECT_EQ(RequestFileNames("A.ZIP\r\n  B.ZIP !pw\r\n\r\nC.ZIP $\nD.ZIP"),
             (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}));
@@ -636,6 +681,13 @@ TEST_F(Outbound, ANameTakenOutOfTheRequestFile) {
        true, false},
       {"the only name", "B.ZIP\r\n\r\n", "B.ZIP", "", true, true},
       {"a name not there", "A.ZIP\r\n", "B.ZIP", "A.ZIP\r\n", false, false},
+      {"a long line of another name kept whole", "A.ZIP " + std::string(10000, 'x') + "\r\nB.ZIP\r\n", "B.ZIP",
+       "A.ZIP " + std::string(10000, 'x') + "\r\n", true, false},
+      {"a long line of the name taken out whole", "B.ZIP !" + std::string(10000, 'p') + "\r\nA.ZIP\n", "B.ZIP",
+       "A.ZIP\n", true, false},
+      {"a long line whose CR ends its first bytes", "A.ZIP" + std::string(4090, 'y') + "\r\nB.ZIP", "B.ZIP",
+       "A.ZIP" + std::string(4090, 'y') + "\r\n", true, false},
+      {"a long blank line is no name", "B.ZIP\r\n" + std::string(10000, ' ') + "\r\n", "B.ZIP", "", true, true},
   };
   struct Umask {
     mode_t old = ::umask(077);
