@@ -506,7 +506,8 @@ int CopyWithout(int in, int out, std::string_view name, Removal& r) {
   enum class Long : std::uint8_t { No, Dropped, Kept } longLine = Long::No;
   const auto pass = [&](bool ends) {
     if (longLine == Long::No)
-      longLine = base::SameWithoutCase(RequestName(base::BlankControls(line)), name) ? Long::Dropped : Long::Kept;
+      longLine =
+          base::SameWithoutCase(RequestName(base::BlankControls(line)), name) ? Long::Dropped : Long::Kept;
     if (longLine == Long::Dropped) {
       r.found = true;
     } else {

@@ -681,13 +681,14 @@ TEST_F(Outbound, ANameTakenOutOfTheRequestFile) {
        true, false},
       {"the only name", "B.ZIP\r\n\r\n", "B.ZIP", "", true, true},
       {"a name not there", "A.ZIP\r\n", "B.ZIP", "A.ZIP\r\n", false, false},
-      {"a long line of another name kept whole", "A.ZIP " + std::string(10000, 'x') + "\r\nB.ZIP\r\n", "B.ZIP",
-       "A.ZIP " + std::string(10000, 'x') + "\r\n", true, false},
-      {"a long line of the name taken out whole", "B.ZIP !" + std::string(10000, 'p') + "\r\nA.ZIP\n", "B.ZIP",
-       "A.ZIP\n", true, false},
+      {"a long line of another name kept whole", "A.ZIP " + std::string(10000, 'x') + "\r\nB.ZIP\r\n",
+       "B.ZIP", "A.ZIP " + std::string(10000, 'x') + "\r\n", true, false},
+      {"a long line of the name taken out whole", "B.ZIP !" + std::string(10000, 'p') + "\r\nA.ZIP\n",
+       "B.ZIP", "A.ZIP\n", true, false},
       {"a long line whose CR ends its first bytes", "A.ZIP" + std::string(4090, 'y') + "\r\nB.ZIP", "B.ZIP",
        "A.ZIP" + std::string(4090, 'y') + "\r\n", true, false},
-      {"a long blank line is no name", "B.ZIP\r\n" + std::string(10000, ' ') + "\r\n", "B.ZIP", "", true, true},
+      {"a long blank line is no name", "B.ZIP\r\n" + std::string(10000, ' ') + "\r\n", "B.ZIP", "", true,
+       true},
   };
   struct Umask {
     mode_t old = ::umask(077);
