@@ -528,6 +528,8 @@ bool TextLoader::TakeCount() {
     }
   }
   FindPageStarts(fd_, parts, limit);
+  // A second pass called off by a stop signal is no read error.
+  base::ThrowIfStopped();
   for (const Part& part : parts)
     if (part.failed) throw base::FatalCondition{"Error while trying to read file"};
   // The page of the line open where the parts begin.
