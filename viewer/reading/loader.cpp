@@ -552,6 +552,15 @@ bool TextLoader::TakeCount() {
     ++total;
     next = limit;
   }
+  // A text changed between the count's passes may have other pages than
+  // its lines: each page keeps a start, and where nothing stands as the
+  // index has it, the store shows the change.
+  const auto pageOf = [](std::uint64_t lines) {
+    return (lines + LineStore::kLinesPerPage - 1) / LineStore::kLinesPerPage;
+  };
+  const std::uint64_t pages =
+      pageOf(static_cast<std::uint64_t>(count) + total) - pageOf(static_cast<std::uint64_t>(count));
+  starts.resize(static_cast<std::size_t>(pages), limit);
   v_.view.LineCount = count + static_cast<int>(total);
   v_.store.AddFileLines(static_cast<int>(total), starts, next);
   v_.store.SetFileEnd(limit);

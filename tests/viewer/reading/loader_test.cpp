@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/signal.h"
@@ -648,6 +650,56 @@ TEST(LoadFile, AListChangedOrStoppedWhileCountedEndsInOrder) {
       }
     }
   }
+}
+
+// The bytes this process has read so far, by any of its threads.
+std::uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// A list changed after the count read it and before its pages are found
+// again: every line still has its page, and what no longer stands there
+// shows as changed, never read from outside the index.
+TEST(LoadFile, AListChangedBetweenTheCountsPassesKeepsAPageForEachLine) {
+  constexpr std::size_t kSize = std::size_t{18} << 20, kCountFrom = std::size_t{1} << 20;
+  // Bare line feeds: more lines than the count keeps notes of.
+  const std::string bytes = std::string(kSize - 6, '\n') + "a\r\nb\r\n";
+  testsupport::ViewerParts l;
+  l.bbs.FromList = true;
+  const std::string file = l.dir.Write("list.txt", bytes);
+  bool found = false;
+  std::string address, name;
+  Viewer v = l.viewer();
+  const std::uint64_t before = BytesRead();
+  if (before == 0) GTEST_SKIP() << "no /proc/self/io to tell what was read";
+  auto load = EarlyFileLoad::Begin(v, file, found, address, name);
+  ASSERT_TRUE(load);
+  // Once the count has read the rest, the rest is written over with one
+  // long line.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (BytesRead() - before < kSize - kCountFrom && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(BytesRead() - before, kSize - kCountFrom);
+  {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(kCountFrom) + 4096);
+    const std::string over(kSize - kCountFrom - 4096, 'x');
+    f.write(over.data(), static_cast<std::streamsize>(over.size()));
+    ASSERT_TRUE(f.good());
+  }
+  load->Finish();
+  const int pages = (l.view.LineCount + LineStore::kLinesPerPage - 1) / LineStore::kLinesPerPage;
+  ASSERT_GT(pages, 1);
+  // The last page's start is in the index, where the text has changed.
+  EXPECT_EQ(ReadStoredLine(*l.store, l.view.LineCount), "");
+  EXPECT_EQ(ReadStoredLine(*l.store, 1), "");
+  EXPECT_LE(l.store->PageStart(pages - 1), bytes.size());
+  EXPECT_TRUE(l.store->TakeChanged());
 }
 
 // A plain file's index is kept within MaxListSize: past the lines it can
