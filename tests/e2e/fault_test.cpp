@@ -625,8 +625,14 @@ TEST_F(Fault, ResizeBothWaysLaysTheScreenOutAgainAndMarksTheLineShown) {
   resize(80, 24);
   WaitToShow({{1, 60, ColText(41)}, {2, 80, "│"}, {22, 2, "FILE39.ZIP"}, {23, 2, "FILE40.ZIP"}});
   tmux.Keys(kSession, {"Up", "Space", "G"});
-  ASSERT_TRUE(e2e::WaitUntil([&] { return !NetMailFiles().empty(); })) << tmux.LastSeen();
-  const std::string message = ReadAll(netMail + "/" + NetMailFiles().front());
+  // The message is whole once it has its name (it is written under another).
+  std::string name;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    for (const std::string& n : NetMailFiles())
+      if (n.ends_with(".msg")) name = n;
+    return !name.empty();
+  })) << tmux.LastSeen();
+  const std::string message = ReadAll(netMail + "/" + name);
   EXPECT_NE(message.find("FILE39.ZIP"), std::string::npos);
   EXPECT_EQ(message.find("FILE40.ZIP"), std::string::npos);
 
