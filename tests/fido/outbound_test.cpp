@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +26,34 @@ namespace fido {
 namespace {
 
 namespace fs = std::filesystem;
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The exit code of `work` run in a child whose address space is what this
+// process maps already and `more` bytes: 2 when it throws (out of memory),
+// -1 when the child cannot be had or does not exit.
+int ExitWithin(std::size_t more, const std::function<int()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + more;
+    struct rlimit as = {limit, limit};
+    if (::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(3);
+    try {
+      ::_exit(work());
+    } catch (...) {
+      ::_exit(2);
+    }
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+#endif
 using namespace std::chrono_literals;
 using testsupport::ReadAll;
 using testsupport::TempDir;
@@ -559,30 +588,12 @@ TEST_F(Outbound, AHugeRequestFileIsReadInBlocksAndAStopSignalEndsIt) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit and the sanitizer do not mix";
 #else
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // What the process maps already, and 128 MiB more: a fourth of the file.
-    long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    const rlim_t limit =
-        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{128} << 20);
-    struct rlimit as = {limit, limit};
-    if (::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(3);
-    try {
-      const std::vector<std::string> written = AppendRequestFile(node, {"A.ZIP"});
-      ::_exit(written == std::vector<std::string>{"A.ZIP"} ? 0 : 1);
-    } catch (...) {
-      ::_exit(2);
-    }
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // A fourth of the file.
+  EXPECT_EQ(
+      ExitWithin(
+          std::size_t{128} << 20,
+          [&] { return AppendRequestFile(node, {"A.ZIP"}) == std::vector<std::string>{"A.ZIP"} ? 0 : 1; }),
+      0);
   // Completed to CR LF, then the name.
   EXPECT_EQ(fs::file_size(name), (std::uintmax_t{1} << 29) + 9);
 #endif
@@ -623,30 +634,13 @@ TEST_F(Outbound, AHugeLineIsTakenOutOfTheRequestFileInBlocks) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit and the sanitizer do not mix";
 #else
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // What the process maps already, and 64 MiB more: a third of the line.
-    long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    const rlim_t limit =
-        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
-    struct rlimit as = {limit, limit};
-    if (::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(3);
-    try {
-      const Removal r = RemoveFromRequestFile(name, "B.ZIP");
-      ::_exit(r.found && !r.emptied && r.problem.empty() ? 0 : 1);
-    } catch (...) {
-      ::_exit(2);
-    }
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // A third of the line.
+  EXPECT_EQ(ExitWithin(std::size_t{64} << 20,
+                       [&] {
+                         const Removal r = RemoveFromRequestFile(name, "B.ZIP");
+                         return r.found && !r.emptied && r.problem.empty() ? 0 : 1;
+                       }),
+            0);
   ASSERT_EQ(fs::file_size(name), 7u);
   EXPECT_EQ(ReadAll(name), "A.ZIP\r\n");
 #endif
