@@ -108,6 +108,15 @@ class NeedleList : public ::testing::Test {
     view.LineCount = kLines;
     v.emplace(Viewer{screen, palette, *owned, view, bbs, entry});
   }
+  // The cursor on line `from`, the page of line `inMemory` read last (0: none).
+  void StartAt(int from, int inMemory) {
+    std::string text;
+    if (inMemory > 0) {
+      ASSERT_TRUE(owned->Read(inMemory, text));
+    }
+    view.TopLine = from;
+    view.CursorRow = 1;
+  }
   const std::vector<int> hits = {5, 130, 131, 700, 1500, 2999};
   testsupport::TempDir dir;
   std::unique_ptr<LineStore> owned;
@@ -124,12 +133,7 @@ TEST_F(NeedleList, ForwardFindsTheFirstHitBelowTheCursorWhereverItsPageIs) {
   for (int inMemory : {0, 1, 700, 1500, 2999}) {
     for (int from : {1, 4, 5, 129, 130, 699, 1000, 2998, 2999}) {
       SCOPED_TRACE("from line " + std::to_string(from) + ", line " + std::to_string(inMemory) + " read last");
-      std::string text;
-      if (inMemory > 0) {
-        ASSERT_TRUE(owned->Read(inMemory, text));
-      }
-      view.TopLine = from;
-      view.CursorRow = 1;
+      ASSERT_NO_FATAL_FAILURE(StartAt(from, inMemory));
       SearchState s;
       s.SearchText = "needle";
       SearchForward(*v, s);
@@ -152,12 +156,7 @@ TEST_F(NeedleList, BackwardFindsTheLastHitAboveTheCursorWhereverItsPageIs) {
   for (int inMemory : {0, 1, 700, 2999}) {
     for (int from : {1, 5, 6, 131, 132, 700, 1000, 2999, 3000}) {
       SCOPED_TRACE("from line " + std::to_string(from) + ", line " + std::to_string(inMemory) + " read last");
-      std::string text;
-      if (inMemory > 0) {
-        ASSERT_TRUE(owned->Read(inMemory, text));
-      }
-      view.TopLine = from;
-      view.CursorRow = 1;
+      ASSERT_NO_FATAL_FAILURE(StartAt(from, inMemory));
       SearchState s;
       s.SearchText = "needle";
       Search(*v, s, Direction::Backward);
